@@ -1,0 +1,63 @@
+#include "app/analysis_state.h"
+
+#include <algorithm>
+
+RegionSet::RegionSet(int capacity)
+    : pixelCount(static_cast<std::size_t>(capacity), 0),
+      position(static_cast<std::size_t>(capacity)),
+      meanGray(static_cast<std::size_t>(capacity), -1)
+{
+}
+
+namespace {
+void EmptySet(RegionSet& set)
+{
+    set.count = 0;
+    std::fill(set.pixelCount.begin(), set.pixelCount.end(), 0);
+    std::fill(set.meanGray.begin(), set.meanGray.end(), -1);
+    set.selected = -1;
+}
+} // namespace
+
+AnalysisState::AnalysisState() { ReleaseResults(); }
+
+AnalysisState::~AnalysisState() = default;
+
+void AnalysisState::ResetResults()
+{
+    const std::size_t n = PixelCount();
+    for (RegionSet* set : {&m_manual, &m_auto}) {
+        if (n > 0 && set->labelMap)
+            std::fill_n(set->labelMap.get(), n, -1);
+        EmptySet(*set);
+    }
+}
+
+void AnalysisState::ReleaseResults()
+{
+    for (RegionSet* set : {&m_manual, &m_auto}) {
+        set->labelMap.reset();
+        EmptySet(*set);
+    }
+}
+
+void AnalysisState::ClearSearchArea()
+{
+    m_areaPointCount = 0;
+    m_areaClosed = false;
+    m_curveCount = 0;
+    m_areaPixelCount = 0;
+}
+
+void AnalysisState::ClearHistogramReady() { m_histogramReady = false; }
+
+void AnalysisState::ReleaseImageBuffers()
+{
+    m_red.reset();
+    m_green.reset();
+    m_blue.reset();
+    m_manual.labelMap.reset();
+    m_auto.labelMap.reset();
+    m_curveX.reset();
+    m_curveY.reset();
+}

@@ -1,0 +1,97 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/page_interfaces.h"
+
+constexpr int MODE_MANUAL = 100;
+constexpr int MODE_AUTO = 102;
+constexpr int RESULT_NONE = 105;
+
+constexpr int kManualCapacity = 1000;
+constexpr int kAutoCapacity = 10000;
+constexpr int kAreaPointCapacity = 500;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// One mode's results.
+struct RegionSet {
+    explicit RegionSet(int capacity);
+
+    int Capacity() const { return static_cast<int>(pixelCount.size()); }
+
+    std::unique_ptr<int[]> labelMap; // label per pixel, or negative
+    int count = 0;
+    std::vector<int> pixelCount;
+    std::vector<Point> position;
+    std::vector<int> meanGray;
+    int selected = -1;
+};
+
+// The whole analysis state of the program, free of any window code. The application object
+// derives from it; the command-line counter and the tests use it on its own.
+class AnalysisState {
+public:
+    AnalysisState();
+    virtual ~AnalysisState();
+    AnalysisState(const AnalysisState&) = delete;
+    AnalysisState& operator=(const AnalysisState&) = delete;
+
+    // Empties both result sets, keeping their label maps (set to -1).
+    void ResetResults();
+    // Frees both label maps and empties both sets.
+    void ReleaseResults();
+    // Forgets the control points and the closed curve; the curve arrays stay allocated.
+    void ClearSearchArea();
+    void ClearHistogramReady();
+    // Frees the planes, the label maps and the curve arrays (the image view does so when it goes).
+    void ReleaseImageBuffers();
+
+    std::size_t PixelCount() const
+    {
+        return (m_width > 0 && m_height > 0)
+                   ? static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height)
+                   : 0;
+    }
+    // The result set that the active mode draws, lists and counts.
+    RegionSet& ActiveSet() { return m_mode == MODE_AUTO ? m_auto : m_manual; }
+
+    bool m_imageLoaded = false;
+    int m_width = -1;
+    int m_height = -1;
+    std::string m_fileName;
+    std::unique_ptr<int[]> m_red;
+    std::unique_ptr<int[]> m_green;
+    std::unique_ptr<int[]> m_blue;
+    int m_mode = MODE_MANUAL;
+    int m_resultMode = RESULT_NONE;
+    std::array<int, 3> m_targetColor{0, 0, 0};
+    FunctionDlgOps* m_pFunctionDlg = nullptr;
+    bool m_functionDlgCreated = false;
+    bool m_functionDlgVisible = true;
+    ModePage1Ops* m_pModePage1 = nullptr;
+    ModePage2Ops* m_pModePage2 = nullptr;
+    RegionSet m_manual{kManualCapacity};
+    RegionSet m_auto{kAutoCapacity};
+    std::array<Point, kAreaPointCapacity> m_areaPoints{};
+    int m_areaPointCount = 0;
+    bool m_areaClosed = false;
+    int m_curveCount = 0;
+    std::unique_ptr<float[]> m_curveX;
+    std::unique_ptr<float[]> m_curveY;
+    int m_areaPixelCount = 0;
+    ResultDlgOps* m_pResultDlg = nullptr;
+    bool m_resultDlgCreated = false;
+    bool m_resultDlgVisible = true;
+    TabListOps* m_pTabList = nullptr;
+    TabHistogramOps* m_pTabHistogram = nullptr;
+    FileInfoOps* m_pFileInfoDlg = nullptr;
+    bool m_histogramReady = false;
+};

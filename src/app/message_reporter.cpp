@@ -1,0 +1,14 @@
+#include "app/message_reporter.h"
+
+namespace {
+MessageReporter* g_reporter = nullptr;
+}
+
+void SetMessageReporter(MessageReporter* reporter) { g_reporter = reporter; }
+MessageReporter* GetMessageReporter() { return g_reporter; }
+
+void ReportMessage(std::string_view text, std::string_view caption)
+{
+    if (g_reporter)
+        g_reporter->Report(text, caption);
+}

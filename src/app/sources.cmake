@@ -1,0 +1,7 @@
+list(APPEND OSTRANA_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/analysis_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/buffers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_reporter.cpp
+)
+list(APPEND OSTRANA_UI_SOURCES
+)

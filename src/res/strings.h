@@ -1,0 +1,52 @@
+#pragma once
+// Every text the program shows, in UTF-8, each once. Code refers to them by these names.
+
+namespace res {
+
+// Application shell
+inline constexpr const char kAppTitle[] = "Ostrana";                      // string 128
+inline constexpr const char kDocString[] =
+    "\nOstrana\nOstrana\n\n\nOstrana.Document\nOstrana.Document";           // string 129
+inline constexpr const char kAppName[] = "Ostrana";                       // string 57344
+inline constexpr const char kStatusReady[] = "レディ";                     // string 57345
+inline constexpr const char kIndicatorCaps[] = "CAP";                     // string 59137
+inline constexpr const char kIndicatorNum[] = "NUM";                      // string 59138
+inline constexpr const char kIndicatorScroll[] = "SCRL";                  // string 59139
+inline constexpr const char kAboutPrompt[] =
+    "プログラム情報、バージョン、著作権を表示します。\nバージョン情報";       // string 57664
+inline constexpr const char kOleInitFailed[] = "OLE の初期化に失敗しました。"; // string 100
+
+inline constexpr const char kMenuFile[] = "ファイル(&F)";
+inline constexpr const char kMenuOpen[] = "開く";
+inline constexpr const char kMenuExit[] = "アプリケーションの終了(&X)";
+inline constexpr const char kMenuView[] = "表示(&V)";
+inline constexpr const char kMenuToolbar[] = "ツール バー(&T)";
+inline constexpr const char kMenuStatusBar[] = "ステータス バー(&S)";
+inline constexpr const char kMenuOperationPanel[] = "操作パネル";
+inline constexpr const char kMenuResultPanel[] = "結果表示パネル";
+inline constexpr const char kMenuHelp[] = "ヘルプ(&H)";
+inline constexpr const char kMenuAbout[] = "バージョン情報 Ostrana(&A)...";
+inline constexpr const char kMenuHelpTopics[] = "Ostrana Help";
+
+inline constexpr const char kAboutCaption[] = "バージョン情報 Ostrana";
+inline constexpr const char kAboutText[] = "Ostrana Version 1.1.7";
+inline constexpr const char kOk[] = "OK";
+inline constexpr const char kCancel[] = "キャンセル";
+inline constexpr const char kVersion[] = "1.1.7.0";
+inline constexpr const char kInternalName[] = "Ostrana.exe";
+
+inline constexpr const char kOpenFilter[] = "bitmapfiles(*.bmp)|*.bmp||";
+inline constexpr const char kOpenDefaultExt[] = "bmp";
+inline constexpr const char kOpenInitialName[] = "*.bmp";
+inline constexpr const char kHelpFile[] = "Ostrana.html";
+
+// Messages
+inline constexpr const char kMsgMemoryAllocFailed[] = "メモリ確保に失敗しました";
+inline constexpr const char kMsgBitmapHandleFailed[] = "bitmapハンドル取得に失敗しました";
+inline constexpr const char kMsgMaskRegionZero[] = "マスク領域は0でした";
+inline constexpr const char kMsgRegionLimit[] = "領域数が上限(1000)に達しました";
+inline constexpr const char kMsgEnterInteger[] = "整数を入力してください。";
+inline constexpr const char kCaptionError[] = "ERROR";
+inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";
+
+} // namespace res
