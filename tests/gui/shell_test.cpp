@@ -119,7 +119,8 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
 {
     platform::SetLockStateFunction([](int id) { return id == platform::ID_INDICATOR_NUM; });
-    QApplication::sendEvent(&Frame(), new QEvent(QEvent::WindowActivate));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&Frame(), &activate);
     EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_NUM)->text(), "NUM");
     EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_CAPS)->text(), "");
     platform::SetLockStateFunction(nullptr);
