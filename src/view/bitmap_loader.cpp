@@ -89,7 +89,10 @@ LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& out)
         return LoadOutcome::NoMemory;
     const std::uint64_t pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
 
-    QImageReader::setAllocationLimit(0); // the check above replaces the reader's own limit
+    // The check above replaces the reader's own limit. Written only when it differs, so that
+    // loaders on several threads (the command-line counter) only read it.
+    if (QImageReader::allocationLimit() != 0)
+        QImageReader::setAllocationLimit(0);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return LoadOutcome::NotBitmap;

@@ -1,0 +1,206 @@
+#include "cli/cli_job.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <vector>
+
+#include "app/analysis_state.h"
+#include "app/pixel_surface.h"
+#include "cli/cli_output.h"
+#include "recognition/primitives.h"
+#include "recognition/search_area.h"
+#include "res/strings.h"
+#include "view/bitmap_loader.h"
+
+namespace cli {
+namespace {
+
+std::string PointText(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+bool Inside(Point p, int width, int height)
+{
+    return p.x > 0 && p.x < width && p.y > 0 && p.y < height;
+}
+
+// The image-dependent ranges of the options; false with one line naming the option.
+bool CheckAgainstImage(const Options& o, int width, int height, std::string& error)
+{
+    const std::string range = " is outside the image (0 < X < " + std::to_string(width) +
+                              ", 0 < Y < " + std::to_string(height) + ")";
+    if (o.targetAt && !Inside(*o.targetAt, width, height)) {
+        error = "--target-at: " + PointText(*o.targetAt) + range;
+        return false;
+    }
+    for (std::size_t i = 0; i < o.area.size(); ++i) {
+        if (!Inside(o.area[i], width, height)) {
+            error = "--area: point " + std::to_string(i + 1) + " (" + PointText(o.area[i]) + ")" + range;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The control points go into the store in the order given and the area is closed as the
+// program closes it; the pixels inside are counted by the recognition's masking.
+bool CloseArea(AnalysisState& state, const std::vector<Point>& points)
+{
+    state.ClearSearchArea();
+    for (const Point& p : points)
+        state.m_areaPoints[static_cast<std::size_t>(state.m_areaPointCount++)] = p;
+    return CloseSearchAreaCore(state);
+}
+
+PixelSurface SurfaceOf(QImage& bitmap)
+{
+    PixelSurface s;
+    s.bits = reinterpret_cast<std::uint32_t*>(bitmap.bits());
+    s.width = bitmap.width();
+    s.height = bitmap.height();
+    s.stride = bitmap.bytesPerLine() / 4;
+    return s;
+}
+
+// The information page's figures for the active mode's result set.
+SummaryRecord Summarise(const AnalysisState& state)
+{
+    const RegionSet& set = state.m_mode == MODE_AUTO ? state.m_auto : state.m_manual;
+    SummaryRecord r;
+    r.width = state.m_width;
+    r.height = state.m_height;
+    r.searchPixels = state.m_areaClosed ? static_cast<long long>(state.m_areaPixelCount)
+                                        : static_cast<long long>(state.m_width) * state.m_height;
+    r.regions = set.count;
+    for (int i = 0; i < set.count; ++i)
+        r.maskPixels += set.pixelCount[static_cast<std::size_t>(i)];
+    if (r.searchPixels != 0) {
+        const double e = static_cast<double>(r.searchPixels);
+        r.maskRatio = static_cast<float>(static_cast<double>(r.maskPixels) * 100.0 / e);
+        r.positiveRatio = static_cast<float>(static_cast<double>(r.regions) * 100.0 / e);
+    }
+    r.labelMapHash = HashLabelMap(set.labelMap.get(), state.PixelCount());
+    return r;
+}
+
+std::vector<RegionRecord> Regions(const AnalysisState& state)
+{
+    const RegionSet& set = state.m_mode == MODE_AUTO ? state.m_auto : state.m_manual;
+    std::vector<RegionRecord> regions;
+    regions.reserve(static_cast<std::size_t>(set.count));
+    for (int i = 0; i < set.count; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x,
+                           set.position[s].y});
+    }
+    return regions;
+}
+
+bool RunAutomatic(AnalysisState& state, const Options& o, const PixelSurface& surface)
+{
+    (void)state;
+    (void)o;
+    (void)surface;
+    return false;
+}
+
+void ClickManual(AnalysisState& state, const Options& o, Point click, const PixelSurface& surface)
+{
+    (void)state;
+    (void)o;
+    (void)click;
+    (void)surface;
+}
+
+} // namespace
+
+void RunImage(const Options& o, const std::string& path, JobOutput& out)
+{
+    MessageScope scope(out.messages, path + ": ");
+    DecodedImage image;
+    switch (ReadBitmapFile(QFile::decodeName(QByteArray::fromStdString(path)), image)) {
+    case LoadOutcome::Loaded:
+        break;
+    case LoadOutcome::NotBitmap:
+        scope.Add(res::kMsgBitmapHandleFailed);
+        out.status = kExitFailed;
+        return;
+    case LoadOutcome::NoMemory:
+        scope.Add(res::kMsgMemoryAllocFailed);
+        out.status = kExitFailed;
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+
+    if (o.command == Command::Info) {
+        const InfoRecord info{image.width, image.height,
+                              HashRgbPlanes(image.red.get(), image.green.get(), image.blue.get(), n)};
+        out.records = InfoLine(path, info, o.format);
+        return;
+    }
+
+    std::string error;
+    if (!CheckAgainstImage(o, image.width, image.height, error)) {
+        scope.Add(error);
+        out.status = kExitUsage;
+        return;
+    }
+
+    AnalysisState state;
+    state.m_width = image.width;
+    state.m_height = image.height;
+    state.m_fileName = QFile::decodeName(QByteArray::fromStdString(path)).section(QLatin1Char('/'), -1).toStdString();
+    state.m_red = std::move(image.red);
+    state.m_green = std::move(image.green);
+    state.m_blue = std::move(image.blue);
+    state.m_manual.labelMap = std::move(image.manualLabels);
+    state.m_auto.labelMap = std::move(image.autoLabels);
+    state.m_imageLoaded = true;
+    state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
+    const PixelSurface surface = SurfaceOf(image.bitmap);
+
+    if (!o.area.empty() && !CloseArea(state, o.area)) {
+        out.status = kExitFailed;
+        return;
+    }
+
+    if (o.command == Command::Auto) {
+        if (o.targetAt) {
+            const std::size_t i = static_cast<std::size_t>(o.targetAt->y) * static_cast<std::size_t>(state.m_width) +
+                                  static_cast<std::size_t>(o.targetAt->x);
+            state.m_targetColor = {state.m_red[i], state.m_green[i], state.m_blue[i]};
+        } else {
+            state.m_targetColor = *o.target;
+        }
+        if (!RunAutomatic(state, o, surface))
+            out.status = kExitFailed;
+    } else {
+        for (const Point& click : o.clicks) {
+            MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
+            ClickManual(state, o, click, surface);
+        }
+    }
+    // A run that ran short of memory depends on the machine: its results are not written.
+    if (out.messages.memoryFailed)
+        out.status = kExitFailed;
+    if (out.status != kExitOk)
+        return;
+
+    if (o.table == Table::Summary)
+        out.records = SummaryLine(path, Summarise(state), o.format);
+    else
+        out.records = RegionLines(path, Regions(state), o.format);
+}
+
+std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
+{
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)), "bmp");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+        return 0;
+    // The loaded image, a decoding copy, and for a run its mask and fill queue.
+    const std::uint64_t perPixel = kBytesPerLoadedPixel + 4 + (o.command == Command::Info ? 0 : 12);
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) * perPixel;
+}
+
+} // namespace cli

@@ -1,0 +1,11 @@
+# ostrana-cli: the command-line counter. It needs the Qt-free core, the bitmap loader and Qt Gui
+# (for the image reader), no windows.
+add_executable(ostrana-cli
+  ${CMAKE_CURRENT_LIST_DIR}/cli_batch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_job.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ostrana_cli.cpp
+)
+target_link_libraries(ostrana-cli PRIVATE ostrana_loader ostrana_core Qt6::Gui)
