@@ -1,5 +1,8 @@
 #include "cli/cli_job.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -15,6 +18,36 @@
 
 namespace cli {
 namespace {
+
+// The loader takes a QString. A file name that is not UTF-8 (say Shift-JIS names copied from
+// an old Windows share) does not survive that round trip, so such a file is opened here and
+// handed over through its descriptor.
+class LoaderPath {
+public:
+    explicit LoaderPath(const std::string& path)
+    {
+        const QByteArray bytes = QByteArray::fromStdString(path);
+        m_path = QFile::decodeName(bytes);
+        if (QFile::encodeName(m_path) == bytes)
+            return;
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0)
+            m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+    }
+    ~LoaderPath()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LoaderPath(const LoaderPath&) = delete;
+    LoaderPath& operator=(const LoaderPath&) = delete;
+
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
 
 std::string PointText(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
@@ -117,7 +150,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
-    switch (ReadBitmapFile(QFile::decodeName(QByteArray::fromStdString(path)), image)) {
+    switch (ReadBitmapFile(LoaderPath(path).Path(), image)) {
     case LoadOutcome::Loaded:
         break;
     case LoadOutcome::NotBitmap:
@@ -148,7 +181,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
     AnalysisState state;
     state.m_width = image.width;
     state.m_height = image.height;
-    state.m_fileName = QFile::decodeName(QByteArray::fromStdString(path)).section(QLatin1Char('/'), -1).toStdString();
+    state.m_fileName = path.substr(path.find_last_of('/') + 1);
     state.m_red = std::move(image.red);
     state.m_green = std::move(image.green);
     state.m_blue = std::move(image.blue);
@@ -193,7 +226,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 
 std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
 {
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)), "bmp");
+    const LoaderPath loaderPath(path);
+    QImageReader reader(loaderPath.Path(), "bmp");
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() <= 0 || size.height() <= 0)

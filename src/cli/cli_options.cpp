@@ -127,7 +127,10 @@ bool ApplyOption(const OptionSpec& spec, std::string_view value, Options& o, std
     case kFill:
         if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 255))
             return fail("expected R,G,B with each value 0 to 255");
-        (spec.id == kTarget ? o.target : o.fill) = Rgb{v[0], v[1], v[2]};
+        if (spec.id == kTarget)
+            o.target = Rgb{v[0], v[1], v[2]};
+        else
+            o.fill = Rgb{v[0], v[1], v[2]};
         return true;
     case kTargetAt:
         if (!ParseInts(value, v, 2) || !InRange(v, 2, 1, INT_MAX))
