@@ -1,0 +1,319 @@
+#include "recognition/manual_engine.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "app/buffers.h"
+#include "app/message_reporter.h"
+#include "recognition/queue_codec.h"
+#include "res/strings.h"
+
+namespace {
+
+bool ImageReady(const AnalysisState& state)
+{
+    return state.m_imageLoaded && state.m_width > 0 && state.m_height > 0 && state.m_red &&
+           state.m_green && state.m_blue && state.m_manual.labelMap &&
+           state.PixelCount() <= static_cast<std::size_t>(INT_MAX);
+}
+
+bool InsideClosedArea(const AnalysisState& state, int x, int y)
+{
+    const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
+    return IsInsideArea(x, y, state.m_width, state.m_height, count, state.m_curveX.get(),
+                        state.m_curveY.get());
+}
+
+class FixedClickHost : public ManualClickHost {
+public:
+    FixedClickHost(const ColorWindow* window, int maxCount, int minCount, COLORREF fill)
+        : m_window(window), m_maxCount(maxCount), m_minCount(minCount), m_fill(fill)
+    {
+    }
+    bool GetColorWindow(int, int, ColorWindow& window) override
+    {
+        if (!m_window)
+            return false;
+        window = *m_window;
+        return true;
+    }
+    COLORREF GetFillColor() override { return m_fill; }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        maxCount = m_maxCount;
+        minCount = m_minCount;
+    }
+
+private:
+    const ColorWindow* m_window;
+    int m_maxCount;
+    int m_minCount;
+    COLORREF m_fill;
+};
+
+ManualResult Refuse()
+{
+    ReportMessage(res::kMsgMaskRegionZero, "");
+    return {ManualOutcome::Rejected, -1};
+}
+
+} // namespace
+
+ManualEngine::ManualEngine() = default;
+ManualEngine::~ManualEngine() = default;
+
+void ManualEngine::ReleaseBuffers()
+{
+    m_markers.reset();
+    m_markerPixels = 0;
+    m_area.Clear();
+    m_extents.fill(SlotExtent{});
+}
+
+bool ManualEngine::EnsureMarkers(std::size_t pixels)
+{
+    if (m_markers && m_markerPixels == pixels)
+        return true;
+    m_markers.reset();
+    m_markerPixels = 0;
+    auto markers = buffers::Allocate<std::uint8_t>(pixels);
+    if (!markers)
+        return false;
+    std::memset(markers.get(), 0, pixels);
+    m_markers = std::move(markers);
+    m_markerPixels = pixels;
+    return true;
+}
+
+// Grows the region from the seed with the fill's bounds 1, 1, width - 1, height - 1: the seed
+// always joins; a step must land strictly inside the bounds; a neighbour joins when its plane
+// colour lies in the window and, with a closed area, it lies inside the curve. Joined pixels
+// are marked and listed in the queue (the seed first). Returns their number.
+template <class Codec>
+int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const ColorWindow& window,
+                             const AreaInside* inside, Codec codec, std::uint32_t* queue)
+{
+    const int width = state.m_width;
+    const int minX = 1;
+    const int minY = 1;
+    const int maxX = state.m_width - 1;
+    const int maxY = state.m_height - 1;
+    const int* red = state.m_red.get();
+    const int* green = state.m_green.get();
+    const int* blue = state.m_blue.get();
+    std::uint8_t* markers = m_markers.get();
+    const std::ptrdiff_t stride = width;
+
+    std::size_t tail = 0;
+    m_minX = m_maxX = x;
+    m_minY = m_maxY = y;
+    auto visit = [&](int px, int py, std::ptrdiff_t i) {
+        if (markers[i] || !window.Contains(red[i], green[i], blue[i]) ||
+            (inside && !inside->Contains(px, py)))
+            return;
+        markers[i] = 1;
+        queue[tail++] = codec.Encode(px, py);
+        m_minX = std::min(m_minX, px);
+        m_maxX = std::max(m_maxX, px);
+        m_minY = std::min(m_minY, py);
+        m_maxY = std::max(m_maxY, py);
+    };
+
+    markers[static_cast<std::ptrdiff_t>(y) * stride + x] = 1;
+    queue[tail++] = codec.Encode(x, y);
+    for (std::size_t head = 0; head < tail; ++head) {
+        int px = 0;
+        int py = 0;
+        codec.Decode(queue[head], px, py);
+        const std::ptrdiff_t pi = static_cast<std::ptrdiff_t>(py) * stride + px;
+        if (py - 1 > minY)
+            visit(px, py - 1, pi - stride);
+        if (px + 1 < maxX)
+            visit(px + 1, py, pi + 1);
+        if (py + 1 < maxY)
+            visit(px, py + 1, pi + stride);
+        if (px - 1 > minX)
+            visit(px - 1, py, pi - 1);
+    }
+    return static_cast<int>(tail);
+}
+
+ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y,
+                                     const ColorWindow* window, int maxCount, int minCount,
+                                     COLORREF fill, const PixelSurface& surface)
+{
+    FixedClickHost host(window, maxCount, minCount, fill);
+    return Recognize(state, x, y, host, surface);
+}
+
+ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualClickHost& host,
+                                     const PixelSurface& surface)
+{
+    RegionSet& set = state.m_manual;
+    // Reusing a slot would corrupt the region that holds it, so the 1001st region is refused.
+    if (set.count >= set.Capacity()) {
+        ReportMessage(res::kMsgRegionLimit, "");
+        return {ManualOutcome::LimitReached, -1};
+    }
+    if (state.m_areaClosed && !InsideClosedArea(state, x, y))
+        return Refuse();
+    ColorWindow window;
+    if (!host.GetColorWindow(x, y, window) || !ImageReady(state))
+        return Refuse();
+
+    const int width = state.m_width;
+    const int height = state.m_height;
+    const std::size_t pixels = state.PixelCount();
+    const AreaInside* inside = nullptr;
+    bool memoryOk = EnsureMarkers(pixels);
+    if (memoryOk && state.m_areaClosed) {
+        const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
+        if (!m_area.Describes(width, height, count, state.m_curveX.get(), state.m_curveY.get()))
+            memoryOk = m_area.Build(width, height, count, state.m_curveX.get(),
+                                    state.m_curveY.get());
+        inside = &m_area;
+    }
+    if (!memoryOk) {
+        ReportMessage(res::kMsgMemoryAllocFailed, "");
+        return {ManualOutcome::NoMemory, -1};
+    }
+    if (inside)
+        state.m_areaPixelCount = inside->PixelCount();
+
+    // The fill: its seed test is inclusive of the bounds 1 .. width - 1, 1 .. height - 1.
+    std::unique_ptr<std::uint32_t[]> queue;
+    int n = 0;
+    const bool packed = PackedQueueCodec::Fits(width, height);
+    if (x >= 1 && x <= width - 1 && y >= 1 && y <= height - 1) {
+        queue = buffers::Allocate<std::uint32_t>(pixels);
+        if (!queue)
+            ReportMessage(res::kMsgMemoryAllocFailed, res::kCaptionError);
+        else if (packed)
+            n = GrowRegion(state, x, y, window, inside, PackedQueueCodec{}, queue.get());
+        else
+            n = GrowRegion(state, x, y, window, inside, IndexQueueCodec{width}, queue.get());
+    }
+
+    auto clearMarkers = [&]() {
+        std::uint8_t* markers = m_markers.get();
+        for (int k = 0; k < n; ++k) {
+            int px = 0;
+            int py = 0;
+            if (packed)
+                PackedQueueCodec{}.Decode(queue[k], px, py);
+            else
+                IndexQueueCodec{width}.Decode(queue[k], px, py);
+            markers[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(px)] = 0;
+        }
+    };
+
+    const COLORREF fill = host.GetFillColor();
+    int maxCount = 0;
+    int minCount = 0;
+    host.GetMaskPixelLimits(maxCount, minCount);
+    if (n < minCount || n > maxCount) {
+        clearMarkers();
+        return Refuse();
+    }
+
+    // Label, paint and sum in row-major order (the truncated running total depends on it):
+    // sweep the region's extent when it is dense, else sort its list.
+    const int s = set.count;
+    int* labels = set.labelMap.get();
+    const int* red = state.m_red.get();
+    const int* green = state.m_green.get();
+    const int* blue = state.m_blue.get();
+    const bool paint = surface.Valid();
+    int total = 0;
+    int added = 0;
+    auto take = [&](int px, int py, std::size_t i) {
+        labels[i] = s;
+        if (paint && px < surface.width && py < surface.height)
+            surface.SetPixel(px, py, fill);
+        total = AddManualGray(total, red[i], green[i], blue[i]);
+        ++added;
+    };
+    if (n > 0) {
+        const double area = (static_cast<double>(m_maxX) - m_minX + 1) *
+                            (static_cast<double>(m_maxY) - m_minY + 1);
+        int bits = 1;
+        while (bits < 31 && (1 << bits) < n)
+            ++bits;
+        if (area <= 4.0 * n * bits) {
+            const std::uint8_t* markers = m_markers.get();
+            for (int py = m_minY; py <= m_maxY; ++py) {
+                const std::size_t row = static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
+                for (int px = m_minX; px <= m_maxX; ++px)
+                    if (markers[row + static_cast<std::size_t>(px)])
+                        take(px, py, row + static_cast<std::size_t>(px));
+            }
+        } else {
+            std::sort(queue.get(), queue.get() + n);
+            for (int k = 0; k < n; ++k) {
+                int px = 0;
+                int py = 0;
+                if (packed)
+                    PackedQueueCodec{}.Decode(queue[k], px, py);
+                else
+                    IndexQueueCodec{width}.Decode(queue[k], px, py);
+                take(px, py,
+                     static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(px));
+            }
+        }
+        clearMarkers();
+    }
+    set.pixelCount[s] += added;
+    set.meanGray[s] = set.pixelCount[s] != 0 ? total / set.pixelCount[s] : 0;
+    set.position[s] = {x, y};
+    ++set.count;
+    m_extents[s] = {labels, width, height, m_minX, m_minY, m_maxX, m_maxY};
+
+    if (set.pixelCount[s] == 0) {
+        set.count = s;
+        ReportMessage(res::kMsgMaskRegionZero, "");
+        return {ManualOutcome::EmptyRegion, -1};
+    }
+    return {ManualOutcome::Stored, s};
+}
+
+void ManualEngine::UndoLast(AnalysisState& state, const PixelSurface& surface)
+{
+    RegionSet& set = state.m_manual;
+    if (set.count <= 0)
+        return;
+    const int s = set.count - 1;
+    int* labels = set.labelMap.get();
+    if (labels && state.m_width > 0 && state.m_height > 0 && state.m_red && state.m_green &&
+        state.m_blue) {
+        const int width = state.m_width;
+        // The newest region's pixels lie within the extent it had when stored; a record from
+        // another map or size means a full scan.
+        int x0 = 0, y0 = 0, x1 = width - 1, y1 = state.m_height - 1;
+        const SlotExtent& e = m_extents[static_cast<std::size_t>(s)];
+        if (e.labelMap == labels && e.width == width && e.height == state.m_height &&
+            e.minX <= e.maxX) {
+            x0 = e.minX;
+            y0 = e.minY;
+            x1 = e.maxX;
+            y1 = e.maxY;
+        }
+        const bool paint = surface.Valid();
+        for (int y = y0; y <= y1; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (int x = x0; x <= x1; ++x) {
+                const std::size_t i = row + static_cast<std::size_t>(x);
+                if (labels[i] != s)
+                    continue;
+                if (paint && x < surface.width && y < surface.height)
+                    surface.SetPixel(x, y,
+                                     MakeColorRef(state.m_red[i], state.m_green[i], state.m_blue[i]));
+                labels[i] = -1;
+            }
+        }
+    }
+    set.pixelCount[s] = 0;
+    set.count = s;
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/analysis_state.h"
+#include "app/colorref.h"
+#include "app/pixel_surface.h"
+#include "recognition/primitives.h"
+#include "recognition/search_area.h"
+
+// What a manual click ended with; the view acts on it.
+enum class ManualOutcome {
+    Stored,       // a region was stored in `slot`: invalidate the view, refresh the pages,
+                  // set m_resultMode = MODE_MANUAL
+    Rejected,     // "マスク領域は0でした" shown; nothing stored, painted or to redraw
+    EmptyRegion,  // the fill marked nothing (its queue could not be allocated) and the limits
+                  // let that pass: "マスク領域は0でした" shown, slot given back; invalidate the view
+    NoMemory,     // "メモリ確保に失敗しました" shown; nothing stored
+    LimitReached, // all 1000 slots are held: "領域数が上限(1000)に達しました" shown
+};
+
+struct ManualResult {
+    ManualOutcome outcome = ManualOutcome::Rejected;
+    int slot = -1; // slot of the stored region, else -1
+};
+
+// What the click needs from the windows, asked in the order of the recognition: the colour
+// window around the colour shown at the click (false when the point is refused), then the fill
+// colour and the size limits once the region has been grown.
+class ManualClickHost {
+public:
+    virtual ~ManualClickHost() = default;
+    virtual bool GetColorWindow(int x, int y, ColorWindow& window) = 0;
+    virtual COLORREF GetFillColor() = 0;
+    virtual void GetMaskPixelLimits(int& maxCount, int& minCount) = 0;
+};
+
+// Manual recognition without window code. The image view owns one engine for its life and
+// calls, for a Mode 1 click (after discarding automatic results itself):
+//
+//     ManualResult r = m_manualEngine.Recognize(app, x, y, host, surface);
+//     if (r.outcome == ManualOutcome::Stored || r.outcome == ManualOutcome::EmptyRegion)
+//         invalidate the view;
+//     if (r.outcome == ManualOutcome::Stored) { refresh the pages; app.m_resultMode = MODE_MANUAL; }
+//
+// Messages are reported through ReportMessage with an empty caption (the fill queue's memory
+// message carries "ERROR"). A click touches only the region and its border: the region is grown
+// testing the colour window and the search area as it goes, with a marker array kept between
+// clicks (cleared over the region only) and the inside of the closed curve kept per curve.
+//
+// Slots: the region takes slot `count`; `count` then advances up to 1000, where all slots are
+// held and further clicks are refused until an undo frees a slot. Results otherwise equal the
+// plain whole-image algorithm bit for bit.
+class ManualEngine {
+public:
+    ManualEngine();
+    ~ManualEngine();
+    ManualEngine(const ManualEngine&) = delete;
+    ManualEngine& operator=(const ManualEngine&) = delete;
+
+    ManualResult Recognize(AnalysisState& state, int x, int y, ManualClickHost& host,
+                           const PixelSurface& surface);
+    // The same with values already read; `window` is null when the point was refused.
+    ManualResult Recognize(AnalysisState& state, int x, int y, const ColorWindow* window,
+                           int maxCount, int minCount, COLORREF fill, const PixelSurface& surface);
+
+    // Takes the newest region back (m_manual.count must not be 0): its pixels get the colours
+    // of the planes in the surface and -1 in the label map, pixelCount 0, count = its slot.
+    // Does not invalidate anything.
+    void UndoLast(AnalysisState& state, const PixelSurface& surface);
+
+    // Frees the buffers kept between clicks (the view calls it when its image goes).
+    void ReleaseBuffers();
+
+private:
+    struct SlotExtent {
+        const int* labelMap = nullptr; // the map the region was written to
+        int width = 0;
+        int height = 0;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
+    };
+
+    bool EnsureMarkers(std::size_t pixels);
+    template <class Codec>
+    int GrowRegion(const AnalysisState& state, int x, int y, const ColorWindow& window,
+                   const AreaInside* inside, Codec codec, std::uint32_t* queue);
+
+    std::unique_ptr<std::uint8_t[]> m_markers; // 1 = in the region being grown; 0 at rest
+    std::size_t m_markerPixels = 0;
+    AreaInside m_area; // inside of the last closed curve seen, rebuilt when the curve changes
+    std::array<SlotExtent, kManualCapacity> m_extents{};
+    int m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0; // extent of the region being grown
+};

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+
+#include "app/buffers.h"
+#include "recognition/auto_engine.h"
+#include "reference/literal_engines.h"
+#include "res/strings.h"
+#include "unit/engine_test_support.h"
+
+using namespace enginetest;
+
+namespace {
+
+class TestHost : public AutoRunHost {
+public:
+    int low = -100;
+    int high = 100;
+    int maxCount = 10000;
+    int minCount = 10;
+    COLORREF fill = MakeColorRef(0, 255, 0);
+    int cancelAtPump = 0; // 1-based; 0 never
+    int pumps = 0;
+    std::vector<int> progress;
+    std::function<void()> onPump;
+
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB,
+                             int& highB) override
+    {
+        lowR = lowG = lowB = low;
+        highR = highG = highB = high;
+    }
+    void GetMaskPixelLimits(int& maxC, int& minC) override
+    {
+        maxC = maxCount;
+        minC = minCount;
+    }
+    COLORREF GetFillColor() override { return fill; }
+    void SetProgress(int p) override { progress.push_back(p); }
+    bool PumpMessages() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump();
+        return pumps == cancelAtPump;
+    }
+};
+
+struct Pair {
+    AnalysisState fast;
+    AnalysisState literal;
+};
+
+// Runs both with the same host settings; the engine pumps before every region like the literal
+// code, so a cancel lands before the same region.
+void RunBoth(Pair& p, Surface& fastShown, Surface& literalShown, const TestHost& settings,
+             MessageLog& log)
+{
+    TestHost fastHost = settings;
+    TestHost literalHost = settings;
+    AutoEngine engine;
+    engine.SetPumpInterval(std::chrono::steady_clock::duration::zero());
+    log.messages.clear();
+    const AutoOutcome fast = engine.Run(p.fast, fastHost, fastShown.view);
+    const auto fastMessages = log.messages;
+    log.messages.clear();
+    const AutoOutcome literal = ref::RecognizeAutomatic(p.literal, literalHost, literalShown.view);
+    ASSERT_EQ(fast, literal);
+    EXPECT_EQ(fastMessages, log.messages);
+    EXPECT_EQ(fastHost.pumps, literalHost.pumps);
+    ExpectSameResults(p.fast, p.literal);
+    ExpectSameSurface(fastShown, literalShown);
+    // The engine's progress is the literal's plus steps between 40 and 80.
+    std::vector<int> fixed;
+    for (int v : fastHost.progress)
+        if (v % 10 == 0 && (v <= 40 || v >= 80))
+            fixed.push_back(v);
+    EXPECT_EQ(fixed, literalHost.progress);
+    EXPECT_TRUE(std::is_sorted(fastHost.progress.begin(), fastHost.progress.end()));
+}
+
+int RandomLimit(std::mt19937& rng)
+{
+    static const int values[] = {-1, 0, 1, 2, 3, 5, 12, 60, 400, 10000};
+    return values[rng() % std::size(values)];
+}
+
+} // namespace
+
+// Random images, target colours, offsets, limits and search areas, and cancels at random
+// pumps: every result member, the painted image, the pumps and the messages equal those of
+// the literal algorithm.
+TEST(AutoEngine, MatchesLiteralOnRandomImages)
+{
+    std::mt19937 rng(7);
+    MessageLog log;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const bool big = round % 20 == 19;
+        const int w = big ? 80 + static_cast<int>(rng() % 60) : 1 + static_cast<int>(rng() % 40);
+        const int h = big ? 80 + static_cast<int>(rng() % 60) : 1 + static_cast<int>(rng() % 40);
+        RandomImage image(rng, w, h);
+        if (round % 5 == 4) { // speckle: many small regions
+            image.palette = {{30, 60, 90}, {200, 180, 160}};
+            for (int& c : image.index)
+                c = rng() % 2;
+        }
+        Pair p;
+        LoadImage(p.fast, w, h, image);
+        LoadImage(p.literal, w, h, image);
+        if (rng() % 3 == 0) {
+            const auto points = RandomPoints(rng, w, h);
+            CloseArea(p.fast, points);
+            CloseArea(p.literal, points);
+        }
+        // Results held before the run stay where the run does not write.
+        p.fast.m_manual.count = p.literal.m_manual.count = 3;
+        p.fast.m_auto.position[5000] = p.literal.m_auto.position[5000] = {1, 2};
+        const Rgb target = rng() % 4 ? image(static_cast<int>(rng() % w), static_cast<int>(rng() % h))
+                                     : Rgb{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                                           static_cast<int>(rng() % 256)};
+        p.fast.m_targetColor = p.literal.m_targetColor = {target.r, target.g, target.b};
+        TestHost settings;
+        settings.low = -static_cast<int>(rng() % 80);
+        settings.high = static_cast<int>(rng() % 80);
+        // Mostly limits that accept, but also ones that reject (min above max included).
+        settings.maxCount = rng() % 3 ? 10000 : RandomLimit(rng);
+        settings.minCount = rng() % 3 ? static_cast<int>(rng() % 4) - 1 : RandomLimit(rng);
+        settings.fill = MakeColorRef(rng() % 256, rng() % 256, rng() % 256);
+        if (rng() % 4 == 0)
+            settings.cancelAtPump = 1 + static_cast<int>(rng() % 12);
+        Surface fastShown(p.fast), literalShown(p.literal);
+        RunBoth(p, fastShown, literalShown, settings, log);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Regions in row 0 and column 0 under the fill's bounds 0, 0, width, height: row 0 is
+// reached by steps right, column 0 by steps down, and a pixel of column 0 reached only by a
+// step to the left is a region of its own.
+TEST(AutoEngine, RowZeroAndColumnZero)
+{
+    MessageLog log;
+    Pair p;
+    const auto pixel = [](int x, int y) {
+        const bool in = y == 0 || (x == 0 && (y == 2 || y == 3)) || (y == 5 && x <= 3) ||
+                        (x == 2 && y == 4);
+        return in ? Rgb{10, 10, 10} : Rgb{250, 250, 250};
+    };
+    LoadImage(p.fast, 8, 8, pixel);
+    LoadImage(p.literal, 8, 8, pixel);
+    p.fast.m_targetColor = p.literal.m_targetColor = {10, 10, 10};
+    TestHost settings;
+    settings.low = -5;
+    settings.high = 5;
+    settings.minCount = 1;
+    Surface fastShown(p.fast), literalShown(p.literal);
+    RunBoth(p, fastShown, literalShown, settings, log);
+    ASSERT_EQ(p.fast.m_auto.count, 4);
+    const int sizes[] = {8, 2, 4, 1};
+    const Point seeds[] = {{0, 0}, {0, 2}, {2, 4}, {0, 5}};
+    for (int l = 0; l < 4; ++l) {
+        EXPECT_EQ(p.fast.m_auto.pixelCount[l], sizes[l]) << l;
+        EXPECT_EQ(p.fast.m_auto.position[l], seeds[l]) << l;
+    }
+}
+
+// More than 9999 acceptable regions: the run stops after the 9999th and the pixels not reached
+// stay -1 and unpainted.
+TEST(AutoEngine, StopsAfter9999Regions)
+{
+    MessageLog log;
+    Pair p;
+    const auto pixel = [](int x, int y) {
+        return (x + y) % 2 ? Rgb{0, 0, 0} : Rgb{200, 100, 50};
+    };
+    LoadImage(p.fast, 142, 142, pixel);
+    LoadImage(p.literal, 142, 142, pixel);
+    p.fast.m_targetColor = p.literal.m_targetColor = {200, 100, 50};
+    TestHost settings;
+    settings.low = settings.high = 0;
+    settings.minCount = 1;
+    Surface fastShown(p.fast), literalShown(p.literal);
+    RunBoth(p, fastShown, literalShown, settings, log);
+    EXPECT_EQ(p.fast.m_auto.count, 9999);
+    EXPECT_EQ(p.fast.m_auto.labelMap[142 * 142 - 1], -1);
+    EXPECT_EQ(fastShown.view.GetPixel(141, 141), MakeColorRef(200, 100, 50));
+    EXPECT_EQ(p.fast.m_auto.position[9998], (Point{116, 140})); // 71 a row: 140 rows, then 59
+}
+
+// The default pump interval: the first pump comes before the first region, and a cancel there
+// leaves no results and an unpainted image.
+TEST(AutoEngine, ThrottledPumpStillCancels)
+{
+    MessageLog log;
+    AnalysisState s;
+    LoadImage(s, 64, 64, [](int x, int y) { return (x / 3 + y / 3) % 2 ? Rgb{9, 9, 9} : Rgb{99, 99, 99}; });
+    s.m_targetColor = {99, 99, 99};
+    s.m_manual.count = 2;
+    s.m_manual.pixelCount[1] = 5;
+    Surface shown(s);
+    const auto unpainted = shown.bits;
+    AutoEngine engine;
+    TestHost host;
+    host.low = host.high = 0;
+    host.minCount = 1;
+    host.cancelAtPump = 1;
+    EXPECT_EQ(engine.Run(s, host, shown.view), AutoOutcome::Cancelled);
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_EQ(s.m_auto.count, 0);
+    EXPECT_EQ(s.m_manual.count, 0);
+    EXPECT_EQ(s.m_manual.pixelCount[1], 0);
+    EXPECT_EQ(shown.bits, unpainted);
+    for (std::size_t i = 0; i < s.PixelCount(); ++i)
+        ASSERT_EQ(s.m_auto.labelMap[i], -1);
+
+    // Without a cancel the same image completes with fewer pumps than regions.
+    TestHost quiet = host;
+    quiet.cancelAtPump = 0;
+    quiet.pumps = 0;
+    EXPECT_EQ(engine.Run(s, quiet, shown.view), AutoOutcome::Completed);
+    EXPECT_GE(quiet.pumps, 1);
+    EXPECT_LT(quiet.pumps, s.m_auto.count);
+}
+
+TEST(AutoEngine, NoImageExaminesNothing)
+{
+    MessageLog log;
+    AnalysisState s;
+    s.m_width = 5;
+    s.m_height = 5; // a size from an earlier image, but no planes or maps
+    s.m_auto.count = 4;
+    AutoEngine engine;
+    TestHost host;
+    EXPECT_EQ(engine.Run(s, host, PixelSurface{}), AutoOutcome::Completed);
+    EXPECT_EQ(s.m_auto.count, 0);
+    EXPECT_EQ(host.pumps, 0);
+    EXPECT_TRUE(log.messages.empty());
+}
+
+// A mask, a queue or a search-area inside that cannot be allocated ends the run at once with
+// one message and no results written.
+TEST(AutoEngine, AllocationFailuresEndTheRunOnce)
+{
+    for (const bool area : {false, true}) {
+        for (long fail = 0; fail < 5; ++fail) {
+            SCOPED_TRACE(fail);
+            MessageLog log;
+            AnalysisState s;
+            LoadImage(s, 30, 20, [](int x, int) { return x % 5 ? Rgb{50, 50, 50} : Rgb{0, 0, 0}; });
+            if (area)
+                CloseArea(s, {{3, 3}, {25, 3}, {25, 17}, {3, 17}});
+            s.m_targetColor = {50, 50, 50};
+            s.m_areaPixelCount = 123;
+            Surface shown(s);
+            const auto unpainted = shown.bits;
+            AutoEngine engine;
+            TestHost host;
+            host.low = host.high = 0;
+            host.minCount = 1;
+            buffers::FailAllocationsAfter(fail);
+            const AutoOutcome r = engine.Run(s, host, shown.view);
+            buffers::FailAllocationsAfter(-1);
+            if (r == AutoOutcome::Completed) {
+                EXPECT_GT(s.m_auto.count, 0);
+                continue;
+            }
+            EXPECT_EQ(r, AutoOutcome::NoMemory);
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0].first, res::kMsgMemoryAllocFailed);
+            EXPECT_EQ(log.messages[0].second, "");
+            EXPECT_EQ(s.m_auto.count, 0);
+            EXPECT_EQ(host.pumps, 0);
+            EXPECT_EQ(shown.bits, unpainted);
+        }
+    }
+}
+
+// A pumped command that replaces the image ends the run without touching the new buffers.
+TEST(AutoEngine, ReplacedImageAbandonsTheRun)
+{
+    MessageLog log;
+    AnalysisState s;
+    LoadImage(s, 40, 40, [](int x, int y) { return (x / 4 + y / 4) % 2 ? Rgb{9, 9, 9} : Rgb{99, 99, 99}; });
+    s.m_targetColor = {99, 99, 99};
+    Surface shown(s);
+    AutoEngine engine;
+    engine.SetPumpInterval(std::chrono::steady_clock::duration::zero());
+    TestHost host;
+    host.low = host.high = 0;
+    host.minCount = 1;
+    host.onPump = [&] {
+        if (host.pumps == 3)
+            LoadImage(s, 7, 5, [](int, int) { return Rgb{99, 99, 99}; });
+    };
+    EXPECT_EQ(engine.Run(s, host, shown.view), AutoOutcome::Abandoned);
+    EXPECT_EQ(s.m_auto.count, 0);
+    for (std::size_t i = 0; i < s.PixelCount(); ++i)
+        ASSERT_EQ(s.m_auto.labelMap[i], -1);
+}
