@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/analysis_state.h"
 #include "app/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "recognition/auto_engine.h"
+#include "recognition/manual_engine.h"
 #include "recognition/primitives.h"
 #include "recognition/search_area.h"
 #include "res/strings.h"
@@ -128,20 +131,53 @@ std::vector<RegionRecord> Regions(const AnalysisState& state)
     return regions;
 }
 
+// The operation panel and the Mode 2 page as the options set them; nobody cancels.
+class OptionsAutoHost final : public AutoRunHost {
+public:
+    explicit OptionsAutoHost(const Options& o) : m_options(o) {}
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB,
+                             int& highB) override
+    {
+        lowR = m_options.low[0];
+        lowG = m_options.low[1];
+        lowB = m_options.low[2];
+        highR = m_options.high[0];
+        highG = m_options.high[1];
+        highB = m_options.high[2];
+    }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        maxCount = m_options.maxCount;
+        minCount = m_options.minCount;
+    }
+    COLORREF GetFillColor() override { return MakeColorRef(255, 0, 0); } // the page's start colour
+    void SetProgress(int) override {}
+    bool PumpMessages() override { return false; }
+
+private:
+    const Options& m_options;
+};
+
 bool RunAutomatic(AnalysisState& state, const Options& o, const PixelSurface& surface)
 {
-    (void)state;
-    (void)o;
-    (void)surface;
-    return false;
+    OptionsAutoHost host(o);
+    AutoEngine engine;
+    return engine.Run(state, host, surface) == AutoOutcome::Completed;
 }
 
-void ClickManual(AnalysisState& state, const Options& o, Point click, const PixelSurface& surface)
+// One Mode 1 click. The colour window is taken around the colour of the painted image at the
+// click, as the program reads the colour shown there; the planes decide the mask.
+void ClickManual(ManualEngine& engine, AnalysisState& state, const Options& o, Point click,
+                 const PixelSurface& surface)
 {
-    (void)state;
-    (void)o;
-    (void)click;
-    (void)surface;
+    std::optional<ColorWindow> window;
+    if (Inside(click, state.m_width, state.m_height)) {
+        const COLORREF shown = surface.GetPixel(click.x, click.y);
+        window = MakeColorWindow(RedOf(shown), GreenOf(shown), BlueOf(shown), o.low[0], o.high[0],
+                                 o.low[1], o.high[1], o.low[2], o.high[2]);
+    }
+    engine.Recognize(state, click.x, click.y, window ? &*window : nullptr, o.maxCount, o.minCount,
+                     MakeColorRef(o.fill[0], o.fill[1], o.fill[2]), surface);
 }
 
 } // namespace
@@ -207,9 +243,10 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
         if (!RunAutomatic(state, o, surface))
             out.status = kExitFailed;
     } else {
+        ManualEngine engine;
         for (const Point& click : o.clicks) {
             MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
-            ClickManual(state, o, click, surface);
+            ClickManual(engine, state, o, click, surface);
         }
     }
     // A run that ran short of memory depends on the machine: its results are not written.
