@@ -91,8 +91,14 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
 
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            const std::uint64_t bytes = jobs > 1 ? EstimateImageBytes(o, o.images[i]) : 0;
-            gate.Enter(i, bytes);
+            std::uint64_t bytes = 0;
+            if (jobs > 1) {
+                try {
+                    bytes = EstimateImageBytes(o, o.images[i]);
+                } catch (...) {
+                }
+            }
+            gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
             try {
                 RunImage(o, o.images[i], slots[i].output);
             } catch (...) {

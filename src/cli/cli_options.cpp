@@ -111,7 +111,13 @@ unsigned CommandBit(Command c)
     }
 }
 
-std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string Quoted(std::string_view value)
+{
+    std::string s(1, '"');
+    s.append(value);
+    s += '"';
+    return s;
+}
 
 // Applies one option's value; false with `error` set when it is malformed or out of range.
 bool ApplyOption(const OptionSpec& spec, std::string_view value, Options& o, std::string& error)

@@ -169,7 +169,7 @@ TEST_F(CliBasics, MalformedArgumentsExitTwoWithOneLineNamingTheOption)
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.args)
-            shown += "[" + a.substr(0, 20) + "] ";
+            shown += Cat("[", a.substr(0, 20), "] ");
         SCOPED_TRACE(shown);
         const CliRun run = RunCli(c.args);
         EXPECT_EQ(run.exit, 2);
@@ -223,8 +223,8 @@ TEST_F(CliBasics, JobsKeepTheOrderOfTheArguments)
     for (int i = 0; i < 40; ++i) {
         // Sizes vary so that the images finish out of order.
         const int w = 3 + (i * 53) % 190;
-        const std::string p = (i % 9 == 4) ? WriteText("broken", "f" + std::to_string(i) + ".bmp")
-                                           : Write(Gradient(w, 1 + (i * 29) % 120, i), "f" + std::to_string(i) + ".bmp");
+        const std::string p = (i % 9 == 4) ? WriteText("broken", Cat("f", std::to_string(i), ".bmp"))
+                                           : Write(Gradient(w, 1 + (i * 29) % 120, i), Cat("f", std::to_string(i), ".bmp"));
         args.push_back(p);
     }
     args.push_back(Path("missing.bmp"));
@@ -244,4 +244,12 @@ TEST_F(CliBasics, JobsKeepTheOrderOfTheArguments)
     const CliRun byDefault = RunCli(args);
     EXPECT_EQ(byDefault.out, serial.out);
     EXPECT_EQ(byDefault.err, serial.err);
+}
+
+TEST_F(CliBasics, AFailedWriteToStandardOutputIsAnError)
+{
+    const std::string p = Write(Gradient(5, 5, 6), "img.bmp");
+    const CliRun run = RunCliTo({"info", p}, "/dev/full");
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.err, "ostrana-cli: standard output: write error\n");
 }

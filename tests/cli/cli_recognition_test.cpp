@@ -273,7 +273,7 @@ TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
         SCOPED_TRACE(round);
         const int w = 8 + static_cast<int>(rng() % 70), h = 8 + static_cast<int>(rng() % 50);
         const Image img = Cells(rng, w, h);
-        const std::string p = Write(img, "img" + std::to_string(round) + ".bmp");
+        const std::string p = Write(img, Cat("img", std::to_string(round), ".bmp"));
         Settings st;
         if (round % 3 == 0)
             st.targetAt = Point{1 + static_cast<int>(rng() % (w - 1)), 1 + static_cast<int>(rng() % (h - 1))};
@@ -331,7 +331,7 @@ TEST_F(CliRecognition, ManualMatchesTheEngineWithRejectedClicksReported)
         SCOPED_TRACE(round);
         const int w = 10 + static_cast<int>(rng() % 60), h = 10 + static_cast<int>(rng() % 40);
         const Image img = Cells(rng, w, h);
-        const std::string p = Write(img, "m" + std::to_string(round) + ".bmp");
+        const std::string p = Write(img, Cat("m", std::to_string(round), ".bmp"));
         Settings st;
         for (int k = 0; k < 3; ++k) {
             st.low[k] = -static_cast<int>(rng() % 101);
@@ -416,7 +416,7 @@ TEST_F(CliRecognition, JobsGiveTheSameOutputAsOneJob)
     std::mt19937 rng(5);
     std::vector<std::string> images;
     for (int i = 0; i < 24; ++i) {
-        const std::string name = "b" + std::to_string(i) + ".bmp";
+        const std::string name = Cat("b", std::to_string(i), ".bmp");
         if (i == 7)
             images.push_back(WriteText("BM but not really", name));
         else

@@ -96,11 +96,12 @@ std::string ReadAll(const std::string& path)
 }
 } // namespace
 
-CliRun RunCli(const std::vector<std::string>& args)
+namespace {
+CliRun Spawn(const std::vector<std::string>& args, const std::string* stdoutPath)
 {
     char outName[] = "/tmp/ostrana_cli_out_XXXXXX";
     char errName[] = "/tmp/ostrana_cli_err_XXXXXX";
-    const int outFd = mkstemp(outName);
+    const int outFd = stdoutPath ? open(stdoutPath->c_str(), O_WRONLY) : mkstemp(outName);
     const int errFd = mkstemp(errName);
     CliRun run;
     if (outFd < 0 || errFd < 0) {
@@ -131,11 +132,21 @@ CliRun RunCli(const std::vector<std::string>& args)
     } else {
         ADD_FAILURE() << "cannot start " << program;
     }
-    run.out = ReadAll(outName);
+    if (!stdoutPath) {
+        run.out = ReadAll(outName);
+        unlink(outName);
+    }
     run.err = ReadAll(errName);
-    unlink(outName);
     unlink(errName);
     return run;
+}
+} // namespace
+
+CliRun RunCli(const std::vector<std::string>& args) { return Spawn(args, nullptr); }
+
+CliRun RunCliTo(const std::vector<std::string>& args, const std::string& stdoutPath)
+{
+    return Spawn(args, &stdoutPath);
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Fixture images and a runner that calls the built ostrana-cli as a script would.
@@ -38,9 +39,20 @@ struct CliRun {
 
 // Runs ostrana-cli with the arguments (argv[1..]) and collects its outputs and exit status.
 CliRun RunCli(const std::vector<std::string>& args);
+// The same with standard output sent to a file of the caller's choice (out stays empty).
+CliRun RunCliTo(const std::vector<std::string>& args, const std::string& stdoutPath);
 
 // The lines of a text, each without its LF; a text without a final LF gets a last line "<no LF>".
 std::vector<std::string> Lines(const std::string& text);
+
+// Joins text pieces (a + chain of "literal" + temporary trips a false -Wrestrict of g++ 12).
+template <class... Parts>
+std::string Cat(const Parts&... parts)
+{
+    std::string s;
+    (s.append(std::string_view(parts)), ...);
+    return s;
+}
 
 std::uint64_t Fnv1a64(const std::vector<unsigned char>& bytes);
 std::string Hex16(std::uint64_t v);
