@@ -43,7 +43,10 @@ bool ResultDlg::OnInitDialog()
         for (platform::Dialog* page : {static_cast<platform::Dialog*>(&m_listPage),
                                        static_cast<platform::Dialog*>(&m_histogramPage),
                                        static_cast<platform::Dialog*>(&m_infoPage)})
-            page->setGeometry(area);
+        {
+            page->setFixedSize(area.size());
+            page->move(area.topLeft());
+        }
         if (QTabBar* tab = Tab()) {
             tab->addTab(QString::fromUtf8(res::kTabList));
             tab->addTab(QString::fromUtf8(res::kTabGraph));

@@ -137,7 +137,13 @@ bool Tab_List::IsLabelShown()
 
 COLORREF Tab_List::GetSelectionColor() { return m_selColor; }
 
-void Tab_List::OnLabelClicked() { COstranaApp::Get()->RefreshImageView(); }
+void Tab_List::OnLabelClicked()
+{
+    // The member follows the box at once, so that a RedrawPage before the view's next paint
+    // keeps the user's choice.
+    UpdateData(true);
+    COstranaApp::Get()->RefreshImageView();
+}
 
 void Tab_List::PaintSwatch()
 {
