@@ -150,8 +150,6 @@ public:
     const int* NextRow();
 
 private:
-    int m_width = 0;
-    int m_height = 0;
     int m_row = -1;
     std::unique_ptr<int[]> m_sums;
     std::unique_ptr<int[]> m_rowStart; // height + 1 offsets into m_changes
@@ -161,8 +159,6 @@ private:
 bool InsideSweep::Prepare(int width, int height, int count, const float* curveX,
                           const float* curveY)
 {
-    m_width = width;
-    m_height = height;
     m_row = -1;
     const std::size_t segments = count >= 2 ? static_cast<std::size_t>(count) - 1 : 0;
     m_sums = buffers::Allocate<int>(static_cast<std::size_t>(width));
