@@ -12,6 +12,7 @@
 #include "app/analysis_state.h"
 #include "app/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "panels/result/info_fields.h"
 #include "recognition/auto_engine.h"
 #include "recognition/manual_engine.h"
 #include "recognition/primitives.h"
@@ -97,23 +98,23 @@ PixelSurface SurfaceOf(QImage& bitmap)
     return s;
 }
 
-// The information page's figures for the active mode's result set.
+// The information page's figures for the active mode's result set, computed by the page's own
+// arithmetic.
 SummaryRecord Summarise(const AnalysisState& state)
 {
     const RegionSet& set = state.m_mode == MODE_AUTO ? state.m_auto : state.m_manual;
     SummaryRecord r;
     r.width = state.m_width;
     r.height = state.m_height;
-    r.searchPixels = state.m_areaClosed ? static_cast<long long>(state.m_areaPixelCount)
-                                        : static_cast<long long>(state.m_width) * state.m_height;
     r.regions = set.count;
-    for (int i = 0; i < set.count; ++i)
-        r.maskPixels += set.pixelCount[static_cast<std::size_t>(i)];
-    if (r.searchPixels != 0) {
-        const double e = static_cast<double>(r.searchPixels);
-        r.maskRatio = static_cast<float>(static_cast<double>(r.maskPixels) * 100.0 / e);
-        r.positiveRatio = static_cast<float>(static_cast<double>(r.regions) * 100.0 / e);
-    }
+    info::ResultFields fields;
+    info::ComputeResultFields(state, fields);
+    r.maskPixels = fields.maskPixels;
+    r.searchPixels = fields.searchPixels;
+    r.maskRatio = fields.maskRatio;
+    while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
+        r.maskRatio.pop_back(); // the page writes a blank after it
+    r.positiveRatio = fields.positiveRatio;
     r.labelMapHash = HashLabelMap(set.labelMap.get(), state.PixelCount());
     return r;
 }

@@ -161,17 +161,6 @@ std::string JsonString(std::string_view text)
     return out;
 }
 
-std::string FormatRatio(float value)
-{
-    // "%f" of the widened float; to_chars gives the same digits whatever the C locale says.
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                                         std::chars_format::fixed, 6);
-    if (ec != std::errc())
-        return "0.000000";
-    return std::string(buf, end);
-}
-
 std::string HeaderLine(Command command, Table table, Format format)
 {
     if (format == Format::Json)
@@ -229,15 +218,14 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, Format fo
     std::string s;
     if (format == Format::Tsv) {
         s += TsvField(file);
-        for (const long long v : {static_cast<long long>(r.width), static_cast<long long>(r.height),
-                                  static_cast<long long>(r.regions), r.maskPixels, r.searchPixels}) {
+        for (const int v : {r.width, r.height, r.regions}) {
             s += '\t';
             AppendInt(s, v);
         }
-        s += '\t';
-        s += FormatRatio(r.maskRatio);
-        s += '\t';
-        s += FormatRatio(r.positiveRatio);
+        for (const std::string* v : {&r.maskPixels, &r.searchPixels, &r.maskRatio, &r.positiveRatio}) {
+            s += '\t';
+            s += *v;
+        }
         s += '\t';
         s += HexDigits(r.labelMapHash);
         s += '\n';
@@ -252,13 +240,13 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, Format fo
     s += ",\"regions\":";
     AppendInt(s, r.regions);
     s += ",\"mask_pixels\":";
-    AppendInt(s, r.maskPixels);
+    s += r.maskPixels;
     s += ",\"search_pixels\":";
-    AppendInt(s, r.searchPixels);
+    s += r.searchPixels;
     s += ",\"mask_ratio\":";
-    s += FormatRatio(r.maskRatio);
+    s += r.maskRatio;
     s += ",\"positive_ratio\":";
-    s += FormatRatio(r.positiveRatio);
+    s += r.positiveRatio;
     s += ",\"label_map_fnv1a64\":\"";
     s += HexDigits(r.labelMapHash);
     s += "\"}\n";

@@ -47,8 +47,6 @@ std::string ValidUtf8(std::string_view text);
 std::string TsvField(std::string_view text);
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view text);
-// A ratio held in single precision, widened to double and written as "%f" does.
-std::string FormatRatio(float value);
 
 struct RegionRecord {
     int label = 0; // as the list shows it, from 1
@@ -58,15 +56,15 @@ struct RegionRecord {
     int y = 0;
 };
 
-// What the information page computes from the state at the end of a run.
+// What the information page shows at the end of a run: its texts, in decimal.
 struct SummaryRecord {
     int width = 0;
     int height = 0;
     int regions = 0;
-    long long maskPixels = 0;
-    long long searchPixels = 0;
-    float maskRatio = 0;
-    float positiveRatio = 0;
+    std::string maskPixels;
+    std::string searchPixels;
+    std::string maskRatio; // without the page's trailing blank
+    std::string positiveRatio;
     std::uint64_t labelMapHash = 0;
 };
 
