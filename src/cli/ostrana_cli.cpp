@@ -1,5 +1,8 @@
 // ostrana-cli: the counting of Ostrana from the command line, for batches and scripts.
+#include <malloc.h>
+
 #include <QImageReader>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -32,6 +35,10 @@ int main(int argc, char** argv)
         default:
             break;
         }
+        // Large buffers from the heap, kept there after they are freed: the next image of a
+        // batch reuses the pages instead of faulting in fresh ones.
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
         // Set once here, so that the loaders of the worker threads only read it.
         QImageReader::setAllocationLimit(0);
         cli::InstallMessageRouting();
