@@ -62,13 +62,13 @@ constexpr unsigned kForAuto = 1;
 constexpr unsigned kForManual = 2;
 constexpr unsigned kForInfo = 4;
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;
     OptionId id;
     unsigned commands;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"--target", kTarget, kForAuto},
     {"--target-at", kTargetAt, kForAuto},
     {"--low", kLow, kForAuto | kForManual},
@@ -120,20 +120,20 @@ std::string Quoted(std::string_view value)
 }
 
 // Applies one option's value; false with `error` set when it is malformed or out of range.
-bool ApplyOption(const OptionSpec& spec, std::string_view value, Options& o, std::string& error)
+bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::string& error)
 {
-    const std::string name = spec.name;
+    const std::string name = def.name;
     const auto fail = [&](const char* what) {
         error = name + ": " + what + ", got " + Quoted(value);
         return false;
     };
     int v[3] = {0, 0, 0};
-    switch (spec.id) {
+    switch (def.id) {
     case kTarget:
     case kFill:
         if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 255))
             return fail("expected R,G,B with each value 0 to 255");
-        if (spec.id == kTarget)
+        if (def.id == kTarget)
             o.target = Rgb{v[0], v[1], v[2]};
         else
             o.fill = Rgb{v[0], v[1], v[2]};
@@ -157,7 +157,7 @@ bool ApplyOption(const OptionSpec& spec, std::string_view value, Options& o, std
     case kMax:
         if (!ParseInt(value, v[0]) || v[0] < 0)
             return fail("expected a whole number 0 or more");
-        (spec.id == kMin ? o.minCount : o.maxCount) = v[0];
+        (def.id == kMin ? o.minCount : o.maxCount) = v[0];
         return true;
     case kArea: {
         std::vector<Point> points;
@@ -264,15 +264,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : kOptions)
+        const OptionDef* def = nullptr;
+        for (const OptionDef& s : kOptions)
             if (name == s.name)
-                spec = &s;
-        if (!spec) {
+                def = &s;
+        if (!def) {
             error = std::string(name) + ": unknown option";
             return false;
         }
-        if (!(spec->commands & CommandBit(o.command))) {
+        if (!(def->commands & CommandBit(o.command))) {
             error = std::string(name) + ": not an option of " + command;
             return false;
         }
@@ -285,7 +285,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
             error = std::string(name) + ": missing value";
             return false;
         }
-        if (!ApplyOption(*spec, value, o, error))
+        if (!ApplyOption(*def, value, o, error))
             return false;
     }
 
