@@ -37,7 +37,8 @@ const platform::DialogTemplate& ModePage2Dialog()
         {
             {IDC_PAGE2_EXECUTE, ControlKind::Button, kOpExecute, 0, 5, 75, 25, kTabStop},
             {IDC_PAGE2_CLEAR, ControlKind::Button, kClear, 80, 5, 75, 25, kTabStop},
-            {IDC_PAGE2_TARGET_PICK, ControlKind::CheckButton, kOpSetTargetColor, 0, 35, 75, 25, kTabStop},
+            {IDC_PAGE2_TARGET_PICK, ControlKind::CheckButton, kOpSetTargetColor, 0, 35, 75, 25,
+             kTabStop},
             {IDC_PAGE2_FILL_COLOR, ControlKind::Button, kOpSetFillColor, 80, 35, 75, 25, kTabStop},
             {-1, ControlKind::GroupBox, kOpTargetColor, 0, 67, 75, 58},
             {IDC_PAGE2_TARGET_SWATCH, ControlKind::Swatch, "", 10, 76, 55, 28},

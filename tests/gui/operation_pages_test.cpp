@@ -10,7 +10,8 @@ QImage Gradient(int w, int h)
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 29 + y) & 0xFF, (y * 41 + 3) & 0xFF, (x * y + 5) & 0xFF));
+            image.setPixel(x, y,
+                           qRgb((x * 29 + y) & 0xFF, (y * 41 + 3) & 0xFF, (x * y + 5) & 0xFF));
     return image;
 }
 
@@ -74,13 +75,17 @@ TEST_F(OperationPagesTest, PagesStartWithRedFillBlackTargetAndSwitchesReleased)
     EXPECT_EQ(Page2().GetFillColor(), 0x000000FFu);
 
     const std::vector<std::pair<int, QString>> texts = {
-        {res::IDC_PAGE1_START, "開始"}, {res::IDC_PAGE1_UNDO, "クリア"},
-        {res::IDC_PAGE1_FILL_COLOR, "塗りつぶし色設定"}, {res::IDC_PAGE1_CLEAR_ALL, "オールクリア"}};
+        {res::IDC_PAGE1_START, "開始"},
+        {res::IDC_PAGE1_UNDO, "クリア"},
+        {res::IDC_PAGE1_FILL_COLOR, "塗りつぶし色設定"},
+        {res::IDC_PAGE1_CLEAR_ALL, "オールクリア"}};
     for (const auto& [id, text] : texts)
         EXPECT_EQ(Text(Page1(), id), text);
     const std::vector<std::pair<int, QString>> texts2 = {
-        {res::IDC_PAGE2_EXECUTE, "実行"}, {res::IDC_PAGE2_CLEAR, "クリア"},
-        {res::IDC_PAGE2_TARGET_PICK, "ターゲット色設定"}, {res::IDC_PAGE2_FILL_COLOR, "塗りつぶし色設定"}};
+        {res::IDC_PAGE2_EXECUTE, "実行"},
+        {res::IDC_PAGE2_CLEAR, "クリア"},
+        {res::IDC_PAGE2_TARGET_PICK, "ターゲット色設定"},
+        {res::IDC_PAGE2_FILL_COLOR, "塗りつぶし色設定"}};
     for (const auto& [id, text] : texts2)
         EXPECT_EQ(Text(Page2(), id), text);
 }

@@ -141,7 +141,7 @@ TEST_F(OperationPanelTest, ClickSwitchesKeepApart)
         {"SAS", false, true, false, MODE_MANUAL},
         {"A2T", false, false, true, MODE_AUTO},
         {"2TA", true, false, false, MODE_AUTO},
-        {"S2T", false, true, true, MODE_AUTO},     // switching the shown page's on spares the hidden
+        {"S2T", false, true, true, MODE_AUTO},     // the hidden page's switch is spared
         {"S2A", true, true, false, MODE_AUTO},     // "設定" releases only the shown page's switch
         {"S2T1", false, true, true, MODE_MANUAL},  // tabs without "設定" keep both switches
         {"S2A1", true, false, false, MODE_MANUAL}, // a tab selected while "設定" is on

@@ -25,6 +25,17 @@
 class RecordingPages : public TabListOps, public TabHistogramOps, public FileInfoOps {
 public:
     explicit RecordingPages(const AnalysisState& state) : m_state(state) {}
+    RecordingPages(const RecordingPages&) = delete;
+    RecordingPages& operator=(const RecordingPages&) = delete;
+    // Puts back the pages that were installed before.
+    ~RecordingPages() override
+    {
+        if (m_pInstalledIn) {
+            m_pInstalledIn->m_pTabList = m_pPreviousList;
+            m_pInstalledIn->m_pTabHistogram = m_pPreviousHistogram;
+            m_pInstalledIn->m_pFileInfoDlg = m_pPreviousInfo;
+        }
+    }
 
     void ClearList() override { Log("ClearList"); }
     void SetupColumns() override { Log("SetupColumns"); }
@@ -46,9 +57,13 @@ public:
     void ShowFileName() override { Log("ShowFileName"); }
     void UpdateInfo() override { Log("UpdateInfo"); }
 
-    // Installs the stand-ins in the state; the histogram's RedrawPage is told apart from the list's.
+    // Installs the stand-ins; the histogram's RedrawPage is logged apart from the list's.
     void Install(AnalysisState& state)
     {
+        m_pInstalledIn = &state;
+        m_pPreviousList = state.m_pTabList;
+        m_pPreviousHistogram = state.m_pTabHistogram;
+        m_pPreviousInfo = state.m_pFileInfoDlg;
         state.m_pTabList = this;
         state.m_pTabHistogram = &m_histogram;
         state.m_pFileInfoDlg = this;
@@ -77,6 +92,10 @@ private:
 
     const AnalysisState& m_state;
     Histogram m_histogram{*this};
+    AnalysisState* m_pInstalledIn = nullptr;
+    TabListOps* m_pPreviousList = nullptr;
+    TabHistogramOps* m_pPreviousHistogram = nullptr;
+    FileInfoOps* m_pPreviousInfo = nullptr;
 };
 
 class OperationFixture : public AppFixture {

@@ -81,10 +81,10 @@ bool FunctionDlg::OnInitDialog()
     if (m_page1.Create(this) && m_page2.Create(this)) {
         const QRect rect = QRect(QPoint(0, 0), m_page1.ClientSize()).translated(20, 40);
         // Both pages take the first page's size (the two templates differ by a unit).
-        for (platform::Dialog* page : {static_cast<platform::Dialog*>(&m_page1), static_cast<platform::Dialog*>(&m_page2)}) {
-            page->setFixedSize(rect.size());
-            page->move(rect.topLeft());
-        }
+        m_page1.setFixedSize(rect.size());
+        m_page1.move(rect.topLeft());
+        m_page2.setFixedSize(rect.size());
+        m_page2.move(rect.topLeft());
         bool inserted = false;
         if (m_tab) {
             // Inserting the first tab selects it; the mode selection below runs once instead.

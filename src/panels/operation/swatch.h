@@ -23,4 +23,7 @@ inline QString ColorText(int r, int g, int b)
 {
     return QString::asprintf(res::kOpColorFormat, r, g, b);
 }
-inline QString ColorText(COLORREF color) { return ColorText(RedOf(color), GreenOf(color), BlueOf(color)); }
+inline QString ColorText(COLORREF color)
+{
+    return ColorText(RedOf(color), GreenOf(color), BlueOf(color));
+}

@@ -15,7 +15,10 @@ TAB_DLG1::~TAB_DLG1()
         app->m_pModePage1 = nullptr;
 }
 
-void TAB_DLG1::DoDataExchange(platform::DataExchange& dx) { dx.Check(res::IDC_PAGE1_START, m_start); }
+void TAB_DLG1::DoDataExchange(platform::DataExchange& dx)
+{
+    dx.Check(res::IDC_PAGE1_START, m_start);
+}
 
 bool TAB_DLG1::OnInitDialog()
 {
