@@ -160,24 +160,27 @@ void RunBatch(benchmark::State& state, std::vector<std::string> args)
     }
     state.counters["jobs"] = jobs;
     state.counters["images"] = static_cast<double>(batch.Images().size());
-    state.counters["images_per_second"] = benchmark::Counter(
-        static_cast<double>(batch.Images().size()) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["images_per_second"] = benchmark::Counter(static_cast<double>(batch.Images().size()) *
+                                                                 static_cast<double>(state.iterations()),
+                                                             benchmark::Counter::kIsRate);
 }
 
 void BM_CliAutoSummary(benchmark::State& state)
 {
-    RunBatch(state, {"auto", "--target", "170,50,60", "--low", "-40,-40,-40", "--high", "40,40,40",
-                     "--table", "summary"});
+    RunBatch(state, {"auto", "--target", "170,50,60", "--low", "-40,-40,-40", "--high", "40,40,40", "--table",
+                     "summary"});
 }
 
 void BM_CliAutoRegionsWithArea(benchmark::State& state)
 {
-    RunBatch(state, {"auto", "--target", "170,50,60", "--low", "-40,-40,-40", "--high", "40,40,40",
-                     "--area", "200,200 3900,300 3800,3900 300,3700"});
+    RunBatch(state, {"auto", "--target", "170,50,60", "--low", "-40,-40,-40", "--high", "40,40,40", "--area",
+                     "200,200 3900,300 3800,3900 300,3700"});
 }
 
-void BM_CliInfo(benchmark::State& state) { RunBatch(state, {"info"}); }
+void BM_CliInfo(benchmark::State& state)
+{
+    RunBatch(state, {"info"});
+}
 
 // Argument: jobs (0: one per core).
 BENCHMARK(BM_CliAutoSummary)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -26,8 +26,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [&] {
-            return m_turn == index &&
-                   (m_inUse == 0 || m_budget == 0 || m_inUse + bytes <= m_budget);
+            return m_turn == index && (m_inUse == 0 || m_budget == 0 || m_inUse + bytes <= m_budget);
         });
         m_inUse += bytes;
         ++m_turn;

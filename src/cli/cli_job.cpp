@@ -53,7 +53,10 @@ private:
     int m_fd = -1;
 };
 
-std::string PointText(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string PointText(Point p)
+{
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
 
 bool Inside(Point p, int width, int height)
 {
@@ -63,8 +66,8 @@ bool Inside(Point p, int width, int height)
 // The image-dependent ranges of the options; false with one line naming the option.
 bool CheckAgainstImage(const Options& o, int width, int height, std::string& error)
 {
-    const std::string range = " is outside the image (0 < X < " + std::to_string(width) +
-                              ", 0 < Y < " + std::to_string(height) + ")";
+    const std::string range = " is outside the image (0 < X < " + std::to_string(width) + ", 0 < Y < " +
+                              std::to_string(height) + ")";
     if (o.targetAt && !Inside(*o.targetAt, width, height)) {
         error = "--target-at: " + PointText(*o.targetAt) + range;
         return false;
@@ -126,8 +129,7 @@ std::vector<RegionRecord> Regions(const AnalysisState& state)
     regions.reserve(static_cast<std::size_t>(set.count));
     for (int i = 0; i < set.count; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x,
-                           set.position[s].y});
+        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y});
     }
     return regions;
 }
@@ -136,8 +138,7 @@ std::vector<RegionRecord> Regions(const AnalysisState& state)
 class OptionsAutoHost final : public AutoRunHost {
 public:
     explicit OptionsAutoHost(const Options& o) : m_options(o) {}
-    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB,
-                             int& highB) override
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
     {
         lowR = m_options.low[0];
         lowG = m_options.low[1];
@@ -174,8 +175,8 @@ void ClickManual(ManualEngine& engine, AnalysisState& state, const Options& o, P
     std::optional<ColorWindow> window;
     if (Inside(click, state.m_width, state.m_height)) {
         const COLORREF shown = surface.GetPixel(click.x, click.y);
-        window = MakeColorWindow(RedOf(shown), GreenOf(shown), BlueOf(shown), o.low[0], o.high[0],
-                                 o.low[1], o.high[1], o.low[2], o.high[2]);
+        window = MakeColorWindow(RedOf(shown), GreenOf(shown), BlueOf(shown), o.low[0], o.high[0], o.low[1],
+                                 o.high[1], o.low[2], o.high[2]);
     }
     engine.Recognize(state, click.x, click.y, window ? &*window : nullptr, o.maxCount, o.minCount,
                      MakeColorRef(o.fill[0], o.fill[1], o.fill[2]), surface);
@@ -235,8 +236,9 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 
     if (o.command == Command::Auto) {
         if (o.targetAt) {
-            const std::size_t i = static_cast<std::size_t>(o.targetAt->y) * static_cast<std::size_t>(state.m_width) +
-                                  static_cast<std::size_t>(o.targetAt->x);
+            const std::size_t i =
+                static_cast<std::size_t>(o.targetAt->y) * static_cast<std::size_t>(state.m_width) +
+                static_cast<std::size_t>(o.targetAt->x);
             state.m_targetColor = {state.m_red[i], state.m_green[i], state.m_blue[i]};
         } else {
             state.m_targetColor = *o.target;

@@ -38,7 +38,10 @@ MessageScope::MessageScope(ImageMessages& sink, std::string prefix)
     t_scope = this;
 }
 
-MessageScope::~MessageScope() { t_scope = m_pOuter; }
+MessageScope::~MessageScope()
+{
+    t_scope = m_pOuter;
+}
 
 void MessageScope::Add(const std::string& text)
 {
@@ -49,6 +52,9 @@ void MessageScope::Add(const std::string& text)
         m_sink.memoryFailed = true;
 }
 
-void InstallMessageRouting() { SetMessageReporter(&g_reporter); }
+void InstallMessageRouting()
+{
+    SetMessageReporter(&g_reporter);
+}
 
 } // namespace cli

@@ -173,8 +173,7 @@ std::string HeaderLine(Command command, Table table, Format format)
     return "file\tlabel\tpixels\tmean_gray\tx\ty\n";
 }
 
-std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& regions,
-                        Format format)
+std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& regions, Format format)
 {
     std::string s;
     if (format == Format::Tsv) {

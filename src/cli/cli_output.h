@@ -77,8 +77,7 @@ struct InfoRecord {
 // The header line (with its LF) for TSV output, empty for JSON.
 std::string HeaderLine(Command command, Table table, Format format);
 // The lines (each with its LF) of one image.
-std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& regions,
-                        Format format);
+std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& regions, Format format);
 std::string SummaryLine(std::string_view file, const SummaryRecord& s, Format format);
 std::string InfoLine(std::string_view file, const InfoRecord& info, Format format);
 

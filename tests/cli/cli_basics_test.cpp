@@ -45,13 +45,13 @@ TEST_F(CliBasics, InfoGivesSizeAndPlaneHashInArgumentOrder)
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.err, "");
     const std::string hb = RgbHash(b);
-    EXPECT_EQ(run.out, "file\twidth\theight\trgb_fnv1a64\n" + pb + "\t33\t2\t" + hb + "\n" + pa +
-                           "\t7\t5\t" + RgbHash(a) + "\n" + pb + "\t33\t2\t" + hb + "\n");
+    EXPECT_EQ(run.out, "file\twidth\theight\trgb_fnv1a64\n" + pb + "\t33\t2\t" + hb + "\n" + pa + "\t7\t5\t" +
+                           RgbHash(a) + "\n" + pb + "\t33\t2\t" + hb + "\n");
 
     const CliRun json = RunCli({"info", "--format", "json", pa});
     EXPECT_EQ(json.exit, 0);
-    EXPECT_EQ(json.out, "{\"file\":\"" + pa + "\",\"width\":7,\"height\":5,\"rgb_fnv1a64\":\"" +
-                            RgbHash(a) + "\"}\n");
+    EXPECT_EQ(json.out,
+              "{\"file\":\"" + pa + "\",\"width\":7,\"height\":5,\"rgb_fnv1a64\":\"" + RgbHash(a) + "\"}\n");
 }
 
 TEST_F(CliBasics, FnvOfKnownBytes)
@@ -87,9 +87,8 @@ TEST_F(CliBasics, ImagesThatCannotBeLoadedAreReportedAndTheOthersStillProcessed)
     ASSERT_EQ(out.size(), 3u) << run.out;
     EXPECT_EQ(out[1].substr(0, good.size() + 1), good + "\t");
     EXPECT_EQ(out[2], out[1]);
-    EXPECT_EQ(run.err, text + ": " + kBitmapFailed + "\n" + missing + ": " + kBitmapFailed + "\n" +
-                           folder + ": " + kBitmapFailed +
-                           "\n" + big + ": " + kMemoryFailed + "\n");
+    EXPECT_EQ(run.err, text + ": " + kBitmapFailed + "\n" + missing + ": " + kBitmapFailed + "\n" + folder +
+                           ": " + kBitmapFailed + "\n" + big + ": " + kMemoryFailed + "\n");
 }
 
 TEST_F(CliBasics, HelpAndVersion)
@@ -202,8 +201,10 @@ TEST_F(CliBasics, FileNamesAreEscapedInJsonAndTsv)
 
     const CliRun json = RunCli({"info", "--format", "json", p});
     EXPECT_EQ(json.exit, 0);
-    EXPECT_EQ(json.out, "{\"file\":\"" + dir + "we\\\"ird\\\\name\\tx\\u0001.bmp\",\"width\":3,"
-                        "\"height\":3,\"rgb_fnv1a64\":\"" + hash + "\"}\n");
+    EXPECT_EQ(json.out, "{\"file\":\"" + dir +
+                            "we\\\"ird\\\\name\\tx\\u0001.bmp\",\"width\":3,"
+                            "\"height\":3,\"rgb_fnv1a64\":\"" +
+                            hash + "\"}\n");
     const CliRun tsv = RunCli({"info", p});
     EXPECT_EQ(Lines(tsv.out).at(1), dir + "we\"ird\\\\name\\tx\x01.bmp\t3\t3\t" + hash);
 
@@ -223,8 +224,9 @@ TEST_F(CliBasics, JobsKeepTheOrderOfTheArguments)
     for (int i = 0; i < 40; ++i) {
         // Sizes vary so that the images finish out of order.
         const int w = 3 + (i * 53) % 190;
-        const std::string p = (i % 9 == 4) ? WriteText("broken", Cat("f", std::to_string(i), ".bmp"))
-                                           : Write(Gradient(w, 1 + (i * 29) % 120, i), Cat("f", std::to_string(i), ".bmp"));
+        const std::string p =
+            (i % 9 == 4) ? WriteText("broken", Cat("f", std::to_string(i), ".bmp"))
+                         : Write(Gradient(w, 1 + (i * 29) % 120, i), Cat("f", std::to_string(i), ".bmp"));
         args.push_back(p);
     }
     args.push_back(Path("missing.bmp"));

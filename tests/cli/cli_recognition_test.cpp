@@ -41,9 +41,11 @@ struct Settings {
         if (target)
             a.insert(a.end(), {"--target", triple(target->r, target->g, target->b)});
         if (targetAt)
-            a.insert(a.end(), {"--target-at", std::to_string(targetAt->x) + "," + std::to_string(targetAt->y)});
-        a.insert(a.end(), {"--low", triple(low[0], low[1], low[2]), "--high", triple(high[0], high[1], high[2]),
-                           "--min", std::to_string(minCount), "--max", std::to_string(maxCount)});
+            a.insert(a.end(),
+                     {"--target-at", std::to_string(targetAt->x) + "," + std::to_string(targetAt->y)});
+        a.insert(a.end(),
+                 {"--low", triple(low[0], low[1], low[2]), "--high", triple(high[0], high[1], high[2]),
+                  "--min", std::to_string(minCount), "--max", std::to_string(maxCount)});
         if (!area.empty()) {
             std::string pts;
             for (const Point& p : area)
@@ -140,12 +142,13 @@ void Describe(const std::string& file, const AnalysisState& s, Expected& e)
     for (int i = 0; i < set.count; ++i) {
         e.regionsTsv += Fmt("%s\t%d\t%d\t%d\t%d\t%d\n", file.c_str(), i + 1, set.pixelCount[i],
                             set.meanGray[i], set.position[i].x, set.position[i].y);
-        rows += Fmt("%s{\"label\":%d,\"pixels\":%d,\"mean_gray\":%d,\"x\":%d,\"y\":%d}", i ? "," : "",
-                    i + 1, set.pixelCount[i], set.meanGray[i], set.position[i].x, set.position[i].y);
+        rows += Fmt("%s{\"label\":%d,\"pixels\":%d,\"mean_gray\":%d,\"x\":%d,\"y\":%d}", i ? "," : "", i + 1,
+                    set.pixelCount[i], set.meanGray[i], set.position[i].x, set.position[i].y);
     }
     e.regionsJson += "{\"file\":\"" + file + "\",\"regions\":[" + rows + "]}\n";
 
-    const long long searched = s.m_areaClosed ? s.m_areaPixelCount : static_cast<long long>(s.m_width) * s.m_height;
+    const long long searched =
+        s.m_areaClosed ? s.m_areaPixelCount : static_cast<long long>(s.m_width) * s.m_height;
     long long masked = 0;
     for (int i = 0; i < set.count; ++i)
         masked += set.pixelCount[i];
@@ -154,15 +157,16 @@ void Describe(const std::string& file, const AnalysisState& s, Expected& e)
     std::vector<unsigned char> bytes;
     for (std::size_t i = 0; i < s.PixelCount(); ++i)
         for (int k = 0; k < 4; ++k)
-            bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(set.labelMap[i]) >> (8 * k)));
+            bytes.push_back(
+                static_cast<unsigned char>(static_cast<std::uint32_t>(set.labelMap[i]) >> (8 * k)));
     const std::string hash = Hex16(Fnv1a64(bytes));
     e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\n", file.c_str(), s.m_width, s.m_height,
                         set.count, masked, searched, double(maskRatio), double(positiveRatio), hash.c_str());
     e.summaryJson += Fmt("{\"file\":\"%s\",\"width\":%d,\"height\":%d,\"regions\":%d,\"mask_pixels\":%lld,"
                          "\"search_pixels\":%lld,\"mask_ratio\":%f,\"positive_ratio\":%f,"
                          "\"label_map_fnv1a64\":\"%s\"}\n",
-                         file.c_str(), s.m_width, s.m_height, set.count, masked, searched,
-                         double(maskRatio), double(positiveRatio), hash.c_str());
+                         file.c_str(), s.m_width, s.m_height, set.count, masked, searched, double(maskRatio),
+                         double(positiveRatio), hash.c_str());
 }
 
 Expected ExpectAuto(const std::string& file, const Image& img, const Settings& st)
@@ -195,9 +199,9 @@ Expected ExpectManual(const std::string& file, const Image& img, const Settings&
         if (c.x > 0 && c.x < img.width && c.y > 0 && c.y < img.height) {
             const COLORREF shown = l.surface.GetPixel(c.x, c.y);
             const auto bound = [](int v) { return std::clamp(v, 0, 255); };
-            window = ColorWindow{bound(RedOf(shown) + st.low[0]), bound(RedOf(shown) + st.high[0]),
+            window = ColorWindow{bound(RedOf(shown) + st.low[0]),   bound(RedOf(shown) + st.high[0]),
                                  bound(GreenOf(shown) + st.low[1]), bound(GreenOf(shown) + st.high[1]),
-                                 bound(BlueOf(shown) + st.low[2]), bound(BlueOf(shown) + st.high[2])};
+                                 bound(BlueOf(shown) + st.low[2]),  bound(BlueOf(shown) + st.high[2])};
         }
         Recorder recorder;
         ref::RecognizeManual(l.state, c.x, c.y, window ? &*window : nullptr, st.maxCount, st.minCount,
@@ -216,8 +220,8 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 }
 
 const std::string kRegionsHeader = "file\tlabel\tpixels\tmean_gray\tx\ty\n";
-const std::string kSummaryHeader =
-    "file\twidth\theight\tregions\tmask_pixels\tsearch_pixels\tmask_ratio\tpositive_ratio\tlabel_map_fnv1a64\n";
+const std::string kSummaryHeader = "file\twidth\theight\tregions\tmask_pixels\tsearch_pixels\tmask_"
+                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\n";
 
 // Cells of a few shades of red on a pale, slightly noisy background, of all sizes.
 Image Cells(std::mt19937& rng, int w, int h)
@@ -226,13 +230,15 @@ Image Cells(std::mt19937& rng, int w, int h)
     Image img(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.Set(x, y, {std::clamp(225 + jitter(rng), 0, 255), std::clamp(225 + jitter(rng), 0, 255),
-                           std::clamp(215 + jitter(rng), 0, 255)});
+            img.Set(x, y,
+                    {std::clamp(225 + jitter(rng), 0, 255), std::clamp(225 + jitter(rng), 0, 255),
+                     std::clamp(215 + jitter(rng), 0, 255)});
     const int cells = 4 + static_cast<int>(rng() % 20);
     for (int k = 0; k < cells; ++k) {
         const int cx = static_cast<int>(rng() % w), cy = static_cast<int>(rng() % h);
         const int r = 1 + static_cast<int>(rng() % 7);
-        const Rgb c{150 + static_cast<int>(rng() % 60), 30 + static_cast<int>(rng() % 50), 40 + static_cast<int>(rng() % 50)};
+        const Rgb c{150 + static_cast<int>(rng() % 60), 30 + static_cast<int>(rng() % 50),
+                    40 + static_cast<int>(rng() % 50)};
         for (int y = std::max(0, cy - r); y <= std::min(h - 1, cy + r); ++y)
             for (int x = std::max(0, cx - r); x <= std::min(w - 1, cx + r); ++x)
                 if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
@@ -288,7 +294,8 @@ TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
         if (round % 2) {
             const int n = 1 + static_cast<int>(rng() % 7);
             for (int k = 0; k < n; ++k)
-                st.area.push_back({1 + static_cast<int>(rng() % (w - 1)), 1 + static_cast<int>(rng() % (h - 1))});
+                st.area.push_back(
+                    {1 + static_cast<int>(rng() % (w - 1)), 1 + static_cast<int>(rng() % (h - 1))});
         }
         const Expected e = ExpectAuto(p, img, st);
         const std::vector<std::string> args = Concat({"auto"}, st.Args());
@@ -309,9 +316,9 @@ TEST_F(CliRecognition, ManualClicksSeeTheFillColourOfEarlierClicks)
     Image img(20, 16, {250, 250, 250});
     img.FillRect(4, 4, 9, 8, {200, 30, 30});
     const std::string p = Write(img, "cell.bmp");
-    const std::vector<std::string> common = {"manual", "--fill", "0,0,255", "--low", "-10,-10,-10",
-                                             "--high", "10,10,10", "--min", "0", "--click", "5,5",
-                                             "--click", "6,6", "--table", "regions"};
+    const std::vector<std::string> common = {"manual", "--fill",   "0,0,255", "--low",   "-10,-10,-10",
+                                             "--high", "10,10,10", "--min",   "0",       "--click",
+                                             "5,5",    "--click",  "6,6",     "--table", "regions"};
     const CliRun run = RunCli(Concat(common, {p}));
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.err, "");
@@ -339,12 +346,17 @@ TEST_F(CliRecognition, ManualMatchesTheEngineWithRejectedClicksReported)
         }
         st.minCount = static_cast<int>(rng() % 8);
         st.maxCount = 10 + static_cast<int>(rng() % 2000);
-        st.fill = Rgb{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
+        st.fill =
+            Rgb{static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
         if (round % 2)
-            st.area = {{w / 4 + 1, h / 4 + 1}, {3 * w / 4, h / 4 + 1}, {3 * w / 4, 3 * h / 4}, {w / 4 + 1, 3 * h / 4}};
+            st.area = {{w / 4 + 1, h / 4 + 1},
+                       {3 * w / 4, h / 4 + 1},
+                       {3 * w / 4, 3 * h / 4},
+                       {w / 4 + 1, 3 * h / 4}};
         // Clicks anywhere, the edges and beyond the image included, some on the same pixel.
         for (int k = 0; k < 14; ++k)
-            st.clicks.push_back({static_cast<int>(rng() % (w + 2)) - 1, static_cast<int>(rng() % (h + 2)) - 1});
+            st.clicks.push_back(
+                {static_cast<int>(rng() % (w + 2)) - 1, static_cast<int>(rng() % (h + 2)) - 1});
         st.clicks.push_back(st.clicks.front());
         st.clicks.push_back({0, h / 2});
         st.clicks.push_back({w / 2, 0});
@@ -420,13 +432,14 @@ TEST_F(CliRecognition, JobsGiveTheSameOutputAsOneJob)
         if (i == 7)
             images.push_back(WriteText("BM but not really", name));
         else
-            images.push_back(Write(Cells(rng, 64 + static_cast<int>(rng() % 150), 52 + static_cast<int>(rng() % 90)), name));
+            images.push_back(Write(
+                Cells(rng, 64 + static_cast<int>(rng() % 150), 52 + static_cast<int>(rng() % 90)), name));
     }
     for (const char* table : {"regions", "summary"}) {
         SCOPED_TRACE(table);
-        const std::vector<std::string> args = Concat({"auto", "--target", "170,50,60", "--min", "2",
-                                                      "--area", "3,3 60,5 40,50", "--table", table},
-                                                     images);
+        const std::vector<std::string> args = Concat(
+            {"auto", "--target", "170,50,60", "--min", "2", "--area", "3,3 60,5 40,50", "--table", table},
+            images);
         const CliRun serial = RunCli(Concat(args, {"--jobs", "1"}));
         EXPECT_EQ(serial.exit, 1);
         EXPECT_EQ(serial.err, images[7] + ": bitmapハンドル取得に失敗しました\n");

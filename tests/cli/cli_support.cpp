@@ -142,7 +142,10 @@ CliRun Spawn(const std::vector<std::string>& args, const std::string* stdoutPath
 }
 } // namespace
 
-CliRun RunCli(const std::vector<std::string>& args) { return Spawn(args, nullptr); }
+CliRun RunCli(const std::vector<std::string>& args)
+{
+    return Spawn(args, nullptr);
+}
 
 CliRun RunCliTo(const std::vector<std::string>& args, const std::string& stdoutPath)
 {

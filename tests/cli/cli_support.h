@@ -46,8 +46,7 @@ CliRun RunCliTo(const std::vector<std::string>& args, const std::string& stdoutP
 std::vector<std::string> Lines(const std::string& text);
 
 // Joins text pieces (a + chain of "literal" + temporary trips a false -Wrestrict of g++ 12).
-template <class... Parts>
-std::string Cat(const Parts&... parts)
+template <class... Parts> std::string Cat(const Parts&... parts)
 {
     std::string s;
     (s.append(std::string_view(parts)), ...);
