@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 
 #include "app/ostrana_app.h"
@@ -33,10 +34,9 @@ void PaintLabelPixels(const int* labels, int width, int selected, QRgb color, QI
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const int* row = labels + static_cast<std::ptrdiff_t>(y) * width;
         auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (row[x] == selected)
-                line[x] = color;
-        }
+        // Written as a select so that the compiler can vectorise the row.
+        for (int x = area.left(); x <= area.right(); ++x)
+            line[x] = row[x] == selected ? color : line[x];
     }
 }
 } // namespace
@@ -248,9 +248,15 @@ void COstranaView::ComposeFrame(const QRect& clip)
     }
     const QRect area = m_presentedStale ? m_presented.rect() : clip.intersected(m_presented.rect());
     {
-        // The background the window erases to, then what OnDraw puts over it.
+        // The background the window erases to, then what OnDraw puts over it. Where OnDraw
+        // copies the image the erased pixels would be overwritten at once, so they are skipped.
+        QRegion background(area);
+        const COstranaApp& app = App();
+        if (app.m_imageLoaded)
+            background -= QRect(QPoint(0, 0), m_bitmap.size());
         QPainter erase(&m_presented);
-        erase.fillRect(area, palette().color(backgroundRole()));
+        for (const QRect& r : background)
+            erase.fillRect(r, palette().color(backgroundRole()));
     }
     platform::DeviceContext dc(m_presented, area);
     OnDraw(dc);
