@@ -8,6 +8,7 @@
 #include "app/histogram_doc.h"
 #include "app/main_frame.h"
 #include "app/ostrana_doc.h"
+#include "panels/result/result_dlg.h"
 #include "platform/commands.h"
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
@@ -76,7 +77,15 @@ void COstranaApp::CreateFunctionPanel()
 
 void COstranaApp::CreateResultPanel()
 {
-    // The result panel is created here once it exists.
+    // Created without a parent of its own: the main window owns the tool window.
+    auto* panel = new ResultDlg;
+    if (!panel->Create(MainWindow())) {
+        delete panel;
+        return;
+    }
+    m_pResultDlg = panel;
+    m_resultDlgCreated = true;
+    panel->show();
 }
 
 void COstranaApp::ExitInstance() { platform::AppBase::ExitInstance(); }

@@ -8,12 +8,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTableView>
+#include <functional>
 
 #include "platform/handlers.h"
 
@@ -23,6 +27,56 @@ namespace {
 QString g_integerMessage = QStringLiteral("整数を入力してください。");
 
 int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c); }
+
+// A report list view that tells its dialog of left clicks after the view has updated the
+// selection (a press may change it, a release may finish it).
+class ListViewControl : public QTableView {
+public:
+    ListViewControl(QWidget* parent, std::function<void()> onClick)
+        : QTableView(parent), m_onClick(std::move(onClick))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool left = event->button() == Qt::LeftButton;
+        QTableView::mouseReleaseEvent(event);
+        if (left && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+// A tab control: the tabs along the top and, below them, the framed display area over which
+// the dialog lays its pages.
+class TabControl : public QTabBar {
+public:
+    explicit TabControl(QWidget* parent) : QTabBar(parent)
+    {
+        setExpanding(false);
+        setDrawBase(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QStylePainter painter(this);
+            QStyleOptionTabWidgetFrame frame;
+            frame.initFrom(this);
+            const int tabHeight = count() > 0 ? tabRect(0).height() : sizeHint().height();
+            const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
+            frame.rect = QRect(0, tabHeight - overlap, width(), height() - tabHeight + overlap);
+            frame.shape = shape();
+            frame.tabBarSize = QSize(tabHeight > 0 ? width() : 0, tabHeight);
+            painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+        }
+        QTabBar::paintEvent(event);
+    }
+};
 } // namespace
 
 QFont DialogFont(const char* face, int pointSize)
@@ -42,9 +96,12 @@ QSize DialogBaseUnits(const char* face, int pointSize)
 {
     // The base units of the Windows dialog fonts at 96 dpi. They are fixed rather than measured:
     // the stand-in font has taller line spacing, and layouts keep their proportions this way.
+    // At 8 pt the units are one pixel wider than the Windows ones: the stand-in has full-width
+    // kana where the Japanese dialog font has proportional ones, and labels such as
+    // "マスクピクセル数" (52 units) or "クリップボードに追加" (66 units) must show whole.
     Q_UNUSED(face);
     if (pointSize <= 8)
-        return {6, 13};
+        return {7, 13};
     return {7, 15};
 }
 
@@ -238,9 +295,7 @@ void Dialog::BuildControls()
             w->lower();
             break;
         case ControlKind::Tab: {
-            auto* tab = new QTabBar(this);
-            tab->setExpanding(false);
-            tab->setDrawBase(true);
+            auto* tab = new TabControl(this);
             connect(tab, &QTabBar::currentChanged, this, [this, id]() { OnTabChange(id); });
             w = tab;
             break;
@@ -259,7 +314,7 @@ void Dialog::BuildControls()
             break;
         }
         case ControlKind::ListView: {
-            auto* table = new QTableView(this);
+            auto* table = new ListViewControl(this, [this, id]() { OnListClick(id); });
             table->setSelectionBehavior(QAbstractItemView::SelectRows);
             table->setSelectionMode((c.style & kMultiSelect) ? QAbstractItemView::ExtendedSelection
                                                              : QAbstractItemView::SingleSelection);

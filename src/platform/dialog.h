@@ -127,6 +127,9 @@ protected:
     virtual void OnTabChange(int /*id*/) {}
     // A slider moved (by mouse or keyboard).
     virtual void OnHScroll(int /*id*/) {}
+    // NM_CLICK of a list view: a left click on it, rows or empty space, once the selection
+    // has followed the click. Keyboard moves of the selection send none.
+    virtual void OnListClick(int /*id*/) {}
     // The caption's close box; the default hides a modeless dialog and cancels a modal one.
     virtual void OnClose();
     virtual void OnOK();

@@ -26,6 +26,7 @@ ChoiceHandler g_choice;
 PrintHandler g_print;
 CursorPosFunction g_cursorPos;
 MemoryFunction g_memory;
+ClipboardHandler g_clipboard;
 } // namespace
 
 void MessageBox(QWidget* owner, const QString& text, const QString& caption)
@@ -131,6 +132,8 @@ void SetCursorPosFunction(CursorPosFunction function) { g_cursorPos = std::move(
 
 bool SetClipboardText(const QString& text)
 {
+    if (g_clipboard)
+        return g_clipboard(text);
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
@@ -140,6 +143,8 @@ bool SetClipboardText(const QString& text)
 
 bool EmptyClipboard()
 {
+    if (g_clipboard)
+        return g_clipboard(std::nullopt);
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
@@ -171,6 +176,8 @@ std::uint64_t AvailableMemoryBytes()
 
 void SetAvailableMemoryFunction(MemoryFunction function) { g_memory = std::move(function); }
 
+void SetClipboardHandler(ClipboardHandler handler) { g_clipboard = std::move(handler); }
+
 void ResetHandlers()
 {
     g_messageBox = nullptr;
@@ -180,6 +187,7 @@ void ResetHandlers()
     g_print = nullptr;
     g_cursorPos = nullptr;
     g_memory = nullptr;
+    g_clipboard = nullptr;
 }
 
 } // namespace platform

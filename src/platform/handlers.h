@@ -58,6 +58,10 @@ void SetCursorPosFunction(CursorPosFunction function);
 // Replaces the clipboard's content with `text`; false when the platform refused it.
 bool SetClipboardText(const QString& text);
 bool EmptyClipboard();
+// Tests may stand in for the clipboard: the handler gets the text, or nothing to empty it, and
+// answers whether the platform took it.
+using ClipboardHandler = std::function<bool(const std::optional<QString>& text)>;
+void SetClipboardHandler(ClipboardHandler handler);
 
 // --- memory the machine can give a new image ---
 std::uint64_t AvailableMemoryBytes();
