@@ -66,11 +66,7 @@ void BM_RepaintFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
     state.SetLabel(state.range(1) ? "highlight" : "no highlight");
 }
-BENCHMARK(BM_RepaintFrame)
-    ->Args({1024, 1})
-    ->Args({4096, 0})
-    ->Args({4096, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintFrame)->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})->Unit(benchmark::kMillisecond);
 
 // Invalidate plus the paint of a window-sized part of the view, through its paint event.
 void BM_RepaintWindow(benchmark::State& state)

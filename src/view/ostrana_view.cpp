@@ -52,7 +52,10 @@ COstranaView::~COstranaView()
     }
 }
 
-COstranaApp& COstranaView::App() const { return *COstranaApp::Get(); }
+COstranaApp& COstranaView::App() const
+{
+    return *COstranaApp::Get();
+}
 
 void COstranaView::OnInitialUpdate()
 {
@@ -116,7 +119,8 @@ void COstranaView::RepaintOriginal()
         auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(y));
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(app.m_width);
         for (int x = 0; x < w; ++x)
-            line[x] = qRgb(app.m_red[row + x] & 0xFF, app.m_green[row + x] & 0xFF, app.m_blue[row + x] & 0xFF);
+            line[x] =
+                qRgb(app.m_red[row + x] & 0xFF, app.m_green[row + x] & 0xFF, app.m_blue[row + x] & 0xFF);
     }
     m_presentedStale = true;
 }
@@ -153,7 +157,8 @@ void COstranaView::OnDraw(platform::DeviceContext& dc)
 
     // The overlays come from the state at every redraw and never touch the off-screen image:
     // highlight, numbers, control points, curve, from bottom to top.
-    const COLORREF selectionColor = app.m_pTabList ? app.m_pTabList->GetSelectionColor() : kDefaultSelectionColor;
+    const COLORREF selectionColor =
+        app.m_pTabList ? app.m_pTabList->GetSelectionColor() : kDefaultSelectionColor;
     DrawHighlight(dc, *clip, selectionColor);
     DrawNumbers(dc);
     DrawSearchArea(dc);
@@ -377,7 +382,10 @@ void COstranaView::OnRButtonDown(QPoint point)
         AddAreaPoint(point.x(), point.y());
 }
 
-void COstranaView::OnLButtonDblClk(QPoint point) { CloseSearchArea(point.x(), point.y()); }
+void COstranaView::OnLButtonDblClk(QPoint point)
+{
+    CloseSearchArea(point.x(), point.y());
+}
 
 void COstranaView::OnRButtonDblClk(QPoint /*point*/) {}
 

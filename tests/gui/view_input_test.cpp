@@ -37,11 +37,14 @@ protected:
                 app.m_manual.labelMap[static_cast<std::size_t>(y) * kWidth + x] = x < 20 ? 0 : 1;
                 surface.SetPixel(x, y, 0x00FF0000);
             }
-        app.m_manual.count = 2;
         app.m_manual.pixelCount[0] = app.m_manual.pixelCount[1] = 100;
+        for (app.m_manual.count = 1; app.m_manual.count <= 2; ++app.m_manual.count)
+            app.m_pTabList->FillManualRows(); // one row per region, as recognition adds them
+        app.m_manual.count = 2;
         app.m_manual.selected = 1;
         app.m_resultMode = MODE_MANUAL;
         app.m_histogramReady = true;
+        ASSERT_EQ(ListRows(), 2);
     }
     bool AllLabels(const RegionSet& set, int value) const
     {
@@ -103,12 +106,12 @@ TEST_F(ViewInputTest, RightClickAddsAPointAndDiscardsManualResults)
     Click({0, 30}, Qt::RightButton); // column 0: nothing at all
     EXPECT_EQ(app.m_areaPointCount, 0);
     EXPECT_EQ(app.m_manual.count, 2);
-    EXPECT_TRUE(tabList.calls.empty());
+    EXPECT_EQ(ListRows(), 2);
 
     Click({40, 30}, Qt::RightButton);
     EXPECT_EQ(app.m_areaPointCount, 1);
     EXPECT_EQ(app.m_areaPoints[0], (Point{40, 30}));
-    EXPECT_EQ(tabList.calls, (std::vector<std::string>{"ClearList", "SetupColumns", "RedrawPage"}));
+    EXPECT_EQ(ListRows(), 0);
     EXPECT_EQ(app.m_manual.count, 0);
     EXPECT_EQ(app.m_manual.pixelCount[0], 0);
     EXPECT_EQ(app.m_manual.selected, -1);
@@ -120,11 +123,8 @@ TEST_F(ViewInputTest, RightClickAddsAPointAndDiscardsManualResults)
     EXPECT_EQ(Shown(40, 30), 0x000000FFu);
     EXPECT_EQ(Shown(15, 15), Loaded(15, 15));
 
-    // Without results held, a further point leaves the list alone.
-    tabList.calls.clear();
     Click({50, 30}, Qt::RightButton);
     EXPECT_EQ(app.m_areaPointCount, 2);
-    EXPECT_TRUE(tabList.calls.empty());
 }
 
 TEST_F(ViewInputTest, RightClickInModeTwoDiscardsAutomaticResults)
@@ -168,12 +168,14 @@ TEST_F(ViewInputTest, DoubleClickRecognisesWithTheFirstPressThenCloses)
     page1.onStartQuery = [&] { closedWhenAsked.push_back(app.m_areaClosed); };
 
     DoubleClick({30, 30});
-    EXPECT_EQ(closedWhenAsked, std::vector<bool>{false}); // one press handled as a normal press, before closing
+    EXPECT_EQ(closedWhenAsked,
+              std::vector<bool>{false}); // one press handled as a normal press, before closing
     ASSERT_TRUE(app.m_areaClosed);
     EXPECT_EQ(app.m_curveCount, 41);
     EXPECT_EQ(app.m_curveX[20], 60.0f);
     EXPECT_EQ(app.m_curveX[40], 10.0f);
-    EXPECT_EQ(fileInfo.updateInfoCalls, 1);
+    // The information page is brought up to date: a closed area not yet counted has 0 pixels.
+    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "0");
 }
 
 TEST_F(ViewInputTest, DoubleClickClosesWithWhateverPointsAreHeld)
@@ -182,7 +184,7 @@ TEST_F(ViewInputTest, DoubleClickClosesWithWhateverPointsAreHeld)
     COstranaApp& app = App();
     DoubleClick({0, 30}); // the reference point must lie inside the image
     EXPECT_FALSE(app.m_areaClosed);
-    EXPECT_EQ(fileInfo.updateInfoCalls, 0);
+    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
 
     DoubleClick({30, 30});
     ASSERT_TRUE(app.m_areaClosed);
@@ -222,11 +224,12 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)
     EXPECT_EQ(app.m_curveCount, 41);
     EXPECT_EQ(app.m_curveX[0], 10.0f);
     EXPECT_EQ(app.m_curveY[20], 40.0f);
-    EXPECT_EQ(fileInfo.updateInfoCalls, 1);
+    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "0");
 
-    // Closed stays closed: the timer does not build it again.
+    // Closed stays closed: the timer does not build the curve again.
+    app.m_curveX[0] = 11.5f;
     WaitForTimer();
-    EXPECT_EQ(fileInfo.updateInfoCalls, 1);
+    EXPECT_EQ(app.m_curveX[0], 11.5f);
 
     PlaceCursor({20, -1});
     Click({30, 30}); // starts a new area
@@ -268,13 +271,13 @@ TEST_F(ViewInputTest, TargetIsPickedFromTheUnpaintedImage)
     const PixelSurface surface = view->Surface();
     for (int y = 10; y < 20; ++y)
         for (int x = 10; x < 20; ++x) {
-            surface.SetPixel(x, y, 0x0000FF00);
+            surface.SetPixel(x, y, 0x00FF0000); // painted blue
             app.m_auto.labelMap[static_cast<std::size_t>(y) * kWidth + x] = 0;
         }
     app.m_auto.count = 1;
-    app.m_auto.selected = 0; // highlighted as well
+    app.m_auto.selected = 0; // and highlighted in the list page's green
     view->Invalidate();
-    ASSERT_EQ(Shown(15, 12), tabList.selectionColor);
+    ASSERT_EQ(Shown(15, 12), 0x0000FF00u);
 
     Click({15, 12}); // target pick off
     EXPECT_EQ(app.m_targetColor, (std::array<int, 3>{0, 0, 0}));
@@ -303,17 +306,20 @@ TEST_F(ViewInputTest, MouseMoveShowsPositionColourAndCursorGrey)
     Open(image);
 
     Move({20, 10});
-    Move({21, 10});
-    Move({0, 10});
-    Move({21, 0});
-    Move({kWidth, 10});
-    // The grey in the cursor read-out's own order: (128,128,128) gives 127, (63,63,63) gives 63.
-    EXPECT_EQ(fileInfo.cursorInfos,
-              (std::vector<CursorInfo>{{20, 10, 128, 128, 128, 127}, {21, 10, 63, 63, 63, 63}}));
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "20 , 10");
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_RGB), "128 , 128 , 128");
+    // The grey in the cursor read-out's own order: (128,128,128) gives 127.
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_GRAY), "127");
 
-    App().m_pFileInfoDlg = nullptr; // without the page nothing is asked of it
-    Move({22, 10});
-    EXPECT_EQ(fileInfo.cursorInfos.size(), 2u);
+    // Off the interior the page keeps the last values.
+    for (QPoint p : {QPoint(0, 10), QPoint(21, 0), QPoint(kWidth, 10), QPoint(-3, -3)}) {
+        Move(p);
+        EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "20 , 10");
+    }
+    Move({21, 10});
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_RGB), "63 , 63 , 63");
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_GRAY), "63");
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(ViewRenderTest, NothingIsDrawnWithoutAnImage)
     app.m_areaPoints[0] = {10, 10};
     app.m_areaPoints[1] = {20, 20};
     app.m_areaPointCount = 2;
-    tabList.labelsShown = true;
+    ShowNumbers(true);
     view->Invalidate();
 
     const QImage frame = view->PresentedFrame();
@@ -66,6 +66,9 @@ TEST_F(ViewRenderTest, HighlightsOnlyTheSelectedRegionOfTheActiveMode)
 {
     COstranaView* view = OpenPattern();
     COstranaApp& app = App();
+    ShowNumbers(false);
+    const COLORREF highlight = 0x004080FF;
+    ChooseSelectionColor(highlight);
     const QRect manualRect(5, 6, 20, 10);
     const QRect autoRect(40, 30, 15, 12);
     Label(app, app.m_manual, manualRect, 0);
@@ -81,14 +84,12 @@ TEST_F(ViewRenderTest, HighlightsOnlyTheSelectedRegionOfTheActiveMode)
         QRect expected; // null: nothing highlighted
     };
     const Case cases[] = {
-        {MODE_MANUAL, -1, -1, {}},
-        {MODE_MANUAL, -1, 0, {}}, // the other mode's selection is not drawn
-        {MODE_MANUAL, 0, 0, manualRect},
-        {MODE_AUTO, 0, -1, {}},
-        {MODE_AUTO, 0, 0, autoRect},
+        {MODE_MANUAL, -1, -1, {}},       {MODE_MANUAL, -1, 0, {}}, // the other mode's selection is not drawn
+        {MODE_MANUAL, 0, 0, manualRect}, {MODE_AUTO, 0, -1, {}},   {MODE_AUTO, 0, 0, autoRect},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " selected " << c.manualSelected << "/" << c.autoSelected);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << " selected " << c.manualSelected << "/" << c.autoSelected);
         app.m_mode = c.mode;
         app.m_manual.selected = c.manualSelected;
         app.m_auto.selected = c.autoSelected;
@@ -97,13 +98,27 @@ TEST_F(ViewRenderTest, HighlightsOnlyTheSelectedRegionOfTheActiveMode)
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const COLORREF want = c.expected.contains(x, y) ? tabList.selectionColor : Loaded(x, y);
+                const COLORREF want = c.expected.contains(x, y) ? highlight : Loaded(x, y);
                 wrong += platform::RefFromColor(QColor(shown.pixel(x, y))) != want;
             }
         EXPECT_EQ(wrong, 0);
     }
     // The off-screen image itself never carries the highlight.
     EXPECT_EQ(view->OffscreenImage(), loaded);
+
+    // Selecting the second row of the list highlights region 1 (the list redraws the view).
+    app.m_mode = MODE_MANUAL;
+    app.m_manual.selected = -1;
+    app.m_manual.pixelCount[0] = static_cast<int>(manualRect.width() * manualRect.height());
+    app.m_manual.pixelCount[1] = 16;
+    for (app.m_manual.count = 1; app.m_manual.count <= 2; ++app.m_manual.count)
+        app.m_pTabList->FillManualRows(); // one row per region, as recognition adds them
+    app.m_manual.count = 2;
+    ASSERT_EQ(ListRows(), 2);
+    ClickListRow(1);
+    ASSERT_EQ(app.m_manual.selected, 1);
+    EXPECT_EQ(Shown(31, 6), highlight);
+    EXPECT_EQ(Shown(10, 10), Loaded(10, 10));
 }
 
 TEST_F(ViewRenderTest, NumbersShowLabelPlusOneOverTheHighlightWhileTicked)
@@ -121,7 +136,7 @@ TEST_F(ViewRenderTest, NumbersShowLabelPlusOneOverTheHighlightWhileTicked)
     const QImage two = RenderNumber("2", &box2);
     ASSERT_NE(one, two);
 
-    tabList.labelsShown = true;
+    ShowNumbers(true);
     view->Invalidate();
     EXPECT_EQ(ShownImage().copy(QRect(QPoint(10, 8), box1)), one); // on top of the highlight
     EXPECT_EQ(ShownImage().copy(QRect(QPoint(45, 30), box2)), two);
@@ -132,11 +147,10 @@ TEST_F(ViewRenderTest, NumbersShowLabelPlusOneOverTheHighlightWhileTicked)
     EXPECT_EQ(ShownImage(), loaded);
     app.m_mode = MODE_MANUAL;
 
-    tabList.labelsShown = false;
-    view->Invalidate();
+    ShowNumbers(false); // the check box redraws the view
     const QImage shown = ShownImage();
     EXPECT_EQ(shown.copy(QRect(QPoint(45, 30), box2)), loaded.copy(QRect(QPoint(45, 30), box2)));
-    EXPECT_EQ(platform::RefFromColor(QColor(shown.pixel(12, 10))), tabList.selectionColor);
+    EXPECT_EQ(platform::RefFromColor(QColor(shown.pixel(12, 10))), 0x0000FF00u); // the page's green
 }
 
 TEST_F(ViewRenderTest, ControlPointsAreRedDiscsWhetherClosedOrNot)
@@ -232,7 +246,7 @@ TEST_F(ViewRenderTest, ColourWindowIsTakenAroundTheColourShown)
     EXPECT_EQ(std::vector<int>(w, w + 6), (std::vector<int>{100, 255, 0, 130, 0, 130}));
 
     // Under the highlight the window follows the highlight's colour (10, 250, 60).
-    tabList.selectionColor = MakeColorRef(10, 250, 60);
+    ChooseSelectionColor(MakeColorRef(10, 250, 60));
     App().m_manual.labelMap[10 * kWidth + 20] = 0;
     App().m_manual.count = 1;
     App().m_manual.selected = 0;
@@ -275,7 +289,7 @@ TEST_F(ViewPrintTest, PrintsTheImageWithOverlaysOnOnePage)
     app.m_manual.count = 1;
     app.m_manual.selected = 0;
     app.m_manual.position[0] = {30, 30};
-    tabList.labelsShown = true;
+    ShowNumbers(true);
 
     printTo = TempPath("print.pdf");
     Command(platform::ID_FILE_PRINT);
@@ -295,7 +309,8 @@ TEST_F(ViewPrintTest, PrintsTheImageWithOverlaysOnOnePage)
     EXPECT_TRUE(bytes.contains("/FontFile"));
 
     // The page's drawing: the image scaled equally in both directions, followed by the layer.
-    const QRegularExpressionMatch ref = QRegularExpression(QStringLiteral("/Contents (\\d+) 0 R")).match(text);
+    const QRegularExpressionMatch ref =
+        QRegularExpression(QStringLiteral("/Contents (\\d+) 0 R")).match(text);
     ASSERT_TRUE(ref.hasMatch());
     const qsizetype object = bytes.indexOf("\n" + ref.captured(1).toLatin1() + " 0 obj");
     const qsizetype begin = bytes.indexOf("stream\n", object) + 7;
@@ -305,7 +320,9 @@ TEST_F(ViewPrintTest, PrintsTheImageWithOverlaysOnOnePage)
     const QByteArray contents = qUncompress(QByteArray::fromHex("00010000") + bytes.mid(begin, end - begin));
     ASSERT_FALSE(contents.isEmpty());
     const QRegularExpression drawImage(
-        QStringLiteral("([0-9.]+) 0 0 ([0-9.]+) 0 0 cm\\s*%1 0 0 -%2 0 %2 cm /Im\\d+\\s+Do").arg(kWidth).arg(kHeight));
+        QStringLiteral("([0-9.]+) 0 0 ([0-9.]+) 0 0 cm\\s*%1 0 0 -%2 0 %2 cm /Im\\d+\\s+Do")
+            .arg(kWidth)
+            .arg(kHeight));
     const QRegularExpressionMatch m = drawImage.match(QString::fromLatin1(contents));
     ASSERT_TRUE(m.hasMatch()) << contents.toStdString();
     EXPECT_EQ(m.captured(1), m.captured(2));

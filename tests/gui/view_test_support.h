@@ -1,16 +1,23 @@
 #pragma once
-// Stand-ins for the panels and pages that the image view talks to, and a fixture that installs
-// them into the analysis state and drives the view with mouse events.
+// A fixture that drives the image view with mouse events and reads what it shows, with the
+// real result panel and stand-ins for the operation panel and its mode pages (switched on and
+// off by the tests, and recording what the view asks of them).
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTableView>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/page_interfaces.h"
 #include "gui/support/app_fixture.h"
+#include "panels/result/result_dlg.h"
 #include "platform/device_context.h"
+#include "res/dialog_result.h"
 #include "view/ostrana_view.h"
 
 struct FakeFunctionDlg : FunctionDlgOps {
@@ -65,49 +72,14 @@ struct FakeModePage2 : ModePage2Ops {
     COLORREF GetFillColor() const override { return 0x00FF0000; }
 };
 
-struct FakeTabList : TabListOps {
-    std::vector<std::string> calls; // the list operations, in order
-    bool labelsShown = false;
-    COLORREF selectionColor = 0x004080FF;
-    void ClearList() override { calls.push_back("ClearList"); }
-    void SetupColumns() override { calls.push_back("SetupColumns"); }
-    void FillManualRows() override { calls.push_back("FillManualRows"); }
-    void FillAutoRows() override { calls.push_back("FillAutoRows"); }
-    void RemoveLastManualRow() override { calls.push_back("RemoveLastManualRow"); }
-    void RedrawPage() override { calls.push_back("RedrawPage"); }
-    bool IsLabelShown() override { return labelsShown; }
-    COLORREF GetSelectionColor() override { return selectionColor; }
-};
-
-struct CursorInfo {
-    int x, y, r, g, b, gray;
-    friend bool operator==(const CursorInfo&, const CursorInfo&) = default;
-};
-
-struct FakeFileInfo : FileInfoOps {
-    std::vector<CursorInfo> cursorInfos;
-    int updateInfoCalls = 0;
-    void ShowCursorInfo(int x, int y, int r, int g, int b, int gray) override
-    {
-        cursorInfos.push_back({x, y, r, g, b, gray});
-    }
-    void ShowImageSize() override {}
-    void ShowFileName() override {}
-    void UpdateInfo() override { ++updateInfoCalls; }
-};
-
-inline void PrintTo(const CursorInfo& c, std::ostream* os)
-{
-    *os << "(" << c.x << "," << c.y << " rgb " << c.r << "," << c.g << "," << c.b << " grey " << c.gray << ")";
-}
-
 // A test image whose every pixel differs from its neighbours.
 inline QImage PatternImage(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 29 + y * 3 + 17) & 0xFF, (y * 41 + x + 5) & 0xFF, (x * y + 90) & 0xFF));
+            image.setPixel(x, y,
+                           qRgb((x * 29 + y * 3 + 17) & 0xFF, (y * 41 + x + 5) & 0xFF, (x * y + 90) & 0xFF));
     return image;
 }
 
@@ -123,8 +95,8 @@ protected:
         app.m_pFunctionDlg = &functionDlg;
         app.m_pModePage1 = &page1;
         app.m_pModePage2 = &page2;
-        app.m_pTabList = &tabList;
-        app.m_pFileInfoDlg = &fileInfo;
+        ASSERT_NE(app.m_pTabList, nullptr);
+        ASSERT_NE(app.m_pFileInfoDlg, nullptr);
     }
     void TearDown() override
     {
@@ -132,8 +104,6 @@ protected:
         app.m_pFunctionDlg = nullptr;
         app.m_pModePage1 = nullptr;
         app.m_pModePage2 = nullptr;
-        app.m_pTabList = nullptr;
-        app.m_pFileInfoDlg = nullptr;
         AppFixture::TearDown();
     }
 
@@ -150,7 +120,8 @@ protected:
 
     void Send(QEvent::Type type, QPoint p, Qt::MouseButton button)
     {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, QPointF(p), QPointF(View()->mapToGlobal(p)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(View(), &event);
     }
@@ -168,15 +139,47 @@ protected:
     void Move(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton); }
 
     // The colour the view shows at (x, y), as 0x00BBGGRR.
-    COLORREF Shown(int x, int y) { return platform::RefFromColor(QColor(View()->PresentedFrame().pixel(x, y))); }
+    COLORREF Shown(int x, int y)
+    {
+        return platform::RefFromColor(QColor(View()->PresentedFrame().pixel(x, y)));
+    }
     COLORREF Loaded(int x, int y) const { return platform::RefFromColor(QColor(loaded.pixel(x, y))); }
     // The image part of the presented frame.
     QImage ShownImage() { return View()->PresentedFrame().copy(0, 0, loaded.width(), loaded.height()); }
 
+    // The result panel's pages, driven as the user drives them.
+    ResultDlg& ResultPanel() { return *dynamic_cast<ResultDlg*>(App().m_pResultDlg); }
+    Tab_List& ListPage() { return ResultPanel().ListPage(); }
+    int ListRows() { return ListPage().List()->model()->rowCount(); }
+    void ShowNumbers(bool show)
+    {
+        auto* box = ListPage().controlAs<QCheckBox>(res::IDC_LIST_LABEL);
+        if (box->isChecked() != show)
+            box->click();
+    }
+    // Picks the highlight colour with the list page's colour button.
+    void ChooseSelectionColor(COLORREF color)
+    {
+        nextColor = color;
+        ListPage().controlAs<QAbstractButton>(res::IDC_LIST_SET_COLOR)->click();
+    }
+    // A click on a row of the region list, which selects that region.
+    void ClickListRow(int row)
+    {
+        QTableView* list = ListPage().List();
+        QWidget* viewport = list->viewport();
+        const QPoint at = list->visualRect(list->model()->index(row, 1)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+    }
+    QString InfoBox(int id) { return ResultPanel().InfoPage().controlAs<QLineEdit>(id)->text(); }
+
     FakeFunctionDlg functionDlg;
     FakeModePage1 page1;
     FakeModePage2 page2;
-    FakeTabList tabList;
-    FakeFileInfo fileInfo;
     QImage loaded;
 };
