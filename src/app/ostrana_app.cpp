@@ -8,6 +8,7 @@
 #include "app/histogram_doc.h"
 #include "app/main_frame.h"
 #include "app/ostrana_doc.h"
+#include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
 #include "platform/doc_view.h"
@@ -72,7 +73,12 @@ bool COstranaApp::InitInstance()
 
 void COstranaApp::CreateFunctionPanel()
 {
-    // The operation panel is created here once it exists.
+    // The panel floats beside the main window, which owns it and takes it along when it goes.
+    auto* panel = new FunctionDlg;
+    m_pFunctionDlg = panel;
+    panel->Create(MainWindow());
+    panel->show();
+    m_functionDlgCreated = true;
 }
 
 void COstranaApp::CreateResultPanel()
@@ -206,6 +212,50 @@ void COstranaApp::RestoreImagePixels()
     // Filled in by the view's repaint of the original pixels.
     if (COstranaView* view = FindImageView())
         view->RepaintOriginal();
+}
+
+void COstranaApp::GetFillColor(COLORREF& color) const
+{
+    if (m_mode == MODE_MANUAL) {
+        if (m_pModePage1)
+            color = m_pModePage1->GetFillColor();
+    } else if (m_mode == MODE_AUTO) {
+        if (m_pModePage2)
+            color = m_pModePage2->GetFillColor();
+    }
+}
+
+void COstranaApp::ClearAll()
+{
+    ResetResults();
+    RestoreImagePixels();
+    ClearHistogramReady();
+    RefreshImageView();
+    if (m_pTabList) {
+        m_pTabList->ClearList();
+        m_pTabList->SetupColumns();
+        m_pTabList->RedrawPage();
+    }
+    if (m_pTabHistogram) {
+        m_pTabHistogram->RecomputeHistogram();
+        m_pTabHistogram->RedrawPage();
+    }
+    if (m_pFileInfoDlg)
+        m_pFileInfoDlg->UpdateInfo();
+}
+
+void COstranaApp::UndoLastManualRegion()
+{
+    if (!FindImageView() || m_manual.count == 0)
+        return;
+    // The view's undo of the newest region comes with manual recognition.
+}
+
+void COstranaApp::RunAutomaticRecognition()
+{
+    if (!FindImageView() || m_mode != MODE_AUTO)
+        return;
+    // The view's automatic run comes with automatic recognition.
 }
 
 void COstranaApp::OnAppAbout()

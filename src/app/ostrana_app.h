@@ -38,6 +38,16 @@ public:
     // Writes the unpainted image back into the view's off-screen image.
     void RestoreImagePixels();
 
+    // The fill colour of the active mode's page; left unwritten in any other mode.
+    void GetFillColor(COLORREF& color) const;
+    // Empties both result sets, shows the unpainted image and refreshes the result pages.
+    // Keeps the search area, the result mode, the target colour and the panel's settings.
+    void ClearAll();
+    // Takes the newest manual region back in the image view; nothing without a view.
+    void UndoLastManualRegion();
+    // Runs automatic recognition in the image view in Mode 2; nothing without a view.
+    void RunAutomaticRecognition();
+
     void OnAppAbout();
     void OnHelp();
     void ToggleFunctionPanel();

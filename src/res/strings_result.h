@@ -1,10 +1,13 @@
 #pragma once
-// Texts shown only by the result panel and its pages, in UTF-8.
+// Texts shown only by the result panel and its pages, in UTF-8. A text that another window
+// shows too is defined once in strings.h and named here under the page's own name.
+
+#include "res/strings.h"
 
 namespace res {
 
-inline constexpr const char kResultCaption[] = "結果表示パネル";
-inline constexpr const char kResultTemplateCaption[] = "Dialog";
+inline constexpr auto& kResultCaption = kMenuResultPanel;
+inline constexpr auto& kResultTemplateCaption = kTemplateCaption;
 inline constexpr const char kTabList[] = "リスト";
 inline constexpr const char kTabGraph[] = "グラフ";
 inline constexpr const char kTabInfo[] = "画像情報";
@@ -16,36 +19,36 @@ inline constexpr const char kInfoMouseCursor[] = "マウスカーソル";
 inline constexpr const char kInfoPosition[] = "位置(X,Y)";
 inline constexpr const char kInfoRgb[] = "RGB値(R,G,B)";
 inline constexpr const char kInfoGray[] = "グレースケール値";
-inline constexpr const char kInfoMaskPixels[] = "マスクピクセル数";
+inline constexpr auto& kInfoMaskPixels = kMaskPixelCount;
 inline constexpr const char kInfoSearchPixels[] = "探索ピクセル数";
 inline constexpr const char kInfoMaskRatio[] = "マスク割合(%)";
 inline constexpr const char kInfoPositiveRatio[] = "陽性割合";
 inline constexpr const char kInfoClipboard[] = "クリップボード";
 inline constexpr const char kInfoAdd[] = "追加";
-inline constexpr const char kInfoClear[] = "クリア";
+inline constexpr auto& kInfoClear = kClear;
 inline constexpr const char kInfoCopy[] = "コピー";
 // Formats of the information page; "×" is U+00D7 with a blank on each side.
 inline constexpr const char kFmtImageSize[] = "%d × %d";
 inline constexpr const char kFmtCursorPos[] = "%d , %d";
 inline constexpr const char kFmtCursorRgb[] = "%d , %d , %d";
 // Header of the information page's clipboard table.
-inline constexpr const char kInfoTableFileName[] = "ファイル名";
+inline constexpr auto& kInfoTableFileName = kInfoFileName;
 inline constexpr const char kInfoTableMaskRatio[] = "マスク率(%)";
-inline constexpr const char kInfoTablePositiveRatio[] = "陽性割合";
+inline constexpr auto& kInfoTablePositiveRatio = kInfoPositiveRatio;
 inline constexpr const char kInfoTableComment[] = "コメント";
 
 // List page
 inline constexpr const char kListLabel[] = "ラベル";
 inline constexpr const char kListFillGroup[] = "選択時の塗りつぶし色";
-inline constexpr const char kListSet[] = "設定";
+inline constexpr auto& kListSet = kSet;
 inline constexpr const char kListCopy[] = "クリップボードに追加";
-inline constexpr const char kListColumnLabel[] = "ラベル";
-inline constexpr const char kListColumnPixels[] = "マスクピクセル数";
+inline constexpr auto& kListColumnLabel = kListLabel;
+inline constexpr auto& kListColumnPixels = kMaskPixelCount;
 inline constexpr const char kListColumnGray[] = "平均グレースケール値";
 // Header of the list page's clipboard table.
-inline constexpr const char kListTableLabel[] = "ラベル";
+inline constexpr auto& kListTableLabel = kListLabel;
 inline constexpr const char kListTablePixels[] = "ピクセル数";
-inline constexpr const char kListTableGray[] = "グレースケール値";
+inline constexpr auto& kListTableGray = kInfoGray;
 
 // Histogram page
 inline constexpr const char kHistogramVertical[] = "縦軸；度数";
