@@ -58,8 +58,10 @@ TEST_F(ViewInputTest, AreaEntryTakesOnlyInteriorPointsAndWinsOverStart)
 {
     OpenPattern();
     COstranaApp& app = App();
-    functionDlg.areaEntry = true;
-    page1.start = true;
+    SetStart(true);
+    SetAreaEntry(true); // switches "開始" off
+    // The panel never lets both be on; the view must still give area entry the precedence.
+    page1.forcedStart = true;
 
     for (QPoint p : {QPoint(0, 10), QPoint(10, 0), QPoint(0, 0), QPoint(kWidth, 10), QPoint(10, kHeight)}) {
         Click(p);
@@ -72,7 +74,7 @@ TEST_F(ViewInputTest, AreaEntryTakesOnlyInteriorPointsAndWinsOverStart)
     EXPECT_EQ(app.m_areaPoints[1], (Point{kWidth - 1, kHeight - 1}));
     EXPECT_EQ(page1.startQueries, 0); // the start switch is never asked while area entry is on
 
-    functionDlg.areaEntry = false;
+    SetAreaEntry(false);
     Click({20, 20});
     EXPECT_EQ(page1.startQueries, 1);
     EXPECT_EQ(app.m_areaPointCount, 2);
@@ -86,8 +88,7 @@ TEST_F(ViewInputTest, LeftClicksAreIgnoredWithoutPixelPlanes)
     bad.close();
     EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
     ASSERT_NE(View(), nullptr);
-    functionDlg.areaEntry = true;
-    page1.start = true;
+    SetAreaEntry(true);
     Click({10, 10});
     Click({10, 10}, Qt::RightButton);
     EXPECT_EQ(functionDlg.areaEntryQueries, 0);
@@ -131,7 +132,8 @@ TEST_F(ViewInputTest, RightClickInModeTwoDiscardsAutomaticResults)
 {
     OpenPattern();
     COstranaApp& app = App();
-    app.m_mode = MODE_AUTO;
+    SelectModeTab(1);
+    ASSERT_EQ(app.m_mode, MODE_AUTO);
     app.m_auto.count = 3;
     app.m_auto.labelMap[5 * kWidth + 5] = 2;
     Click({40, 30}, Qt::RightButton);
@@ -163,7 +165,7 @@ TEST_F(ViewInputTest, DoubleClickRecognisesWithTheFirstPressThenCloses)
     COstranaApp& app = App();
     Click({10, 10}, Qt::RightButton);
     Click({60, 10}, Qt::RightButton);
-    page1.start = true;
+    SetStart(true);
     std::vector<bool> closedWhenAsked;
     page1.onStartQuery = [&] { closedWhenAsked.push_back(app.m_areaClosed); };
 
@@ -201,7 +203,7 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)
 {
     OpenPattern();
     COstranaApp& app = App();
-    functionDlg.areaEntry = true;
+    SetAreaEntry(true);
     Click({10, 10});
     Click({60, 40});
     ASSERT_EQ(app.m_areaPointCount, 2);
@@ -213,12 +215,12 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)
         EXPECT_FALSE(app.m_areaClosed) << p.x() << "," << p.y();
     }
     // Outside, but area entry is off.
-    functionDlg.areaEntry = false;
+    SetAreaEntry(false);
     PlaceCursor({kWidth + 1, 20});
     WaitForTimer();
     EXPECT_FALSE(app.m_areaClosed);
 
-    functionDlg.areaEntry = true;
+    SetAreaEntry(true);
     WaitForTimer();
     ASSERT_TRUE(app.m_areaClosed);
     EXPECT_EQ(app.m_curveCount, 41);
@@ -252,7 +254,7 @@ TEST_F(ViewInputTest, FiveHundredAndFirstPointWrapsToSlotZero)
     EXPECT_EQ(app.m_areaPoints[0], (Point{33, 44}));
 
     // The timer closes the area on that point as the newest one.
-    functionDlg.areaEntry = true;
+    SetAreaEntry(true);
     PlaceCursor({-5, 20});
     WaitForTimer();
     ASSERT_TRUE(app.m_areaClosed);
@@ -267,7 +269,8 @@ TEST_F(ViewInputTest, TargetIsPickedFromTheUnpaintedImage)
 {
     COstranaView* view = OpenPattern();
     COstranaApp& app = App();
-    app.m_mode = MODE_AUTO;
+    SelectModeTab(1);
+    ASSERT_EQ(app.m_mode, MODE_AUTO);
     const PixelSurface surface = view->Surface();
     for (int y = 10; y < 20; ++y)
         for (int x = 10; x < 20; ++x) {
@@ -279,23 +282,22 @@ TEST_F(ViewInputTest, TargetIsPickedFromTheUnpaintedImage)
     view->Invalidate();
     ASSERT_EQ(Shown(15, 12), 0x0000FF00u);
 
+    const QString before = TargetText();
     Click({15, 12}); // target pick off
     EXPECT_EQ(app.m_targetColor, (std::array<int, 3>{0, 0, 0}));
 
-    page2.targetPick = true;
+    SetTargetPick(true);
     Click({0, 12});
     Click({15, kHeight});
-    EXPECT_EQ(page2.showTargetCalls, 0);
+    EXPECT_EQ(app.m_targetColor, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(TargetText(), before);
     Click({15, 12});
     const QRgb original = loaded.pixel(15, 12);
     EXPECT_EQ(app.m_targetColor, (std::array<int, 3>{qRed(original), qGreen(original), qBlue(original)}));
-    EXPECT_EQ(page2.showTargetCalls, 1);
-    EXPECT_EQ(app.m_auto.count, 1); // picking drops nothing
-
-    // Mode 1's switch plays no part in Mode 2.
-    page1.start = true;
-    Click({16, 12});
-    EXPECT_EQ(page1.startQueries, 0);
+    EXPECT_EQ(TargetText(),
+              QString("(%1,%2,%3)").arg(qRed(original)).arg(qGreen(original)).arg(qBlue(original)));
+    EXPECT_EQ(app.m_auto.count, 1);   // picking drops nothing
+    EXPECT_EQ(page1.startQueries, 0); // Mode 1's switch plays no part in Mode 2
 }
 
 TEST_F(ViewInputTest, MouseMoveShowsPositionColourAndCursorGrey)

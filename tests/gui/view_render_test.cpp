@@ -90,7 +90,8 @@ TEST_F(ViewRenderTest, HighlightsOnlyTheSelectedRegionOfTheActiveMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "mode " << c.mode << " selected " << c.manualSelected << "/" << c.autoSelected);
-        app.m_mode = c.mode;
+        SelectModeTab(c.mode == MODE_AUTO ? 1 : 0);
+        ASSERT_EQ(app.m_mode, c.mode);
         app.m_manual.selected = c.manualSelected;
         app.m_auto.selected = c.autoSelected;
         view->Invalidate();
@@ -107,7 +108,7 @@ TEST_F(ViewRenderTest, HighlightsOnlyTheSelectedRegionOfTheActiveMode)
     EXPECT_EQ(view->OffscreenImage(), loaded);
 
     // Selecting the second row of the list highlights region 1 (the list redraws the view).
-    app.m_mode = MODE_MANUAL;
+    SelectModeTab(0);
     app.m_manual.selected = -1;
     app.m_manual.pixelCount[0] = static_cast<int>(manualRect.width() * manualRect.height());
     app.m_manual.pixelCount[1] = 16;
@@ -142,10 +143,10 @@ TEST_F(ViewRenderTest, NumbersShowLabelPlusOneOverTheHighlightWhileTicked)
     EXPECT_EQ(ShownImage().copy(QRect(QPoint(45, 30), box2)), two);
 
     // Only the active mode's numbers.
-    app.m_mode = MODE_AUTO;
+    SelectModeTab(1);
     view->Invalidate();
     EXPECT_EQ(ShownImage(), loaded);
-    app.m_mode = MODE_MANUAL;
+    SelectModeTab(0);
 
     ShowNumbers(false); // the check box redraws the view
     const QImage shown = ShownImage();
@@ -234,12 +235,7 @@ TEST_F(ViewRenderTest, ColourWindowIsTakenAroundTheColourShown)
 {
     QImage image = PatternImage(kWidth, kHeight);
     image.setPixel(20, 10, qRgb(200, 30, 30));
-    COstranaView* view = Open(image);
-    std::fill(std::begin(functionDlg.offsets), std::end(functionDlg.offsets), 0);
-    for (int i = 0; i < 6; i += 2) {
-        functionDlg.offsets[i] = -100;
-        functionDlg.offsets[i + 1] = 100;
-    }
+    COstranaView* view = Open(image); // the panel's sliders start at -100 and 100
 
     int w[6] = {-7, -7, -7, -7, -7, -7};
     ASSERT_TRUE(view->GetColorWindow(20, 10, w[0], w[1], w[2], w[3], w[4], w[5]));
@@ -253,6 +249,12 @@ TEST_F(ViewRenderTest, ColourWindowIsTakenAroundTheColourShown)
     view->Invalidate();
     ASSERT_TRUE(view->GetColorWindow(20, 10, w[0], w[1], w[2], w[3], w[4], w[5]));
     EXPECT_EQ(std::vector<int>(w, w + 6), (std::vector<int>{0, 110, 150, 255, 0, 160}));
+
+    // The offsets come from the panel's sliders as they stand.
+    OperationPanel().controlAs<QSlider>(res::IDC_FUNC_HIGH_R)->setValue(20);
+    OperationPanel().controlAs<QSlider>(res::IDC_FUNC_LOW_B)->setValue(-5);
+    ASSERT_TRUE(view->GetColorWindow(20, 10, w[0], w[1], w[2], w[3], w[4], w[5]));
+    EXPECT_EQ(std::vector<int>(w, w + 6), (std::vector<int>{0, 30, 150, 255, 55, 160}));
 
     // Column 0, row 0 and the far edges are refused without touching the bounds.
     for (QPoint p : {QPoint(0, 10), QPoint(20, 0), QPoint(kWidth, 10), QPoint(20, kHeight), QPoint(-1, 5)}) {

@@ -1,75 +1,70 @@
 #pragma once
 // A fixture that drives the image view with mouse events and reads what it shows, with the
-// real result panel and stand-ins for the operation panel and its mode pages (switched on and
-// off by the tests, and recording what the view asks of them).
+// real operation and result panels switched by their own buttons.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
 #include <QTableView>
 #include <functional>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "app/page_interfaces.h"
 #include "gui/support/app_fixture.h"
+#include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/device_context.h"
+#include "res/dialog_function.h"
+#include "res/dialog_mode_pages.h"
 #include "res/dialog_result.h"
 #include "view/ostrana_view.h"
 
-struct FakeFunctionDlg : FunctionDlgOps {
-    bool areaEntry = false;
-    int offsets[6] = {0, 0, 0, 0, 0, 0}; // lowR, highR, lowG, highG, lowB, highB
+// Sits between the view and the real operation panel, counting how often the view asks for
+// the area-entry switch (once per click, and once per timer tick).
+struct CountingFunctionDlg : FunctionDlgOps {
+    FunctionDlgOps* real = nullptr;
     int areaEntryQueries = 0;
     bool IsAreaEntryOn() override
     {
         ++areaEntryQueries;
-        return areaEntry;
+        return real->IsAreaEntryOn();
     }
     void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
     {
-        lowR = offsets[0];
-        highR = offsets[1];
-        lowG = offsets[2];
-        highG = offsets[3];
-        lowB = offsets[4];
-        highB = offsets[5];
+        real->GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
     }
     void GetMaskPixelLimits(int& maxCount, int& minCount) override
     {
-        maxCount = 10000;
-        minCount = 10;
+        real->GetMaskPixelLimits(maxCount, minCount);
     }
-    void ClearAreaEntry() override { areaEntry = false; }
-    void ClearActivePageCheck() override {}
-    void ShowPanel(bool) override {}
+    void ClearAreaEntry() override { real->ClearAreaEntry(); }
+    void ClearActivePageCheck() override { real->ClearActivePageCheck(); }
+    void ShowPanel(bool show) override { real->ShowPanel(show); }
 };
 
-struct FakeModePage1 : ModePage1Ops {
-    bool start = false;
+// The same for the Mode 1 page's start switch, which a left click in Mode 1 asks before it
+// recognises. `forcedStart` answers in place of the page, for states the panel never lets
+// arise (start and area entry on together).
+struct CountingModePage1 : ModePage1Ops {
+    ModePage1Ops* real = nullptr;
     int startQueries = 0;
     std::function<void()> onStartQuery;
+    std::optional<bool> forcedStart;
     bool IsStartOn() override
     {
         ++startQueries;
         if (onStartQuery)
             onStartQuery();
-        return start;
+        const bool on = real->IsStartOn();
+        return forcedStart ? *forcedStart : on;
     }
-    void ClearStart() override { start = false; }
-    COLORREF GetFillColor() const override { return 0x000000FF; }
-};
-
-struct FakeModePage2 : ModePage2Ops {
-    bool targetPick = false;
-    int showTargetCalls = 0;
-    bool IsTargetPickOn() override { return targetPick; }
-    void ClearTargetPick() override { targetPick = false; }
-    void ShowTargetColor() override { ++showTargetCalls; }
-    COLORREF GetFillColor() const override { return 0x00FF0000; }
+    void ClearStart() override { real->ClearStart(); }
+    COLORREF GetFillColor() const override { return real->GetFillColor(); }
 };
 
 // A test image whose every pixel differs from its neighbours.
@@ -92,18 +87,21 @@ protected:
     {
         AppFixture::SetUp();
         COstranaApp& app = App();
-        app.m_pFunctionDlg = &functionDlg;
-        app.m_pModePage1 = &page1;
-        app.m_pModePage2 = &page2;
+        ASSERT_NE(app.m_pFunctionDlg, nullptr);
+        ASSERT_NE(app.m_pModePage1, nullptr);
+        ASSERT_NE(app.m_pModePage2, nullptr);
         ASSERT_NE(app.m_pTabList, nullptr);
         ASSERT_NE(app.m_pFileInfoDlg, nullptr);
+        functionDlg.real = app.m_pFunctionDlg;
+        page1.real = app.m_pModePage1;
+        app.m_pFunctionDlg = &functionDlg;
+        app.m_pModePage1 = &page1;
     }
     void TearDown() override
     {
         COstranaApp& app = App();
-        app.m_pFunctionDlg = nullptr;
-        app.m_pModePage1 = nullptr;
-        app.m_pModePage2 = nullptr;
+        app.m_pFunctionDlg = functionDlg.real;
+        app.m_pModePage1 = page1.real;
         AppFixture::TearDown();
     }
 
@@ -147,6 +145,31 @@ protected:
     // The image part of the presented frame.
     QImage ShownImage() { return View()->PresentedFrame().copy(0, 0, loaded.width(), loaded.height()); }
 
+    // The operation panel and its pages, driven as the user drives them.
+    FunctionDlg& OperationPanel() { return *dynamic_cast<FunctionDlg*>(functionDlg.real); }
+    QPushButton* Button(platform::Dialog& dialog, int id) { return dialog.controlAs<QPushButton>(id); }
+    static void Switch(QPushButton* button, bool on)
+    {
+        if (button->isChecked() != on)
+            button->click();
+    }
+    void SetAreaEntry(bool on) { Switch(Button(OperationPanel(), res::IDC_FUNC_AREA_ENTRY), on); }
+    void SetStart(bool on) { Switch(Button(OperationPanel().Page1(), res::IDC_PAGE1_START), on); }
+    void SetTargetPick(bool on) { Switch(Button(OperationPanel().Page2(), res::IDC_PAGE2_TARGET_PICK), on); }
+    // A click on a mode tab: 0 for Mode 1, 1 for Mode 2.
+    void SelectModeTab(int index)
+    {
+        QTabBar* tabs = OperationPanel().controlAs<QTabBar>(res::IDC_FUNC_TAB);
+        const QPoint p = tabs->tabRect(index).center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(tabs->mapToGlobal(p)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tabs, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(tabs->mapToGlobal(p)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tabs, &release);
+    }
+    QString TargetText() { return OperationPanel().Page2().ControlText(res::IDC_PAGE2_TARGET_TEXT); }
+
     // The result panel's pages, driven as the user drives them.
     ResultDlg& ResultPanel() { return *dynamic_cast<ResultDlg*>(App().m_pResultDlg); }
     Tab_List& ListPage() { return ResultPanel().ListPage(); }
@@ -178,8 +201,7 @@ protected:
     }
     QString InfoBox(int id) { return ResultPanel().InfoPage().controlAs<QLineEdit>(id)->text(); }
 
-    FakeFunctionDlg functionDlg;
-    FakeModePage1 page1;
-    FakeModePage2 page2;
+    CountingFunctionDlg functionDlg;
+    CountingModePage1 page1;
     QImage loaded;
 };
