@@ -72,6 +72,8 @@ void View::OnFilePrint()
     QPainter painter;
     if (!painter.begin(&printer))
         return;
+    // Printed images keep their exact pixels (PDF output would otherwise be JPEG-compressed).
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const QSize content = PrintSize();
     const QRect page = painter.viewport();
     if (content.width() > 0 && content.height() > 0 && page.width() > 0 && page.height() > 0) {

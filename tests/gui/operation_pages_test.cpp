@@ -185,7 +185,8 @@ TEST_F(OperationPagesTest, ClearAllAfterAModeTwoRunKeepsModeAreaColoursAndSwitch
     App().m_curveCount = 61;
     App().m_areaPixelCount = 250;
     View()->Invalidate();
-    ASSERT_EQ(View()->PresentedFrame().pixel(3, 5) & 0xFFFFFF, 0x0000FFu);
+    // Region 1 is selected and so highlighted on screen; the fill shows in the off-screen image.
+    ASSERT_EQ(View()->OffscreenImage().pixel(3, 5) & 0xFFFFFF, 0x0000FFu);
 
     Page2().controlAs<QPushButton>(res::IDC_PAGE2_CLEAR)->click();
     ProcessEvents();
@@ -202,8 +203,8 @@ TEST_F(OperationPagesTest, ClearAllAfterAModeTwoRunKeepsModeAreaColoursAndSwitch
     ASSERT_EQ(pages.resultCountsAtCall.size(), 6u);
     EXPECT_EQ(pages.resultCountsAtCall[0], 0);
     EXPECT_EQ(pages.histogramReadyAtRecompute, std::vector<bool>{false});
-    // The painted regions are gone from the image.
-    const QImage& shown = View()->PresentedFrame();
+    // The painted regions are gone from the image (the search area's points are overlays).
+    const QImage& shown = View()->OffscreenImage();
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, image.pixel(x, y) & 0xFFFFFF) << x << "," << y;
