@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -94,7 +95,10 @@ void BM_Ostrana(benchmark::State& st)
 {
     const QString path = WriteCellImage(Folder(), static_cast<int>(st.range(0)));
     int regions = 0;
+    double loadSeconds = 0;
+    double runSeconds = 0;
     for (auto _ : st) {
+        const auto start = std::chrono::steady_clock::now();
         DecodedImage image;
         if (ReadBitmapFile(path, image) != LoadOutcome::Loaded) {
             st.SkipWithError("load failed");
@@ -118,10 +122,17 @@ void BM_Ostrana(benchmark::State& st)
         surface.stride = image.bitmap.bytesPerLine() / 4;
         Host host;
         AutoEngine engine;
+        const auto loaded = std::chrono::steady_clock::now();
         engine.Run(state, host, surface);
         regions = state.m_auto.count;
         benchmark::DoNotOptimize(regions);
+        const auto counted = std::chrono::steady_clock::now();
+        loadSeconds += std::chrono::duration<double>(loaded - start).count();
+        runSeconds += std::chrono::duration<double>(counted - loaded).count();
     }
+    // The two parts of the whole: the load (file to planes) and the automatic run.
+    st.counters["load_ms"] = benchmark::Counter(loadSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    st.counters["run_ms"] = benchmark::Counter(runSeconds * 1e3, benchmark::Counter::kAvgIterations);
     st.counters["regions"] = regions;
     st.counters["Mpx"] = static_cast<double>(st.range(0) * st.range(0)) / 1e6;
 }

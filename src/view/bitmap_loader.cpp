@@ -1,11 +1,21 @@
 #include "view/bitmap_loader.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QImageReader>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "app/buffers.h"
@@ -13,26 +23,50 @@
 
 namespace {
 
-// The size a bitmap file's header claims, read before any decoder sees the file, so that an
-// image too large for the machine is refused as such.
-std::optional<std::pair<std::int64_t, std::int64_t>> HeaderSize(const QString& path)
+constexpr int kFileHeaderSize = 14;
+constexpr int kLargestInfoHeader = 124;
+
+// Worker threads of a load, and the image size below which one thread does it all. Most of a
+// load is the kernel faulting in and clearing fresh pages, which scales with threads; eight
+// measured about twice as fast as four on first loads.
+constexpr int kMaxBands = 8;
+constexpr std::size_t kBandedPixels = std::size_t(1) << 18;
+// File bytes a worker reads at a time.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
+std::atomic<int> g_threads{0};
+std::atomic<bool> g_hugePages{true};
+
+// The start of a file: the file header and as much of the information header as there is.
+struct Header {
+    unsigned char bytes[kFileHeaderSize + kLargestInfoHeader] = {};
+    int length = 0;
+
+    std::uint32_t U16(int at) const { return bytes[at] | (std::uint32_t(bytes[at + 1]) << 8); }
+    std::uint32_t U32(int at) const { return U16(at) | (U16(at + 2) << 16); }
+    std::int32_t I32(int at) const { return static_cast<std::int32_t>(U32(at)); }
+    bool IsBitmap() const { return length >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+};
+
+Header ReadHeader(QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    Header h;
+    const qint64 n = file.read(reinterpret_cast<char*>(h.bytes), sizeof h.bytes);
+    h.length = n > 0 ? static_cast<int>(n) : 0;
+    return h;
+}
+
+// The size the header claims, read before any decoder sees the file, so that an image too
+// large for the machine is refused as such.
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(const Header& h)
+{
+    if (h.length < 22 || !h.IsBitmap())
         return std::nullopt;
-    const QByteArray h = file.read(26);
-    if (h.size() < 22 || h[0] != 'B' || h[1] != 'M')
+    if (h.U32(14) == 12)
+        return std::make_pair(std::int64_t(h.U16(18)), std::int64_t(h.U16(20)));
+    if (h.length < 26)
         return std::nullopt;
-    auto u16 = [&](int at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(h[at]) | (static_cast<unsigned char>(h[at + 1]) << 8)); };
-    auto u32 = [&](int at) { return u16(at) | (u16(at + 2) << 16); };
-    const std::uint32_t headerSize = u32(14);
-    if (headerSize == 12)
-        return std::make_pair(std::int64_t(u16(18)), std::int64_t(u16(20)));
-    if (h.size() < 26)
-        return std::nullopt;
-    const auto width = static_cast<std::int32_t>(u32(18));
-    const auto height = static_cast<std::int32_t>(u32(22));
-    return std::make_pair(std::int64_t(width), std::llabs(std::int64_t(height)));
+    return std::make_pair(std::int64_t(h.I32(18)), std::llabs(std::int64_t(h.I32(22))));
 }
 
 bool FitsMachine(std::int64_t width, std::int64_t height)
@@ -42,6 +76,67 @@ bool FitsMachine(std::int64_t width, std::int64_t height)
     const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     return pixels <= static_cast<std::uint64_t>(INT_MAX) &&
            pixels * kBytesPerLoadedPixel <= platform::AvailableMemoryBytes();
+}
+
+// Where the pixels of a file this loader decodes itself lie: uncompressed 24 or 32 bits per
+// pixel under a Windows information header. Anything else is left to Qt's reader, as is a
+// pixel offset that points into the headers.
+struct DirectLayout {
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    int bytesPerPixel = 0;
+    std::int64_t dataStart = 0;
+    std::int64_t stride = 0;
+    int xPelsPerMeter = 0;
+    int yPelsPerMeter = 0;
+};
+
+std::optional<DirectLayout> DirectLayoutOf(const Header& h)
+{
+    if (h.length < kFileHeaderSize + 40 || !h.IsBitmap())
+        return std::nullopt;
+    const std::uint32_t infoSize = h.U32(14);
+    if (infoSize != 40 && infoSize != 108 && infoSize != 124)
+        return std::nullopt;
+    if (h.length < kFileHeaderSize + static_cast<int>(infoSize))
+        return std::nullopt;
+    const std::int64_t width = h.I32(18);
+    const std::int64_t height = h.I32(22);
+    const std::uint32_t bits = h.U16(28);
+    if (h.U16(26) != 1 || (bits != 24 && bits != 32) || h.U32(30) != 0)
+        return std::nullopt;
+    if (width <= 0 || height == 0 || height == INT_MIN ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(std::llabs(height)) > INT_MAX)
+        return std::nullopt;
+    if (infoSize == 124 && h.U32(kFileHeaderSize + 120) != 0)
+        return std::nullopt; // a reserved field set: Qt's reader decides
+    const std::uint32_t offBits = h.U32(10);
+    if (offBits < kFileHeaderSize + infoSize)
+        return std::nullopt;
+
+    DirectLayout l;
+    l.width = static_cast<int>(width);
+    l.height = static_cast<int>(std::llabs(height));
+    l.topDown = height < 0;
+    l.bytesPerPixel = static_cast<int>(bits / 8);
+    l.dataStart = offBits;
+    l.stride = (width * bits + 31) / 32 * 4;
+    l.xPelsPerMeter = h.I32(38);
+    l.yPelsPerMeter = h.I32(42);
+    return l;
+}
+
+bool IsRunLengthEncoded(const Header& h)
+{
+    if (h.length < kFileHeaderSize + 40)
+        return false;
+    const std::uint32_t infoSize = h.U32(14);
+    if (infoSize != 40 && infoSize != 64 && infoSize != 108 && infoSize != 124)
+        return false; // Qt's reader takes other headers as uncompressed
+    const std::uint32_t bits = h.U16(28);
+    const std::uint32_t compression = h.U32(30);
+    return (bits == 8 && compression == 1) || (bits == 4 && compression == 2);
 }
 
 bool AllocatePlanes(DecodedImage& d, std::size_t n)
@@ -65,39 +160,299 @@ bool AllocatePlanes(DecodedImage& d, std::size_t n)
     return true;
 }
 
-} // namespace
+// --- the pass over the pixels, in bands of rows ---
 
-LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& out)
+int BandCount(std::size_t pixels, int rows)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return LoadOutcome::NotBitmap;
+    if (pixels < kBandedPixels)
+        return 1;
+    int n = g_threads.load(std::memory_order_relaxed);
+    if (n <= 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        n = cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(kMaxBands, cores));
+    }
+    return std::clamp(n, 1, std::min(kMaxBands, rows));
+}
 
-    if (const auto claimed = HeaderSize(path); claimed && !FitsMachine(claimed->first, claimed->second))
+// Runs band(index, firstRow, endRow) over [0, rows) cut into `bands` bands, each on a thread of
+// its own. These threads start and end within this call (the program is otherwise single
+// threaded); a band whose thread cannot be started runs on the caller. Fresh memory is faulted
+// in by the thread that first writes it, so the bands share that cost as well as the
+// conversion. True when every band succeeded.
+template <class Band> bool RunBands(int rows, int bands, const Band& band)
+{
+    bool ok[kMaxBands] = {};
+    bool started[kMaxBands] = {};
+    std::thread threads[kMaxBands];
+    auto run = [&](int i) {
+        const int first = static_cast<int>(std::int64_t(rows) * i / bands);
+        const int end = static_cast<int>(std::int64_t(rows) * (i + 1) / bands);
+        ok[i] = band(i, first, end);
+    };
+    for (int i = 1; i < bands; ++i) {
+        try {
+            threads[i] = std::thread(run, i);
+            started[i] = true;
+        } catch (...) {
+            started[i] = false;
+        }
+    }
+    run(0);
+    bool all = ok[0];
+    for (int i = 1; i < bands; ++i) {
+        if (started[i])
+            threads[i].join();
+        else
+            run(i);
+        all = all && ok[i];
+    }
+    return all;
+}
+
+// Both label maps start as -1 everywhere: every byte 0xFF.
+void FillLabels(DecodedImage& d, int firstRow, int endRow)
+{
+    const std::size_t w = static_cast<std::size_t>(d.width);
+    const std::size_t from = static_cast<std::size_t>(firstRow) * w;
+    const std::size_t bytes = static_cast<std::size_t>(endRow - firstRow) * w * sizeof(int);
+    std::memset(d.manualLabels.get() + from, 0xFF, bytes);
+    std::memset(d.autoLabels.get() + from, 0xFF, bytes);
+}
+
+struct PlaneRows {
+    int* red;
+    int* green;
+    int* blue;
+};
+
+PlaneRows RowOf(DecodedImage& d, int y)
+{
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+    return {d.red.get() + at, d.green.get() + at, d.blue.get() + at};
+}
+
+// An image line read in place: planes from its channels, the line made opaque.
+void ConvertLineInPlace(std::uint32_t* __restrict line, int width, PlaneRows p)
+{
+    int* __restrict red = p.red;
+    int* __restrict green = p.green;
+    int* __restrict blue = p.blue;
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t v = line[x];
+        red[x] = static_cast<int>((v >> 16) & 0xFF);
+        green[x] = static_cast<int>((v >> 8) & 0xFF);
+        blue[x] = static_cast<int>(v & 0xFF);
+        line[x] = v | 0xFF000000u;
+    }
+}
+
+// A file row of blue, green, red bytes per pixel: first widened into the image line, four
+// pixels from three 32-bit words at a time, then split into the planes from there (the line is
+// still in cache; both loops run far faster than one that does it all per pixel).
+void ConvertRow24(const unsigned char* __restrict src, int width, PlaneRows p, std::uint32_t* __restrict line)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        std::uint32_t w[3];
+        std::memcpy(w, src + 3 * x, 12);
+        line[x] = w[0];
+        line[x + 1] = (w[0] >> 24) | (w[1] << 8);
+        line[x + 2] = (w[1] >> 16) | (w[2] << 16);
+        line[x + 3] = w[2] >> 8;
+    }
+    for (; x < width; ++x)
+        line[x] = src[3 * x] | (std::uint32_t(src[3 * x + 1]) << 8) | (std::uint32_t(src[3 * x + 2]) << 16);
+    ConvertLineInPlace(line, width, p);
+}
+
+// A 32-bit file row (blue, green, red, and a fourth byte that is ignored) likewise.
+void ConvertRow32(const unsigned char* __restrict src, int width, PlaneRows p, std::uint32_t* __restrict line)
+{
+    int* __restrict red = p.red;
+    int* __restrict green = p.green;
+    int* __restrict blue = p.blue;
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, src + 4 * x, 4);
+        red[x] = static_cast<int>((v >> 16) & 0xFF);
+        green[x] = static_cast<int>((v >> 8) & 0xFF);
+        blue[x] = static_cast<int>(v & 0xFF);
+        line[x] = v | 0xFF000000u;
+    }
+}
+
+bool ReadAt(int fd, unsigned char* to, std::size_t bytes, std::int64_t offset)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, to, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        bytes -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Large buffers in 2 MiB pages where the system allows it, advised before they are first
+// written: a few hundred page faults instead of hundreds of thousands.
+void AdviseHugePages(const void* p, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (!g_hugePages.load(std::memory_order_relaxed))
+        return;
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void AdviseHugePages(DecodedImage& d, std::size_t n)
+{
+    for (const int* plane :
+         {d.red.get(), d.green.get(), d.blue.get(), d.manualLabels.get(), d.autoLabels.get()})
+        AdviseHugePages(plane, n * sizeof(int));
+}
+
+// The file's pixels straight into the planes and the image, each worker reading its own rows.
+LoadOutcome ReadDirect(QFile& file, const DirectLayout& l, DecodedImage& out)
+{
+    if (l.dataStart + l.stride * l.height > file.size())
+        return LoadOutcome::NotBitmap; // cut short: the missing rows would be undefined
+
+    DecodedImage d;
+    d.width = l.width;
+    d.height = l.height;
+    d.bitmap = QImage(l.width, l.height, QImage::Format_RGB32);
+    if (d.bitmap.isNull())
         return LoadOutcome::NoMemory;
+    AdviseHugePages(d.bitmap.constBits(), static_cast<std::size_t>(d.bitmap.sizeInBytes()));
+    const std::size_t n = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
+    if (!AllocatePlanes(d, n))
+        return LoadOutcome::NoMemory;
+    AdviseHugePages(d, n);
+    if (l.xPelsPerMeter != 0)
+        d.bitmap.setDotsPerMeterX(l.xPelsPerMeter);
+    if (l.yPelsPerMeter != 0)
+        d.bitmap.setDotsPerMeterY(l.yPelsPerMeter);
 
-    QImageReader reader(path, "bmp");
+    const int bands = BandCount(n, l.height);
+    const int chunkRows = static_cast<int>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(kChunkBytes) / l.stride, 1, l.height));
+    std::unique_ptr<unsigned char[]> chunks[kMaxBands];
+    for (int i = 0; i < bands; ++i) {
+        chunks[i] = buffers::Allocate<unsigned char>(static_cast<std::size_t>(chunkRows * l.stride));
+        if (!chunks[i])
+            return LoadOutcome::NoMemory;
+    }
+
+    const int fd = file.handle();
+    // Taken here: bits() may detach, which must not happen on the workers.
+    uchar* bits = d.bitmap.bits();
+    const std::size_t bytesPerLine = static_cast<std::size_t>(d.bitmap.bytesPerLine());
+    const auto convert = l.bytesPerPixel == 3 ? ConvertRow24 : ConvertRow32;
+    const bool read = RunBands(l.height, bands, [&](int band, int firstRow, int endRow) {
+        FillLabels(d, firstRow, endRow);
+        unsigned char* chunk = chunks[band].get();
+        for (int y = firstRow; y < endRow; y += chunkRows) {
+            const int rows = std::min(chunkRows, endRow - y);
+            // Image rows y .. y + rows - 1 are one run of file rows: in this order in a
+            // top-down file, reversed in a bottom-up one.
+            const std::int64_t firstFileRow = l.topDown ? y : l.height - (y + rows);
+            if (!ReadAt(fd, chunk, static_cast<std::size_t>(rows * l.stride),
+                        l.dataStart + firstFileRow * l.stride))
+                return false;
+            for (int k = 0; k < rows; ++k) {
+                const unsigned char* src = chunk + (l.topDown ? k : rows - 1 - k) * l.stride;
+                auto* line =
+                    reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y + k) * bytesPerLine);
+                convert(src, l.width, RowOf(d, y + k), line);
+            }
+        }
+        return true;
+    });
+    if (!read)
+        return LoadOutcome::NotBitmap; // the file changed or failed while it was read
+    out = std::move(d);
+    return LoadOutcome::Loaded;
+}
+
+// Forwards reads to the file and notes when the decoder asks for bytes beyond its end: Qt's
+// reader then stops without an error and leaves the pixels it did not reach undefined.
+class EndWatchingDevice final : public QIODevice {
+public:
+    explicit EndWatchingDevice(QFile& file) : m_file(file) {}
+    bool ReadPastEnd() const { return m_pastEnd; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_file.seek(pos); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = m_file.read(data, maxSize);
+        if (n < maxSize)
+            m_pastEnd = true;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& m_file;
+    bool m_pastEnd = false;
+};
+
+LoadOutcome ReadWithQt(QFile& file, const Header& header, DecodedImage& out)
+{
+    if (!file.seek(0))
+        return LoadOutcome::NotBitmap;
+    EndWatchingDevice device(file);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return LoadOutcome::NotBitmap;
+    QImageReader reader(&device, "bmp");
     reader.setDecideFormatFromContent(false);
     if (!reader.canRead())
         return LoadOutcome::NotBitmap;
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+    // The reader gives the height as stored: negative for a top-down file.
+    const QSize claimed = reader.size();
+    if (claimed.width() <= 0 || claimed.height() == 0 || claimed.height() == INT_MIN)
         return LoadOutcome::NotBitmap;
+    const int width = claimed.width();
+    const int height = std::abs(claimed.height());
 
     // Index arithmetic is in int, and the whole image must fit the machine's free memory.
-    if (!FitsMachine(size.width(), size.height()))
+    if (!FitsMachine(width, height))
         return LoadOutcome::NoMemory;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 
     // The check above replaces the reader's own limit. Written only when it differs, so that
     // loaders on several threads (the command-line counter) only read it.
     if (QImageReader::allocationLimit() != 0)
         QImageReader::setAllocationLimit(0);
+    // Run-length data may skip pixels (deltas, early ends of line or bitmap), which the reader
+    // leaves as they are in the image it is given: index 0 here, as in a fresh bitmap.
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    const uchar* given = nullptr;
+    if (IsRunLengthEncoded(header)) {
+        image = QImage(width, height, QImage::Format_Indexed8);
+        if (image.isNull())
+            return LoadOutcome::NoMemory;
+        image.fill(0);
+        given = image.constBits();
+    }
+    if (!reader.read(&image) || image.isNull() || device.ReadPastEnd())
         return LoadOutcome::NotBitmap;
-    if (image.width() != size.width() || image.height() != size.height())
+    if (image.width() != width || image.height() != height)
         return LoadOutcome::NotBitmap;
+    if (given && image.constBits() != given)
+        return LoadOutcome::NotBitmap; // decoded elsewhere: the skipped pixels are undefined
 
     switch (image.format()) {
     case QImage::Format_RGB32:
@@ -114,33 +469,78 @@ LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& out)
         return LoadOutcome::NoMemory;
 
     DecodedImage d;
-    d.width = image.width();
-    d.height = image.height();
-    const std::size_t n = static_cast<std::size_t>(pixels);
+    d.width = width;
+    d.height = height;
     if (!AllocatePlanes(d, n))
         return LoadOutcome::NoMemory;
+    AdviseHugePages(d, n);
 
-    // One pass over the scan lines: planes from the file's channels, the off-screen image made
-    // opaque in place.
-    for (int y = 0; y < d.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
-        int* r = d.red.get() + row;
-        int* g = d.green.get() + row;
-        int* b = d.blue.get() + row;
-        for (int x = 0; x < d.width; ++x) {
-            const QRgb p = line[x];
-            r[x] = qRed(p);
-            g[x] = qGreen(p);
-            b[x] = qBlue(p);
-            line[x] = p | 0xFF000000u;
+    // Planes from the image's channels, the image made opaque in place.
+    uchar* bits = image.bits();
+    const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
+    RunBands(height, BandCount(n, height), [&](int, int firstRow, int endRow) {
+        FillLabels(d, firstRow, endRow);
+        for (int y = firstRow; y < endRow; ++y) {
+            ConvertLineInPlace(
+                reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * bytesPerLine), width,
+                RowOf(d, y));
         }
-    }
+        return true;
+    });
     if (image.format() != QImage::Format_RGB32)
         image.reinterpretAsFormat(QImage::Format_RGB32);
-    std::fill_n(d.manualLabels.get(), n, -1);
-    std::fill_n(d.autoLabels.get(), n, -1);
     d.bitmap = std::move(image);
     out = std::move(d);
     return LoadOutcome::Loaded;
+}
+
+enum class Route { Any, QtOnly };
+
+LoadOutcome Read(const QString& path, DecodedImage& out, Route route)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return LoadOutcome::NotBitmap;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadOutcome::NotBitmap;
+    const Header header = ReadHeader(file);
+
+    if (const auto claimed = ClaimedSize(header); claimed && !FitsMachine(claimed->first, claimed->second))
+        return LoadOutcome::NoMemory;
+    if (route == Route::Any) {
+        if (const auto layout = DirectLayoutOf(header))
+            return ReadDirect(file, *layout, out);
+    }
+    return ReadWithQt(file, header, out);
+}
+
+} // namespace
+
+LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& out)
+{
+    return Read(path, out, Route::Any);
+}
+
+LoadOutcome ReadBitmapFileWithQt(const QString& path, DecodedImage& out)
+{
+    return Read(path, out, Route::QtOnly);
+}
+
+bool DecodesBitmapDirectly(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return DirectLayoutOf(ReadHeader(file)).has_value();
+}
+
+void SetBitmapLoaderThreads(int count)
+{
+    g_threads.store(std::clamp(count, 0, kMaxBands));
+}
+
+void SetBitmapLoaderHugePages(bool advise)
+{
+    g_hugePages.store(advise);
 }
