@@ -4,7 +4,7 @@
 //
 // The files are written once into <temp>/ostrana_loader_bench and kept, so that a run of one
 // benchmark in a fresh process measures a first load there, e.g.
-//   loader_bench --benchmark_filter='BM_FirstLoad/4096/24$'
+//   loader_bench --benchmark_filter='BM_FirstLoad/side:4096/bits:24/huge:1/'
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "app/buffers.h"
 #include "view/bitmap_loader.h"
 
 namespace {
@@ -68,11 +69,13 @@ void SetCounters(benchmark::State& st)
     st.counters["Mpx"] = static_cast<double>(st.range(0) * st.range(0)) / 1e6;
 }
 
-// The whole load as the program does it; range(2): worker threads (0 = default).
+// The whole load as the program does it; range(2): worker threads (0 = default), range(3):
+// buffers advised into huge pages or not.
 void BM_Load(benchmark::State& st)
 {
     const QString path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
     SetBitmapLoaderThreads(static_cast<int>(st.range(2)));
+    buffers::SetHugePagesAdvised(st.range(3) != 0);
     for (auto _ : st) {
         DecodedImage image;
         if (ReadBitmapFile(path, image) != LoadOutcome::Loaded) {
@@ -82,6 +85,7 @@ void BM_Load(benchmark::State& st)
         benchmark::DoNotOptimize(image.red.get());
     }
     SetBitmapLoaderThreads(0);
+    buffers::SetHugePagesAdvised(true);
     SetCounters(st);
 }
 
@@ -119,10 +123,12 @@ void BM_QtDecodeOnly(benchmark::State& st)
     SetCounters(st);
 }
 
-// One load only: run alone in a fresh process to see the first load's cost.
+// One load only: run alone in a fresh process to see the first load's cost; range(2): huge
+// pages advised or not.
 void BM_FirstLoad(benchmark::State& st)
 {
     const QString path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    buffers::SetHugePagesAdvised(st.range(2) != 0);
     for (auto _ : st) {
         DecodedImage image;
         if (ReadBitmapFile(path, image) != LoadOutcome::Loaded) {
@@ -138,16 +144,25 @@ void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int side : {1024, 4096, 8192})
         for (int bits : {24, 32})
-            b->Args({side, bits, 0});
-    for (int side : {1024, 4096, 8192})
-        b->Args({side, 24, 1});
+            b->Args({side, bits, 0, 1});
+    for (int side : {1024, 4096, 8192}) {
+        b->Args({side, 24, 1, 1}); // one thread
+        b->Args({side, 24, 0, 0}); // 4 KiB pages
+    }
+}
+
+void FirstLoadSizes(benchmark::internal::Benchmark* b)
+{
+    for (int side : {1024, 4096, 8192, 10000})
+        for (int huge : {1, 0})
+            b->Args({side, 24, huge});
 }
 
 } // namespace
 
 BENCHMARK(BM_Load)
     ->Apply(Sizes)
-    ->ArgNames({"side", "bits", "threads"})
+    ->ArgNames({"side", "bits", "threads", "huge"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LoadWithQt)
@@ -165,11 +180,8 @@ BENCHMARK(BM_QtDecodeOnly)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FirstLoad)
-    ->Args({1024, 24})
-    ->Args({4096, 24})
-    ->Args({8192, 24})
-    ->Args({10000, 24})
-    ->ArgNames({"side", "bits"})
+    ->Apply(FirstLoadSizes)
+    ->ArgNames({"side", "bits", "huge"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -19,4 +19,11 @@ std::unique_ptr<T[]> Allocate(std::size_t n)
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
+// Asks the system to back a large buffer with 2 MiB pages, before it is first written: a few
+// hundred page faults instead of hundreds of thousands. Only whole 2 MiB pages inside the
+// buffer are concerned; no effect where the system does not offer it or when switched off.
+void AdviseHugePages(const void* p, std::size_t bytes);
+// On by default; for benchmarks.
+void SetHugePagesAdvised(bool advise);
+
 } // namespace buffers

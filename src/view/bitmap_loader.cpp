@@ -5,7 +5,6 @@
 #include <QIODevice>
 #include <QImageReader>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +34,6 @@ constexpr std::size_t kBandedPixels = std::size_t(1) << 18;
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
 std::atomic<int> g_threads{0};
-std::atomic<bool> g_hugePages{true};
 
 // The start of a file: the file header and as much of the information header as there is.
 struct Header {
@@ -175,10 +173,11 @@ int BandCount(std::size_t pixels, int rows)
 }
 
 // Runs band(index, firstRow, endRow) over [0, rows) cut into `bands` bands, each on a thread of
-// its own. These threads start and end within this call (the program is otherwise single
-// threaded); a band whose thread cannot be started runs on the caller. Fresh memory is faulted
-// in by the thread that first writes it, so the bands share that cost as well as the
-// conversion. True when every band succeeded.
+// its own. The threads start and end within this call and touch nothing but this load's
+// buffers, so to the rest of the program (single-threaded) a load is one call like any other.
+// A band whose thread cannot be started runs on the caller. Fresh memory is faulted in by the
+// thread that first writes it, so the bands share that cost as well as the conversion. True
+// when every band succeeded.
 template <class Band> bool RunBands(int rows, int bands, const Band& band)
 {
     bool ok[kMaxBands] = {};
@@ -296,29 +295,12 @@ bool ReadAt(int fd, unsigned char* to, std::size_t bytes, std::int64_t offset)
     return true;
 }
 
-// Large buffers in 2 MiB pages where the system allows it, advised before they are first
-// written: a few hundred page faults instead of hundreds of thousands.
-void AdviseHugePages(const void* p, std::size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    if (!g_hugePages.load(std::memory_order_relaxed))
-        return;
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
+// The five buffers in huge pages before the bands first write them.
 void AdviseHugePages(DecodedImage& d, std::size_t n)
 {
     for (const int* plane :
          {d.red.get(), d.green.get(), d.blue.get(), d.manualLabels.get(), d.autoLabels.get()})
-        AdviseHugePages(plane, n * sizeof(int));
+        buffers::AdviseHugePages(plane, n * sizeof(int));
 }
 
 // The file's pixels straight into the planes and the image, each worker reading its own rows.
@@ -333,7 +315,7 @@ LoadOutcome ReadDirect(QFile& file, const DirectLayout& l, DecodedImage& out)
     d.bitmap = QImage(l.width, l.height, QImage::Format_RGB32);
     if (d.bitmap.isNull())
         return LoadOutcome::NoMemory;
-    AdviseHugePages(d.bitmap.constBits(), static_cast<std::size_t>(d.bitmap.sizeInBytes()));
+    buffers::AdviseHugePages(d.bitmap.constBits(), static_cast<std::size_t>(d.bitmap.sizeInBytes()));
     const std::size_t n = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
     if (!AllocatePlanes(d, n))
         return LoadOutcome::NoMemory;
@@ -538,9 +520,4 @@ bool DecodesBitmapDirectly(const QString& path)
 void SetBitmapLoaderThreads(int count)
 {
     g_threads.store(std::clamp(count, 0, kMaxBands));
-}
-
-void SetBitmapLoaderHugePages(bool advise)
-{
-    g_hugePages.store(advise);
 }

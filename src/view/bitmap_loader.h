@@ -39,9 +39,8 @@ LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& out);
 
 // For tests and benchmarks: whether ReadBitmapFile decodes the file itself rather than through
 // Qt's reader; the route through Qt's reader alone; the number of worker threads a load may use
-// (0: the default, one per core up to 8); whether the buffers are advised into huge pages (the
-// default).
+// (0: the default, one per core up to 8). The buffers are advised into huge pages
+// (buffers::AdviseHugePages).
 bool DecodesBitmapDirectly(const QString& path);
 LoadOutcome ReadBitmapFileWithQt(const QString& path, DecodedImage& out);
 void SetBitmapLoaderThreads(int count);
-void SetBitmapLoaderHugePages(bool advise);
