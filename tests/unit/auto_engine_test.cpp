@@ -6,6 +6,8 @@
 
 #include "app/buffers.h"
 #include "recognition/auto_engine.h"
+#include "recognition/gray_sum.h"
+#include "recognition/primitives.h"
 #include "reference/literal_engines.h"
 #include "res/strings.h"
 #include "unit/engine_test_support.h"
@@ -300,4 +302,37 @@ TEST(AutoEngine, ReplacedImageAbandonsTheRun)
     EXPECT_EQ(s.m_auto.count, 0);
     for (std::size_t i = 0; i < s.PixelCount(); ++i)
         ASSERT_EQ(s.m_auto.labelMap[i], -1);
+}
+
+// The grey whole parts behind the automatic means: the integer classification agrees with the
+// double one wherever it decides, for every colour, and a decided pixel adds exactly its whole
+// part to any running total up to the limit.
+TEST(AutoEngine, GrayWholePartsAreExact)
+{
+    std::mt19937 rng(99);
+    long long undecided = 0;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                const int quick = AutoGrayWholeQuick(r, g, b);
+                const int whole = AutoGrayWhole(r, g, b);
+                if (quick != kGrayNeedsExact) {
+                    ASSERT_EQ(quick, whole) << r << " " << g << " " << b;
+                } else {
+                    ++undecided;
+                }
+                if (whole == kGrayNeedsExact || (g & 7) != (r & 7))
+                    continue; // the sums below on one colour in eight
+                const int totals[] = {0, static_cast<int>(rng() % 1000000),
+                                      static_cast<int>(kQuickGrayTotalLimit - rng() % 1000),
+                                      static_cast<int>(kQuickGrayTotalLimit)};
+                for (const int t : totals)
+                    ASSERT_EQ(AddAutoGray(t, r, g, b), t + whole) << r << " " << g << " " << b << " " << t;
+            }
+    // Only multiples of 1000 (about one colour in a thousand) are left to the doubles.
+    EXPECT_LT(undecided, 256 * 256 * 256 / 500);
+    EXPECT_EQ(AutoGrayWhole(63, 63, 63), kGrayNeedsExact); // 62.99999... in the automatic order
+    EXPECT_EQ(AutoGrayWhole(128, 128, 128), 128);
+    EXPECT_EQ(AutoGrayWholeQuick(300, 0, 0), kGrayNeedsExact);
+    EXPECT_EQ(AutoGrayWhole(-1, 0, 0), kGrayNeedsExact);
 }
