@@ -91,8 +91,8 @@ struct Rng {
 };
 
 // A light, noisy background with stained discs (2000 per 2048 x 2048, one of them at the
-// centre) and as many small stained specks, which the size limits reject (a speck that lands
-// on a cell joins it).
+// centre), as many small stained specks of 5 pixels and single stained pixels (one in a
+// thousand), which the size limits reject (a speck that lands on a cell joins it).
 struct CellImage {
     AnalysisState state;
     std::vector<std::uint32_t> offscreen;
@@ -113,9 +113,12 @@ struct CellImage {
         state.m_auto.labelMap.reset(new int[n]);
         Rng rng{0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(size)};
         for (std::size_t i = 0; i < n; ++i) {
-            state.m_red[i] = kBackground[0] + rng.Noise(10);
-            state.m_green[i] = kBackground[1] + rng.Noise(10);
-            state.m_blue[i] = kBackground[2] + rng.Noise(10);
+            // One background pixel in a thousand is a dark speck of the stain's colour.
+            const bool speck = rng.Next() % 1000 == 0;
+            const int* base = speck ? kStain : kBackground;
+            state.m_red[i] = base[0] + rng.Noise(10);
+            state.m_green[i] = base[1] + rng.Noise(10);
+            state.m_blue[i] = base[2] + rng.Noise(10);
         }
         auto stain = [&](int cx, int cy, int r) {
             for (int y = std::max(0, cy - r); y <= std::min(h - 1, cy + r); ++y)

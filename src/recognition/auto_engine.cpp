@@ -136,6 +136,17 @@ void AutoEngine::ReleaseBuffers() { m_area.Clear(); }
 
 AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface)
 {
+    if (m_running)
+        return AutoOutcome::Abandoned;
+    m_running = true;
+    const AutoOutcome outcome = RunOnce(state, host, surface);
+    m_running = false;
+    return outcome;
+}
+
+AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
+                                const PixelSurface& surface)
+{
     int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
     host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
     const ColorWindow window =
@@ -155,10 +166,10 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
     if (pixels > static_cast<std::size_t>(INT_MAX))
         return OutOfMemory();
 
-    // The mask is built in m_auto.labelMap itself (all -1 after the discarding of the results),
-    // so that no second whole-image array is needed; it holds the final labels when the search
-    // ends. Only the fill queue is allocated, once for the run, and the inside of a search
-    // curve, once per curve; both before the map is touched.
+    // The mask is built in m_auto.labelMap itself, so that no second whole-image array is
+    // needed; it holds the final labels when the search ends. Only the fill queue is
+    // allocated, once for the run, and the inside of a search curve, once per curve; both
+    // before the map is touched.
     auto queue = buffers::Allocate<std::uint32_t>(pixels);
     if (!queue)
         return OutOfMemory();
@@ -203,9 +214,8 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
 }
 
 // One row-major pass: free pixels not reached (the search stopped early) go back to -1;
-// labelled ones are painted and
-// counted, runs of one label along a row at a time; regions whose mean needs the exact sum get
-// it here, in row-major order.
+// labelled ones are painted and counted, a run of one label along a row at a time; regions
+// whose mean needs the exact sum get it here, in row-major order.
 void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
                         std::uint32_t fillPixel, int labelCount)
 {
@@ -229,7 +239,8 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
                     rowLabels[x] = -1;
         std::size_t x = 0;
         for (;;) {
-            x = FindFrom(rowLabels, x, static_cast<std::size_t>(width), [](int v) { return v >= 0; });
+            x = FindFrom(rowLabels, x, static_cast<std::size_t>(width),
+                         [](int v) { return v >= 0; });
             if (x == static_cast<std::size_t>(width))
                 break;
             const int v = rowLabels[x];
@@ -237,7 +248,8 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
             while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
                 ++x;
             pixelCount[v] += static_cast<int>(x - start);
-            for (std::size_t px = start; px < std::min(x, static_cast<std::size_t>(paintWidth)); ++px)
+            const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
+            for (std::size_t px = start; px < paintEnd; ++px)
                 paintRow[px] = fillPixel;
             if (m_regionMean[v] < 0) {
                 int sum = total[v];

@@ -16,7 +16,8 @@ enum class AutoOutcome {
                // restore the image pixels and invalidate the view
     NoMemory,  // "メモリ確保に失敗しました" shown (empty caption); nothing written to m_auto
     Abandoned, // a pumped command replaced the image or its buffers: the run stopped without
-               // touching the new buffers (results reset if the label map is still the run's)
+               // touching the new buffers (results reset if the label map is still the run's);
+               // also the answer to a Run called while a run pumps, which does nothing
 };
 
 // What a run needs from the windows. The panel values are asked for in the order of the run:
@@ -54,15 +55,22 @@ class AutoMaskRows;
 //
 // PumpMessages is called before the first region's fill and afterwards before a region's fill
 // once the pump interval (20 ms unless set) has passed since the previous call; when it returns
-// true the run ends before that fill. The cost is linear in the image size: the seed scan
-// resumes at the last seed, each region is counted while it is filled and a rejected one is
-// turned to -2 through its own pixels, one fill queue serves the run, and the means are taken
-// in one final row-major pass. The mask is built in m_auto.labelMap itself (which the view has
-// just reset), so during the run that map holds the partial labels; nothing reads it then, as
-// the list is empty and no region is selected. Working memory: the fill queue, 4 bytes per
-// pixel (touched only as far as the largest region), plus the inside of the search curve, kept
-// per curve (1 bit per pixel). Results equal the plain algorithm bit for bit; a queue or curve
-// inside that cannot be allocated ends the run at once, before the map is touched.
+// true the run ends before that fill. The window layer must refuse commands that change the
+// state while a run pumps; should the image or its buffers be replaced anyway, the run stops
+// (Abandoned) without touching them.
+//
+// The cost is linear in the image size. The mask is built in m_auto.labelMap itself (which the
+// view has just reset), a row at a time just ahead of the search, so that the rows a fill
+// enters are still in the cache; during the run that map holds partial labels, which nothing
+// reads then (the list is empty and no region is selected). The seed scan resumes at the last
+// seed; each region is counted and its grey total taken while it is filled (gray_sum.h says
+// when that equals the row-major sum; other regions get the exact sum in the final pass), and
+// a rejected one is turned to -2 through its own pixels; one fill queue serves the run; one
+// final row-major pass paints and counts. Working memory: the queue, 4 bytes per pixel
+// (touched only as far as the largest region), and the inside of the search curve, 1 bit per
+// pixel, kept while the curve and the image size stay the same. Results equal the plain
+// algorithm bit for bit. A queue or curve inside that cannot be allocated ends the run at once
+// with the memory message, before the map is touched.
 class AutoEngine {
 public:
     AutoEngine();
@@ -70,7 +78,10 @@ public:
     AutoEngine(const AutoEngine&) = delete;
     AutoEngine& operator=(const AutoEngine&) = delete;
 
+    // A call made while a run pumps (from a pumped command) does nothing and yields Abandoned.
     AutoOutcome Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
+    // True while Run is on the stack: the window layer refuses commands that change the state.
+    bool IsRunning() const { return m_running; }
 
     // Zero pumps before every region.
     void SetPumpInterval(std::chrono::steady_clock::duration interval) { m_pumpInterval = interval; }
@@ -87,7 +98,10 @@ private:
     void Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
                 std::uint32_t fillPixel, int labelCount);
 
+    AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
+
     std::chrono::steady_clock::duration m_pumpInterval = std::chrono::milliseconds(20);
+    bool m_running = false;
     AreaInside m_area;
     std::array<int, kAutoCapacity> m_regionSize{};
     std::array<int, kAutoCapacity> m_regionMean{}; // -1: take the exact sum in the final pass

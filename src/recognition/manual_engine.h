@@ -81,13 +81,20 @@ private:
         int minX = 0, minY = 0, maxX = -1, maxY = -1;
     };
 
+    static constexpr std::size_t kInitialQueue = 1 << 14;
+
     bool EnsureMarkers(std::size_t pixels);
+    bool GrowQueue(std::size_t pixels);
     template <class Codec>
     int GrowRegion(const AnalysisState& state, int x, int y, const ColorWindow& window,
-                   const AreaInside* inside, Codec codec, std::uint32_t* queue);
+                   const AreaInside* inside, Codec codec);
+    template <class Codec>
+    void ClearMarkers(int n, int width, Codec codec);
 
     std::unique_ptr<std::uint8_t[]> m_markers; // 1 = in the region being grown; 0 at rest
     std::size_t m_markerPixels = 0;
+    std::unique_ptr<std::uint32_t[]> m_queue; // the region's pixels; grows as regions need
+    std::size_t m_queueCapacity = 0;
     AreaInside m_area; // inside of the last closed curve seen, rebuilt when the curve changes
     std::array<SlotExtent, kManualCapacity> m_extents{};
     int m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0; // extent of the region being grown
