@@ -98,6 +98,8 @@ template <class Joins, class Mark>
 bool Fill(int x, int y, int width, int height, int minX, int minY, int maxX, int maxY,
           FillQueue* queue, Joins joins, Mark mark)
 {
+    if (queue)
+        FillQueueAccess::SetCount(*queue, 0);
     if (x < minX || x > maxX || y < minY || y > maxY)
         return true;
     // Outside the array there is nothing to mark.

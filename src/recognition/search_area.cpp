@@ -1,6 +1,7 @@
 #include "recognition/search_area.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -149,8 +150,6 @@ public:
     const int* NextRow();
 
 private:
-    int m_width = 0;
-    int m_height = 0;
     int m_row = -1;
     std::unique_ptr<int[]> m_sums;
     std::unique_ptr<int[]> m_rowStart; // height + 1 offsets into m_changes
@@ -160,8 +159,6 @@ private:
 bool InsideSweep::Prepare(int width, int height, int count, const float* curveX,
                           const float* curveY)
 {
-    m_width = width;
-    m_height = height;
     m_row = -1;
     const std::size_t segments = count >= 2 ? static_cast<std::size_t>(count) - 1 : 0;
     m_sums = buffers::Allocate<int>(static_cast<std::size_t>(width));
@@ -281,11 +278,11 @@ void MaskOutsideArea(int width, int height, int* mask, int count, const float* c
     for (int y = 0; y < height; ++y) {
         const int* sums = sweep.NextRow();
         int* row = mask + static_cast<std::size_t>(y) * w;
+        // Branch-free so that the compiler can vectorise the one pass over the image.
         for (int x = 0; x < width; ++x) {
-            if (SumIsInside(sums[x]))
-                ++inside;
-            else
-                row[x] = outsideValue;
+            const bool in = SumIsInside(sums[x]);
+            inside += in;
+            row[x] = in ? row[x] : outsideValue;
         }
     }
     counter += inside;
@@ -329,11 +326,14 @@ bool AreaInside::Build(int width, int height, int count, const float* curveX,
         for (int y = 0; y < height; ++y) {
             const int* sums = sweep.NextRow();
             std::uint64_t* row = bits.get() + static_cast<std::size_t>(y) * words;
-            for (int x = 0; x < width; ++x) {
-                if (SumIsInside(sums[x])) {
-                    row[x >> 6] |= std::uint64_t{1} << (x & 63);
-                    ++inside;
-                }
+            for (std::size_t word = 0; word < words; ++word) {
+                const int begin = static_cast<int>(word * 64);
+                const int end = std::min(begin + 64, width);
+                std::uint64_t v = 0;
+                for (int x = begin; x < end; ++x)
+                    v |= static_cast<std::uint64_t>(SumIsInside(sums[x])) << (x - begin);
+                row[word] = v;
+                inside += std::popcount(v);
             }
         }
     }
@@ -366,9 +366,20 @@ void AreaInside::MaskOutside(int* mask, int outsideValue, int& counter) const
     for (int y = 0; y < m_height; ++y) {
         const std::uint64_t* bits = m_bits.get() + static_cast<std::size_t>(y) * m_wordsPerRow;
         int* row = mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
-        for (int x = 0; x < m_width; ++x) {
-            if (!((bits[x >> 6] >> (x & 63)) & 1u))
-                row[x] = outsideValue;
+        for (std::size_t word = 0; word < m_wordsPerRow; ++word) {
+            const std::uint64_t v = bits[word];
+            if (v == ~std::uint64_t{0})
+                continue;
+            const int begin = static_cast<int>(word * 64);
+            const int end = std::min(begin + 64, m_width);
+            if (v == 0) {
+                std::fill(row + begin, row + end, outsideValue);
+                continue;
+            }
+            for (int x = begin; x < end; ++x) {
+                if (!((v >> (x - begin)) & 1u))
+                    row[x] = outsideValue;
+            }
         }
     }
     counter += m_pixelCount;

@@ -49,4 +49,10 @@ inline constexpr const char kMsgEnterInteger[] = "整数を入力してくださ
 inline constexpr const char kCaptionError[] = "ERROR";
 inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";
 
+// Texts both panels show
+inline constexpr const char kTemplateCaption[] = "Dialog"; // dialog templates; replaced when shown
+inline constexpr const char kClear[] = "クリア";
+inline constexpr const char kSet[] = "設定";
+inline constexpr const char kMaskPixelCount[] = "マスクピクセル数";
+
 } // namespace res

@@ -1,4 +1,11 @@
 list(APPEND OSTRANA_CORE_SOURCES
 )
 list(APPEND OSTRANA_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/function_dlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/function_dlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/swatch.h
+  ${CMAKE_CURRENT_LIST_DIR}/tab_dlg1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tab_dlg1.h
+  ${CMAKE_CURRENT_LIST_DIR}/tab_dlg2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tab_dlg2.h
 )

@@ -1,0 +1,131 @@
+// The image view's whole-image work: a full repaint of the frame (image, highlight of a region
+// covering half the image, numbers off) and the restoring of the unpainted image, against a
+// literal highlight that sets one pixel at a time through the painter.
+#include <QApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include "app/buffers.h"
+#include "app/ostrana_app.h"
+#include "platform/device_context.h"
+#include "view/ostrana_view.h"
+
+namespace {
+
+COstranaApp* g_app = nullptr;
+
+// Installs a synthetic image of size n x n in the image view; the left half of every row is
+// region 0 of Mode 1.
+COstranaView* ShowImage(int n)
+{
+    COstranaApp& app = *g_app;
+    COstranaView* view = app.FindImageView();
+    if (!view) {
+        app.NewImageWindow();
+        view = app.FindImageView();
+    }
+    const std::size_t pixels = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    DecodedImage image;
+    image.width = n;
+    image.height = n;
+    image.bitmap = QImage(n, n, QImage::Format_RGB32);
+    image.red = buffers::Allocate<int>(pixels);
+    image.green = buffers::Allocate<int>(pixels);
+    image.blue = buffers::Allocate<int>(pixels);
+    image.manualLabels = buffers::Allocate<int>(pixels);
+    image.autoLabels = buffers::Allocate<int>(pixels);
+    for (int y = 0; y < n; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.bitmap.scanLine(y));
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * n + x;
+            image.red[i] = (x * 7) & 0xFF;
+            image.green[i] = (y * 3) & 0xFF;
+            image.blue[i] = (x + y) & 0xFF;
+            image.manualLabels[i] = x < n / 2 ? 0 : -1;
+            image.autoLabels[i] = -1;
+            line[x] = qRgb(image.red[i], image.green[i], image.blue[i]);
+        }
+    }
+    view->InstallImage(std::move(image));
+    app.m_imageLoaded = true;
+    app.m_mode = MODE_MANUAL;
+    app.m_manual.count = 1;
+    app.m_manual.selected = 0;
+    return view;
+}
+
+// The whole frame composed again, as a repaint after Invalidate does.
+void BM_RepaintFrame(benchmark::State& state)
+{
+    COstranaView* view = ShowImage(static_cast<int>(state.range(0)));
+    g_app->m_manual.selected = state.range(1) ? 0 : -1;
+    for (auto _ : state) {
+        view->Invalidate();
+        benchmark::DoNotOptimize(view->PresentedFrame().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+    state.SetLabel(state.range(1) ? "highlight" : "no highlight");
+}
+BENCHMARK(BM_RepaintFrame)->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})->Unit(benchmark::kMillisecond);
+
+// Invalidate plus the paint of a window-sized part of the view, through its paint event.
+void BM_RepaintWindow(benchmark::State& state)
+{
+    COstranaView* view = ShowImage(static_cast<int>(state.range(0)));
+    QImage screen(900, 650, QImage::Format_RGB32);
+    for (auto _ : state) {
+        view->Invalidate();
+        view->render(&screen, QPoint(), QRegion(screen.rect()));
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_RepaintWindow)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintOriginal(benchmark::State& state)
+{
+    COstranaView* view = ShowImage(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        view->RepaintOriginal();
+        benchmark::DoNotOptimize(view->OffscreenImage().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_RepaintOriginal)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The literal highlight: one SetPixel per highlighted pixel through a painter, as a device
+// context without an image behind it would do.
+void BM_HighlightLiteral(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    ShowImage(n);
+    const int* labels = g_app->m_manual.labelMap.get();
+    QImage target(n, n, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        platform::DeviceContext dc(painter, target.rect());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                if (labels[static_cast<std::size_t>(y) * n + x] == 0)
+                    dc.SetPixel(x, y, 0x0000FF00);
+    }
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_HighlightLiteral)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    COstranaApp app;
+    if (!app.InitInstance())
+        return 1;
+    g_app = &app;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/doc_view.h"
+
+// The second, placeholder document type: an empty window that draws nothing.
+class HistogramDoc : public platform::Document {
+    Q_OBJECT
+public:
+    void Serialize(bool) override {}
+};
+
+class HistogramFrm : public platform::ChildFrame {
+    Q_OBJECT
+};
+
+class HistogramView : public platform::View {
+    Q_OBJECT
+public:
+    void OnDraw(platform::DeviceContext&) override {}
+};

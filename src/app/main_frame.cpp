@@ -1,0 +1,70 @@
+#include "app/main_frame.h"
+
+#include "app/ostrana_app.h"
+#include "platform/commands.h"
+#include "res/icons.h"
+#include "res/menus.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame()
+{
+    setWindowIcon(res::ApplicationIcon());
+    SetAppTitle(QString::fromUtf8(res::kAppTitle));
+    SetMenus(res::MainMenu(), res::DocumentMenu());
+    SetAccelerators(res::Accelerators());
+    CreateToolBar(platform::ID_VIEW_TOOLBAR, res::ToolBarButtons(), res::AboutToolButtonImage());
+    CreateStatusBar(QString::fromUtf8(res::kStatusReady),
+                    {{platform::ID_INDICATOR_CAPS, QString::fromUtf8(res::kIndicatorCaps)},
+                     {platform::ID_INDICATOR_NUM, QString::fromUtf8(res::kIndicatorNum)},
+                     {platform::ID_INDICATOR_SCRL, QString::fromUtf8(res::kIndicatorScroll)}});
+    setGeometry(0, 0, 950, 720);
+    move(0, 0);
+    return true;
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+    COstranaApp* app = COstranaApp::Get();
+    switch (id) {
+    case res::ID_FILE_OPEN_IMAGE:
+    case res::ID_FILE_OPEN_NOIMAGE:
+        app->OpenImageCommand();
+        return true;
+    case res::ID_VIEW_FUNCTION_PANEL:
+        app->ToggleFunctionPanel();
+        return true;
+    case res::ID_VIEW_RESULT_PANEL:
+        app->ToggleResultPanel();
+        return true;
+    case res::ID_HELP_MAIN:
+    case res::ID_HELP_DOC:
+        app->OnHelp();
+        return true;
+    default:
+        return platform::MdiFrameBase::OnCommand(id);
+    }
+}
+
+void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
+{
+    const COstranaApp* app = COstranaApp::Get();
+    switch (id) {
+    case res::ID_VIEW_FUNCTION_PANEL:
+        ui.enabled = app->m_functionDlgCreated;
+        ui.checkable = true;
+        ui.checked = app->m_functionDlgCreated && app->m_functionDlgVisible;
+        break;
+    case res::ID_VIEW_RESULT_PANEL:
+        ui.enabled = app->m_resultDlgCreated;
+        ui.checkable = true;
+        ui.checked = app->m_resultDlgCreated && app->m_resultDlgVisible;
+        break;
+    default:
+        platform::MdiFrameBase::OnUpdateCommand(id, ui);
+        break;
+    }
+}

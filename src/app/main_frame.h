@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/mdi_frame.h"
+
+// The main window: menus 128 and 129, toolbar, status bar and the MDI area for the image window.
+class CMainFrame : public platform::MdiFrameBase {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds menus, accelerators, toolbar and status bar; places the window at (0, 0), 950 x 720.
+    bool LoadFrame();
+
+protected:
+    bool OnCommand(int id) override;
+    void OnUpdateCommand(int id, platform::CmdUI& ui) override;
+};

@@ -1,0 +1,60 @@
+#pragma once
+#include <QString>
+
+#include "app/analysis_state.h"
+#include "app/message_reporter.h"
+#include "platform/app_base.h"
+
+class CMainFrame;
+class COstranaView;
+
+// The application object: the analysis state, start-up and the application's commands.
+class COstranaApp : public platform::AppBase, public AnalysisState, private MessageReporter {
+    Q_OBJECT
+public:
+    COstranaApp();
+    ~COstranaApp() override;
+
+    // The live instance.
+    static COstranaApp* Get();
+
+    bool InitInstance() override;
+    void ExitInstance() override;
+    bool OnCommand(int id) override;
+
+    CMainFrame* MainFrame() const;
+
+    // Drops results, label maps and the search area before another image is shown.
+    void ResetForNewImage();
+    COstranaView* FindImageView() const;
+    void RefreshImageView();
+    bool NewImageWindow();
+    // Loads the file into the image view; on success shows size and name on the information page.
+    bool OpenImage(const QString& path);
+    // The open command of both menus: asks for a file, then replaces the image (and with it
+    // results and search area) only once the new file has loaded.
+    void OpenImageCommand();
+
+    // Writes the unpainted image back into the view's off-screen image.
+    void RestoreImagePixels();
+
+    // The fill colour of the active mode's page; left unwritten in any other mode.
+    void GetFillColor(COLORREF& color) const;
+    // Empties both result sets, shows the unpainted image and refreshes the result pages.
+    // Keeps the search area, the result mode, the target colour and the panel's settings.
+    void ClearAll();
+    // Takes the newest manual region back in the image view; nothing without a view.
+    void UndoLastManualRegion();
+    // Runs automatic recognition in the image view in Mode 2; nothing without a view.
+    void RunAutomaticRecognition();
+
+    void OnAppAbout();
+    void OnHelp();
+    void ToggleFunctionPanel();
+    void ToggleResultPanel();
+
+private:
+    void Report(std::string_view text, std::string_view caption) override;
+    void CreateFunctionPanel();
+    void CreateResultPanel();
+};

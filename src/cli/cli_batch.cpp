@@ -1,0 +1,155 @@
+#include "cli/cli_batch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_job.h"
+#include "cli/cli_output.h"
+#include "res/strings.h"
+
+namespace cli {
+namespace {
+
+// Admits images in the order of the arguments while the memory they need fits the budget; an
+// image is always admitted when nothing else is in work, however large it is.
+class MemoryGate {
+public:
+    explicit MemoryGate(std::uint64_t budget) : m_budget(budget) {}
+
+    void Enter(std::size_t index, std::uint64_t bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] {
+            return m_turn == index && (m_inUse == 0 || m_budget == 0 || m_inUse + bytes <= m_budget);
+        });
+        m_inUse += bytes;
+        ++m_turn;
+        m_cv.notify_all();
+    }
+
+    void Leave(std::uint64_t bytes)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_inUse -= bytes;
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::uint64_t m_budget;
+    std::uint64_t m_inUse = 0;
+    std::size_t m_turn = 0;
+};
+
+struct Slot {
+    JobOutput output;
+    bool done = false;
+};
+
+bool WriteAll(std::FILE* f, const std::string& s)
+{
+    return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
+}
+
+} // namespace
+
+int CoreCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t memoryBytes)
+{
+    const std::size_t count = o.images.size();
+    std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : CoreCount());
+    jobs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
+
+    bool writeFailed = !WriteAll(out, HeaderLine(o.command, o.table, o.format));
+    std::fflush(out);
+    int status = kExitOk;
+
+    std::vector<Slot> slots(count);
+    std::mutex mutex;
+    std::condition_variable doneCv;
+    MemoryGate gate(memoryBytes);
+    std::atomic<std::size_t> next{0};
+
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            std::uint64_t bytes = 0;
+            if (jobs > 1) {
+                try {
+                    bytes = EstimateImageBytes(o, o.images[i]);
+                } catch (...) {
+                }
+            }
+            gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
+            try {
+                RunImage(o, o.images[i], slots[i].output);
+            } catch (...) {
+                // Out of memory inside the standard library: this image fails, the rest goes on.
+                slots[i].output.records.clear();
+                slots[i].output.messages.text += o.images[i] + ": " + res::kMsgMemoryAllocFailed + "\n";
+                slots[i].output.status = kExitFailed;
+            }
+            gate.Leave(bytes);
+            {
+                const std::lock_guard lock(mutex);
+                slots[i].done = true;
+            }
+            doneCv.notify_all();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    if (jobs > 1) {
+        threads.reserve(jobs);
+        for (std::size_t t = 0; t < jobs; ++t) {
+            try {
+                threads.emplace_back(work);
+            } catch (...) {
+                break; // go on with the threads there are
+            }
+        }
+    }
+    if (threads.empty())
+        work();
+
+    // Each image's messages and records, in the order of the arguments, as soon as they are in.
+    for (std::size_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            doneCv.wait(lock, [&] { return slots[i].done; });
+        }
+        JobOutput& r = slots[i].output;
+        WriteAll(err, r.messages.text);
+        writeFailed |= !WriteAll(out, r.records);
+        std::fflush(out);
+        status = std::max(status, r.status);
+        r = JobOutput{};
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    if (writeFailed || std::ferror(out)) {
+        std::fputs("ostrana-cli: standard output: write error\n", err);
+        status = std::max(status, static_cast<int>(kExitFailed));
+    }
+    return status;
+}
+
+} // namespace cli

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "cli/cli_options.h"
+
+namespace cli {
+
+// The number of cores this process may run on.
+int CoreCount();
+
+// Runs the command over every image with up to options.jobs images at once (further limited
+// so that the images in work fit `memoryBytes`; 0: no limit), writes the header and then each
+// image's records and messages in the order of the arguments. Returns the exit status.
+int RunBatch(const Options& options, std::FILE* out, std::FILE* err, std::uint64_t memoryBytes);
+
+} // namespace cli

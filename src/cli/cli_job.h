@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cli/cli_messages.h"
+#include "cli/cli_options.h"
+
+namespace cli {
+
+enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+// What one image gives: its records for standard output, its messages for standard error.
+struct JobOutput {
+    std::string records;
+    ImageMessages messages;
+    int status = kExitOk;
+};
+
+// Loads one image into a fresh analysis state, runs the command on it and formats the result.
+void RunImage(const Options& options, const std::string& path, JobOutput& out);
+
+// About how many bytes processing the image takes at its peak, from its header alone; 0 when
+// the header gives no size.
+std::uint64_t EstimateImageBytes(const Options& options, const std::string& path);
+
+} // namespace cli

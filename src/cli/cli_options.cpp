@@ -1,0 +1,367 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <climits>
+#include <string_view>
+
+namespace cli {
+namespace {
+
+bool ParseInt(std::string_view text, int& out)
+{
+    if (text.empty())
+        return false;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    out = value;
+    return true;
+}
+
+// Comma-separated whole numbers, exactly `count` of them.
+bool ParseInts(std::string_view text, int* out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::size_t comma = text.find(',');
+        const bool last = i == count - 1;
+        if (last != (comma == std::string_view::npos))
+            return false;
+        if (!ParseInt(text.substr(0, comma), out[i]))
+            return false;
+        if (!last)
+            text.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+bool InRange(const int* values, int count, int lo, int hi)
+{
+    for (int i = 0; i < count; ++i)
+        if (values[i] < lo || values[i] > hi)
+            return false;
+    return true;
+}
+
+enum OptionId {
+    kTarget,
+    kTargetAt,
+    kLow,
+    kHigh,
+    kMin,
+    kMax,
+    kArea,
+    kFill,
+    kClick,
+    kTable,
+    kFormat,
+    kJobs,
+};
+
+constexpr unsigned kForAuto = 1;
+constexpr unsigned kForManual = 2;
+constexpr unsigned kForInfo = 4;
+
+struct OptionDef {
+    const char* name;
+    OptionId id;
+    unsigned commands;
+};
+
+constexpr OptionDef kOptions[] = {
+    {"--target", kTarget, kForAuto},
+    {"--target-at", kTargetAt, kForAuto},
+    {"--low", kLow, kForAuto | kForManual},
+    {"--high", kHigh, kForAuto | kForManual},
+    {"--min", kMin, kForAuto | kForManual},
+    {"--max", kMax, kForAuto | kForManual},
+    {"--area", kArea, kForAuto | kForManual},
+    {"--fill", kFill, kForManual},
+    {"--click", kClick, kForManual},
+    {"--table", kTable, kForAuto | kForManual},
+    {"--format", kFormat, kForAuto | kForManual | kForInfo},
+    {"--jobs", kJobs, kForAuto | kForManual | kForInfo},
+};
+
+const char* CommandName(Command c)
+{
+    switch (c) {
+    case Command::Auto:
+        return "auto";
+    case Command::Manual:
+        return "manual";
+    case Command::Info:
+        return "info";
+    default:
+        return "";
+    }
+}
+
+unsigned CommandBit(Command c)
+{
+    switch (c) {
+    case Command::Auto:
+        return kForAuto;
+    case Command::Manual:
+        return kForManual;
+    case Command::Info:
+        return kForInfo;
+    default:
+        return 0;
+    }
+}
+
+std::string Quoted(std::string_view value)
+{
+    std::string s(1, '"');
+    s.append(value);
+    s += '"';
+    return s;
+}
+
+// Applies one option's value; false with `error` set when it is malformed or out of range.
+bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::string& error)
+{
+    const std::string name = def.name;
+    const auto fail = [&](const char* what) {
+        error = name + ": " + what + ", got " + Quoted(value);
+        return false;
+    };
+    int v[3] = {0, 0, 0};
+    switch (def.id) {
+    case kTarget:
+    case kFill:
+        if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 255))
+            return fail("expected R,G,B with each value 0 to 255");
+        if (def.id == kTarget)
+            o.target = Rgb{v[0], v[1], v[2]};
+        else
+            o.fill = Rgb{v[0], v[1], v[2]};
+        return true;
+    case kTargetAt:
+        if (!ParseInts(value, v, 2) || !InRange(v, 2, 1, INT_MAX))
+            return fail("expected X,Y with 0 < X < width and 0 < Y < height");
+        o.targetAt = Point{v[0], v[1]};
+        return true;
+    case kLow:
+        if (!ParseInts(value, v, 3) || !InRange(v, 3, -200, 0))
+            return fail("expected R,G,B with each offset -200 to 0");
+        o.low = Rgb{v[0], v[1], v[2]};
+        return true;
+    case kHigh:
+        if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 200))
+            return fail("expected R,G,B with each offset 0 to 200");
+        o.high = Rgb{v[0], v[1], v[2]};
+        return true;
+    case kMin:
+    case kMax:
+        if (!ParseInt(value, v[0]) || v[0] < 0)
+            return fail("expected a whole number 0 or more");
+        (def.id == kMin ? o.minCount : o.maxCount) = v[0];
+        return true;
+    case kArea: {
+        std::vector<Point> points;
+        std::string_view rest = value;
+        constexpr std::string_view kBlanks = " \t\r\n";
+        while (true) {
+            const std::size_t start = rest.find_first_not_of(kBlanks);
+            if (start == std::string_view::npos)
+                break;
+            rest.remove_prefix(start);
+            const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+            if (!ParseInts(rest.substr(0, end), v, 2) || !InRange(v, 2, 1, INT_MAX))
+                return fail("expected control points \"X,Y X,Y ...\" with 0 < X < width and "
+                            "0 < Y < height");
+            points.push_back(Point{v[0], v[1]});
+            rest.remove_prefix(end);
+        }
+        if (points.empty())
+            return fail("expected at least one control point X,Y");
+        if (static_cast<int>(points.size()) > kMaxAreaPoints)
+            return fail("expected at most 499 control points");
+        o.area = std::move(points);
+        return true;
+    }
+    case kClick:
+        if (!ParseInts(value, v, 2))
+            return fail("expected X,Y");
+        o.clicks.push_back(Point{v[0], v[1]});
+        return true;
+    case kTable:
+        if (value == "regions")
+            o.table = Table::Regions;
+        else if (value == "summary")
+            o.table = Table::Summary;
+        else
+            return fail("expected regions or summary");
+        return true;
+    case kFormat:
+        if (value == "tsv")
+            o.format = Format::Tsv;
+        else if (value == "json")
+            o.format = Format::Json;
+        else
+            return fail("expected tsv or json");
+        return true;
+    case kJobs:
+        if (!ParseInt(value, v[0]) || v[0] < 1)
+            return fail("expected a whole number 1 or more");
+        o.jobs = v[0];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error)
+{
+    Options o;
+    if (args.empty()) {
+        error = "missing command: auto, manual, info, --help or --version";
+        return false;
+    }
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") {
+        out.command = Command::Help;
+        return true;
+    }
+    if (first == "--version") {
+        out.command = Command::Version;
+        return true;
+    }
+    if (first == "auto")
+        o.command = Command::Auto;
+    else if (first == "manual")
+        o.command = Command::Manual;
+    else if (first == "info")
+        o.command = Command::Info;
+    else {
+        error = "unknown command " + Quoted(first) + ": expected auto, manual, info, --help or --version";
+        return false;
+    }
+    const std::string command = CommandName(o.command);
+
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+            o.images.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            out = Options{};
+            out.command = Command::Help;
+            return true;
+        }
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const OptionDef* def = nullptr;
+        for (const OptionDef& s : kOptions)
+            if (name == s.name)
+                def = &s;
+        if (!def) {
+            error = std::string(name) + ": unknown option";
+            return false;
+        }
+        if (!(def->commands & CommandBit(o.command))) {
+            error = std::string(name) + ": not an option of " + command;
+            return false;
+        }
+        std::string_view value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i]; // taken as is, so that "--low -100,-100,-100" works
+        } else {
+            error = std::string(name) + ": missing value";
+            return false;
+        }
+        if (!ApplyOption(*def, value, o, error))
+            return false;
+    }
+
+    switch (o.command) {
+    case Command::Auto:
+        if (o.target && o.targetAt) {
+            error = "--target-at: give either --target or --target-at, not both";
+            return false;
+        }
+        if (!o.target && !o.targetAt) {
+            error = "--target: auto needs --target R,G,B or --target-at X,Y";
+            return false;
+        }
+        if (o.images.empty()) {
+            error = "auto: missing IMAGE";
+            return false;
+        }
+        break;
+    case Command::Manual:
+        if (o.clicks.empty()) {
+            error = "--click: manual needs at least one --click X,Y";
+            return false;
+        }
+        if (o.images.size() != 1) {
+            error = "manual: expected exactly one IMAGE, got " + std::to_string(o.images.size());
+            return false;
+        }
+        break;
+    case Command::Info:
+        if (o.images.empty()) {
+            error = "info: missing IMAGE";
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    out = std::move(o);
+    return true;
+}
+
+const char* HelpText()
+{
+    return R"(Usage:
+  ostrana-cli auto   [options] IMAGE...
+  ostrana-cli manual [options] --click X,Y [--click X,Y]... IMAGE
+  ostrana-cli info   [--format tsv|json] [--jobs N] IMAGE...
+  ostrana-cli --help | --version
+
+Counts cells in bitmap images with the recognition of Ostrana: "auto" finds every region of
+the target colour (Mode 2), "manual" makes one region per click (Mode 1), "info" prints the
+size and a hash of each image's pixels. Results go to standard output, messages to standard
+error.
+
+Options (the defaults are the program's start values):
+  --target R,G,B        auto: the target colour, each 0 to 255
+  --target-at X,Y       auto: the target colour is the image's colour at that pixel
+                        (0 < X < width, 0 < Y < height)
+  --low R,G,B           lower offsets of the colour window, each -200 to 0 (-100,-100,-100)
+  --high R,G,B          upper offsets of the colour window, each 0 to 200 (100,100,100)
+  --min N               smallest region kept, in pixels (10)
+  --max N               largest region kept, in pixels (10000)
+  --area "X,Y X,Y ..."  control points of a search area, closed as the program closes it
+                        (0 < X < width, 0 < Y < height, at most 499 points)
+  --fill R,G,B          manual: the fill colour, which later clicks see (255,0,0)
+  --click X,Y           manual: one click, in the order given
+  --table regions|summary
+                        one line per region (default), or one line per image
+  --format tsv|json     tab-separated lines with a header (default), or one JSON object
+                        per image per line
+  --jobs N              images processed at once (default: one per core); the output keeps
+                        the order of the arguments
+
+Exit status: 0 when every image was processed, 1 when an image could not be loaded or
+processed, 2 when an option is malformed or out of range.
+)";
+}
+
+} // namespace cli

@@ -1,0 +1,48 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/analysis_state.h"
+
+// The command line of ostrana-cli, checked as far as it can be without an image. The image
+// dependent ranges (0 < x < width, 0 < y < height) are checked per image.
+namespace cli {
+
+enum class Command { Help, Version, Auto, Manual, Info };
+enum class Table { Regions, Summary };
+enum class Format { Tsv, Json };
+
+using Rgb = std::array<int, 3>;
+
+struct Options {
+    Command command = Command::Help;
+    // Start values of the operation panel and the mode pages.
+    std::optional<Rgb> target;
+    std::optional<Point> targetAt;
+    Rgb low{-100, -100, -100};
+    Rgb high{100, 100, 100};
+    int minCount = 10;
+    int maxCount = 10000;
+    std::vector<Point> area; // empty: no search area
+    Rgb fill{255, 0, 0};
+    std::vector<Point> clicks;
+    Table table = Table::Regions;
+    Format format = Format::Tsv;
+    int jobs = 0; // 0: one per core
+    std::vector<std::string> images;
+};
+
+// At most this many control points: the program's store wraps after 499 and then forgets the
+// points entered before.
+inline constexpr int kMaxAreaPoints = kAreaPointCapacity - 1;
+
+// Parses argv[1..]. On a malformed or out-of-range argument returns false with one line (no
+// line end) that names the option.
+bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error);
+
+// The text of --help.
+const char* HelpText();
+
+} // namespace cli

@@ -1,0 +1,52 @@
+// ostrana-cli: the counting of Ostrana from the command line, for batches and scripts.
+#include <malloc.h>
+
+#include <QImageReader>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/cli_batch.h"
+#include "cli/cli_job.h"
+#include "cli/cli_messages.h"
+#include "cli/cli_options.h"
+#include "platform/handlers.h"
+#include "res/strings.h"
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        cli::Options options;
+        std::string error;
+        if (!cli::ParseCommandLine(args, options, error)) {
+            std::fprintf(stderr, "ostrana-cli: %s\n", error.c_str());
+            return cli::kExitUsage;
+        }
+        switch (options.command) {
+        case cli::Command::Help:
+            std::fputs(cli::HelpText(), stdout);
+            return std::fflush(stdout) == 0 ? cli::kExitOk : cli::kExitFailed;
+        case cli::Command::Version:
+            std::printf("ostrana-cli %s\n", res::kVersion);
+            return std::fflush(stdout) == 0 ? cli::kExitOk : cli::kExitFailed;
+        default:
+            break;
+        }
+        // Large buffers from the heap, kept there after they are freed: the next image of a
+        // batch reuses the pages instead of faulting in fresh ones.
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        // Set once here, so that the loaders of the worker threads only read it.
+        QImageReader::setAllocationLimit(0);
+        cli::InstallMessageRouting();
+        return cli::RunBatch(options, stdout, stderr, platform::AvailableMemoryBytes());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrana-cli: %s\n", e.what());
+    } catch (...) {
+        std::fputs("ostrana-cli: unexpected failure\n", stderr);
+    }
+    return cli::kExitFailed;
+}

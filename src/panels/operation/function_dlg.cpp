@@ -1,0 +1,246 @@
+#include "panels/operation/function_dlg.h"
+
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabBar>
+
+#include "app/ostrana_app.h"
+#include "res/dialog_function.h"
+#include "res/strings.h"
+#include "res/strings_operation.h"
+
+namespace {
+
+// Ranges and positions set by code raise no scroll notification.
+void InitSlider(QSlider* slider, int minimum, int maximum, int position)
+{
+    if (!slider)
+        return;
+    const QSignalBlocker blocker(slider);
+    slider->setRange(minimum, maximum);
+    slider->setValue(position);
+}
+
+int Position(const QSlider* slider) { return slider ? slider->value() : 0; }
+
+} // namespace
+
+FunctionDlg::FunctionDlg() : platform::Dialog(res::FunctionDialog()) {}
+
+FunctionDlg::~FunctionDlg()
+{
+    // The panel goes with the main window; nothing may reach it or its pages afterwards.
+    COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return;
+    if (app->m_pFunctionDlg == this)
+        app->m_pFunctionDlg = nullptr;
+    if (app->m_pModePage1 == &m_page1)
+        app->m_pModePage1 = nullptr;
+    if (app->m_pModePage2 == &m_page2)
+        app->m_pModePage2 = nullptr;
+}
+
+void FunctionDlg::DoDataExchange(platform::DataExchange& dx)
+{
+    dx.Text(res::IDC_FUNC_MAX_PIXELS, m_maxPixelCount);
+    dx.Text(res::IDC_FUNC_MIN_PIXELS, m_minPixelCount);
+    dx.Check(res::IDC_FUNC_AREA_ENTRY, m_areaEntry);
+}
+
+bool FunctionDlg::OnInitDialog()
+{
+    m_tab = controlAs<QTabBar>(res::IDC_FUNC_TAB);
+    m_sliderLowR = controlAs<QSlider>(res::IDC_FUNC_LOW_R);
+    m_sliderHighR = controlAs<QSlider>(res::IDC_FUNC_HIGH_R);
+    m_sliderLowG = controlAs<QSlider>(res::IDC_FUNC_LOW_G);
+    m_sliderHighG = controlAs<QSlider>(res::IDC_FUNC_HIGH_G);
+    m_sliderLowB = controlAs<QSlider>(res::IDC_FUNC_LOW_B);
+    m_sliderHighB = controlAs<QSlider>(res::IDC_FUNC_HIGH_B);
+    platform::Dialog::OnInitDialog();
+
+    SetWindowText(QString::fromUtf8(res::kMenuOperationPanel));
+    const QString initialRange = QString::fromUtf8(res::kOpRangeInitial);
+    SetControlText(res::IDC_FUNC_RANGE_R, initialRange);
+    SetControlText(res::IDC_FUNC_RANGE_G, initialRange);
+    SetControlText(res::IDC_FUNC_RANGE_B, initialRange);
+
+    InitSlider(m_sliderLowR, -200, 0, -100);
+    InitSlider(m_sliderHighR, 0, 200, 100);
+    InitSlider(m_sliderLowG, -200, 0, -100);
+    InitSlider(m_sliderHighG, 0, 200, 100);
+    InitSlider(m_sliderLowB, -200, 0, -100);
+    InitSlider(m_sliderHighB, 0, 200, 100);
+
+    m_lowR = m_lowG = m_lowB = -100;
+    m_highR = m_highG = m_highB = 100;
+    m_maxPixelCount = 10000;
+    m_minPixelCount = 10;
+    m_areaEntry = 0;
+
+    if (m_page1.Create(this) && m_page2.Create(this)) {
+        const QRect rect = QRect(QPoint(0, 0), m_page1.ClientSize()).translated(20, 40);
+        // Both pages take the first page's size (the two templates differ by a unit).
+        m_page1.setFixedSize(rect.size());
+        m_page1.move(rect.topLeft());
+        m_page2.setFixedSize(rect.size());
+        m_page2.move(rect.topLeft());
+        bool inserted = false;
+        if (m_tab) {
+            // Inserting the first tab selects it; the mode selection below runs once instead.
+            const QSignalBlocker blocker(m_tab);
+            inserted = m_tab->insertTab(0, QString::fromUtf8(res::kOpTabMode1)) == 0 &&
+                       m_tab->insertTab(1, QString::fromUtf8(res::kOpTabMode2)) == 1;
+        }
+        if (inserted)
+            OnSelchangeTab();
+    }
+
+    if (COstranaApp* app = COstranaApp::Get()) {
+        app->m_pModePage1 = &m_page1;
+        app->m_pModePage2 = &m_page2;
+    }
+
+    // Client area as the template gives it; the frame's top-left corner at (10, 50).
+    move(10, 50);
+    update();
+
+    UpdateData(false);
+    return true;
+}
+
+void FunctionDlg::OnCommand(int id)
+{
+    switch (id) {
+    case res::IDC_FUNC_AREA_ENTRY:
+        OnAreaEntryClicked();
+        break;
+    case res::IDC_FUNC_AREA_CLEAR:
+        OnClearArea();
+        break;
+    default:
+        break;
+    }
+}
+
+void FunctionDlg::OnEditChange(int id)
+{
+    if (id == res::IDC_FUNC_MAX_PIXELS || id == res::IDC_FUNC_MIN_PIXELS)
+        OnLimitChanged();
+}
+
+void FunctionDlg::OnTabChange(int id)
+{
+    if (id == res::IDC_FUNC_TAB)
+        OnSelchangeTab();
+}
+
+void FunctionDlg::OnSelchangeTab()
+{
+    const int sel = m_tab ? m_tab->currentIndex() : -1;
+    m_page1.setVisible(sel == 0);
+    m_page2.setVisible(sel == 1);
+    COstranaApp* app = COstranaApp::Get();
+    if (app) {
+        if (sel == 0)
+            app->m_mode = MODE_MANUAL;
+        else if (sel == 1)
+            app->m_mode = MODE_AUTO;
+    }
+    if (m_areaEntry == 1)
+        ClearActivePageCheck();
+}
+
+void FunctionDlg::OnHScroll(int /*id*/)
+{
+    m_lowR = Position(m_sliderLowR);
+    m_highR = Position(m_sliderHighR);
+    m_lowG = Position(m_sliderLowG);
+    m_highG = Position(m_sliderHighG);
+    m_lowB = Position(m_sliderLowB);
+    m_highB = Position(m_sliderHighB);
+    SetControlText(res::IDC_FUNC_RANGE_R, QString::asprintf(res::kOpRangeFormat, m_lowR, m_highR));
+    SetControlText(res::IDC_FUNC_RANGE_G, QString::asprintf(res::kOpRangeFormat, m_lowG, m_highG));
+    SetControlText(res::IDC_FUNC_RANGE_B, QString::asprintf(res::kOpRangeFormat, m_lowB, m_highB));
+    UpdateData(false);
+}
+
+void FunctionDlg::OnLimitChanged()
+{
+    // The members follow every keystroke; a box without a number gets its last value back.
+    UpdateData(true);
+    UpdateData(false);
+}
+
+void FunctionDlg::OnAreaEntryClicked()
+{
+    // The button has toggled itself already; the member follows it.
+    if (m_areaEntry == 0) {
+        m_areaEntry = 1;
+        ClearActivePageCheck();
+    } else {
+        m_areaEntry = 0;
+    }
+}
+
+void FunctionDlg::OnClearArea()
+{
+    COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return;
+    app->ClearSearchArea();
+    app->RefreshImageView();
+    if (app->m_pFileInfoDlg)
+        app->m_pFileInfoDlg->UpdateInfo();
+}
+
+void FunctionDlg::OnClose()
+{
+    if (COstranaApp* app = COstranaApp::Get())
+        app->m_functionDlgVisible = false;
+    hide();
+}
+
+bool FunctionDlg::IsAreaEntryOn() { return m_areaEntry == 1; }
+
+void FunctionDlg::GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB,
+                                      int& highB)
+{
+    UpdateData(true);
+    lowR = m_lowR;
+    highR = m_highR;
+    lowG = m_lowG;
+    highG = m_highG;
+    lowB = m_lowB;
+    highB = m_highB;
+}
+
+void FunctionDlg::GetMaskPixelLimits(int& maxCount, int& minCount)
+{
+    UpdateData(true);
+    maxCount = m_maxPixelCount;
+    minCount = m_minPixelCount;
+    UpdateData(false);
+}
+
+void FunctionDlg::ClearAreaEntry()
+{
+    m_areaEntry = 0;
+    UpdateData(false);
+}
+
+void FunctionDlg::ClearActivePageCheck()
+{
+    COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return;
+    if (app->m_mode == MODE_MANUAL) {
+        if (app->m_pModePage1)
+            app->m_pModePage1->ClearStart();
+    } else if (app->m_mode == MODE_AUTO) {
+        if (app->m_pModePage2)
+            app->m_pModePage2->ClearTargetPick();
+    }
+}
+
+void FunctionDlg::ShowPanel(bool show) { setVisible(show); }

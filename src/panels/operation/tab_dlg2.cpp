@@ -1,0 +1,124 @@
+#include "panels/operation/tab_dlg2.h"
+
+#include "app/ostrana_app.h"
+#include "panels/operation/swatch.h"
+#include "platform/device_context.h"
+#include "platform/handlers.h"
+#include "res/dialog_mode_pages.h"
+
+TAB_DLG2::TAB_DLG2() : platform::Dialog(res::ModePage2Dialog()) {}
+
+TAB_DLG2::~TAB_DLG2()
+{
+    COstranaApp* app = COstranaApp::Get();
+    if (app && app->m_pModePage2 == this)
+        app->m_pModePage2 = nullptr;
+}
+
+void TAB_DLG2::DoDataExchange(platform::DataExchange& dx)
+{
+    dx.Check(res::IDC_PAGE2_TARGET_PICK, m_targetPick);
+}
+
+bool TAB_DLG2::OnInitDialog()
+{
+    platform::Dialog::OnInitDialog();
+    SetControlText(res::IDC_PAGE2_TARGET_TEXT, QString::fromUtf8(res::kOpBlackText));
+    SetControlText(res::IDC_PAGE2_FILL_TEXT, QString::fromUtf8(res::kOpRedText));
+    m_targetBrush = QBrush(platform::ColorFromRef(0));
+    m_fillBrush = QBrush(platform::ColorFromRef(0x000000FF));
+    m_targetPick = 0;
+    m_fillColor = 0x000000FF;
+    UpdateData(false);
+    OnCtlColor();
+    return true;
+}
+
+void TAB_DLG2::OnCommand(int id)
+{
+    switch (id) {
+    case res::IDC_PAGE2_EXECUTE:
+        OnExecute();
+        break;
+    case res::IDC_PAGE2_CLEAR:
+        OnClearAll();
+        break;
+    case res::IDC_PAGE2_TARGET_PICK:
+        OnTargetPickClicked();
+        break;
+    case res::IDC_PAGE2_FILL_COLOR:
+        OnSetFillColor();
+        break;
+    default:
+        break;
+    }
+}
+
+void TAB_DLG2::OnCtlColor()
+{
+    PaintSwatch(control(res::IDC_PAGE2_TARGET_SWATCH), m_targetBrush);
+    PaintSwatch(control(res::IDC_PAGE2_FILL_SWATCH), m_fillBrush);
+}
+
+bool TAB_DLG2::IsTargetPickOn()
+{
+    UpdateData(true);
+    return m_targetPick == 1;
+}
+
+void TAB_DLG2::ClearTargetPick()
+{
+    m_targetPick = 0;
+    UpdateData(false);
+}
+
+void TAB_DLG2::ShowTargetColor()
+{
+    const COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return;
+    const int r = app->m_targetColor[0];
+    const int g = app->m_targetColor[1];
+    const int b = app->m_targetColor[2];
+    SetControlText(res::IDC_PAGE2_TARGET_TEXT, ColorText(r, g, b));
+    m_targetBrush = QBrush(platform::ColorFromRef(MakeColorRef(r, g, b)));
+    OnCtlColor();
+    update();
+}
+
+COLORREF TAB_DLG2::GetFillColor() const { return m_fillColor; }
+
+void TAB_DLG2::OnExecute()
+{
+    if (COstranaApp* app = COstranaApp::Get())
+        app->RunAutomaticRecognition();
+}
+
+void TAB_DLG2::OnClearAll()
+{
+    if (COstranaApp* app = COstranaApp::Get())
+        app->ClearAll();
+}
+
+void TAB_DLG2::OnTargetPickClicked()
+{
+    if (m_targetPick == 1) {
+        m_targetPick = 0;
+    } else {
+        m_targetPick = 1;
+        if (COstranaApp* app = COstranaApp::Get(); app && app->m_pFunctionDlg)
+            app->m_pFunctionDlg->ClearAreaEntry();
+    }
+}
+
+void TAB_DLG2::OnSetFillColor()
+{
+    const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
+    if (!chosen)
+        return;
+    m_fillColor = *chosen;
+    m_fillBrush = QBrush(platform::ColorFromRef(m_fillColor));
+    SetControlText(res::IDC_PAGE2_FILL_TEXT, ColorText(m_fillColor));
+    OnCtlColor();
+    update();
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <QBrush>
+
+#include "app/page_interfaces.h"
+#include "platform/dialog.h"
+
+// The Mode 2 page of the operation panel: the target-colour switch and swatch, the fill colour
+// of automatic regions, the run and clear all.
+class TAB_DLG2 : public platform::Dialog, public ModePage2Ops {
+    Q_OBJECT
+public:
+    TAB_DLG2();
+    ~TAB_DLG2() override;
+
+    bool IsTargetPickOn() override;
+    void ClearTargetPick() override;
+    void ShowTargetColor() override;
+    COLORREF GetFillColor() const override;
+
+protected:
+    void DoDataExchange(platform::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    void OnCommand(int id) override;
+
+private:
+    void OnExecute();
+    void OnClearAll();
+    void OnTargetPickClicked();
+    void OnSetFillColor();
+    // Gives the two swatches the colours of their brushes.
+    void OnCtlColor();
+
+    QBrush m_fillBrush;
+    QBrush m_targetBrush;
+    COLORREF m_fillColor = 0x000000FF;
+    int m_targetPick = 0;
+};

@@ -1,0 +1,94 @@
+#include "panels/result/file_info_dlg.h"
+
+#include "app/ostrana_app.h"
+#include "panels/result/clipboard_tables.h"
+#include "panels/result/info_fields.h"
+#include "platform/handlers.h"
+#include "res/dialog_result.h"
+#include "res/strings.h"
+
+FileInfoDlg::FileInfoDlg() : platform::Dialog(res::FileInfoDialog()) { ResetClipText(); }
+
+void FileInfoDlg::DoDataExchange(platform::DataExchange& dx)
+{
+    dx.Text(res::IDC_INFO_IMAGE_SIZE, m_imageSize);
+    dx.Text(res::IDC_INFO_CURSOR_POS, m_cursorPos);
+    dx.Text(res::IDC_INFO_CURSOR_RGB, m_cursorRgb);
+    dx.Text(res::IDC_INFO_CURSOR_GRAY, m_cursorGray);
+    dx.Text(res::IDC_INFO_MASK_PIXELS, m_maskPixels);
+    dx.Text(res::IDC_INFO_MASK_RATIO, m_maskRatio);
+    dx.Text(res::IDC_INFO_SEARCH_PIXELS, m_searchPixels);
+    dx.Text(res::IDC_INFO_POSITIVE_RATIO, m_positiveRatio);
+    dx.Text(res::IDC_INFO_FILE_NAME, m_fileNameText);
+    // The comment box belongs to the user: refreshes of the page (mouse moves over the image,
+    // finished recognitions) must not overwrite what is being typed there.
+    if (dx.SaveAndValidate())
+        dx.Text(res::IDC_INFO_COMMENT, m_comment);
+}
+
+void FileInfoDlg::OnCommand(int id)
+{
+    if (id == res::IDC_INFO_ADD)
+        OnAddLine();
+    else if (id == res::IDC_INFO_CLEAR)
+        OnClearClip();
+}
+
+void FileInfoDlg::ShowCursorInfo(int x, int y, int r, int g, int b, int gray)
+{
+    m_cursorPos = info::FormatCursorPos(x, y);
+    m_cursorRgb = info::FormatCursorRgb(r, g, b);
+    m_cursorGray = info::FormatInt(gray);
+    UpdateData(false);
+}
+
+void FileInfoDlg::ShowImageSize()
+{
+    const COstranaApp* app = COstranaApp::Get();
+    m_imageSize = info::FormatImageSize(app->m_height, app->m_width);
+    UpdateData(false);
+}
+
+void FileInfoDlg::ShowFileName()
+{
+    m_fileNameText = COstranaApp::Get()->m_fileName;
+    UpdateData(false);
+}
+
+void FileInfoDlg::UpdateInfo()
+{
+    info::ResultFields fields;
+    if (info::ComputeResultFields(*COstranaApp::Get(), fields)) {
+        m_maskPixels = std::move(fields.maskPixels);
+        m_searchPixels = std::move(fields.searchPixels);
+        m_maskRatio = std::move(fields.maskRatio);
+        m_positiveRatio = std::move(fields.positiveRatio);
+    }
+    UpdateData(false);
+}
+
+void FileInfoDlg::ResetClipText() { m_clipText = tables::InfoTableHeader(); }
+
+void FileInfoDlg::OnAddLine()
+{
+    // The line holds what the page shows; nothing is recomputed.
+    UpdateData(true);
+    if (!tables::AppendInfoLine(m_clipText, m_fileNameText, m_maskRatio, m_positiveRatio, m_comment)) {
+        platform::MessageBox(this, QString(), QString::fromUtf8(res::kCaptionClipboardError));
+        return;
+    }
+    CopyTextToClipboard(m_clipText);
+}
+
+void FileInfoDlg::OnClearClip()
+{
+    ResetClipText();
+    // A clipboard that cannot be emptied is not reported.
+    platform::EmptyClipboard();
+}
+
+void FileInfoDlg::CopyTextToClipboard(const std::string& text)
+{
+    if (!platform::SetClipboardText(QString::fromStdString(text)))
+        platform::MessageBox(this, QString(), QString::fromUtf8(res::kCaptionClipboardError));
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "app/colorref.h"
+#include "app/page_interfaces.h"
+#include "platform/dialog.h"
+
+class QTableView;
+class RegionRowModel;
+
+// The list page (dialog 135): one row per region of the active mode, the switch for the region
+// numbers in the image, the highlight colour and the copy of the region table.
+class Tab_List : public platform::Dialog, public TabListOps {
+    Q_OBJECT
+public:
+    Tab_List();
+    ~Tab_List() override;
+
+    void ClearList() override;
+    void SetupColumns() override;
+    void FillManualRows() override;
+    void FillAutoRows() override;
+    void RemoveLastManualRow() override;
+    void RedrawPage() override;
+    bool IsLabelShown() override;
+    COLORREF GetSelectionColor() override;
+
+    QTableView* List() const;
+    RegionRowModel* Rows() const { return m_pRows; }
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::DataExchange& dx) override;
+    void OnCommand(int id) override;
+    void OnListClick(int id) override;
+
+private:
+    void OnLabelClicked();
+    void OnSetColor();
+    void OnCopyList();
+    // The swatch shows the highlight colour.
+    void PaintSwatch();
+
+    RegionRowModel* m_pRows = nullptr; // owned by the page
+    int m_showLabels = 0;
+    COLORREF m_selColor = 0x0000FF00;
+};

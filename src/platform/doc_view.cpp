@@ -1,0 +1,262 @@
+#include "platform/doc_view.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QStyle>
+#include <QTimerEvent>
+#include <algorithm>
+
+#include "platform/app_base.h"
+#include "platform/commands.h"
+#include "platform/device_context.h"
+#include "platform/handlers.h"
+#include "platform/mdi_frame.h"
+
+namespace platform {
+
+Document::~Document() = default;
+
+// ---------------------------------------------------------------- View
+
+View::View()
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+}
+
+View::~View()
+{
+    if (m_pDocument) {
+        auto& views = m_pDocument->m_views;
+        views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    }
+}
+
+bool View::OnCommand(int id)
+{
+    if (id == ID_FILE_PRINT) {
+        OnFilePrint();
+        return true;
+    }
+    return false;
+}
+
+void View::Invalidate() { update(); }
+
+void View::SetTimer(int id, int milliseconds)
+{
+    KillTimer(id);
+    m_timers[id] = startTimer(milliseconds);
+}
+
+void View::KillTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) {
+        killTimer(it->second);
+        m_timers.erase(it);
+    }
+}
+
+void View::OnFilePrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!RunPrintDialog(this, printer))
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    // Printed images keep their exact pixels (PDF output would otherwise be JPEG-compressed).
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QSize content = PrintSize();
+    const QRect page = painter.viewport();
+    if (content.width() > 0 && content.height() > 0 && page.width() > 0 && page.height() > 0) {
+        const double scale = std::min(static_cast<double>(page.width()) / content.width(),
+                                      static_cast<double>(page.height()) / content.height());
+        painter.scale(scale, scale);
+    }
+    DeviceContext dc(painter, QRect(QPoint(0, 0), content));
+    OnDraw(dc);
+    painter.end();
+}
+
+void View::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    DeviceContext dc(painter, event->rect());
+    OnDraw(dc);
+}
+
+void View::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(p);
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(p);
+}
+
+void View::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(p);
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDblClk(p);
+}
+
+void View::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(event->position().toPoint()); }
+
+void View::timerEvent(QTimerEvent* event)
+{
+    for (const auto& [id, qtId] : m_timers) {
+        if (qtId == event->timerId()) {
+            OnTimer(id);
+            return;
+        }
+    }
+    QWidget::timerEvent(event);
+}
+
+// ---------------------------------------------------------------- ChildFrame
+
+namespace {
+bool g_shuttingDown = false;
+}
+
+ChildFrame::ChildFrame() { setAttribute(Qt::WA_DeleteOnClose); }
+
+ChildFrame::~ChildFrame() = default;
+
+void ChildFrame::SetShuttingDown(bool shuttingDown) { g_shuttingDown = shuttingDown; }
+bool ChildFrame::ShuttingDown() { return g_shuttingDown; }
+
+void ChildFrame::PlaceWithClientSize(QPoint topLeft, QSize clientSize)
+{
+    // The frame's decorations are whatever the widget around the view adds.
+    QWidget* inner = widget();
+    const QSize innerSize = inner ? inner->size() : QSize(0, 0);
+    const QSize extra = (inner && isVisible()) ? size() - innerSize : QSize(0, 0);
+    QSize frame = clientSize + extra;
+    if (!isVisible() || !inner) {
+        // Not laid out yet: ask the style for the title bar and frame.
+        const int fw = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int th = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        frame = clientSize + QSize(2 * fw, th + fw);
+    }
+    MoveWindow(QRect(topLeft, frame));
+}
+
+void ChildFrame::MoveWindow(const QRect& frameRect)
+{
+    setGeometry(frameRect);
+    if (widget())
+        widget()->update();
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (g_shuttingDown || OnClose())
+        QMdiSubWindow::closeEvent(event);
+    else
+        event->ignore();
+}
+
+// ---------------------------------------------------------------- DocTemplate
+
+DocTemplate::DocTemplate(int resourceId, QString docString, std::function<Document*()> makeDocument,
+                         std::function<ChildFrame*()> makeFrame, std::function<View*()> makeView)
+    : m_resourceId(resourceId), m_docString(std::move(docString)),
+      m_makeDocument(std::move(makeDocument)), m_makeFrame(std::move(makeFrame)),
+      m_makeView(std::move(makeView))
+{
+}
+
+DocTemplate::~DocTemplate() { CloseAllDocuments(); }
+
+QString DocTemplate::DocStringField(int n) const
+{
+    const QStringList fields = m_docString.split(QLatin1Char('\n'));
+    return n < fields.size() ? fields[n] : QString();
+}
+
+Document* DocTemplate::OpenDocumentFile(const QString* path)
+{
+    AppBase* app = AppBase::Current();
+    MdiFrameBase* main = app ? app->MainWindow() : nullptr;
+    if (!main || !main->MdiArea())
+        return nullptr;
+
+    Document* doc = m_makeDocument();
+    doc->m_pTemplate = this;
+    m_documents.push_back(doc);
+    if (path) {
+        doc->SetPathName(*path);
+        doc->SetTitle(QFileInfo(*path).fileName());
+    } else {
+        doc->SetTitle(DocStringField(1) + QString::number(++m_untitledCount));
+    }
+
+    ChildFrame* frame = m_makeFrame();
+    View* view = m_makeView();
+    view->m_pDocument = doc;
+    doc->m_views.push_back(view);
+    frame->m_pView = view;
+    frame->setWidget(view);
+    frame->setWindowTitle(doc->Title());
+    frame->PreCreateWindow();
+    QObject::connect(frame, &QObject::destroyed, main, [this, doc]() { RemoveDocument(doc); });
+    main->MdiArea()->addSubWindow(frame);
+    frame->show();
+    view->OnInitialUpdate();
+    if (path)
+        doc->Serialize(true);
+    main->MdiArea()->setActiveSubWindow(frame);
+    main->UpdateFrameTitle();
+    return doc;
+}
+
+void DocTemplate::RemoveDocument(Document* doc)
+{
+    auto it = std::find(m_documents.begin(), m_documents.end(), doc);
+    if (it == m_documents.end())
+        return;
+    m_documents.erase(it);
+    delete doc;
+}
+
+void DocTemplate::CloseAllDocuments()
+{
+    // Deleting a frame deletes its view; the frame's destroyed signal removes the document.
+    const bool wasShuttingDown = ChildFrame::ShuttingDown();
+    ChildFrame::SetShuttingDown(true);
+    while (!m_documents.empty()) {
+        Document* doc = m_documents.back();
+        std::vector<View*> views = doc->m_views;
+        bool deleted = false;
+        for (View* v : views) {
+            if (auto* frame = qobject_cast<ChildFrame*>(v->parentWidget())) {
+                QObject::disconnect(frame, &QObject::destroyed, nullptr, nullptr);
+                delete frame;
+            } else {
+                delete v;
+            }
+        }
+        auto it = std::find(m_documents.begin(), m_documents.end(), doc);
+        if (it != m_documents.end()) {
+            m_documents.erase(it);
+            deleted = true;
+        }
+        if (deleted)
+            delete doc;
+    }
+    ChildFrame::SetShuttingDown(wasShuttingDown);
+}
+
+} // namespace platform

@@ -1,0 +1,193 @@
+#include "platform/handlers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+MessageBoxHandler g_messageBox;
+OpenFileHandler g_openFile;
+ColorHandler g_color;
+ChoiceHandler g_choice;
+PrintHandler g_print;
+CursorPosFunction g_cursorPos;
+MemoryFunction g_memory;
+ClipboardHandler g_clipboard;
+} // namespace
+
+void MessageBox(QWidget* owner, const QString& text, const QString& caption)
+{
+    if (g_messageBox) {
+        g_messageBox(owner, text, caption);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { g_messageBox = std::move(handler); }
+
+QString QtFilterFromPairs(const QString& pairs)
+{
+    // "desc|pattern|desc|pattern||" -> "desc (pattern);;desc (pattern)"
+    QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString desc = parts[i];
+        const int paren = desc.indexOf(QLatin1Char('('));
+        if (paren > 0 && desc[paren - 1] != QLatin1Char(' '))
+            desc.insert(paren, QLatin1Char(' '));
+        if (!desc.contains(QLatin1Char('(')))
+            desc += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        filters << desc;
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequest& request)
+{
+    if (g_openFile)
+        return g_openFile(owner, request);
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QtFilterFromPairs(request.filter));
+    if (!request.defaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.initialName.isEmpty() && !request.initialName.contains(QLatin1Char('*')))
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().front();
+    return OpenFileResult{path, QFileInfo(path).fileName()};
+}
+
+void SetOpenFileHandler(OpenFileHandler handler) { g_openFile = std::move(handler); }
+
+std::optional<std::uint32_t> ChooseColor(QWidget* owner, std::uint32_t initial)
+{
+    if (g_color)
+        return g_color(owner, initial);
+    const QColor start((initial & 0xFF), (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(start, owner);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+}
+
+void SetColorHandler(ColorHandler handler) { g_color = std::move(handler); }
+
+std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names)
+{
+    if (g_choice)
+        return g_choice(owner, names);
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("新規"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->addItems(names);
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return list->currentRow();
+}
+
+void SetChoiceHandler(ChoiceHandler handler) { g_choice = std::move(handler); }
+
+bool RunPrintDialog(QWidget* owner, QPrinter& printer)
+{
+    if (g_print)
+        return g_print(owner, printer);
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SetPrintHandler(PrintHandler handler) { g_print = std::move(handler); }
+
+QPoint GetCursorPos() { return g_cursorPos ? g_cursorPos() : QCursor::pos(); }
+
+void SetCursorPosFunction(CursorPosFunction function) { g_cursorPos = std::move(function); }
+
+bool SetClipboardText(const QString& text)
+{
+    if (g_clipboard)
+        return g_clipboard(text);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+bool EmptyClipboard()
+{
+    if (g_clipboard)
+        return g_clipboard(std::nullopt);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->clear();
+    return true;
+}
+
+std::uint64_t AvailableMemoryBytes()
+{
+    if (g_memory)
+        return g_memory();
+    // MemAvailable counts what can be had without swapping.
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = meminfo.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("MemAvailable:")) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() >= 2)
+                    return fields[1].toULongLong() * 1024ull;
+            }
+        }
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return (pages > 0 && pageSize > 0) ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                                       : 0;
+}
+
+void SetAvailableMemoryFunction(MemoryFunction function) { g_memory = std::move(function); }
+
+void SetClipboardHandler(ClipboardHandler handler) { g_clipboard = std::move(handler); }
+
+void ResetHandlers()
+{
+    g_messageBox = nullptr;
+    g_openFile = nullptr;
+    g_color = nullptr;
+    g_choice = nullptr;
+    g_print = nullptr;
+    g_cursorPos = nullptr;
+    g_memory = nullptr;
+    g_clipboard = nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+// The platform's interactive facilities behind replaceable handlers: the program uses real Qt
+// dialogs, tests install handlers that record the call and answer it.
+namespace platform {
+
+// --- message box (OK button) ---
+using MessageBoxHandler = std::function<void(QWidget* owner, const QString& text, const QString& caption)>;
+void MessageBox(QWidget* owner, const QString& text, const QString& caption);
+void SetMessageBoxHandler(MessageBoxHandler handler); // empty: the real message box
+
+// --- file open dialog ---
+struct OpenFileRequest {
+    QString filter;      // in the "description|pattern||" form
+    QString defaultExt;
+    QString initialName;
+};
+struct OpenFileResult {
+    QString path;     // full path
+    QString fileName; // name and extension, no folder
+};
+using OpenFileHandler = std::function<std::optional<OpenFileResult>(QWidget* owner, const OpenFileRequest&)>;
+std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequest& request);
+void SetOpenFileHandler(OpenFileHandler handler);
+// Turns "bitmapfiles(*.bmp)|*.bmp||" into the Qt filter "bitmapfiles (*.bmp)".
+QString QtFilterFromPairs(const QString& pairs);
+
+// --- colour dialog; colours are 0x00BBGGRR ---
+using ColorHandler = std::function<std::optional<std::uint32_t>(QWidget* owner, std::uint32_t initial)>;
+std::optional<std::uint32_t> ChooseColor(QWidget* owner, std::uint32_t initial);
+void SetColorHandler(ColorHandler handler);
+
+// --- choice of document type for New; returns the index or nothing when cancelled ---
+using ChoiceHandler = std::function<std::optional<int>(QWidget* owner, const QStringList& names)>;
+std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names);
+void SetChoiceHandler(ChoiceHandler handler);
+
+// --- print dialog: prepares the printer, false when cancelled ---
+using PrintHandler = std::function<bool(QWidget* owner, QPrinter& printer)>;
+bool RunPrintDialog(QWidget* owner, QPrinter& printer);
+void SetPrintHandler(PrintHandler handler);
+
+// --- cursor position in screen coordinates ---
+using CursorPosFunction = std::function<QPoint()>;
+QPoint GetCursorPos();
+void SetCursorPosFunction(CursorPosFunction function);
+
+// --- clipboard, plain text (UTF-8 here) ---
+// Replaces the clipboard's content with `text`; false when the platform refused it.
+bool SetClipboardText(const QString& text);
+bool EmptyClipboard();
+// Tests may stand in for the clipboard: the handler gets the text, or nothing to empty it, and
+// answers whether the platform took it.
+using ClipboardHandler = std::function<bool(const std::optional<QString>& text)>;
+void SetClipboardHandler(ClipboardHandler handler);
+
+// --- memory the machine can give a new image ---
+std::uint64_t AvailableMemoryBytes();
+using MemoryFunction = std::function<std::uint64_t()>;
+void SetAvailableMemoryFunction(MemoryFunction function);
+
+// Resets every handler to the real facility.
+void ResetHandlers();
+
+} // namespace platform

@@ -1,0 +1,255 @@
+#include "platform/mdi_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+#include "platform/app_base.h"
+#include "platform/commands.h"
+#include "platform/doc_view.h"
+
+namespace platform {
+
+namespace {
+bool NoLockState(int) { return false; }
+LockStateFunction g_lockState = &NoLockState;
+} // namespace
+
+void SetLockStateFunction(LockStateFunction function)
+{
+    g_lockState = function ? function : &NoLockState;
+}
+
+MdiFrameBase::MdiFrameBase()
+{
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_pMdiArea);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        OnSubWindowActivated();
+    });
+}
+
+MdiFrameBase::~MdiFrameBase() = default;
+
+ChildFrame* MdiFrameBase::ActiveChild() const
+{
+    QMdiSubWindow* sub = m_pMdiArea->activeSubWindow();
+    if (!sub)
+        sub = m_pMdiArea->currentSubWindow();
+    return qobject_cast<ChildFrame*>(sub);
+}
+
+void MdiFrameBase::SetMenus(const MenuDef& frameMenu, const MenuDef& documentMenu)
+{
+    m_frameMenu = frameMenu;
+    m_documentMenu = documentMenu;
+    OnSubWindowActivated();
+}
+
+void MdiFrameBase::BuildMenuBar(const MenuDef& def)
+{
+    if (m_currentMenuId == def.id && menuBar()->actions().size() == static_cast<int>(def.popups.size()))
+        return;
+    m_currentMenuId = def.id;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (const PopupDef& popup : def.popups) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
+        for (const MenuItemDef& item : popup.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setData(item.id);
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
+        }
+        connect(menu, &QMenu::aboutToShow, this, [this]() { UpdateMenuItems(); });
+    }
+    UpdateMenuItems();
+}
+
+void MdiFrameBase::UpdateMenuItems()
+{
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            CmdUI ui;
+            OnUpdateCommand(action->data().toInt(), ui);
+            action->setEnabled(ui.enabled);
+            action->setCheckable(ui.checkable);
+            if (ui.checkable)
+                action->setChecked(ui.checked);
+        }
+    }
+}
+
+void MdiFrameBase::SetAccelerators(const std::vector<AcceleratorDef>& table)
+{
+    for (const AcceleratorDef& a : table) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        const int id = a.command;
+        connect(shortcut, &QShortcut::activated, this, [this, id]() { DispatchCommand(id); });
+    }
+}
+
+void MdiFrameBase::CreateToolBar(int id, const std::vector<ToolButtonDef>& buttons, const QIcon& image)
+{
+    m_pToolBar = addToolBar(QString());
+    m_pToolBar->setObjectName(QString::number(id));
+    m_pToolBar->setIconSize(QSize(16, 15));
+    m_pToolBar->setMovable(true);
+    for (const ToolButtonDef& b : buttons) {
+        const QStringList parts = QString::fromUtf8(b.prompt).split(QLatin1Char('\n'));
+        QAction* action = m_pToolBar->addAction(image, parts.value(1));
+        action->setData(b.command);
+        action->setToolTip(parts.value(1));
+        action->setStatusTip(parts.value(0));
+        const int command = b.command;
+        connect(action, &QAction::triggered, this, [this, command]() { DispatchCommand(command); });
+    }
+}
+
+void MdiFrameBase::CreateStatusBar(const QString& idleText,
+                                   const std::vector<std::pair<int, QString>>& indicators)
+{
+    m_idleText = idleText;
+    QStatusBar* bar = statusBar();
+    m_pMessagePane = new QLabel(idleText, bar);
+    bar->addWidget(m_pMessagePane, 1);
+    for (const auto& [id, text] : indicators) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::number(id));
+        label->setProperty("indicatorText", text);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 8);
+        label->setAlignment(Qt::AlignCenter);
+        bar->addPermanentWidget(label);
+        m_indicators.emplace_back(id, label);
+    }
+    RefreshIndicators();
+}
+
+QLabel* MdiFrameBase::Indicator(int id) const
+{
+    for (const auto& [indicatorId, label] : m_indicators)
+        if (indicatorId == id)
+            return label;
+    return nullptr;
+}
+
+void MdiFrameBase::RefreshIndicators()
+{
+    for (const auto& [id, label] : m_indicators)
+        label->setText(g_lockState(id) ? label->property("indicatorText").toString() : QString());
+}
+
+void MdiFrameBase::DispatchCommand(int id)
+{
+    if (ChildFrame* child = ActiveChild()) {
+        if (View* view = child->GetView(); view && view->OnCommand(id))
+            return;
+    }
+    if (OnCommand(id))
+        return;
+    if (AppBase* app = AppBase::Current())
+        app->OnCommand(id);
+}
+
+bool MdiFrameBase::OnCommand(int id)
+{
+    switch (id) {
+    case ID_VIEW_TOOLBAR:
+        if (m_pToolBar)
+            m_pToolBar->setVisible(!m_pToolBar->isVisible());
+        return true;
+    case ID_VIEW_STATUS_BAR:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MdiFrameBase::OnUpdateCommand(int id, CmdUI& ui)
+{
+    switch (id) {
+    case ID_VIEW_TOOLBAR:
+        ui.checkable = true;
+        ui.checked = m_pToolBar && !m_pToolBar->isHidden();
+        break;
+    case ID_VIEW_STATUS_BAR:
+        ui.checkable = true;
+        ui.checked = !statusBar()->isHidden();
+        break;
+    default:
+        break;
+    }
+}
+
+void MdiFrameBase::OnSubWindowActivated()
+{
+    const bool childActive = ActiveChild() != nullptr;
+    const MenuDef& def = childActive ? m_documentMenu : m_frameMenu;
+    if (!def.popups.empty())
+        BuildMenuBar(def);
+    UpdateFrameTitle();
+}
+
+void MdiFrameBase::SetAppTitle(const QString& title)
+{
+    m_appTitle = title;
+    UpdateFrameTitle();
+}
+
+void MdiFrameBase::UpdateFrameTitle()
+{
+    QString title = m_appTitle;
+    if (ChildFrame* child = ActiveChild()) {
+        if (View* view = child->GetView(); view && view->GetDocument())
+            title += QStringLiteral(" - ") + view->GetDocument()->Title();
+    }
+    setWindowTitle(title);
+}
+
+void MdiFrameBase::closeEvent(QCloseEvent* event)
+{
+    if (AppBase* app = AppBase::Current())
+        app->ExitInstance();
+    QMainWindow::closeEvent(event);
+}
+
+bool MdiFrameBase::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::StatusTip: {
+        auto* tip = static_cast<QStatusTipEvent*>(event);
+        if (m_pMessagePane)
+            m_pMessagePane->setText(tip->tip().isEmpty() ? m_idleText : tip->tip());
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::WindowActivate:
+        RefreshIndicators();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QString>
+#include <vector>
+
+class QLabel;
+class QMenuBar;
+class QToolBar;
+
+namespace platform {
+
+class ChildFrame;
+
+// One item of a popup menu; id 0 is a separator.
+struct MenuItemDef {
+    const char* text;
+    int id;
+};
+struct PopupDef {
+    const char* text;
+    std::vector<MenuItemDef> items;
+};
+struct MenuDef {
+    int id;
+    std::vector<PopupDef> popups;
+};
+
+struct AcceleratorDef {
+    const char* keys; // in QKeySequence's portable form, e.g. "Ctrl+N"
+    int command;
+};
+
+struct ToolButtonDef {
+    int command;
+    const char* prompt; // "status prompt\ntooltip"
+};
+
+// What an update handler may change before a menu shows.
+struct CmdUI {
+    bool enabled = true;
+    bool checked = false;
+    bool checkable = false;
+};
+
+// The MDI main window: menus and accelerators from tables, a toolbar, a status bar with a
+// message pane and lock indicators, and an MDI area that shows scroll bars when a child
+// extends beyond it.
+class MdiFrameBase : public QMainWindow {
+    Q_OBJECT
+public:
+    MdiFrameBase();
+    ~MdiFrameBase() override;
+
+    QMdiArea* MdiArea() const { return m_pMdiArea; }
+    // The child frame that is current (the last active one), or null.
+    ChildFrame* ActiveChild() const;
+
+    // Menus: the frame's own menu shows while no child is active, the document menu otherwise.
+    void SetMenus(const MenuDef& frameMenu, const MenuDef& documentMenu);
+    int CurrentMenuId() const { return m_currentMenuId; }
+    void SetAccelerators(const std::vector<AcceleratorDef>& table);
+    void CreateToolBar(int id, const std::vector<ToolButtonDef>& buttons, const QIcon& image);
+    void CreateStatusBar(const QString& idleText, const std::vector<std::pair<int, QString>>& indicators);
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    QLabel* MessagePane() const { return m_pMessagePane; }
+    QLabel* Indicator(int id) const;
+    const QString& IdleText() const { return m_idleText; }
+
+    // Dispatches a command: active view, this frame, then the application.
+    void DispatchCommand(int id);
+    // Runs the update handlers for every item of the current menu bar.
+    void UpdateMenuItems();
+    // Recomputes the window title from the application title and the active document.
+    void UpdateFrameTitle();
+    void SetAppTitle(const QString& title);
+
+protected:
+    virtual bool OnCommand(int id);
+    virtual void OnUpdateCommand(int id, CmdUI& ui);
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void BuildMenuBar(const MenuDef& menu);
+    void OnSubWindowActivated();
+    void RefreshIndicators();
+
+    QMdiArea* m_pMdiArea = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    std::vector<std::pair<int, QLabel*>> m_indicators;
+    MenuDef m_frameMenu;
+    MenuDef m_documentMenu;
+    int m_currentMenuId = 0;
+    QString m_idleText;
+    QString m_appTitle;
+};
+
+// Whether a lock key (caps, num, scroll: the indicator ids) is on, as far as the platform
+// tells; replaceable for tests.
+using LockStateFunction = bool (*)(int indicatorId);
+void SetLockStateFunction(LockStateFunction function);
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#include "recognition/progress_dlg.h"
+
+#include <QApplication>
+#include <QProgressBar>
+
+#include "res/dialog_progress.h"
+
+namespace {
+ProgressDlg::PumpHook g_pumpHook = nullptr;
+}
+
+ProgressDlg::ProgressDlg() : platform::Dialog(res::ProgressDialog()) {}
+
+ProgressDlg::~ProgressDlg() = default;
+
+void ProgressDlg::SetPumpHook(PumpHook hook) { g_pumpHook = hook; }
+
+bool ProgressDlg::OnInitDialog()
+{
+    m_progress = controlAs<QProgressBar>(res::IDC_PROGRESS);
+    return platform::Dialog::OnInitDialog();
+}
+
+bool ProgressDlg::CreateAndShow()
+{
+    QWidget* owner = QApplication::activeWindow();
+    if (!Create(owner))
+        return false;
+    SetWindowText(QString::fromUtf8(res::kProgressTitle));
+    if (m_progress)
+        m_progress->setRange(0, 100);
+    show();
+    return true;
+}
+
+void ProgressDlg::SetPos(int position)
+{
+    if (m_progress)
+        m_progress->setValue(position);
+}
+
+int ProgressDlg::Pos() const { return m_progress ? m_progress->value() : 0; }
+
+bool ProgressDlg::PumpMessages()
+{
+    if (g_pumpHook)
+        g_pumpHook(*this);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    return m_cancel;
+}
+
+void ProgressDlg::OnCancel() { m_cancel = true; }
+
+void ProgressDlg::OnClose() { m_cancel = true; }

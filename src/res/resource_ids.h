@@ -1,0 +1,29 @@
+#pragma once
+// Resource numbers: menus, dialogs, commands and icons. Control ids live with their dialog
+// templates in dialogs.h.
+
+namespace res {
+
+inline constexpr int IDR_MAINFRAME = 128;   // main menu, toolbar, accelerators, icon 128
+inline constexpr int IDR_OSTRANATYPE = 129; // document menu, icon and string of both templates
+
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_TAB_DLG1 = 130;
+inline constexpr int IDD_TAB_DLG2 = 131;
+inline constexpr int IDD_FUNCTION = 133;
+inline constexpr int IDD_RESULT = 134;
+inline constexpr int IDD_TAB_LIST = 135;
+inline constexpr int IDD_TAB_HISTOGRAM = 136;
+inline constexpr int IDD_FILE_INFO = 137;
+inline constexpr int IDD_PROGRESS = 140;
+
+inline constexpr int ID_FILE_OPEN_IMAGE = 32773;    // menu 129 "開く"
+inline constexpr int ID_FILE_OPEN_NOIMAGE = 32774;  // menu 128 "開く"
+inline constexpr int ID_VIEW_FUNCTION_PANEL = 32775;
+inline constexpr int ID_VIEW_RESULT_PANEL = 32776;
+inline constexpr int ID_HELP_MAIN = 32777;          // menu 128 "Ostrana Help"
+inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
+
+inline constexpr int IDC_ABOUT_ICON = 1050;
+
+} // namespace res

@@ -1,0 +1,58 @@
+#pragma once
+// Texts shown only by the result panel and its pages, in UTF-8. A text that another window
+// shows too is defined once in strings.h and named here under the page's own name.
+
+#include "res/strings.h"
+
+namespace res {
+
+inline constexpr auto& kResultCaption = kMenuResultPanel;
+inline constexpr auto& kResultTemplateCaption = kTemplateCaption;
+inline constexpr const char kTabList[] = "リスト";
+inline constexpr const char kTabGraph[] = "グラフ";
+inline constexpr const char kTabInfo[] = "画像情報";
+
+// Information page
+inline constexpr const char kInfoFileName[] = "ファイル名";
+inline constexpr const char kInfoImageSize[] = "画像サイズ(縦×横)";
+inline constexpr const char kInfoMouseCursor[] = "マウスカーソル";
+inline constexpr const char kInfoPosition[] = "位置(X,Y)";
+inline constexpr const char kInfoRgb[] = "RGB値(R,G,B)";
+inline constexpr const char kInfoGray[] = "グレースケール値";
+inline constexpr auto& kInfoMaskPixels = kMaskPixelCount;
+inline constexpr const char kInfoSearchPixels[] = "探索ピクセル数";
+inline constexpr const char kInfoMaskRatio[] = "マスク割合(%)";
+inline constexpr const char kInfoPositiveRatio[] = "陽性割合";
+inline constexpr const char kInfoClipboard[] = "クリップボード";
+inline constexpr const char kInfoAdd[] = "追加";
+inline constexpr auto& kInfoClear = kClear;
+inline constexpr const char kInfoCopy[] = "コピー";
+// Formats of the information page; "×" is U+00D7 with a blank on each side.
+inline constexpr const char kFmtImageSize[] = "%d × %d";
+inline constexpr const char kFmtCursorPos[] = "%d , %d";
+inline constexpr const char kFmtCursorRgb[] = "%d , %d , %d";
+// Header of the information page's clipboard table.
+inline constexpr auto& kInfoTableFileName = kInfoFileName;
+inline constexpr const char kInfoTableMaskRatio[] = "マスク率(%)";
+inline constexpr auto& kInfoTablePositiveRatio = kInfoPositiveRatio;
+inline constexpr const char kInfoTableComment[] = "コメント";
+
+// List page
+inline constexpr const char kListLabel[] = "ラベル";
+inline constexpr const char kListFillGroup[] = "選択時の塗りつぶし色";
+inline constexpr auto& kListSet = kSet;
+inline constexpr const char kListCopy[] = "クリップボードに追加";
+inline constexpr auto& kListColumnLabel = kListLabel;
+inline constexpr auto& kListColumnPixels = kMaskPixelCount;
+inline constexpr const char kListColumnGray[] = "平均グレースケール値";
+// Header of the list page's clipboard table.
+inline constexpr auto& kListTableLabel = kListLabel;
+inline constexpr const char kListTablePixels[] = "ピクセル数";
+inline constexpr auto& kListTableGray = kInfoGray;
+
+// Histogram page
+inline constexpr const char kHistogramVertical[] = "縦軸；度数";
+inline constexpr const char kFmtHistogramHorizontal[] = "横軸；マスクピクセル数 [ 0～%d ]";
+inline constexpr const char kFmtHistogramCount[] = "マスク領域数:%d";
+
+} // namespace res

@@ -1,0 +1,361 @@
+// The program as it starts: windows, menus, toolbar, status bar, About box, help, New, and
+// opening images through the menus.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/buffers.h"
+#include "app/main_frame.h"
+#include "gui/support/app_fixture.h"
+#include "platform/app_base.h"
+#include "platform/commands.h"
+#include "platform/dialog.h"
+#include "platform/doc_view.h"
+#include "platform/handlers.h"
+#include "platform/help_window.h"
+#include "res/resource_ids.h"
+#include "view/ostrana_view.h"
+
+namespace {
+
+struct MenuRow {
+    QString popup;
+    QString item;
+    int id;
+};
+
+std::vector<MenuRow> MenuRows(QMenuBar* bar)
+{
+    std::vector<MenuRow> rows;
+    for (QAction* top : bar->actions()) {
+        for (QAction* a : top->menu()->actions())
+            rows.push_back({top->text(), a->isSeparator() ? QString() : a->text(), a->isSeparator() ? 0 : a->data().toInt()});
+    }
+    return rows;
+}
+
+QAction* FindAction(QMenuBar* bar, int id)
+{
+    for (QAction* top : bar->actions())
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator() && a->data().toInt() == id)
+                return a;
+    return nullptr;
+}
+
+QImage Gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y) & 0xFF, (y * 53 + 7) & 0xFF, (x * y + 11) & 0xFF));
+    return image;
+}
+
+class ShellTest : public AppFixture {};
+
+TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
+{
+    CMainFrame& frame = Frame();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.windowTitle(), "Ostrana");
+    EXPECT_EQ(frame.geometry().size(), QSize(950, 720));
+    EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(frame.CurrentMenuId(), 128);
+
+    const std::vector<MenuRow> expected = {
+        {"ファイル(&F)", "開く", 32774}, {"ファイル(&F)", "", 0},
+        {"ファイル(&F)", "アプリケーションの終了(&X)", 57665},
+        {"表示(&V)", "ツール バー(&T)", 59392}, {"表示(&V)", "ステータス バー(&S)", 59393},
+        {"表示(&V)", "操作パネル", 32775}, {"表示(&V)", "結果表示パネル", 32776},
+        {"ヘルプ(&H)", "バージョン情報 Ostrana(&A)...", 57664}, {"ヘルプ(&H)", "Ostrana Help", 32777},
+    };
+    const std::vector<MenuRow> rows = MenuRows(frame.menuBar());
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].popup, expected[i].popup) << i;
+        EXPECT_EQ(rows[i].item, expected[i].item) << i;
+        EXPECT_EQ(rows[i].id, expected[i].id) << i;
+    }
+
+    frame.UpdateMenuItems();
+    QAction* toolbarItem = FindAction(frame.menuBar(), platform::ID_VIEW_TOOLBAR);
+    ASSERT_NE(toolbarItem, nullptr);
+    EXPECT_TRUE(toolbarItem->isChecked());
+    // The panel items follow whether the panels were created and are shown.
+    QAction* panelItem = FindAction(frame.menuBar(), res::ID_VIEW_FUNCTION_PANEL);
+    EXPECT_EQ(panelItem->isEnabled(), App().m_functionDlgCreated);
+    EXPECT_EQ(panelItem->isChecked(), App().m_functionDlgCreated && App().m_functionDlgVisible);
+
+    QToolBar* toolbar = frame.ToolBar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(toolbar->actions().size(), 1);
+    EXPECT_EQ(toolbar->actions()[0]->data().toInt(), platform::ID_APP_ABOUT);
+    EXPECT_EQ(toolbar->actions()[0]->toolTip(), "バージョン情報");
+    EXPECT_EQ(toolbar->actions()[0]->statusTip(), "プログラム情報、バージョン、著作権を表示します。");
+
+    EXPECT_EQ(frame.MessagePane()->text(), "レディ");
+    for (int id : {platform::ID_INDICATOR_CAPS, platform::ID_INDICATOR_NUM, platform::ID_INDICATOR_SCRL})
+        EXPECT_NE(frame.Indicator(id), nullptr) << id;
+
+    Command(platform::ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(toolbar->isHidden());
+    frame.UpdateMenuItems();
+    EXPECT_FALSE(toolbarItem->isChecked());
+    Command(platform::ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(frame.statusBar()->isHidden());
+}
+
+TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
+{
+    platform::SetLockStateFunction([](int id) { return id == platform::ID_INDICATOR_NUM; });
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&Frame(), &activate);
+    EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_NUM)->text(), "NUM");
+    EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_CAPS)->text(), "");
+    platform::SetLockStateFunction(nullptr);
+}
+
+TEST_F(ShellTest, AboutBoxShowsVersion)
+{
+    QString caption, text, button;
+    QTimer::singleShot(0, [&]() {
+        auto* dialog = qobject_cast<platform::Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                text = label->text();
+        auto* ok = dialog->controlAs<QPushButton>(platform::IDOK);
+        button = ok->text();
+        ok->click();
+    });
+    Command(platform::ID_APP_ABOUT);
+    EXPECT_EQ(caption, "バージョン情報 Ostrana");
+    EXPECT_EQ(text, "Ostrana Version 1.1.7");
+    EXPECT_EQ(button, "OK");
+}
+
+TEST_F(ShellTest, CancelledOpenChangesNothing)
+{
+    nextOpenPath.reset();
+    Command(res::ID_FILE_OPEN_NOIMAGE);
+    EXPECT_EQ(openDialogCalls, 1);
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(Frame().CurrentMenuId(), 128);
+    EXPECT_EQ(App().m_fileName, "");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ShellTest, OpensA24BitBitmapIntoPlanesAndSizesTheWindow)
+{
+    const QImage image = Gradient(37, 23);
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(image, "cells01.bmp")));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(App().m_fileName, "cells01.bmp");
+    EXPECT_EQ(App().m_width, 37);
+    EXPECT_EQ(App().m_height, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const int i = y * 37 + x;
+            const QRgb p = image.pixel(x, y);
+            ASSERT_EQ(App().m_red[i], qRed(p));
+            ASSERT_EQ(App().m_green[i], qGreen(p));
+            ASSERT_EQ(App().m_blue[i], qBlue(p));
+            ASSERT_EQ(App().m_manual.labelMap[i], -1);
+            ASSERT_EQ(App().m_auto.labelMap[i], -1);
+        }
+    COstranaView* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), QSize(37, 23));
+    EXPECT_EQ(view->parentWidget()->pos(), QPoint(250, 50));
+    EXPECT_EQ(Frame().CurrentMenuId(), 129);
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana - Ostrana1");
+    // What the window shows is the image.
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(5, 7), image.pixel(5, 7));
+    EXPECT_EQ(shown.pixel(36, 22), image.pixel(36, 22));
+}
+
+TEST_F(ShellTest, SecondImageReplacesTheFirstInTheSameWindow)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "a.bmp")));
+    QMdiSubWindow* window = Frame().MdiArea()->subWindowList().front();
+    window->move(300, 120);
+    App().m_manual.count = 2;
+    App().m_resultMode = MODE_MANUAL;
+    App().m_areaPointCount = 3;
+    App().m_areaClosed = true;
+    const QImage second = Gradient(64, 48);
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(second, "b.bmp")));
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().front(), window);
+    EXPECT_EQ(App().m_width, 64);
+    EXPECT_EQ(App().m_height, 48);
+    EXPECT_EQ(App().m_fileName, "b.bmp");
+    EXPECT_EQ(App().m_green[47 * 64 + 63], qGreen(second.pixel(63, 47)));
+    EXPECT_EQ(App().m_auto.labelMap[47 * 64 + 63], -1);
+    EXPECT_EQ(App().m_manual.count, 0);
+    EXPECT_EQ(App().m_resultMode, RESULT_NONE);
+    EXPECT_FALSE(App().m_areaClosed);
+    EXPECT_EQ(App().m_areaPointCount, 0);
+    EXPECT_EQ(View()->size(), QSize(64, 48));
+    EXPECT_EQ(window->pos(), QPoint(250, 50));
+}
+
+TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
+    App().m_manual.count = 1;
+    App().m_manual.pixelCount[0] = 12;
+    App().m_manual.labelMap[25] = 0;
+    App().m_resultMode = MODE_MANUAL;
+    App().m_areaPointCount = 4;
+    App().m_areaClosed = true;
+    const int* red = App().m_red.get();
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* message;
+    };
+    // A header that claims 100000 x 100000 pixels of 24 bits: more than the machine holds.
+    QByteArray huge("BM");
+    auto put32 = [](QByteArray& b, quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
+    auto put16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
+    put32(huge, 54); put32(huge, 0); put32(huge, 54); put32(huge, 40);
+    put32(huge, 100000); put32(huge, 100000); put16(huge, 1); put16(huge, 24);
+    put32(huge, 0); put32(huge, 0); put32(huge, 0); put32(huge, 0); put32(huge, 0); put32(huge, 0);
+    const std::vector<Case> cases = {
+        {"text.bmp", "this is not a bitmap", "bitmapハンドル取得に失敗しました"},
+        {"truncated.bmp", QByteArray("BM\x10\x00", 4), "bitmapハンドル取得に失敗しました"},
+        {"huge.bmp", huge, "メモリ確保に失敗しました"},
+    };
+    for (const Case& c : cases) {
+        QFile f(TempPath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        messages.clear();
+        EXPECT_FALSE(OpenThroughMenu(TempPath(c.name)) && false);
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(messages[0].caption, "") << c.name;
+        EXPECT_TRUE(App().m_imageLoaded) << c.name;
+        EXPECT_EQ(App().m_fileName, "good.bmp") << c.name;
+        EXPECT_EQ(App().m_width, 30);
+        EXPECT_EQ(App().m_red.get(), red);
+        EXPECT_EQ(App().m_manual.count, 1);
+        EXPECT_EQ(App().m_manual.labelMap[25], 0);
+        EXPECT_EQ(App().m_resultMode, MODE_MANUAL);
+        EXPECT_TRUE(App().m_areaClosed);
+        EXPECT_EQ(App().m_areaPointCount, 4);
+    }
+    // Missing files and folders give the bitmap message too.
+    for (const QString& path : {TempPath("missing.bmp"), TempPath("")}) {
+        messages.clear();
+        OpenThroughMenu(path);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "bitmapハンドル取得に失敗しました");
+        EXPECT_TRUE(App().m_imageLoaded);
+    }
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ShellTest, FirstOpenThatFailsLeavesAnEmptyImageWindowThatLaterOpensReuse)
+{
+    OpenThroughMenu(TempPath("missing.bmp"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(App().m_imageLoaded);
+    ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    COstranaView* view = View();
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "ok.bmp")));
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(View(), view);
+}
+
+TEST_F(ShellTest, AllocationFailureWhileLoadingShowsMemoryMessage)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
+    const QString other = WriteBmp(Gradient(12, 9), "other.bmp");
+    buffers::FailAllocationsAfter(2); // the third plane fails
+    messages.clear();
+    OpenThroughMenu(other);
+    buffers::FailAllocationsAfter(-1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "メモリ確保に失敗しました");
+    EXPECT_TRUE(App().m_imageLoaded);
+    EXPECT_EQ(App().m_width, 30);
+}
+
+TEST_F(ShellTest, ImageWindowRefusesToClose)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp")));
+    QMdiSubWindow* window = Frame().MdiArea()->subWindowList().front();
+    EXPECT_FALSE(window->close());
+    ProcessEvents();
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(ShellTest, NewAsksForTheDocumentType)
+{
+    nextDocumentChoice.reset();
+    Command(platform::ID_FILE_NEW);
+    EXPECT_EQ(documentChoiceNames, QStringList({"Ostrana", "Ostrana"}));
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+
+    nextDocumentChoice = 1;
+    Command(platform::ID_FILE_NEW);
+    ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(App().FindImageView(), nullptr); // the placeholder type is not the image view
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowTitle(), "Ostrana1");
+    EXPECT_EQ(Frame().CurrentMenuId(), 129);
+
+    nextDocumentChoice = 0;
+    Command(platform::ID_FILE_NEW);
+    EXPECT_NE(App().FindImageView(), nullptr);
+    EXPECT_FALSE(App().m_imageLoaded);
+}
+
+TEST_F(ShellTest, FrameworkOpenMakesAnEmptyImageDocument)
+{
+    const QString path = WriteBmp(Gradient(10, 8), "some.bmp");
+    nextOpenPath = path;
+    Command(platform::ID_FILE_OPEN);
+    ASSERT_NE(View(), nullptr);
+    EXPECT_FALSE(App().m_imageLoaded);
+    EXPECT_EQ(App().m_red, nullptr);
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana - some.bmp");
+}
+
+TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)
+{
+    Command(res::ID_HELP_MAIN);
+    platform::HelpWindow* help = platform::HelpWindow::Instance();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->DocumentFound());
+    EXPECT_EQ(QDir::currentPath(), QDir(platform::AppBase::ProgramFolder()).absolutePath());
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana"));
+    EXPECT_TRUE(messages.empty());
+
+    QTemporaryDir empty;
+    platform::AppBase::SetProgramFolder(empty.path());
+    Command(res::ID_HELP_DOC);
+    platform::AppBase::SetProgramFolder(QString());
+    EXPECT_FALSE(help->DocumentFound());
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana.html"));
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace

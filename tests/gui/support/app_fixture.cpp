@@ -1,0 +1,123 @@
+#include "gui/support/app_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include "app/main_frame.h"
+#include "platform/handlers.h"
+#include "platform/help_window.h"
+#include "res/resource_ids.h"
+#include "view/ostrana_view.h"
+
+void AppFixture::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    platform::ResetHandlers();
+    platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption) {
+        messages.push_back({text, caption});
+    });
+    platform::SetOpenFileHandler([this](QWidget*, const platform::OpenFileRequest&)
+                                     -> std::optional<platform::OpenFileResult> {
+        ++openDialogCalls;
+        if (!nextOpenPath)
+            return std::nullopt;
+        return platform::OpenFileResult{*nextOpenPath, QFileInfo(*nextOpenPath).fileName()};
+    });
+    platform::SetColorHandler([this](QWidget*, std::uint32_t initial) -> std::optional<std::uint32_t> {
+        colorDialogInitials.push_back(initial);
+        return nextColor;
+    });
+    platform::SetChoiceHandler([this](QWidget*, const QStringList& names) -> std::optional<int> {
+        documentChoiceNames = names;
+        return nextDocumentChoice;
+    });
+    m_app = std::make_unique<COstranaApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    ProcessEvents();
+}
+
+void AppFixture::TearDown()
+{
+    m_app.reset();
+    platform::HelpWindow::DestroyInstance();
+    platform::ResetHandlers();
+    QApplication::processEvents();
+}
+
+CMainFrame& AppFixture::Frame() { return *m_app->MainFrame(); }
+
+COstranaView* AppFixture::View() { return m_app->FindImageView(); }
+
+void AppFixture::Command(int id) { Frame().DispatchCommand(id); }
+
+bool AppFixture::OpenThroughMenu(const QString& path)
+{
+    nextOpenPath = path;
+    Command(View() ? res::ID_FILE_OPEN_IMAGE : res::ID_FILE_OPEN_NOIMAGE);
+    ProcessEvents();
+    return m_app->m_imageLoaded;
+}
+
+void AppFixture::ProcessEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (milliseconds > 0)
+            QThread::msleep(5);
+    } while (timer.elapsed() < milliseconds);
+}
+
+QString AppFixture::TempPath(const QString& name) const { return m_dir.filePath(name); }
+
+QString AppFixture::WriteBmp(const QImage& image, const QString& name)
+{
+    const QString path = TempPath(name);
+    EXPECT_TRUE(WriteBmp24(image, path));
+    return path;
+}
+
+bool WriteBmp24(const QImage& source, const QString& path)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    const int rowBytes = (w * 3 + 3) & ~3;
+    const quint32 dataSize = static_cast<quint32>(rowBytes) * static_cast<quint32>(h);
+    QByteArray bytes;
+    auto put16 = [&](quint16 v) { bytes.append(char(v & 0xFF)); bytes.append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) bytes.append(char((v >> (8 * i)) & 0xFF)); };
+    bytes.append("BM");
+    put32(54 + dataSize);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(static_cast<quint32>(w));
+    put32(static_cast<quint32>(h));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(dataSize);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = char(qBlue(line[x]));
+            row[3 * x + 1] = char(qGreen(line[x]));
+            row[3 * x + 2] = char(qRed(line[x]));
+        }
+        bytes.append(row);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(bytes) == bytes.size();
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ostrana_app.h"
+
+class CMainFrame;
+class COstranaView;
+
+// A message box the program showed.
+struct ShownMessage {
+    QString text;
+    QString caption;
+};
+
+// A fresh application per test, started as the program starts, with every interactive
+// facility answered by the test: message boxes are recorded, the open dialog returns
+// `nextOpenPath`, the colour dialog `nextColor`.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    COstranaApp& App() { return *m_app; }
+    CMainFrame& Frame();
+    COstranaView* View();
+
+    // Runs a command as the menu or accelerator would.
+    void Command(int id);
+    // Opens `path` through the image window's open command (or the main menu's while no
+    // window exists). Returns whether an image is loaded afterwards.
+    bool OpenThroughMenu(const QString& path);
+    // Lets queued events (repaints, timers due) run.
+    static void ProcessEvents(int milliseconds = 0);
+
+    // Writes a 24-bit bitmap from an image into the temporary folder and returns its path.
+    QString WriteBmp(const QImage& image, const QString& name);
+    QString TempPath(const QString& name) const;
+
+    std::vector<ShownMessage> messages;
+    std::optional<QString> nextOpenPath;      // null: the dialog is cancelled
+    std::optional<std::uint32_t> nextColor;   // null: the colour dialog is cancelled
+    std::vector<std::uint32_t> colorDialogInitials;
+    int openDialogCalls = 0;
+    std::optional<int> nextDocumentChoice;
+    QStringList documentChoiceNames;
+
+private:
+    std::unique_ptr<COstranaApp> m_app;
+    QTemporaryDir m_dir;
+};
+
+// Writes an image as an uncompressed 24-bit BMP (bottom-up), independent of Qt's writer.
+bool WriteBmp24(const QImage& image, const QString& path);
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

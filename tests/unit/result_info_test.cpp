@@ -1,0 +1,89 @@
+// The information page's result fields and formats.
+#include <gtest/gtest.h>
+
+#include "app/analysis_state.h"
+#include "panels/result/info_fields.h"
+
+namespace {
+
+void AddRegions(RegionSet& set, std::initializer_list<int> sizes)
+{
+    for (int size : sizes)
+        set.pixelCount[static_cast<std::size_t>(set.count++)] = size;
+}
+
+TEST(ResultInfo, ThreeRegionsOf25PixelsOnA20By10Image)
+{
+    AnalysisState state;
+    state.m_width = 20;
+    state.m_height = 10;
+    AddRegions(state.m_manual, {10, 8, 7});
+    info::ResultFields f;
+    ASSERT_TRUE(info::ComputeResultFields(state, f));
+    EXPECT_EQ(f.maskPixels, "25");
+    EXPECT_EQ(f.searchPixels, "200");
+    EXPECT_EQ(f.maskRatio, "12.500000 ");
+    EXPECT_EQ(f.positiveRatio, "1.500000");
+}
+
+TEST(ResultInfo, RatiosAreKeptInSinglePrecision)
+{
+    AnalysisState state;
+    state.m_width = 100;
+    state.m_height = 100;
+    state.m_areaClosed = true;
+    state.m_areaPixelCount = 300;
+    AddRegions(state.m_manual, {60, 40});
+    info::ResultFields f;
+    ASSERT_TRUE(info::ComputeResultFields(state, f));
+    EXPECT_EQ(f.maskPixels, "100");
+    EXPECT_EQ(f.searchPixels, "300");
+    EXPECT_EQ(f.maskRatio, "33.333332 ");
+    EXPECT_EQ(f.positiveRatio, "0.666667");
+}
+
+TEST(ResultInfo, ClosedAreaNotYetCountedGivesZeros)
+{
+    AnalysisState state;
+    state.m_width = 20;
+    state.m_height = 10;
+    state.m_areaClosed = true;
+    state.m_areaPixelCount = 0;
+    AddRegions(state.m_manual, {5});
+    info::ResultFields f;
+    ASSERT_TRUE(info::ComputeResultFields(state, f));
+    EXPECT_EQ(f.maskPixels, "5");
+    EXPECT_EQ(f.searchPixels, "0");
+    EXPECT_EQ(f.maskRatio, "0.000000 ");
+    EXPECT_EQ(f.positiveRatio, "0.000000");
+}
+
+TEST(ResultInfo, SetFollowsTheActiveModeNotTheResultMode)
+{
+    AnalysisState state;
+    state.m_width = 10;
+    state.m_height = 10;
+    AddRegions(state.m_manual, {10});
+    AddRegions(state.m_auto, {20, 30});
+    state.m_resultMode = MODE_MANUAL;
+    state.m_mode = MODE_AUTO;
+    info::ResultFields f;
+    ASSERT_TRUE(info::ComputeResultFields(state, f));
+    EXPECT_EQ(f.maskPixels, "50");
+    EXPECT_EQ(f.positiveRatio, "2.000000");
+
+    state.m_mode = 0;
+    info::ResultFields untouched{"a", "b", "c", "d"};
+    EXPECT_FALSE(info::ComputeResultFields(state, untouched));
+    EXPECT_EQ(untouched.maskPixels, "a");
+}
+
+TEST(ResultInfo, Formats)
+{
+    EXPECT_EQ(info::FormatImageSize(10, 20), "10 \xC3\x97 20"); // U+00D7, height first
+    EXPECT_EQ(info::FormatCursorPos(3, 4), "3 , 4");
+    EXPECT_EQ(info::FormatCursorRgb(1, 22, 255), "1 , 22 , 255");
+    EXPECT_EQ(info::FormatInt(-7), "-7");
+}
+
+} // namespace
