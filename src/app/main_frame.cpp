@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 
 #include "app/ostrana_app.h"
 #include "platform/commands.h"
@@ -84,4 +85,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     platform::MdiFrameBase::closeEvent(event);
+    // The program ends with its main window. Qt's own quit on the last window would first ask
+    // every window to close, and the panels only hide, which would keep the program running.
+    if (event->isAccepted())
+        QCoreApplication::exit(0);
 }

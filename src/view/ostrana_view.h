@@ -48,6 +48,11 @@ public:
     void UndoLastManual();
     // Mode 2: finds every region of the target colour, with the progress window.
     void RecognizeAutomatic();
+    // The run pumps messages at most once per interval (zero: before every region).
+    void SetPumpInterval(std::chrono::steady_clock::duration interval)
+    {
+        m_autoEngine.SetPumpInterval(interval);
+    }
 
     void OnLButtonDown(QPoint point) override;
     void OnLButtonDblClk(QPoint point) override;
