@@ -301,6 +301,39 @@ void BM_ManualClick(benchmark::State& st)
 BENCHMARK(BM_ManualClick<true>)->Name("ManualLiteral4096")->ArgName("area")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManualClick<false>)->Name("ManualEngine4096")->ArgName("area")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Peak of live heap memory as the program holds it: both engines kept by the view, a closed
+// search area, a manual click (the manual engine keeps its markers and queue), then an
+// automatic run, all on one 4096 x 4096 image.
+void BM_PeakBothEngines(benchmark::State& st)
+{
+    CellImage& img = *Image(4096);
+    const double pixels = static_cast<double>(img.state.PixelCount());
+    double peak = 0;
+    for (auto _ : st) {
+        img.state.ResetResults();
+        img.Restore();
+        img.CloseArea();
+        ResetPeak();
+        const std::size_t before = g_live.load();
+        ManualEngine manual;
+        AutoEngine automatic;
+        const Point c = img.centre;
+        const ColorWindow window = MakeColorWindow(kStain[0], kStain[1], kStain[2], -40, 40, -40,
+                                                   40, -40, 40);
+        manual.Recognize(img.state, c.x, c.y, &window, 10000, 10, 0, img.surface);
+        img.state.ResetResults();
+        img.Restore();
+        QuietHost host;
+        automatic.Run(img.state, host, img.surface);
+        peak = static_cast<double>(g_peak.load()) / pixels;
+        st.counters["engines_B_per_px"] = static_cast<double>(g_peak.load() - before) / pixels;
+        img.state.ClearSearchArea();
+    }
+    st.counters["peak_B_per_px"] = peak;
+}
+
+BENCHMARK(BM_PeakBothEngines)->Name("PeakBothEngines4096")->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
