@@ -1,5 +1,8 @@
 #include "app/main_frame.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 #include "app/ostrana_app.h"
 #include "platform/commands.h"
 #include "res/icons.h"
@@ -53,6 +56,10 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
 {
     const COstranaApp* app = COstranaApp::Get();
     switch (id) {
+    case res::ID_FILE_OPEN_IMAGE:
+    case res::ID_FILE_OPEN_NOIMAGE:
+        ui.enabled = !app->IsRunActive();
+        break;
     case res::ID_VIEW_FUNCTION_PANEL:
         ui.enabled = app->m_functionDlgCreated;
         ui.checkable = true;
@@ -67,4 +74,19 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
         platform::MdiFrameBase::OnUpdateCommand(id, ui);
         break;
     }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    COstranaApp* app = COstranaApp::Get();
+    if (app && app->IsRunActive()) {
+        app->RequestCloseAfterRun();
+        event->ignore();
+        return;
+    }
+    platform::MdiFrameBase::closeEvent(event);
+    // The program ends with its main window. Qt's own quit on the last window would first ask
+    // every window to close, and the panels only hide, which would keep the program running.
+    if (event->isAccepted())
+        QCoreApplication::exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QTimer>
 
 #include "app/about_dlg.h"
 #include "app/child_frame.h"
@@ -99,6 +100,12 @@ void COstranaApp::ExitInstance() { platform::AppBase::ExitInstance(); }
 bool COstranaApp::OnCommand(int id)
 {
     switch (id) {
+    case platform::ID_FILE_NEW:
+    case platform::ID_FILE_OPEN:
+        // A new document would bring a second image view while the run works on the first.
+        if (IsRunActive())
+            return true;
+        return platform::AppBase::OnCommand(id);
     case platform::ID_APP_ABOUT:
         OnAppAbout();
         return true;
@@ -157,6 +164,8 @@ bool COstranaApp::NewImageWindow()
 
 bool COstranaApp::OpenImage(const QString& path)
 {
+    if (IsRunActive())
+        return false;
     COstranaView* view = FindImageView();
     if (!view)
         return false;
@@ -174,6 +183,8 @@ bool COstranaApp::OpenImage(const QString& path)
 
 void COstranaApp::OpenImageCommand()
 {
+    if (IsRunActive())
+        return;
     platform::OpenFileRequest request;
     request.filter = QString::fromUtf8(res::kOpenFilter);
     request.defaultExt = QString::fromUtf8(res::kOpenDefaultExt);
@@ -227,6 +238,8 @@ void COstranaApp::GetFillColor(COLORREF& color) const
 
 void COstranaApp::ClearAll()
 {
+    if (IsRunActive())
+        return;
     ResetResults();
     RestoreImagePixels();
     ClearHistogramReady();
@@ -246,16 +259,35 @@ void COstranaApp::ClearAll()
 
 void COstranaApp::UndoLastManualRegion()
 {
-    if (!FindImageView() || m_manual.count == 0)
+    COstranaView* view = FindImageView();
+    if (!view || m_manual.count == 0 || IsRunActive())
         return;
-    // The view's undo of the newest region comes with manual recognition.
+    view->UndoLastManual();
 }
 
 void COstranaApp::RunAutomaticRecognition()
 {
-    if (!FindImageView() || m_mode != MODE_AUTO)
+    COstranaView* view = FindImageView();
+    if (!view || m_mode != MODE_AUTO || IsRunActive())
         return;
-    // The view's automatic run comes with automatic recognition.
+    view->RecognizeAutomatic();
+}
+
+void COstranaApp::BeginRun()
+{
+    m_runActive = true;
+    m_closeAfterRun = false;
+}
+
+void COstranaApp::EndRun()
+{
+    m_runActive = false;
+    if (!m_closeAfterRun)
+        return;
+    m_closeAfterRun = false;
+    // Queued: the run was started from a button of a panel that goes with the main window.
+    if (QWidget* frame = MainWindow())
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
 }
 
 void COstranaApp::OnAppAbout()

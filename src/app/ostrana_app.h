@@ -48,6 +48,17 @@ public:
     // Runs automatic recognition in the image view in Mode 2; nothing without a view.
     void RunAutomaticRecognition();
 
+    // An automatic run pumps messages between regions. While it is on the stack every command
+    // that would change what it reads or writes (the image, results, search area, mode) is
+    // refused: the handlers ask IsRunActive first.
+    bool IsRunActive() const { return m_runActive; }
+    void BeginRun();
+    // Ends the run; a close of the main window asked for during it happens now (queued).
+    void EndRun();
+    // The main window asked to close during a run: the run cancels at its next pump.
+    void RequestCloseAfterRun() { m_closeAfterRun = true; }
+    bool IsCloseRequested() const { return m_closeAfterRun; }
+
     void OnAppAbout();
     void OnHelp();
     void ToggleFunctionPanel();
@@ -57,4 +68,7 @@ private:
     void Report(std::string_view text, std::string_view caption) override;
     void CreateFunctionPanel();
     void CreateResultPanel();
+
+    bool m_runActive = false;
+    bool m_closeAfterRun = false;
 };

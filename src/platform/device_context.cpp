@@ -1,6 +1,8 @@
 #include "platform/device_context.h"
 
 #include <QFontMetrics>
+#include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 
@@ -25,8 +27,20 @@ QFont FontForFace(const char* face, int pixelHeight, int weight)
     else
         font.setFamilies({QString::fromUtf8(face), QStringLiteral("Noto Sans CJK JP")});
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight > 0 ? pixelHeight : 16);
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
+    // A positive height is the character cell's height (ascent plus descent), a negative one the
+    // em height, as a device context takes them.
+    const int target = pixelHeight != 0 ? std::abs(pixelHeight) : 16;
+    font.setPixelSize(target);
+    if (pixelHeight > 0) {
+        const int cell = QFontMetrics(font).height();
+        if (cell > target) {
+            int size = std::max(1, (target * target + cell / 2) / cell);
+            font.setPixelSize(size);
+            while (size > 1 && QFontMetrics(font).height() > target)
+                font.setPixelSize(--size);
+        }
+    }
     return font;
 }
 

@@ -1,16 +1,56 @@
 #include "recognition/auto_engine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 
 #include "app/buffers.h"
 #include "app/message_reporter.h"
+#include "recognition/gray_sum.h"
 #include "recognition/primitives.h"
 #include "recognition/queue_codec.h"
 #include "res/strings.h"
 
 namespace {
+
+// Mask values during a run: -2 may not join, labels 0 and up, and an in-window pixel that no
+// region holds yet is kFree - w, with w the whole part of its grey value or kGrayNeedsExact
+// (AutoGrayWholeQuick, gray_sum.h), so that the fill sums the grey values as it goes without
+// reading the planes again. Such pixels left when the search stops early become -1 at the end.
+constexpr int kOutside = -2;
+constexpr int kFree = -3;
+
+bool IsFree(int v) { return v <= kFree; }
+
+// Index of the first element from `i` on (up to `end`) for which `hit` holds. Blocks of 16
+// are tested without an early exit, which the compiler turns into vector code.
+template <class Hit>
+std::size_t FindFrom(const int* values, std::size_t i, std::size_t end, Hit hit)
+{
+    constexpr std::size_t kBlock = 16;
+    while (i + kBlock <= end) {
+        bool any = false;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            any |= hit(values[i + k]);
+        if (any)
+            break;
+        i += kBlock;
+    }
+    while (i < end && !hit(values[i]))
+        ++i;
+    return i;
+}
+
+// The mask value of a pixel: free with its grey whole part inside the window, else outside.
+// Without branches, so that the loop over the image is vectorised.
+int MaskValue(const ColorWindow& w, int r, int g, int b)
+{
+    const bool in = (w.loR <= r) & (r <= w.hiR) & (w.loG <= g) & (g <= w.hiG) & (w.loB <= b) &
+                    (b <= w.hiB);
+    const int whole = AutoGrayWholeQuick(r, g, b);
+    return in ? kFree - whole : kOutside;
+}
 
 // The buffers a run works on; a pumped command that replaces any of them ends the run.
 struct Snapshot {
@@ -26,8 +66,8 @@ struct Snapshot {
 
 Snapshot TakeSnapshot(const AnalysisState& s)
 {
-    return {s.m_red.get(), s.m_green.get(),          s.m_blue.get(), s.m_auto.labelMap.get(),
-            s.m_width,     s.m_height,               s.m_imageLoaded};
+    return {s.m_red.get(), s.m_green.get(), s.m_blue.get(), s.m_auto.labelMap.get(),
+            s.m_width,     s.m_height,      s.m_imageLoaded};
 }
 
 AutoOutcome OutOfMemory()
@@ -38,12 +78,74 @@ AutoOutcome OutOfMemory()
 
 } // namespace
 
+// Builds the mask in row order just ahead of the search (the seed scan and the fills' steps
+// down ask for the rows they reach), so that a fill finds the rows it enters still in the
+// cache instead of reading them back from memory.
+class AutoMaskRows {
+public:
+    AutoMaskRows(const AnalysisState& state, int* mask, const ColorWindow& window,
+             const AreaInside* inside)
+        : m_red(state.m_red.get()), m_green(state.m_green.get()), m_blue(state.m_blue.get()),
+          m_mask(mask), m_width(state.m_width), m_height(state.m_height), m_window(window),
+          m_inside(inside)
+    {
+    }
+
+    int Built() const { return m_built; }
+    void BuildTo(int row)
+    {
+        for (; m_built <= row; ++m_built)
+            BuildRow(m_built);
+    }
+    void BuildAll() { BuildTo(m_height - 1); }
+
+private:
+    void BuildRow(int y)
+    {
+        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+        int* out = m_mask + start;
+        const int* r = m_red + start;
+        const int* g = m_green + start;
+        const int* b = m_blue + start;
+        // Locals, so that the stores cannot alias them and the loop is vectorised.
+        const ColorWindow window = m_window;
+        const int width = m_width;
+        for (int x = 0; x < width; ++x)
+            out[x] = MaskValue(window, r[x], g[x], b[x]);
+        if (m_inside)
+            for (int x = 0; x < width; ++x)
+                if (!m_inside->Contains(x, y))
+                    out[x] = kOutside;
+    }
+
+    const int* m_red;
+    const int* m_green;
+    const int* m_blue;
+    int* m_mask;
+    int m_width;
+    int m_height;
+    ColorWindow m_window;
+    const AreaInside* m_inside;
+    int m_built = 0;
+};
+
 AutoEngine::AutoEngine() = default;
 AutoEngine::~AutoEngine() = default;
 
 void AutoEngine::ReleaseBuffers() { m_area.Clear(); }
 
 AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface)
+{
+    if (m_running)
+        return AutoOutcome::Abandoned;
+    m_running = true;
+    const AutoOutcome outcome = RunOnce(state, host, surface);
+    m_running = false;
+    return outcome;
+}
+
+AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
+                                const PixelSurface& surface)
 {
     int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
     host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
@@ -64,16 +166,13 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
     if (pixels > static_cast<std::size_t>(INT_MAX))
         return OutOfMemory();
 
-    auto mask = buffers::Allocate<int>(pixels);
-    if (!mask)
+    // The mask is built in m_auto.labelMap itself, so that no second whole-image array is
+    // needed; it holds the final labels when the search ends. Only the fill queue is
+    // allocated, once for the run, and the inside of a search curve, once per curve; both
+    // before the map is touched.
+    auto queue = buffers::Allocate<std::uint32_t>(pixels);
+    if (!queue)
         return OutOfMemory();
-    const int* red = state.m_red.get();
-    const int* green = state.m_green.get();
-    const int* blue = state.m_blue.get();
-    for (std::size_t i = 0; i < pixels; ++i)
-        mask[i] = window.Contains(red[i], green[i], blue[i]) ? -1 : -2;
-    host.SetProgress(20);
-
     if (state.m_areaClosed) {
         const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
         if (!m_area.Describes(state.m_width, state.m_height, count, state.m_curveX.get(),
@@ -81,9 +180,12 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
             !m_area.Build(state.m_width, state.m_height, count, state.m_curveX.get(),
                           state.m_curveY.get()))
             return OutOfMemory();
-        state.m_areaPixelCount = 0;
-        m_area.MaskOutside(mask.get(), -2, state.m_areaPixelCount);
     }
+    int* mask = set.labelMap.get();
+    AutoMaskRows rows(state, mask, window, state.m_areaClosed ? &m_area : nullptr);
+    host.SetProgress(20);
+    if (state.m_areaClosed)
+        state.m_areaPixelCount = m_area.PixelCount();
     host.SetProgress(30);
 
     int maxCount = 0;
@@ -92,56 +194,83 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
     host.SetProgress(40);
 
     int labelCount = 0;
-    {
-        auto queue = buffers::Allocate<std::uint32_t>(pixels);
-        if (!queue)
-            return OutOfMemory();
-        const AutoOutcome searched =
-            PackedQueueCodec::Fits(state.m_width, state.m_height)
-                ? Search(state, host, mask.get(), queue.get(), maxCount, minCount,
-                         PackedQueueCodec{}, labelCount)
-                : Search(state, host, mask.get(), queue.get(), maxCount, minCount,
-                         IndexQueueCodec{state.m_width}, labelCount);
-        if (searched != AutoOutcome::Completed)
-            return searched;
-    }
+    const AutoOutcome searched =
+        PackedQueueCodec::Fits(state.m_width, state.m_height)
+            ? Search(state, host, rows, mask, queue.get(), maxCount, minCount,
+                     PackedQueueCodec{}, labelCount)
+            : Search(state, host, rows, mask, queue.get(), maxCount, minCount,
+                     IndexQueueCodec{state.m_width}, labelCount);
+    if (searched != AutoOutcome::Completed)
+        return searched;
+    queue.reset();
+    rows.BuildAll(); // the rows after an early stop
     set.count = labelCount;
     host.SetProgress(80);
 
-    // One row-major pass: the label map, the paint, the pixel counts and the grey totals
-    // (row-major within each region, as the truncated running total requires).
     const COLORREF fill = host.GetFillColor();
-    const std::uint32_t fillPixel = PixelSurface::FromColorRef(fill);
-    for (int l = 0; l < labelCount; ++l)
-        set.meanGray[l] = 0;
-    int* labels = set.labelMap.get();
-    const int width = state.m_width;
-    for (int y = 0; y < state.m_height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
-        const int paintWidth = paintRow ? surface.width : 0;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = row + static_cast<std::size_t>(x);
-            const int v = mask[i];
-            labels[i] = v;
-            if (v < 0)
-                continue;
-            if (x < paintWidth)
-                paintRow[x] = fillPixel;
-            ++set.pixelCount[v];
-            set.meanGray[v] = AddAutoGray(set.meanGray[v], red[i], green[i], blue[i]);
-        }
-    }
-    for (int l = 0; l < labelCount; ++l)
-        set.meanGray[l] = m_regionSize[l] != 0 ? set.meanGray[l] / m_regionSize[l] : 0;
+    Finish(state, mask, surface, PixelSurface::FromColorRef(fill), labelCount);
     host.SetProgress(90);
     return AutoOutcome::Completed;
 }
 
+// One row-major pass: free pixels not reached (the search stopped early) go back to -1;
+// labelled ones are painted and counted, a run of one label along a row at a time; regions
+// whose mean needs the exact sum get it here, in row-major order.
+void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
+                        std::uint32_t fillPixel, int labelCount)
+{
+    RegionSet& set = state.m_auto;
+    int* pixelCount = set.pixelCount.data();
+    int* total = set.meanGray.data();
+    for (int l = 0; l < labelCount; ++l)
+        total[l] = 0;
+    const int width = state.m_width;
+    const int* red = state.m_red.get();
+    const int* green = state.m_green.get();
+    const int* blue = state.m_blue.get();
+    for (int y = 0; y < state.m_height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
+        const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
+        int* rowLabels = labels + row;
+        if (m_stoppedEarly)
+            for (int x = 0; x < width; ++x)
+                if (IsFree(rowLabels[x]))
+                    rowLabels[x] = -1;
+        std::size_t x = 0;
+        for (;;) {
+            x = FindFrom(rowLabels, x, static_cast<std::size_t>(width),
+                         [](int v) { return v >= 0; });
+            if (x == static_cast<std::size_t>(width))
+                break;
+            const int v = rowLabels[x];
+            const std::size_t start = x;
+            while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
+                ++x;
+            pixelCount[v] += static_cast<int>(x - start);
+            const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
+            for (std::size_t px = start; px < paintEnd; ++px)
+                paintRow[px] = fillPixel;
+            if (m_regionMean[v] < 0) {
+                int sum = total[v];
+                for (std::size_t px = start; px < x; ++px)
+                    sum = AddAutoGray(sum, red[row + px], green[row + px], blue[row + px]);
+                total[v] = sum;
+            }
+        }
+    }
+    for (int l = 0; l < labelCount; ++l) {
+        if (m_regionMean[l] >= 0)
+            set.meanGray[l] = m_regionMean[l];
+        else
+            set.meanGray[l] = m_regionSize[l] != 0 ? total[l] / m_regionSize[l] : 0;
+    }
+}
+
 template <class Codec>
-AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, int* mask,
-                               std::uint32_t* queue, int maxCount, int minCount, Codec codec,
-                               int& labelCount)
+AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMaskRows& rows,
+                               int* mask, std::uint32_t* queue, int maxCount, int minCount,
+                               Codec codec, int& labelCount)
 {
     using Clock = std::chrono::steady_clock;
     const int width = state.m_width;
@@ -150,6 +279,9 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, int* mas
     const std::ptrdiff_t stride = width;
     const Snapshot before = TakeSnapshot(state);
     RegionSet& set = state.m_auto;
+    const int* red = state.m_red.get();
+    const int* green = state.m_green.get();
+    const int* blue = state.m_blue.get();
 
     Clock::time_point lastPump{};
     bool pumped = false;
@@ -158,10 +290,21 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, int* mas
     long long attempts = 0;
     const long long attemptLimit = static_cast<long long>(pixels);
 
-    // Every pixel before the last seed has left -1 for good, so the scan resumes there.
-    std::size_t seed = 0;
-    while (seed < pixels && mask[seed] != -1)
-        ++seed;
+    // Every pixel before the last seed has left the free state for good, so the scan resumes
+    // there, building the rows as it reaches them.
+    auto nextSeed = [&](std::size_t from) {
+        while (from < pixels) {
+            const int row = static_cast<int>(from / static_cast<std::size_t>(width));
+            rows.BuildTo(row);
+            const std::size_t rowEnd = (static_cast<std::size_t>(row) + 1) * width;
+            const std::size_t found = FindFrom(mask, from, rowEnd, IsFree);
+            if (found < rowEnd)
+                return found;
+            from = rowEnd;
+        }
+        return pixels;
+    };
+    std::size_t seed = nextSeed(0);
     while (seed < pixels) {
         if (attempts >= attemptLimit)
             break;
@@ -179,8 +322,13 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, int* mas
             pumped = true;
             if (m_pumpInterval > Clock::duration::zero())
                 lastPump = Clock::now();
-            if (!(TakeSnapshot(state) == before))
+            if (!(TakeSnapshot(state) == before)) {
+                // Partial labels left in a map that is still the run's own are taken back.
+                if (state.m_auto.labelMap.get() == before.labels && state.m_width == width &&
+                    state.m_height == height)
+                    state.ResetResults();
                 return AutoOutcome::Abandoned;
+            }
             if (cancel) {
                 state.ResetResults();
                 return AutoOutcome::Cancelled;
@@ -188,53 +336,62 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, int* mas
         }
 
         // The fill with the bounds 0, 0, width, height: row 0 is entered only by steps right,
-        // column 0 only by steps down or up within it.
-        mask[seed] = label;
-        queue[0] = codec.Encode(seedX, seedY);
-        std::size_t tail = 1;
+        // column 0 only by steps down or up within it. The grey whole parts are summed on the
+        // way; an exact-sum pixel sets bit 8 of `exact`.
+        long long graySum = 0;
+        int exact = 0;
+        auto join = [&](std::ptrdiff_t i, int px, int py, std::size_t& tail) {
+            int whole = kFree - mask[i];
+            if (whole == kGrayNeedsExact) // undecided in integers
+                whole = AutoGrayWhole(red[i], green[i], blue[i]);
+            graySum += whole & 0xFF;
+            exact |= whole;
+            mask[i] = label;
+            queue[tail++] = codec.Encode(px, py);
+        };
+        std::size_t tail = 0;
+        join(static_cast<std::ptrdiff_t>(seed), seedX, seedY, tail);
         for (std::size_t head = 0; head < tail; ++head) {
             int px = 0;
             int py = 0;
             codec.Decode(queue[head], px, py);
             const std::ptrdiff_t pi = static_cast<std::ptrdiff_t>(py) * stride + px;
-            if (py - 1 > 0 && mask[pi - stride] == -1) {
-                mask[pi - stride] = label;
-                queue[tail++] = codec.Encode(px, py - 1);
+            if (py - 1 > 0 && IsFree(mask[pi - stride]))
+                join(pi - stride, px, py - 1, tail);
+            if (px + 1 < width && IsFree(mask[pi + 1]))
+                join(pi + 1, px + 1, py, tail);
+            if (py + 1 < height) {
+                if (py + 1 >= rows.Built())
+                    rows.BuildTo(py + 1);
+                if (IsFree(mask[pi + stride]))
+                    join(pi + stride, px, py + 1, tail);
             }
-            if (px + 1 < width && mask[pi + 1] == -1) {
-                mask[pi + 1] = label;
-                queue[tail++] = codec.Encode(px + 1, py);
-            }
-            if (py + 1 < height && mask[pi + stride] == -1) {
-                mask[pi + stride] = label;
-                queue[tail++] = codec.Encode(px, py + 1);
-            }
-            if (px - 1 > 0 && mask[pi - 1] == -1) {
-                mask[pi - 1] = label;
-                queue[tail++] = codec.Encode(px - 1, py);
-            }
+            if (px - 1 > 0 && IsFree(mask[pi - 1]))
+                join(pi - 1, px - 1, py, tail);
         }
 
         const long long n = static_cast<long long>(tail);
         if (n >= minCount && n <= maxCount) {
             set.position[label] = {seedX, seedY};
             m_regionSize[label] = static_cast<int>(n);
+            m_regionMean[label] = ((exact & kGrayNeedsExact) || graySum > kQuickGrayTotalLimit)
+                                      ? -1
+                                      : static_cast<int>(graySum / n);
             ++label;
         } else {
             for (std::size_t k = 0; k < tail; ++k) {
                 int px = 0;
                 int py = 0;
                 codec.Decode(queue[k], px, py);
-                mask[static_cast<std::ptrdiff_t>(py) * stride + px] = -2;
+                mask[static_cast<std::ptrdiff_t>(py) * stride + px] = kOutside;
             }
         }
         ++attempts;
         if (label == kAutoCapacity - 1)
             break;
-        ++seed;
-        while (seed < pixels && mask[seed] != -1)
-            ++seed;
+        seed = nextSeed(seed + 1);
     }
     labelCount = label;
+    m_stoppedEarly = seed < pixels;
     return AutoOutcome::Completed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <cstdint>
 
 #include "app/analysis_state.h"
 #include "app/colorref.h"
@@ -15,7 +16,8 @@ enum class AutoOutcome {
                // restore the image pixels and invalidate the view
     NoMemory,  // "メモリ確保に失敗しました" shown (empty caption); nothing written to m_auto
     Abandoned, // a pumped command replaced the image or its buffers: the run stopped without
-               // touching the state any further
+               // touching the new buffers (results reset if the label map is still the run's);
+               // also the answer to a Run called while a run pumps, which does nothing
 };
 
 // What a run needs from the windows. The panel values are asked for in the order of the run:
@@ -33,6 +35,8 @@ public:
     virtual bool PumpMessages() = 0;
 };
 
+class AutoMaskRows;
+
 // Automatic recognition without window code. The image view owns one engine; its
 // RecognizeAutomatic creates the progress window (position 1), discards all results
 // (list page, ResetResults, RestoreImagePixels) and then calls
@@ -45,18 +49,28 @@ public:
 // cuts the mask to a closed search area (setting m_areaPixelCount), and fills regions from
 // seeds in row-major order with the bounds 0, 0, width, height, keeping those whose size lies
 // within [minCount, maxCount] (label 0, 1, ...; rejected ones become -2), at most 9999 and at
-// most width * height attempts; then it copies the mask into m_auto.labelMap, paints labelled
-// pixels in the fill colour and counts them. Progress: 10, 20, 30, 40, then up to 79 as the
+// most width * height attempts; then it paints the labelled pixels in the fill colour, counts
+// them and takes their mean grey values. Progress: 10, 20, 30, 40, then up to 79 as the
 // seeds advance through the rows, 80, 90.
 //
 // PumpMessages is called before the first region's fill and afterwards before a region's fill
 // once the pump interval (20 ms unless set) has passed since the previous call; when it returns
-// true the run ends before that fill. The cost is linear in the image size: the seed scan
-// resumes at the last seed, each region is counted while it is filled and a rejected one is
-// turned to -2 through its own pixels, one fill queue serves the run, and the means are taken
-// in one final row-major pass. Working memory: 8 bytes per pixel (mask and queue), plus the
-// inside of the search curve, kept per curve (1 bit per pixel). Results equal the plain
-// algorithm bit for bit; a fill queue or mask that cannot be allocated ends the run at once.
+// true the run ends before that fill. The window layer must refuse commands that change the
+// state while a run pumps; should the image or its buffers be replaced anyway, the run stops
+// (Abandoned) without touching them.
+//
+// The cost is linear in the image size. The mask is built in m_auto.labelMap itself (which the
+// view has just reset), a row at a time just ahead of the search, so that the rows a fill
+// enters are still in the cache; during the run that map holds partial labels, which nothing
+// reads then (the list is empty and no region is selected). The seed scan resumes at the last
+// seed; each region is counted and its grey total taken while it is filled (gray_sum.h says
+// when that equals the row-major sum; other regions get the exact sum in the final pass), and
+// a rejected one is turned to -2 through its own pixels; one fill queue serves the run; one
+// final row-major pass paints and counts. Working memory: the queue, 4 bytes per pixel
+// (touched only as far as the largest region), and the inside of the search curve, 1 bit per
+// pixel, kept while the curve and the image size stay the same. Results equal the plain
+// algorithm bit for bit. A queue or curve inside that cannot be allocated ends the run at once
+// with the memory message, before the map is touched.
 class AutoEngine {
 public:
     AutoEngine();
@@ -64,7 +78,10 @@ public:
     AutoEngine(const AutoEngine&) = delete;
     AutoEngine& operator=(const AutoEngine&) = delete;
 
+    // A call made while a run pumps (from a pumped command) does nothing and yields Abandoned.
     AutoOutcome Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
+    // True while Run is on the stack: the window layer refuses commands that change the state.
+    bool IsRunning() const { return m_running; }
 
     // Zero pumps before every region.
     void SetPumpInterval(std::chrono::steady_clock::duration interval) { m_pumpInterval = interval; }
@@ -74,10 +91,19 @@ public:
 
 private:
     template <class Codec>
-    AutoOutcome Search(AnalysisState& state, AutoRunHost& host, int* mask, std::uint32_t* queue,
-                       int maxCount, int minCount, Codec codec, int& labelCount);
+    AutoOutcome Search(AnalysisState& state, AutoRunHost& host, AutoMaskRows& rows, int* mask,
+                       std::uint32_t* queue, int maxCount, int minCount, Codec codec,
+                       int& labelCount);
+
+    void Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
+                std::uint32_t fillPixel, int labelCount);
+
+    AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
 
     std::chrono::steady_clock::duration m_pumpInterval = std::chrono::milliseconds(20);
+    bool m_running = false;
     AreaInside m_area;
     std::array<int, kAutoCapacity> m_regionSize{};
+    std::array<int, kAutoCapacity> m_regionMean{}; // -1: take the exact sum in the final pass
+    bool m_stoppedEarly = false; // free pixels are left in the mask
 };

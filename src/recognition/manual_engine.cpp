@@ -67,6 +67,8 @@ void ManualEngine::ReleaseBuffers()
 {
     m_markers.reset();
     m_markerPixels = 0;
+    m_queue.reset();
+    m_queueCapacity = 0;
     m_area.Clear();
     m_extents.fill(SlotExtent{});
 }
@@ -86,15 +88,34 @@ bool ManualEngine::EnsureMarkers(std::size_t pixels)
     return true;
 }
 
+bool ManualEngine::GrowQueue(std::size_t pixels)
+{
+    // Regions hold at most `pixels` entries; the queue starts small and doubles.
+    const std::size_t capacity =
+        std::min(pixels, std::max<std::size_t>(kInitialQueue, 2 * m_queueCapacity));
+    if (m_queue && capacity <= m_queueCapacity)
+        return false;
+    auto queue = buffers::Allocate<std::uint32_t>(capacity);
+    if (!queue)
+        return false;
+    if (m_queue)
+        std::memcpy(queue.get(), m_queue.get(), m_queueCapacity * sizeof(std::uint32_t));
+    m_queue = std::move(queue);
+    m_queueCapacity = capacity;
+    return true;
+}
+
 // Grows the region from the seed with the fill's bounds 1, 1, width - 1, height - 1: the seed
 // always joins; a step must land strictly inside the bounds; a neighbour joins when its plane
 // colour lies in the window and, with a closed area, it lies inside the curve. Joined pixels
-// are marked and listed in the queue (the seed first). Returns their number.
+// are marked and listed in the queue (the seed first). Returns their number, or -1 when the
+// queue could not grow (then nothing is marked).
 template <class Codec>
 int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const ColorWindow& window,
-                             const AreaInside* inside, Codec codec, std::uint32_t* queue)
+                             const AreaInside* inside, Codec codec)
 {
     const int width = state.m_width;
+    const std::size_t pixels = state.PixelCount();
     const int minX = 1;
     const int minY = 1;
     const int maxX = state.m_width - 1;
@@ -105,15 +126,22 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
     std::uint8_t* markers = m_markers.get();
     const std::ptrdiff_t stride = width;
 
+    if (!m_queue && !GrowQueue(pixels))
+        return -1;
     std::size_t tail = 0;
+    bool failed = false;
     m_minX = m_maxX = x;
     m_minY = m_maxY = y;
     auto visit = [&](int px, int py, std::ptrdiff_t i) {
         if (markers[i] || !window.Contains(red[i], green[i], blue[i]) ||
             (inside && !inside->Contains(px, py)))
             return;
+        if (tail == m_queueCapacity && !GrowQueue(pixels)) {
+            failed = true;
+            return;
+        }
         markers[i] = 1;
-        queue[tail++] = codec.Encode(px, py);
+        m_queue[tail++] = codec.Encode(px, py);
         m_minX = std::min(m_minX, px);
         m_maxX = std::max(m_maxX, px);
         m_minY = std::min(m_minY, py);
@@ -121,11 +149,11 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
     };
 
     markers[static_cast<std::ptrdiff_t>(y) * stride + x] = 1;
-    queue[tail++] = codec.Encode(x, y);
-    for (std::size_t head = 0; head < tail; ++head) {
+    m_queue[tail++] = codec.Encode(x, y);
+    for (std::size_t head = 0; head < tail && !failed; ++head) {
         int px = 0;
         int py = 0;
-        codec.Decode(queue[head], px, py);
+        codec.Decode(m_queue[head], px, py);
         const std::ptrdiff_t pi = static_cast<std::ptrdiff_t>(py) * stride + px;
         if (py - 1 > minY)
             visit(px, py - 1, pi - stride);
@@ -136,7 +164,23 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
         if (px - 1 > minX)
             visit(px - 1, py, pi - 1);
     }
+    if (failed) {
+        ClearMarkers(static_cast<int>(tail), width, codec);
+        return -1;
+    }
     return static_cast<int>(tail);
+}
+
+template <class Codec>
+void ManualEngine::ClearMarkers(int n, int width, Codec codec)
+{
+    for (int k = 0; k < n; ++k) {
+        int px = 0;
+        int py = 0;
+        codec.Decode(m_queue[k], px, py);
+        m_markers[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(px)] = 0;
+    }
 }
 
 ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y,
@@ -182,31 +226,21 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
         state.m_areaPixelCount = inside->PixelCount();
 
     // The fill: its seed test is inclusive of the bounds 1 .. width - 1, 1 .. height - 1.
-    std::unique_ptr<std::uint32_t[]> queue;
     int n = 0;
     const bool packed = PackedQueueCodec::Fits(width, height);
     if (x >= 1 && x <= width - 1 && y >= 1 && y <= height - 1) {
-        queue = buffers::Allocate<std::uint32_t>(pixels);
-        if (!queue)
+        n = packed ? GrowRegion(state, x, y, window, inside, PackedQueueCodec{})
+                   : GrowRegion(state, x, y, window, inside, IndexQueueCodec{width});
+        if (n < 0) {
             ReportMessage(res::kMsgMemoryAllocFailed, res::kCaptionError);
-        else if (packed)
-            n = GrowRegion(state, x, y, window, inside, PackedQueueCodec{}, queue.get());
-        else
-            n = GrowRegion(state, x, y, window, inside, IndexQueueCodec{width}, queue.get());
-    }
-
-    auto clearMarkers = [&]() {
-        std::uint8_t* markers = m_markers.get();
-        for (int k = 0; k < n; ++k) {
-            int px = 0;
-            int py = 0;
-            if (packed)
-                PackedQueueCodec{}.Decode(queue[k], px, py);
-            else
-                IndexQueueCodec{width}.Decode(queue[k], px, py);
-            markers[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(px)] = 0;
+            n = 0;
         }
+    }
+    auto clearMarkers = [&]() {
+        if (packed)
+            ClearMarkers(n, width, PackedQueueCodec{});
+        else
+            ClearMarkers(n, width, IndexQueueCodec{width});
     };
 
     const COLORREF fill = host.GetFillColor();
@@ -250,14 +284,14 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
                         take(px, py, row + static_cast<std::size_t>(px));
             }
         } else {
-            std::sort(queue.get(), queue.get() + n);
+            std::sort(m_queue.get(), m_queue.get() + n);
             for (int k = 0; k < n; ++k) {
                 int px = 0;
                 int py = 0;
                 if (packed)
-                    PackedQueueCodec{}.Decode(queue[k], px, py);
+                    PackedQueueCodec{}.Decode(m_queue[k], px, py);
                 else
-                    IndexQueueCodec{width}.Decode(queue[k], px, py);
+                    IndexQueueCodec{width}.Decode(m_queue[k], px, py);
                 take(px, py,
                      static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
                          static_cast<std::size_t>(px));

@@ -45,13 +45,24 @@ public:
 //     if (r.outcome == ManualOutcome::Stored) { refresh the pages; app.m_resultMode = MODE_MANUAL; }
 //
 // Messages are reported through ReportMessage with an empty caption (the fill queue's memory
-// message carries "ERROR"). A click touches only the region and its border: the region is grown
-// testing the colour window and the search area as it goes, with a marker array kept between
-// clicks (cleared over the region only) and the inside of the closed curve kept per curve.
+// message carries "ERROR"). The search-area test, the window, the limits and the fill colour
+// are taken in the order of the plain algorithm; the discarding of automatic results (step 1)
+// and the page refreshes stay with the view.
+//
+// A click touches only the region and its border: the region is grown testing the colour
+// window and the search area as it goes, with a marker array kept between clicks (1 byte per
+// pixel, cleared over the region only), a queue kept between clicks that grows with the largest
+// region, and the inside of the closed curve kept while the curve and the image size stay the
+// same (1 bit per pixel; m_areaPixelCount is set from it on every click that gets that far).
+// The region's pixels are visited in row-major order for the mean. Working memory that cannot
+// be allocated ends the click with "メモリ確保に失敗しました" and nothing stored; a queue that
+// cannot grow counts as the fill's own failure (an empty region).
 //
 // Slots: the region takes slot `count`; `count` then advances up to 1000, where all slots are
-// held and further clicks are refused until an undo frees a slot. Results otherwise equal the
-// plain whole-image algorithm bit for bit.
+// held and further clicks are refused with "領域数が上限(1000)に達しました" until an undo frees
+// a slot. Results otherwise equal the plain whole-image algorithm bit for bit. UndoLast scans
+// only the extent the newest region had when this engine stored it (the whole map for a region
+// it did not store).
 class ManualEngine {
 public:
     ManualEngine();
@@ -81,13 +92,20 @@ private:
         int minX = 0, minY = 0, maxX = -1, maxY = -1;
     };
 
+    static constexpr std::size_t kInitialQueue = 1 << 14;
+
     bool EnsureMarkers(std::size_t pixels);
+    bool GrowQueue(std::size_t pixels);
     template <class Codec>
     int GrowRegion(const AnalysisState& state, int x, int y, const ColorWindow& window,
-                   const AreaInside* inside, Codec codec, std::uint32_t* queue);
+                   const AreaInside* inside, Codec codec);
+    template <class Codec>
+    void ClearMarkers(int n, int width, Codec codec);
 
     std::unique_ptr<std::uint8_t[]> m_markers; // 1 = in the region being grown; 0 at rest
     std::size_t m_markerPixels = 0;
+    std::unique_ptr<std::uint32_t[]> m_queue; // the region's pixels; grows as regions need
+    std::size_t m_queueCapacity = 0;
     AreaInside m_area; // inside of the last closed curve seen, rebuilt when the curve changes
     std::array<SlotExtent, kManualCapacity> m_extents{};
     int m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0; // extent of the region being grown

@@ -1,7 +1,9 @@
 #include "view/ostrana_view.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <algorithm>
 
@@ -9,6 +11,7 @@
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "recognition/primitives.h"
+#include "recognition/progress_dlg.h"
 #include "recognition/search_area.h"
 #include "res/strings.h"
 
@@ -25,6 +28,72 @@ constexpr const char kNumberFace[] = "arial";
 constexpr int kNumberHeight = 16;
 constexpr COLORREF kAreaColor = 0x000000FF;
 constexpr int kPointRadius = 3;
+
+// The pages' fill colour until the user picks another, for a mode without its page.
+constexpr COLORREF kInitialFillColor = 0x000000FF;
+
+COLORREF ActiveFillColor(const COstranaApp& app)
+{
+    COLORREF color = kInitialFillColor;
+    app.GetFillColor(color);
+    return color;
+}
+
+// What a Mode 1 click reads from the windows.
+class ViewClickHost : public ManualClickHost {
+public:
+    ViewClickHost(COstranaView& view, COstranaApp& app) : m_view(view), m_app(app) {}
+    bool GetColorWindow(int x, int y, ColorWindow& w) override
+    {
+        return m_view.GetColorWindow(x, y, w.loR, w.hiR, w.loG, w.hiG, w.loB, w.hiB);
+    }
+    COLORREF GetFillColor() override { return ActiveFillColor(m_app); }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        if (m_app.m_pFunctionDlg)
+            m_app.m_pFunctionDlg->GetMaskPixelLimits(maxCount, minCount);
+    }
+
+private:
+    COstranaView& m_view;
+    COstranaApp& m_app;
+};
+
+// What an automatic run reads from the windows, and its progress window.
+class ViewRunHost : public AutoRunHost {
+public:
+    ViewRunHost(COstranaApp& app, QPointer<ProgressDlg> progress) : m_app(app), m_progress(progress) {}
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        if (m_app.m_pFunctionDlg)
+            m_app.m_pFunctionDlg->GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        if (m_app.m_pFunctionDlg)
+            m_app.m_pFunctionDlg->GetMaskPixelLimits(maxCount, minCount);
+    }
+    COLORREF GetFillColor() override { return ActiveFillColor(m_app); }
+    void SetProgress(int position) override
+    {
+        if (m_progress)
+            m_progress->SetPos(position);
+    }
+    bool PumpMessages() override
+    {
+        // A progress window gone with its owner can no longer be cancelled: the run stops.
+        if (!m_progress) {
+            QApplication::processEvents(QEventLoop::AllEvents);
+            return true;
+        }
+        const bool cancel = m_progress->PumpMessages();
+        return cancel || !m_progress || m_app.IsCloseRequested();
+    }
+
+private:
+    COstranaApp& m_app;
+    QPointer<ProgressDlg> m_progress;
+};
 
 // Sets every pixel of `target` inside `area` whose label equals `selected` to `color`, one scan
 // line at a time. `target` is in image coordinates; `area` lies within both it and the image.
@@ -46,6 +115,7 @@ COstranaView::COstranaView() = default;
 COstranaView::~COstranaView()
 {
     // The shared buffers go with the view; the off-screen image is released by its holder.
+    ReleaseEngineBuffers();
     if (COstranaApp* app = COstranaApp::Get()) {
         app->ReleaseImageBuffers();
         app->m_imageLoaded = false;
@@ -56,6 +126,14 @@ COstranaApp& COstranaView::App() const
 {
     return *COstranaApp::Get();
 }
+
+void COstranaView::ReleaseEngineBuffers()
+{
+    m_manualEngine.ReleaseBuffers();
+    m_autoEngine.ReleaseBuffers();
+}
+
+bool COstranaView::MayChangeState() const { return !App().IsRunActive(); }
 
 void COstranaView::OnInitialUpdate()
 {
@@ -83,6 +161,7 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out)
 void COstranaView::InstallImage(DecodedImage&& image)
 {
     COstranaApp& app = App();
+    ReleaseEngineBuffers();
     m_bitmap = std::move(image.bitmap);
     app.m_width = image.width;
     app.m_height = image.height;
@@ -308,7 +387,7 @@ bool COstranaView::GetColorWindow(int x, int y, int& loR, int& hiR, int& loG, in
 
 void COstranaView::CloseSearchArea(int x, int y)
 {
-    if (!IsInsideImage(x, y))
+    if (!MayChangeState() || !IsInsideImage(x, y))
         return;
     COstranaApp& app = App();
     const bool closed = CloseSearchAreaCore(app);
@@ -320,6 +399,8 @@ void COstranaView::CloseSearchArea(int x, int y)
 
 void COstranaView::AddAreaPoint(int x, int y)
 {
+    if (!MayChangeState())
+        return;
     COstranaApp& app = App();
     if (app.m_areaClosed)
         app.ClearSearchArea();
@@ -342,9 +423,99 @@ void COstranaView::AddAreaPoint(int x, int y)
     Invalidate();
 }
 
-void COstranaView::RecognizeManual(int /*x*/, int /*y*/)
+void COstranaView::RecognizeManual(int x, int y)
 {
-    // Mode 1 recognition is not wired in yet.
+    COstranaApp& app = App();
+    if (!MayChangeState())
+        return;
+    if (app.m_auto.count != 0) {
+        // Manual results are never held together with automatic ones.
+        if (app.m_pTabList) {
+            app.m_pTabList->ClearList();
+            app.m_pTabList->SetupColumns();
+        }
+        app.ResetResults();
+        app.RestoreImagePixels();
+        // The discarded paint must not stay on screen should the click be refused.
+        Invalidate();
+    }
+    // The colour window is taken around the colour shown at the click; after the discard above
+    // that is the unpainted colour, which the frame now shows.
+    ViewClickHost host(*this, app);
+    const ManualResult result = m_manualEngine.Recognize(app, x, y, host, Surface());
+    if (result.outcome == ManualOutcome::Stored || result.outcome == ManualOutcome::EmptyRegion)
+        Invalidate();
+    if (result.outcome != ManualOutcome::Stored)
+        return;
+    if (app.m_pTabList)
+        app.m_pTabList->FillManualRows();
+    if (app.m_pFileInfoDlg)
+        app.m_pFileInfoDlg->UpdateInfo();
+    if (app.m_pTabList)
+        app.m_pTabList->RedrawPage();
+    if (app.m_pTabHistogram) {
+        app.m_pTabHistogram->RecomputeHistogram();
+        app.m_pTabHistogram->RedrawPage();
+    }
+    app.m_resultMode = MODE_MANUAL;
+}
+
+void COstranaView::UndoLastManual()
+{
+    COstranaApp& app = App();
+    if (!MayChangeState() || app.m_manual.count == 0)
+        return;
+    m_manualEngine.UndoLast(app, Surface());
+    // The off-screen image changed; the caller schedules the repaint.
+    m_presentedStale = true;
+}
+
+void COstranaView::RecognizeAutomatic()
+{
+    COstranaApp& app = App();
+    if (!MayChangeState())
+        return;
+    app.BeginRun();
+
+    // Guarded: the window belongs to the window that was active, and goes if that one does.
+    QPointer<ProgressDlg> progress = new ProgressDlg;
+    progress->CreateAndShow();
+    progress->SetPos(1);
+
+    if (app.m_pTabList) {
+        app.m_pTabList->ClearList();
+        app.m_pTabList->SetupColumns();
+    }
+    app.ResetResults();
+    app.RestoreImagePixels();
+
+    ViewRunHost host(app, progress);
+    switch (m_autoEngine.Run(app, host, Surface())) {
+    case AutoOutcome::Completed:
+        Invalidate();
+        if (app.m_pTabList)
+            app.m_pTabList->FillAutoRows();
+        if (app.m_pFileInfoDlg)
+            app.m_pFileInfoDlg->UpdateInfo();
+        if (app.m_pTabList)
+            app.m_pTabList->RedrawPage();
+        if (app.m_pTabHistogram) {
+            app.m_pTabHistogram->RecomputeHistogram();
+            app.m_pTabHistogram->RedrawPage();
+        }
+        app.m_resultMode = MODE_AUTO;
+        break;
+    case AutoOutcome::Cancelled:
+        app.RestoreImagePixels();
+        Invalidate();
+        break;
+    case AutoOutcome::NoMemory:  // the message has been shown; the results are gone already
+    case AutoOutcome::Abandoned: // the state changed under the run; show what is held now
+        Invalidate();
+        break;
+    }
+    delete progress.data();
+    app.EndRun();
 }
 
 void COstranaView::OnLButtonDown(QPoint point)
@@ -356,13 +527,13 @@ void COstranaView::OnLButtonDown(QPoint point)
     const int y = point.y();
     // Area entry takes precedence over both modes.
     if (app.m_pFunctionDlg && app.m_pFunctionDlg->IsAreaEntryOn()) {
-        if (app.m_imageLoaded && IsInsideImage(x, y))
+        if (MayChangeState() && app.m_imageLoaded && IsInsideImage(x, y))
             AddAreaPoint(x, y);
         return;
     }
     if (app.m_mode == MODE_MANUAL) {
         // RecognizeManual refuses points outside the image itself, with its message.
-        if (app.m_pModePage1 && app.m_pModePage1->IsStartOn())
+        if (MayChangeState() && app.m_pModePage1 && app.m_pModePage1->IsStartOn())
             RecognizeManual(x, y);
     } else if (app.m_mode == MODE_AUTO) {
         if (app.m_pModePage2 && app.m_pModePage2->IsTargetPickOn() && IsInsideImage(x, y)) {
@@ -378,13 +549,14 @@ void COstranaView::OnLButtonDown(QPoint point)
 void COstranaView::OnRButtonDown(QPoint point)
 {
     // The right button adds a point in every mode, with or without area entry.
-    if (App().m_imageLoaded && IsInsideImage(point.x(), point.y()))
+    if (MayChangeState() && App().m_imageLoaded && IsInsideImage(point.x(), point.y()))
         AddAreaPoint(point.x(), point.y());
 }
 
 void COstranaView::OnLButtonDblClk(QPoint point)
 {
-    CloseSearchArea(point.x(), point.y());
+    if (MayChangeState())
+        CloseSearchArea(point.x(), point.y());
 }
 
 void COstranaView::OnRButtonDblClk(QPoint /*point*/) {}
@@ -408,7 +580,7 @@ void COstranaView::OnMouseMove(QPoint point)
 void COstranaView::OnTimer(int id)
 {
     COstranaApp& app = App();
-    if (!app.m_red || !app.m_green || !app.m_blue || !app.m_imageLoaded)
+    if (!app.m_red || !app.m_green || !app.m_blue || !app.m_imageLoaded || !MayChangeState())
         return;
     if (id != kAreaTimerId || !app.m_pFunctionDlg || !app.m_pFunctionDlg->IsAreaEntryOn())
         return;

@@ -4,6 +4,8 @@
 
 #include "app/pixel_surface.h"
 #include "platform/doc_view.h"
+#include "recognition/auto_engine.h"
+#include "recognition/manual_engine.h"
 #include "view/bitmap_loader.h"
 
 class COstranaApp;
@@ -42,6 +44,15 @@ public:
     void AddAreaPoint(int x, int y);
     // Mode 1: turns the patch of similar colour around the click into a region.
     void RecognizeManual(int x, int y);
+    // Takes the newest manual region back; the caller refreshes the view and the pages.
+    void UndoLastManual();
+    // Mode 2: finds every region of the target colour, with the progress window.
+    void RecognizeAutomatic();
+    // The run pumps messages at most once per interval (zero: before every region).
+    void SetPumpInterval(std::chrono::steady_clock::duration interval)
+    {
+        m_autoEngine.SetPumpInterval(interval);
+    }
 
     void OnLButtonDown(QPoint point) override;
     void OnLButtonDblClk(QPoint point) override;
@@ -68,6 +79,13 @@ private:
     void DrawNumbers(platform::DeviceContext& dc);
     void DrawSearchArea(platform::DeviceContext& dc);
 
+    // Between clicks and runs the engines keep working buffers sized for the current image.
+    void ReleaseEngineBuffers();
+    // Whether a click may change the search area or the results (not while a run pumps).
+    bool MayChangeState() const;
+
+    ManualEngine m_manualEngine;
+    AutoEngine m_autoEngine;
     QImage m_bitmap;    // the off-screen image
     QImage m_presented; // what the window shows: off-screen image plus overlays
     bool m_presentedStale = true;

@@ -172,6 +172,13 @@ TEST_F(ViewInputTest, DoubleClickRecognisesWithTheFirstPressThenCloses)
     DoubleClick({30, 30});
     EXPECT_EQ(closedWhenAsked,
               std::vector<bool>{false}); // one press handled as a normal press, before closing
+    // The first press recognised the region around the click, before the area existed.
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(app.m_manual.count, 1);
+    EXPECT_EQ(app.m_manual.position[0], (Point{30, 30}));
+    EXPECT_EQ(app.m_manual.labelMap[30 * kWidth + 30], 0);
+    EXPECT_EQ(ListRows(), 1);
+    EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
     ASSERT_TRUE(app.m_areaClosed);
     EXPECT_EQ(app.m_curveCount, 41);
     EXPECT_EQ(app.m_curveX[20], 60.0f);

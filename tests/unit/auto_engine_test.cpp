@@ -6,6 +6,8 @@
 
 #include "app/buffers.h"
 #include "recognition/auto_engine.h"
+#include "recognition/gray_sum.h"
+#include "recognition/primitives.h"
 #include "reference/literal_engines.h"
 #include "res/strings.h"
 #include "unit/engine_test_support.h"
@@ -300,4 +302,102 @@ TEST(AutoEngine, ReplacedImageAbandonsTheRun)
     EXPECT_EQ(s.m_auto.count, 0);
     for (std::size_t i = 0; i < s.PixelCount(); ++i)
         ASSERT_EQ(s.m_auto.labelMap[i], -1);
+}
+
+// The grey whole parts behind the automatic means: the integer classification agrees with the
+// double one wherever it decides, for every colour, and a decided pixel adds exactly its whole
+// part to any running total up to the limit.
+TEST(AutoEngine, GrayWholePartsAreExact)
+{
+    std::mt19937 rng(99);
+    long long undecided = 0;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                const int quick = AutoGrayWholeQuick(r, g, b);
+                const int whole = AutoGrayWhole(r, g, b);
+                if (quick != kGrayNeedsExact) {
+                    ASSERT_EQ(quick, whole) << r << " " << g << " " << b;
+                } else {
+                    ++undecided;
+                }
+                if (whole == kGrayNeedsExact || (g & 7) != (r & 7))
+                    continue; // the sums below on one colour in eight
+                const int totals[] = {0, static_cast<int>(rng() % 1000000),
+                                      static_cast<int>(kQuickGrayTotalLimit - rng() % 1000),
+                                      static_cast<int>(kQuickGrayTotalLimit)};
+                for (const int t : totals)
+                    ASSERT_EQ(AddAutoGray(t, r, g, b), t + whole) << r << " " << g << " " << b << " " << t;
+            }
+    // Only multiples of 1000 (about one colour in a thousand) are left to the doubles.
+    EXPECT_LT(undecided, 256 * 256 * 256 / 500);
+    EXPECT_EQ(AutoGrayWhole(63, 63, 63), kGrayNeedsExact); // 62.99999... in the automatic order
+    EXPECT_EQ(AutoGrayWhole(128, 128, 128), 128);
+    EXPECT_EQ(AutoGrayWholeQuick(300, 0, 0), kGrayNeedsExact);
+    EXPECT_EQ(AutoGrayWhole(-1, 0, 0), kGrayNeedsExact);
+}
+
+// One engine over several runs keeps the inside of the curve only while the curve stays the
+// same: a new curve, or a new image size, is taken up.
+TEST(AutoEngine, KeptCurveInsideFollowsTheCurve)
+{
+    MessageLog log;
+    std::mt19937 rng(17);
+    AutoEngine engine;
+    engine.SetPumpInterval(std::chrono::steady_clock::duration::zero());
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        const int w = run < 6 ? 30 : 37;
+        const int h = 25;
+        RandomImage image(rng, w, h);
+        image.palette = {{40, 40, 40}, {220, 220, 220}};
+        for (int& c : image.index)
+            c = rng() % 4 == 0;
+        Pair p;
+        LoadImage(p.fast, w, h, image);
+        LoadImage(p.literal, w, h, image);
+        // Curves change every other run.
+        const std::vector<Point> points =
+            (run / 2) % 2 ? std::vector<Point>{{3, 3}, {25, 4}, {20, 20}}
+                          : std::vector<Point>{{5, 2}, {28, 12}, {6, 22}, {2, 10}};
+        CloseArea(p.fast, points);
+        CloseArea(p.literal, points);
+        p.fast.m_targetColor = p.literal.m_targetColor = {40, 40, 40};
+        TestHost fastHost, literalHost;
+        fastHost.low = literalHost.low = fastHost.high = literalHost.high = 0;
+        fastHost.minCount = literalHost.minCount = 1;
+        Surface fastShown(p.fast), literalShown(p.literal);
+        ASSERT_EQ(engine.Run(p.fast, fastHost, fastShown.view), AutoOutcome::Completed);
+        ASSERT_EQ(ref::RecognizeAutomatic(p.literal, literalHost, literalShown.view),
+                  AutoOutcome::Completed);
+        ExpectSameResults(p.fast, p.literal);
+        ExpectSameSurface(fastShown, literalShown);
+        EXPECT_GT(p.fast.m_areaPixelCount, 0);
+    }
+}
+
+// A run started from a pumped command while one is going does nothing.
+TEST(AutoEngine, NestedRunIsRefused)
+{
+    MessageLog log;
+    AnalysisState s;
+    LoadImage(s, 20, 20, [](int x, int y) { return (x / 3 + y / 3) % 2 ? Rgb{9, 9, 9} : Rgb{99, 99, 99}; });
+    s.m_targetColor = {99, 99, 99};
+    Surface shown(s);
+    AutoEngine engine;
+    TestHost host;
+    host.low = host.high = 0;
+    host.minCount = 1;
+    AutoOutcome nested = AutoOutcome::Completed;
+    bool runningInside = false;
+    host.onPump = [&] {
+        runningInside = engine.IsRunning();
+        TestHost other;
+        nested = engine.Run(s, other, shown.view);
+    };
+    EXPECT_EQ(engine.Run(s, host, shown.view), AutoOutcome::Completed);
+    EXPECT_EQ(nested, AutoOutcome::Abandoned);
+    EXPECT_TRUE(runningInside);
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_GT(s.m_auto.count, 0);
 }

@@ -314,43 +314,48 @@ TEST(ManualEngine, SlotsFollowTheLiteralUpToTheLastOne)
 }
 
 // Memory failures: the click's working memory (nothing stored, empty caption) and the fill's
-// queue (its own "ERROR" message, then an empty region, exactly as the literal algorithm).
+// queue when it has to grow (its own "ERROR" message, then an empty region, exactly as the
+// literal algorithm when its queue cannot be allocated).
 TEST(ManualEngine, AllocationFailures)
 {
     MessageLog log;
     for (const int minCount : {0, 1}) {
         SCOPED_TRACE(minCount);
         Pair p;
-        std::mt19937 rng(11);
-        const RandomImage image(rng, 16, 12);
-        LoadBoth(p, image);
+        // A small patch on the left and a large uniform field on the right, larger than the
+        // queue the engine starts with.
+        const auto pixel = [](int x, int) { return x < 8 ? Rgb{200, 0, 0} : Rgb{0, 0, 200}; };
+        LoadImage(p.fast, 300, 80, pixel);
+        LoadImage(p.literal, 300, 80, pixel);
         Surface fastShown(p.fast), literalShown(p.literal);
         ManualEngine engine;
+        const ColorWindow red{190, 210, 0, 10, 0, 10};
+        const ColorWindow blue{0, 10, 0, 10, 190, 210};
 
         log.messages.clear();
         buffers::FailAllocationsAfter(0);
-        EXPECT_EQ(engine.Recognize(p.fast, 5, 5, &kAll, 1000, minCount, 7, fastShown.view).outcome,
+        EXPECT_EQ(engine.Recognize(p.fast, 5, 5, &red, 100000, minCount, 7, fastShown.view).outcome,
                   ManualOutcome::NoMemory);
         buffers::FailAllocationsAfter(-1);
         ASSERT_EQ(log.messages.size(), 1u);
         EXPECT_EQ(log.messages[0], std::make_pair(std::string(res::kMsgMemoryAllocFailed), std::string()));
         ExpectSameResults(p.fast, p.literal);
 
-        // With the working memory kept from a first click, only the queue is allocated.
-        ASSERT_EQ(engine.Recognize(p.fast, 5, 5, &kAll, 1000, 0, 7, fastShown.view).outcome,
+        // A first small region leaves the engine with its markers and a small queue.
+        ASSERT_EQ(engine.Recognize(p.fast, 5, 5, &red, 100000, 0, 7, fastShown.view).outcome,
                   ManualOutcome::Stored);
-        ref::RecognizeManual(p.literal, 5, 5, &kAll, 1000, 0, 7, literalShown.view);
+        ref::RecognizeManual(p.literal, 5, 5, &red, 100000, 0, 7, literalShown.view);
 
         log.messages.clear();
         buffers::FailAllocationsAfter(0);
         const ManualOutcome fast =
-            engine.Recognize(p.fast, 9, 7, &kAll, 1000, minCount, 8, fastShown.view).outcome;
+            engine.Recognize(p.fast, 100, 40, &blue, 100000, minCount, 8, fastShown.view).outcome;
         buffers::FailAllocationsAfter(-1);
         const auto fastMessages = log.messages;
         log.messages.clear();
         buffers::FailAllocationsAfter(1); // the literal's mask, then its queue fails
         const ManualOutcome literal =
-            ref::RecognizeManual(p.literal, 9, 7, &kAll, 1000, minCount, 8, literalShown.view);
+            ref::RecognizeManual(p.literal, 100, 40, &blue, 100000, minCount, 8, literalShown.view);
         buffers::FailAllocationsAfter(-1);
         EXPECT_EQ(fast, minCount == 0 ? ManualOutcome::EmptyRegion : ManualOutcome::Rejected);
         EXPECT_EQ(fast, literal);
@@ -361,9 +366,11 @@ TEST(ManualEngine, AllocationFailures)
         ExpectSameResults(p.fast, p.literal);
         ExpectSameSurface(fastShown, literalShown);
 
-        // The engine still works afterwards.
-        EXPECT_EQ(engine.Recognize(p.fast, 9, 7, &kAll, 1000, 0, 8, fastShown.view).outcome,
+        // Nothing is left marked: the same click succeeds afterwards.
+        EXPECT_EQ(engine.Recognize(p.fast, 100, 40, &blue, 100000, 0, 8, fastShown.view).outcome,
                   ManualOutcome::Stored);
+        ref::RecognizeManual(p.literal, 100, 40, &blue, 100000, 0, 8, literalShown.view);
+        ExpectSameResults(p.fast, p.literal);
     }
 }
 

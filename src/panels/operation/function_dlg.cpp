@@ -137,10 +137,17 @@ void FunctionDlg::OnTabChange(int id)
 
 void FunctionDlg::OnSelchangeTab()
 {
+    COstranaApp* app = COstranaApp::Get();
+    if (app && app->IsRunActive() && m_tab) {
+        // The mode decides the fill colour and the results shown: the tab of the running mode
+        // stays selected.
+        const QSignalBlocker blocker(m_tab);
+        m_tab->setCurrentIndex(app->m_mode == MODE_MANUAL ? 0 : 1);
+        return;
+    }
     const int sel = m_tab ? m_tab->currentIndex() : -1;
     m_page1.setVisible(sel == 0);
     m_page2.setVisible(sel == 1);
-    COstranaApp* app = COstranaApp::Get();
     if (app) {
         if (sel == 0)
             app->m_mode = MODE_MANUAL;
@@ -174,6 +181,11 @@ void FunctionDlg::OnLimitChanged()
 
 void FunctionDlg::OnAreaEntryClicked()
 {
+    if (const COstranaApp* app = COstranaApp::Get(); app && app->IsRunActive()) {
+        // Refused during a run: the button shows the member's state again.
+        UpdateData(false);
+        return;
+    }
     // The button has toggled itself already; the member follows it.
     if (m_areaEntry == 0) {
         m_areaEntry = 1;
@@ -186,7 +198,7 @@ void FunctionDlg::OnAreaEntryClicked()
 void FunctionDlg::OnClearArea()
 {
     COstranaApp* app = COstranaApp::Get();
-    if (!app)
+    if (!app || app->IsRunActive())
         return;
     app->ClearSearchArea();
     app->RefreshImageView();

@@ -92,7 +92,7 @@ void TAB_DLG1::OnSetFillColor()
 void TAB_DLG1::OnUndoLast()
 {
     COstranaApp* app = COstranaApp::Get();
-    if (!app || app->m_manual.count == 0)
+    if (!app || app->m_manual.count == 0 || app->IsRunActive())
         return;
     app->UndoLastManualRegion();
     app->RefreshImageView();
@@ -108,6 +108,6 @@ void TAB_DLG1::OnUndoLast()
 
 void TAB_DLG1::OnClearAll()
 {
-    if (COstranaApp* app = COstranaApp::Get())
+    if (COstranaApp* app = COstranaApp::Get(); app && !app->IsRunActive())
         app->ClearAll();
 }

@@ -90,13 +90,13 @@ COLORREF TAB_DLG2::GetFillColor() const { return m_fillColor; }
 
 void TAB_DLG2::OnExecute()
 {
-    if (COstranaApp* app = COstranaApp::Get())
+    if (COstranaApp* app = COstranaApp::Get(); app && !app->IsRunActive())
         app->RunAutomaticRecognition();
 }
 
 void TAB_DLG2::OnClearAll()
 {
-    if (COstranaApp* app = COstranaApp::Get())
+    if (COstranaApp* app = COstranaApp::Get(); app && !app->IsRunActive())
         app->ClearAll();
 }
 

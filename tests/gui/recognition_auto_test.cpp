@@ -1,0 +1,320 @@
+// Mode 2 from end to end through the windows: the target picked on the image, "実行", the
+// progress window and its positions, "キャンセル" and the close box pressed from inside the
+// pump, a run without an image or without memory, the search area confining both modes, and a
+// Mode 1 click discarding the run.
+#include "app/buffers.h"
+#include "gui/operation_test_support.h"
+#include "gui/recognition_test_support.h"
+#include "recognition/search_area.h"
+#include "res/strings.h"
+
+namespace {
+
+using namespace recogtest;
+
+class RecognitionAutoTest : public RecognitionFixture {
+protected:
+    void SetUp() override
+    {
+        RecognitionFixture::SetUp();
+        OpenCells();
+        ShowNumbers(false);
+    }
+    bool AllLabels(const RegionSet& set, int value)
+    {
+        return std::all_of(set.labelMap.get(), set.labelMap.get() + App().PixelCount(),
+                           [value](int v) { return v == value; });
+    }
+};
+
+TEST_F(RecognitionAutoTest, RunFindsTheCellsOfTheTargetColourAsTheLiteralEngine)
+{
+    COstranaApp& app = App();
+    const Cell& a = Cells()[0];
+    PickTarget({a.cx, a.cy});
+    const QRgb picked = loaded.pixel(a.cx, a.cy);
+    EXPECT_EQ(TargetText(), QString::asprintf("(%d,%d,%d)", qRed(picked), qGreen(picked), qBlue(picked)));
+    Reference want(app, loaded);
+    ASSERT_EQ(want.Run(Settings{}), AutoOutcome::Completed);
+
+    ProgressRecorder progress;
+    Execute();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(progress.title, QString::fromUtf8(res::kProgressTitle));
+    EXPECT_TRUE(ProgressWindows().empty());
+
+    // Every cell but the speck and the column-0 sliver of the cut cell.
+    ASSERT_EQ(app.m_auto.count, 8);
+    ExpectSameRegions(app.m_auto, want.state.m_auto, app.PixelCount());
+    EXPECT_EQ(app.m_auto.pixelCount[0], CellPixels(Cells()[2])); // the topmost cell first
+    EXPECT_EQ(app.m_resultMode, MODE_AUTO);
+    ExpectRows(app.m_auto);
+    ExpectHistogramOf(app.m_auto);
+    long long masked = 0;
+    for (int s = 0; s < app.m_auto.count; ++s)
+        masked += app.m_auto.pixelCount[static_cast<std::size_t>(s)];
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS), QString::number(masked));
+    EXPECT_EQ(Info(res::IDC_INFO_SEARCH_PIXELS), "10800");
+    ExpectShownPainted(app.m_auto.labelMap.get(), kRed);
+
+    // A second run gives the same; the earlier results are discarded first.
+    Execute();
+    ExpectSameRegions(app.m_auto, want.state.m_auto, app.PixelCount());
+    ExpectRows(app.m_auto);
+}
+
+TEST_F(RecognitionAutoTest, ProgressRunsFromOneThroughTheRowsToNinety)
+{
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    ProgressRecorder progress;
+    std::vector<int> seenByPump;
+    View()->SetPumpInterval(std::chrono::steady_clock::duration::zero()); // before every region
+    PumpAction() = [&](ProgressDlg& dialog) { seenByPump.push_back(dialog.Pos()); };
+    Execute();
+    ASSERT_EQ(App().m_auto.count, 8);
+
+    const std::vector<int>& p = progress.positions;
+    ASSERT_GE(p.size(), 10u);
+    EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 5), (std::vector<int>{1, 10, 20, 30, 40}));
+    EXPECT_EQ(std::vector<int>(p.end() - 2, p.end()), (std::vector<int>{80, 90}));
+    for (std::size_t i = 5; i + 2 < p.size(); ++i) {
+        EXPECT_GT(p[i], p[i - 1]);
+        EXPECT_LT(p[i], 80);
+    }
+    // One pump per region found: eight cells, the column-0 sliver of the cut one and the speck.
+    EXPECT_EQ(seenByPump.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(seenByPump.begin(), seenByPump.end()));
+    EXPECT_GE(seenByPump.front(), 40);
+    EXPECT_LT(seenByPump.back(), 80);
+}
+
+TEST_F(RecognitionAutoTest, CancelLeavesNoResultsAndTheUnpaintedImage)
+{
+    COstranaApp& app = App();
+    struct Way {
+        const char* name;
+        std::function<void(ProgressDlg&)> cancel;
+    };
+    const std::vector<Way> ways = {{"cancel button", &RecognitionFixture::PressCancel},
+                                   {"close box", [](ProgressDlg& d) { d.close(); }}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Manual results held before, in Mode 1.
+        SelectModeTab(0);
+        SetStart(true);
+        Click({Cells()[0].cx, Cells()[0].cy});
+        ASSERT_EQ(app.m_manual.count, 1);
+        ASSERT_EQ(app.m_resultMode, MODE_MANUAL);
+
+        PickTarget({Cells()[0].cx, Cells()[0].cy});
+        AtFirstPump(way.cancel);
+        Execute();
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(app.m_manual.count, 0);
+        EXPECT_EQ(app.m_auto.count, 0);
+        EXPECT_TRUE(AllLabels(app.m_manual, -1));
+        EXPECT_TRUE(AllLabels(app.m_auto, -1));
+        EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
+        EXPECT_EQ(ListRows(), 0);
+        ExpectShownUnpainted();
+        EXPECT_TRUE(ProgressWindows().empty());
+    }
+    // The next run is not cancelled.
+    Execute();
+    EXPECT_EQ(app.m_auto.count, 8);
+    EXPECT_EQ(app.m_resultMode, MODE_AUTO);
+}
+
+TEST_F(RecognitionAutoTest, MemoryFailureEndsTheRunWithOneMessage)
+{
+    COstranaApp& app = App();
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 8);
+
+    buffers::FailAllocationsAfter(0);
+    Execute();
+    buffers::FailAllocationsAfter(-1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMemoryAllocFailed));
+    EXPECT_EQ(messages[0].caption, "");
+    EXPECT_EQ(app.m_auto.count, 0); // discarded before the run
+    EXPECT_EQ(ListRows(), 0);
+    ExpectShownUnpainted();
+    EXPECT_TRUE(ProgressWindows().empty());
+}
+
+TEST_F(RecognitionAutoTest, ClickAfterARunDiscardsItAndTakesTheUnpaintedColour)
+{
+    COstranaApp& app = App();
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 8);
+
+    SelectModeTab(0);
+    SetStart(true);
+    // The cell shows the fill colour until the click discards the run; the window is then
+    // taken around the unpainted colour (around the fill only the clicked pixel would join,
+    // below the minimum of 10).
+    const Cell& c = Cells()[2];
+    Click({c.cx, c.cy});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(app.m_auto.count, 0);
+    EXPECT_TRUE(AllLabels(app.m_auto, -1));
+    ASSERT_EQ(app.m_manual.count, 1);
+    EXPECT_EQ(app.m_manual.pixelCount[0], CellPixels(c));
+    EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
+    ExpectRows(app.m_manual);
+    ExpectHistogramOf(app.m_manual);
+    ExpectShownPainted(app.m_manual.labelMap.get(), kRed); // only the clicked cell
+}
+
+TEST_F(RecognitionAutoTest, RejectedClickAfterARunStillDiscardsIt)
+{
+    COstranaApp& app = App();
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 8);
+    SelectModeTab(0);
+    SetStart(true);
+    Click(kSpeck);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMaskRegionZero));
+    EXPECT_EQ(app.m_auto.count, 0);
+    EXPECT_EQ(ListRows(), 0);
+    ExpectShownUnpainted();
+    EXPECT_EQ(app.m_resultMode, MODE_AUTO);
+}
+
+TEST_F(RecognitionAutoTest, ClosedSearchAreaConfinesBothModes)
+{
+    COstranaApp& app = App();
+    // An area over the left part of the largest cell and nothing else.
+    const Cell& e = Cells()[4];
+    CloseArea({{45, 48}, {61, 48}, {61, 72}, {45, 72}});
+    Reference want(app, loaded);
+
+    // Mode 1: the click inside gives the cell's inside part; one outside is refused.
+    SetStart(true);
+    ASSERT_EQ(want.Click(e.cx - 3, e.cy, Settings{}), ManualOutcome::Stored);
+    Click({e.cx - 3, e.cy});
+    EXPECT_TRUE(messages.empty());
+    ExpectSameRegions(app.m_manual, want.state.m_manual, app.PixelCount());
+    EXPECT_EQ(app.m_areaPixelCount, want.state.m_areaPixelCount);
+    EXPECT_GT(app.m_manual.pixelCount[0], 0);
+    EXPECT_LT(app.m_manual.pixelCount[0], CellPixels(e));
+    const int count = app.m_curveCount;
+    for (int y = 0; y < app.m_height; ++y)
+        for (int x = 0; x < app.m_width; ++x) {
+            if (app.m_manual.labelMap[static_cast<std::size_t>(y) * app.m_width + x] < 0)
+                continue;
+            ASSERT_TRUE(
+                IsInsideArea(x, y, app.m_width, app.m_height, count, app.m_curveX.get(), app.m_curveY.get()))
+                << x << "," << y;
+        }
+    EXPECT_EQ(Info(res::IDC_INFO_SEARCH_PIXELS), QString::number(app.m_areaPixelCount));
+    Click({Cells()[0].cx, Cells()[0].cy});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMaskRegionZero));
+    EXPECT_EQ(app.m_manual.count, 1);
+
+    // Mode 2: the run finds only that inside part.
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Reference wantAuto(app, loaded);
+    ASSERT_EQ(wantAuto.Run(Settings{}), AutoOutcome::Completed);
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 1);
+    ExpectSameRegions(app.m_auto, wantAuto.state.m_auto, app.PixelCount());
+    EXPECT_EQ(app.m_auto.pixelCount[0], want.state.m_manual.pixelCount[0]);
+    EXPECT_EQ(app.m_areaPixelCount, wantAuto.state.m_areaPixelCount);
+    ExpectRows(app.m_auto);
+    EXPECT_EQ(Info(res::IDC_INFO_SEARCH_PIXELS), QString::number(app.m_areaPixelCount));
+
+    // "オールクリア" keeps the area: the next run is still confined to it.
+    Press(Page2(), res::IDC_PAGE2_CLEAR);
+    EXPECT_TRUE(app.m_areaClosed);
+    Execute();
+    ExpectSameRegions(app.m_auto, wantAuto.state.m_auto, app.PixelCount());
+}
+
+TEST_F(RecognitionAutoTest, PagesAreRefreshedInTheirOrderOnlyAfterAStoredResult)
+{
+    COstranaApp& app = App();
+    RecordingPages pages(app);
+    pages.Install(app);
+    using Calls = std::vector<std::string>;
+    const Calls refresh = {"UpdateInfo", "RedrawPage", "RecomputeHistogram", "Histogram.RedrawPage"};
+
+    SetStart(true);
+    Click({Cells()[0].cx, Cells()[0].cy});
+    Calls manual = {"FillManualRows"};
+    manual.insert(manual.end(), refresh.begin(), refresh.end());
+    EXPECT_EQ(pages.calls, manual);
+    pages.calls.clear();
+    Click(kSpeck); // refused: nothing refreshed
+    EXPECT_TRUE(pages.calls.empty());
+
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    pages.calls.clear();
+    pages.resultCountsAtCall.clear();
+    Execute();
+    Calls automatic = {"ClearList", "SetupColumns", "FillAutoRows"};
+    automatic.insert(automatic.end(), refresh.begin(), refresh.end());
+    EXPECT_EQ(pages.calls, automatic);
+    EXPECT_EQ(pages.resultCountsAtCall[2], 8); // the rows are filled from the finished run
+
+    pages.calls.clear();
+    AtFirstPump(&RecognitionFixture::PressCancel);
+    Execute();
+    EXPECT_EQ(pages.calls, (Calls{"ClearList", "SetupColumns"}));
+
+    // A click after a run discards it first.
+    Execute();
+    SelectModeTab(0);
+    pages.calls.clear();
+    Click({Cells()[0].cx, Cells()[0].cy});
+    Calls discard = {"ClearList", "SetupColumns"};
+    discard.insert(discard.end(), manual.begin(), manual.end());
+    EXPECT_EQ(pages.calls, discard);
+}
+
+class RecognitionWithoutImageTest : public RecognitionFixture {};
+
+TEST_F(RecognitionWithoutImageTest, RunWithoutAnImageEndsWithNoRegionsAndRefreshedPages)
+{
+    COstranaApp& app = App();
+    // A file that is no bitmap leaves an image window without an image.
+    QFile bad(TempPath("bad.bmp"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a bitmap");
+    bad.close();
+    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
+    ASSERT_NE(View(), nullptr);
+    messages.clear();
+
+    SelectModeTab(1);
+    Execute();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(app.m_auto.count, 0);
+    EXPECT_EQ(app.m_resultMode, MODE_AUTO);
+    EXPECT_TRUE(app.m_histogramReady);
+    EXPECT_EQ(ListRows(), 0);
+    EXPECT_EQ(ListPage().List()->model()->columnCount(), 3);
+    EXPECT_TRUE(ProgressWindows().empty());
+}
+
+TEST_F(RecognitionWithoutImageTest, RunIsOnlyForModeTwoAndAnImageWindow)
+{
+    COstranaApp& app = App();
+    SelectModeTab(1);
+    Execute(); // no image window at all
+    EXPECT_EQ(app.m_resultMode, RESULT_NONE);
+
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(CellsImage(), "cells.bmp")));
+    SelectModeTab(0);
+    app.RunAutomaticRecognition(); // Mode 1: nothing
+    EXPECT_EQ(app.m_resultMode, RESULT_NONE);
+    EXPECT_TRUE(ProgressWindows().empty());
+}
+
+} // namespace

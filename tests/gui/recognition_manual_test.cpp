@@ -1,0 +1,232 @@
+// Mode 1 from end to end through the windows: "開始" on, clicks on the cells of an image drawn
+// by the test, the list, histogram and information pages, the paint and the numbers in the
+// frame shown, undo with "クリア", "オールクリア" and the 1000-region limit.
+#include "app/buffers.h"
+#include "gui/recognition_test_support.h"
+#include "res/strings.h"
+
+namespace {
+
+using namespace recogtest;
+
+class RecognitionManualTest : public RecognitionFixture {
+protected:
+    void SetUp() override
+    {
+        RecognitionFixture::SetUp();
+        OpenCells();
+        ShowNumbers(false);
+        SetStart(true);
+    }
+    // A click through the window and the same click by the literal engine, compared.
+    void ClickBoth(Reference& want, QPoint at)
+    {
+        ASSERT_EQ(want.Click(at.x(), at.y(), Settings{}), ManualOutcome::Stored);
+        Click(at);
+        EXPECT_TRUE(messages.empty());
+        ExpectSameRegions(App().m_manual, want.state.m_manual, App().PixelCount());
+    }
+    QString Ratio(long long part) const
+    {
+        return QString::asprintf("%f", static_cast<double>(static_cast<float>(part * 100.0 / (120 * 90))));
+    }
+    int CountBlack(QRect box)
+    {
+        const QImage& frame = View()->PresentedFrame();
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += frame.pixel(x, y) == qRgb(0, 0, 0);
+        return n;
+    }
+};
+
+TEST_F(RecognitionManualTest, ClicksOnCellsStoreRegionsAndRefreshEveryPage)
+{
+    COstranaApp& app = App();
+    Reference want(app, loaded);
+    const Cell& a = Cells()[0];
+    ClickBoth(want, {a.cx, a.cy});
+    EXPECT_EQ(app.m_manual.pixelCount[0], CellPixels(a)); // the whole disc, nothing more
+    EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
+    ExpectRows(app.m_manual);
+    ExpectHistogramOf(app.m_manual);
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS), QString::number(CellPixels(a)));
+    EXPECT_EQ(Info(res::IDC_INFO_SEARCH_PIXELS), "10800");
+    EXPECT_EQ(Info(res::IDC_INFO_POSITIVE_RATIO), Ratio(1));
+    ExpectShownPainted(app.m_manual.labelMap.get(), kRed);
+
+    for (int k : {4, 2}) {
+        const Cell& c = Cells()[static_cast<std::size_t>(k)];
+        ClickBoth(want, {c.cx + 1, c.cy - 1});
+    }
+    ASSERT_EQ(app.m_manual.count, 3);
+    ExpectRows(app.m_manual);
+    ExpectHistogramOf(app.m_manual);
+    const long long masked = CellPixels(Cells()[0]) + CellPixels(Cells()[4]) + CellPixels(Cells()[2]);
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS), QString::number(masked));
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_RATIO), Ratio(masked) + " ");
+    EXPECT_EQ(Info(res::IDC_INFO_POSITIVE_RATIO), Ratio(3));
+    ExpectShownPainted(app.m_manual.labelMap.get(), kRed);
+
+    // Numbers: each region's number at its click, black on white, while the switch is on.
+    const QRect box(a.cx, a.cy, 10, 16);
+    EXPECT_EQ(CountBlack(box), 0);
+    ShowNumbers(true);
+    EXPECT_GT(CountBlack(box), 0);
+    EXPECT_EQ(View()->PresentedFrame().pixel(a.cx + 1, a.cy + 1), qRgb(255, 255, 255));
+}
+
+TEST_F(RecognitionManualTest, RejectedClicksShowTheMessageAndStoreNothing)
+{
+    COstranaApp& app = App();
+    const Cell& a = Cells()[0];
+    Click({a.cx, a.cy});
+    ASSERT_EQ(app.m_manual.count, 1);
+    const QImage before = ShownImage();
+
+    // The 4-pixel speck is below the minimum, column 0 and row 0 lie outside the fill's
+    // bounds, a cell beyond a maximum of 100, and nothing passes a minimum above the maximum.
+    const std::vector<std::pair<QPoint, std::pair<int, int>>> clicks = {
+        {kSpeck, {10000, 10}},
+        {{0, 30}, {10000, 10}},
+        {{30, 0}, {10000, 10}},
+        {{Cells()[4].cx, Cells()[4].cy}, {100, 0}},
+        {{Cells()[4].cx, Cells()[4].cy}, {10, 11}}};
+    for (const auto& [at, limits] : clicks) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        SetLimits(limits.first, limits.second);
+        messages.clear();
+        Click(at);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMaskRegionZero));
+        EXPECT_EQ(messages[0].caption, "");
+        EXPECT_EQ(app.m_manual.count, 1);
+        EXPECT_EQ(ListRows(), 1);
+        EXPECT_EQ(ShownImage(), before);
+    }
+}
+
+TEST_F(RecognitionManualTest, UndoTakesTheNewestBackAndKeepsTheOtherNumbers)
+{
+    COstranaApp& app = App();
+    Reference want(app, loaded);
+    for (int k : {0, 1, 3})
+        ClickBoth(want, {Cells()[static_cast<std::size_t>(k)].cx, Cells()[static_cast<std::size_t>(k)].cy});
+    ASSERT_EQ(ListRows(), 3);
+    const QStringList first = Row(0);
+    const QStringList second = Row(1);
+
+    Undo();
+    ref::UndoLastManual(want.state, want.Surface());
+    ExpectSameRegions(app.m_manual, want.state.m_manual, app.PixelCount());
+    EXPECT_EQ(ListRows(), 2);
+    EXPECT_EQ(Row(0), first);
+    EXPECT_EQ(Row(1), second);
+    ExpectHistogramOf(app.m_manual);
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS),
+              QString::number(CellPixels(Cells()[0]) + CellPixels(Cells()[1])));
+    ExpectShownPainted(app.m_manual.labelMap.get(), kRed); // the third cell shows unpainted
+
+    // The freed slot counts its next region from 0.
+    ClickBoth(want, {Cells()[6].cx, Cells()[6].cy});
+    EXPECT_EQ(app.m_manual.pixelCount[2], CellPixels(Cells()[6]));
+    ExpectRows(app.m_manual);
+
+    Undo();
+    Undo();
+    Undo();
+    EXPECT_EQ(app.m_manual.count, 0);
+    EXPECT_EQ(ListRows(), 0);
+    ExpectShownUnpainted();
+    Undo(); // nothing left: nothing happens
+    EXPECT_EQ(app.m_manual.count, 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RecognitionManualTest, ClearAllEmptiesTheResultsAndKeepsTheMode)
+{
+    COstranaApp& app = App();
+    Click({Cells()[0].cx, Cells()[0].cy});
+    Click({Cells()[4].cx, Cells()[4].cy});
+    ASSERT_EQ(ListRows(), 2);
+
+    ClearAllMode1();
+    EXPECT_EQ(app.m_manual.count, 0);
+    EXPECT_EQ(ListRows(), 0);
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS), "0");
+    ExpectShownUnpainted();
+    EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
+    EXPECT_TRUE(Button(Page1(), res::IDC_PAGE1_START)->isChecked());
+
+    // Clicks go on from slot 0.
+    Click({Cells()[2].cx, Cells()[2].cy});
+    ASSERT_EQ(ListRows(), 1);
+    EXPECT_EQ(Row(0)[0], "1");
+    EXPECT_EQ(Row(0)[1], QString::number(CellPixels(Cells()[2])));
+}
+
+TEST_F(RecognitionManualTest, AtAThousandRegionsAClickIsRefusedUntilAnUndo)
+{
+    COstranaApp& app = App();
+    // Each further click on the painted cell takes the window around the fill colour, which
+    // only the clicked pixel joins: one-pixel regions, let through by a minimum of 1.
+    SetLimits(10000, 1);
+    const QPoint at(Cells()[0].cx, Cells()[0].cy);
+    for (int i = 0; i < 1000; ++i)
+        Click(at);
+    ASSERT_TRUE(messages.empty());
+    ASSERT_EQ(app.m_manual.count, 1000);
+    EXPECT_EQ(ListRows(), 1000);
+    EXPECT_EQ(Row(999), (QStringList{"1000", "1", QString::number(app.m_manual.meanGray[999])}));
+
+    Click(at);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgRegionLimit));
+    EXPECT_EQ(app.m_manual.count, 1000);
+    EXPECT_EQ(ListRows(), 1000);
+
+    Undo();
+    EXPECT_EQ(ListRows(), 999);
+    messages.clear();
+    Click(at);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(app.m_manual.count, 1000);
+    EXPECT_EQ(ListRows(), 1000);
+}
+
+TEST_F(RecognitionManualTest, MaskThatCannotBeAllocatedShowsTheMemoryMessage)
+{
+    buffers::FailAllocationsAfter(0);
+    Click({Cells()[0].cx, Cells()[0].cy});
+    buffers::FailAllocationsAfter(-1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMemoryAllocFailed));
+    EXPECT_EQ(App().m_manual.count, 0);
+    EXPECT_EQ(App().m_resultMode, RESULT_NONE);
+
+    messages.clear();
+    Click({Cells()[0].cx, Cells()[0].cy});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(App().m_manual.count, 1);
+}
+
+TEST_F(RecognitionManualTest, FillQueueThatCannotBeAllocatedEndsAsAnEmptyRegion)
+{
+    // The marker array comes first, then the fill's queue; with a minimum of 0 the empty
+    // region passes the limits and is given back.
+    SetLimits(10000, 0);
+    buffers::FailAllocationsAfter(1);
+    Click({Cells()[0].cx, Cells()[0].cy});
+    buffers::FailAllocationsAfter(-1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMemoryAllocFailed));
+    EXPECT_EQ(messages[0].caption, QString::fromUtf8(res::kCaptionError));
+    EXPECT_EQ(messages[1].text, QString::fromUtf8(res::kMsgMaskRegionZero));
+    EXPECT_EQ(App().m_manual.count, 0);
+    EXPECT_EQ(ListRows(), 0);
+    EXPECT_EQ(App().m_resultMode, RESULT_NONE);
+    ExpectShownUnpainted();
+}
+
+} // namespace
