@@ -1,13 +1,24 @@
 #include "recognition/progress_dlg.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QProgressBar>
 
 #include "res/dialog_progress.h"
 
 namespace {
 ProgressDlg::PumpHook g_pumpHook = nullptr;
+
+// Where a window's client area begins on the screen; a main window's begins below its menu bar.
+QPoint ClientOrigin(const QWidget& owner)
+{
+    int top = 0;
+    if (const auto* frame = qobject_cast<const QMainWindow*>(&owner))
+        if (const QWidget* menu = frame->menuWidget(); menu && !menu->isHidden())
+            top = menu->geometry().bottom() + 1;
+    return owner.mapToGlobal(QPoint(0, top));
 }
+} // namespace
 
 ProgressDlg::ProgressDlg() : platform::Dialog(res::ProgressDialog()) {}
 
@@ -21,14 +32,16 @@ bool ProgressDlg::OnInitDialog()
     return platform::Dialog::OnInitDialog();
 }
 
-bool ProgressDlg::CreateAndShow()
+bool ProgressDlg::CreateAndShow(QWidget* owner)
 {
-    QWidget* owner = QApplication::activeWindow();
     if (!Create(owner))
         return false;
     SetWindowText(QString::fromUtf8(res::kProgressTitle));
     if (m_progress)
         m_progress->setRange(0, 100);
+    // Placed as the template says rather than centred over the owner.
+    if (owner)
+        move(ClientOrigin(*owner) + MapDialogRect(QRect(Template().x, Template().y, 0, 0)).topLeft());
     show();
     return true;
 }

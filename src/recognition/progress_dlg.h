@@ -10,8 +10,9 @@ public:
     ProgressDlg();
     ~ProgressDlg() override;
 
-    // Creates and shows the window, titled "領域探索中", with the bar's range 0 ... 100.
-    bool CreateAndShow();
+    // Creates and shows the window, titled "領域探索中", with the bar's range 0 ... 100, owned
+    // by `owner` and standing at the template's place in the owner's client area.
+    bool CreateAndShow(QWidget* owner);
     void SetPos(int position);
     int Pos() const;
     // Processes every pending event of the thread, then tells whether cancel was pressed.

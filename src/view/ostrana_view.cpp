@@ -10,6 +10,7 @@
 #include "app/ostrana_app.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
+#include "platform/mdi_frame.h"
 #include "recognition/primitives.h"
 #include "recognition/progress_dlg.h"
 #include "recognition/search_area.h"
@@ -477,9 +478,9 @@ void COstranaView::RecognizeAutomatic()
         return;
     app.BeginRun();
 
-    // Guarded: the window belongs to the window that was active, and goes if that one does.
+    // Owned by the main window, as the panels are; guarded all the same.
     QPointer<ProgressDlg> progress = new ProgressDlg;
-    progress->CreateAndShow();
+    progress->CreateAndShow(app.MainWindow());
     progress->SetPos(1);
 
     if (app.m_pTabList) {

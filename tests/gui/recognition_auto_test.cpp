@@ -2,7 +2,10 @@
 // progress window and its positions, "キャンセル" and the close box pressed from inside the
 // pump, a run without an image or without memory, the search area confining both modes, and a
 // Mode 1 click discarding the run.
+#include <QMenuBar>
+
 #include "app/buffers.h"
+#include "app/main_frame.h"
 #include "gui/operation_test_support.h"
 #include "gui/recognition_test_support.h"
 #include "recognition/search_area.h"
@@ -86,6 +89,25 @@ TEST_F(RecognitionAutoTest, ProgressRunsFromOneThroughTheRowsToNinety)
     EXPECT_TRUE(std::is_sorted(seenByPump.begin(), seenByPump.end()));
     EXPECT_GE(seenByPump.front(), 40);
     EXPECT_LT(seenByPump.back(), 80);
+}
+
+// The window belongs to the main window, not to the panel "実行" was pressed on, and stands at
+// the top-left corner of the main window's client area, below the menu bar.
+TEST_F(RecognitionAutoTest, ProgressWindowStandsAtTheMainWindowsClientOrigin)
+{
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Frame().move(40, 30);
+    OperationPanel().activateWindow();
+    QWidget* owner = nullptr;
+    QPoint at;
+    AtFirstPump([&](ProgressDlg& dialog) {
+        owner = dialog.parentWidget();
+        at = dialog.frameGeometry().topLeft();
+    });
+    Execute();
+    EXPECT_EQ(owner, &Frame());
+    EXPECT_EQ(at, Frame().mapToGlobal(QPoint(0, Frame().menuBar()->geometry().bottom() + 1)));
+    EXPECT_EQ(App().m_auto.count, 8);
 }
 
 TEST_F(RecognitionAutoTest, CancelLeavesNoResultsAndTheUnpaintedImage)
