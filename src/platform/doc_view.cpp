@@ -139,18 +139,20 @@ bool ChildFrame::ShuttingDown() { return g_shuttingDown; }
 
 void ChildFrame::PlaceWithClientSize(QPoint topLeft, QSize clientSize)
 {
-    // The frame's decorations are whatever the widget around the view adds.
+    // The decorations are what the frame adds around its widget; before the frame has been
+    // laid out, the style tells them.
     QWidget* inner = widget();
-    const QSize innerSize = inner ? inner->size() : QSize(0, 0);
-    const QSize extra = (inner && isVisible()) ? size() - innerSize : QSize(0, 0);
-    QSize frame = clientSize + extra;
-    if (!isVisible() || !inner) {
-        // Not laid out yet: ask the style for the title bar and frame.
+    QMargins decorations;
+    if (inner && isVisible() && inner->geometry().isValid() && !inner->size().isEmpty()) {
+        const QRect g = inner->geometry();
+        decorations = QMargins(g.left(), g.top(), width() - g.right() - 1, height() - g.bottom() - 1);
+    } else {
         const int fw = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
         const int th = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        frame = clientSize + QSize(2 * fw, th + fw);
+        decorations = QMargins(fw, th, fw, fw);
     }
-    MoveWindow(QRect(topLeft, frame));
+    const QRect client(topLeft, clientSize);
+    MoveWindow(client.marginsAdded(decorations));
 }
 
 void ChildFrame::MoveWindow(const QRect& frameRect)

@@ -91,7 +91,9 @@ public:
     ChildFrame();
     ~ChildFrame() override;
     View* GetView() const { return m_pView; }
-    // Moves and sizes the frame so that its client area shows `clientSize` at `topLeft`.
+    // Moves and sizes the frame so that its client area (the view) shows `clientSize` with its
+    // top-left corner at `topLeft` in the MDI area: the frame's border and title bar lie above
+    // and to the left of that point.
     void PlaceWithClientSize(QPoint topLeft, QSize clientSize);
     // Moves and sizes the whole frame.
     void MoveWindow(const QRect& frameRect);

@@ -178,7 +178,8 @@ TEST_F(ShellTest, OpensA24BitBitmapIntoPlanesAndSizesTheWindow)
     COstranaView* view = View();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->size(), QSize(37, 23));
-    EXPECT_EQ(view->parentWidget()->pos(), QPoint(250, 50));
+    // The image itself stands at (250, 50) of the MDI area, the frame around it.
+    EXPECT_EQ(view->mapTo(Frame().MdiArea()->viewport(), QPoint(0, 0)), QPoint(250, 50));
     EXPECT_EQ(Frame().CurrentMenuId(), 129);
     EXPECT_EQ(Frame().windowTitle(), "Ostrana - Ostrana1");
     // What the window shows is the image.
@@ -210,7 +211,7 @@ TEST_F(ShellTest, SecondImageReplacesTheFirstInTheSameWindow)
     EXPECT_FALSE(App().m_areaClosed);
     EXPECT_EQ(App().m_areaPointCount, 0);
     EXPECT_EQ(View()->size(), QSize(64, 48));
-    EXPECT_EQ(window->pos(), QPoint(250, 50));
+    EXPECT_EQ(View()->mapTo(Frame().MdiArea()->viewport(), QPoint(0, 0)), QPoint(250, 50));
 }
 
 TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
