@@ -267,14 +267,12 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
 {
     const LoaderPath loaderPath(path);
-    QImageReader reader(loaderPath.Path(), "bmp");
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+    const auto size = BitmapHeaderSize(loaderPath.Path());
+    if (!size || size->first <= 0 || size->second <= 0)
         return 0;
     // The loaded image, a decoding copy, and for a run its mask and fill queue.
     const std::uint64_t perPixel = kBytesPerLoadedPixel + 4 + (o.command == Command::Info ? 0 : 12);
-    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) * perPixel;
+    return static_cast<std::uint64_t>(size->first) * static_cast<std::uint64_t>(size->second) * perPixel;
 }
 
 } // namespace cli

@@ -478,6 +478,14 @@ LoadOutcome ReadWithQt(QFile& file, const Header& header, DecodedImage& out)
 
 enum class Route { Any, QtOnly };
 
+std::optional<std::pair<std::int64_t, std::int64_t>> HeaderSizeOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return ClaimedSize(ReadHeader(file));
+}
+
 LoadOutcome Read(const QString& path, DecodedImage& out, Route route)
 {
     const QFileInfo info(path);
@@ -520,4 +528,9 @@ bool DecodesBitmapDirectly(const QString& path)
 void SetBitmapLoaderThreads(int count)
 {
     g_threads.store(std::clamp(count, 0, kMaxBands));
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> BitmapHeaderSize(const QString& path)
+{
+    return HeaderSizeOf(path);
 }

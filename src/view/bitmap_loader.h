@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // A bitmap file read into memory: the off-screen image (32-bit, opaque) and the three pixel
 // planes with two label maps filled with -1, all of width x height elements, row-major.
@@ -36,6 +38,10 @@ inline constexpr std::uint64_t kBytesPerLoadedPixel = 24;
 // Qt's reader. Both routes give the same pixels. A load may use a few worker threads of its
 // own, which end before it returns.
 LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& out);
+
+// The width and height a bitmap file's header claims (positive for top-down files too), or
+// nothing when the file is no bitmap; the file is not decoded.
+std::optional<std::pair<std::int64_t, std::int64_t>> BitmapHeaderSize(const QString& path);
 
 // For tests and benchmarks: whether ReadBitmapFile decodes the file itself rather than through
 // Qt's reader; the route through Qt's reader alone; the number of worker threads a load may use

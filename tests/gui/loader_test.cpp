@@ -375,6 +375,12 @@ TEST_F(LoaderTest, BmpSuiteFilesGiveTheSamePixelsOnBothRoutes)
     ASSERT_EQ(ReadBitmapFile(root.filePath("g/pal8.bmp"), pal8), LoadOutcome::Loaded);
     ASSERT_EQ(ReadBitmapFile(root.filePath("g/pal8topdown.bmp"), topDown), LoadOutcome::Loaded);
     ExpectSame(topDown, pal8);
+    // The size a header claims, without decoding: positive for the top-down file too.
+    const auto claimed = BitmapHeaderSize(root.filePath("g/pal8topdown.bmp"));
+    ASSERT_TRUE(claimed.has_value());
+    EXPECT_EQ(claimed->first, pal8.width);
+    EXPECT_EQ(claimed->second, pal8.height);
+    EXPECT_FALSE(BitmapHeaderSize(root.filePath("missing.bmp")).has_value());
 
     // Cut short, or claiming more than the machine has.
     DecodedImage d;
