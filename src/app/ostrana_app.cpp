@@ -218,6 +218,25 @@ void COstranaApp::OpenImageCommand()
     RefreshImageView();
 }
 
+void COstranaApp::RefreshPagesForResult(int mode)
+{
+    if (m_pTabList) {
+        if (mode == MODE_AUTO)
+            m_pTabList->FillAutoRows();
+        else
+            m_pTabList->FillManualRows();
+    }
+    if (m_pFileInfoDlg)
+        m_pFileInfoDlg->UpdateInfo();
+    if (m_pTabList)
+        m_pTabList->RedrawPage();
+    if (m_pTabHistogram) {
+        m_pTabHistogram->RecomputeHistogram();
+        m_pTabHistogram->RedrawPage();
+    }
+    m_resultMode = mode;
+}
+
 void COstranaApp::RestoreImagePixels()
 {
     // Filled in by the view's repaint of the original pixels.

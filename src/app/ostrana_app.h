@@ -35,6 +35,10 @@ public:
     // results and search area) only once the new file has loaded.
     void OpenImageCommand();
 
+    // After a recognition of `mode` has stored its results: the list rows, the information page,
+    // the list page, the histogram, in that order; then the results are marked as that mode's.
+    void RefreshPagesForResult(int mode);
+
     // Writes the unpainted image back into the view's off-screen image.
     void RestoreImagePixels();
 

@@ -448,17 +448,7 @@ void COstranaView::RecognizeManual(int x, int y)
         Invalidate();
     if (result.outcome != ManualOutcome::Stored)
         return;
-    if (app.m_pTabList)
-        app.m_pTabList->FillManualRows();
-    if (app.m_pFileInfoDlg)
-        app.m_pFileInfoDlg->UpdateInfo();
-    if (app.m_pTabList)
-        app.m_pTabList->RedrawPage();
-    if (app.m_pTabHistogram) {
-        app.m_pTabHistogram->RecomputeHistogram();
-        app.m_pTabHistogram->RedrawPage();
-    }
-    app.m_resultMode = MODE_MANUAL;
+    app.RefreshPagesForResult(MODE_MANUAL);
 }
 
 void COstranaView::UndoLastManual()
@@ -494,17 +484,7 @@ void COstranaView::RecognizeAutomatic()
     switch (m_autoEngine.Run(app, host, Surface())) {
     case AutoOutcome::Completed:
         Invalidate();
-        if (app.m_pTabList)
-            app.m_pTabList->FillAutoRows();
-        if (app.m_pFileInfoDlg)
-            app.m_pFileInfoDlg->UpdateInfo();
-        if (app.m_pTabList)
-            app.m_pTabList->RedrawPage();
-        if (app.m_pTabHistogram) {
-            app.m_pTabHistogram->RecomputeHistogram();
-            app.m_pTabHistogram->RedrawPage();
-        }
-        app.m_resultMode = MODE_AUTO;
+        app.RefreshPagesForResult(MODE_AUTO);
         break;
     case AutoOutcome::Cancelled:
         app.RestoreImagePixels();
