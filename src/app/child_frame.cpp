@@ -7,7 +7,10 @@ CChildFrame::CChildFrame() = default;
 void CChildFrame::PreCreateWindow()
 {
     setWindowIcon(res::DocumentIcon());
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // No sizing border: the fixed-size hint keeps the MDI area from resizing the frame by its
+    // edges or through the system menu; the image load alone sets the size.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setOption(QMdiSubWindow::RubberBandResize, false);
 }

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -60,6 +61,12 @@ QImage Gradient(int w, int h)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb((x * 37 + y) & 0xFF, (y * 53 + 7) & 0xFF, (x * y + 11) & 0xFF));
     return image;
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 class ShellTest : public AppFixture {};
@@ -299,14 +306,44 @@ TEST_F(ShellTest, AllocationFailureWhileLoadingShowsMemoryMessage)
     EXPECT_EQ(App().m_width, 30);
 }
 
-TEST_F(ShellTest, ImageWindowRefusesToClose)
+TEST_F(ShellTest, ImageWindowCannotBeClosedResizedOrMaximised)
 {
-    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp")));
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(40, 30), "a.bmp")));
     QMdiSubWindow* window = Frame().MdiArea()->subWindowList().front();
+    const QRect placed = window->geometry();
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    // Dragging the bottom-right corner, then double-clicking the title bar.
+    const QPoint corner(window->width() - 2, window->height() - 2);
+    SendMouse(window, QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
+    SendMouse(window, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(window, QEvent::MouseMove, corner + QPoint(50, 40), Qt::NoButton, Qt::LeftButton);
+    SendMouse(window, QEvent::MouseButtonRelease, corner + QPoint(50, 40), Qt::LeftButton, Qt::NoButton);
+    ProcessEvents();
+    EXPECT_EQ(window->geometry(), placed);
+    const QPoint title(window->width() / 2, 4);
+    SendMouse(window, QEvent::MouseButtonPress, title, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(window, QEvent::MouseButtonRelease, title, Qt::LeftButton, Qt::NoButton);
+    SendMouse(window, QEvent::MouseButtonDblClick, title, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(window, QEvent::MouseButtonRelease, title, Qt::LeftButton, Qt::NoButton);
+    ProcessEvents();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->geometry(), placed);
+
+    // The system menu offers neither size nor maximise, and its close item is refused.
+    ASSERT_NE(window->systemMenu(), nullptr);
+    for (QAction* a : window->systemMenu()->actions()) {
+        const QString text = QString(a->text()).remove(QLatin1Char('&'));
+        if (text == "Size" || text == "Maximize") {
+            EXPECT_FALSE(a->isVisible() && a->isEnabled()) << text.toStdString();
+        }
+        if (text == "Close")
+            a->trigger();
+    }
     EXPECT_FALSE(window->close());
     ProcessEvents();
     EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->geometry(), placed);
 }
 
 TEST_F(ShellTest, NewAsksForTheDocumentType)
@@ -322,7 +359,6 @@ TEST_F(ShellTest, NewAsksForTheDocumentType)
     EXPECT_EQ(App().FindImageView(), nullptr); // the placeholder type is not the image view
     EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowTitle(), "Ostrana1");
     EXPECT_EQ(Frame().CurrentMenuId(), 129);
-
     nextDocumentChoice = 0;
     Command(platform::ID_FILE_NEW);
     EXPECT_NE(App().FindImageView(), nullptr);
