@@ -16,4 +16,6 @@ class HistogramView : public platform::View {
     Q_OBJECT
 public:
     void OnDraw(platform::DeviceContext&) override {}
+    // Only the image view prints; this one handles no command.
+    bool OnCommand(int) override { return false; }
 };

@@ -359,6 +359,16 @@ TEST_F(ShellTest, NewAsksForTheDocumentType)
     EXPECT_EQ(App().FindImageView(), nullptr); // the placeholder type is not the image view
     EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowTitle(), "Ostrana1");
     EXPECT_EQ(Frame().CurrentMenuId(), 129);
+    // Only the image view prints: Ctrl+P in the placeholder window does nothing.
+    int printDialogs = 0;
+    platform::SetPrintHandler([&](QWidget*, QPrinter&) {
+        ++printDialogs;
+        return false;
+    });
+    Command(platform::ID_FILE_PRINT);
+    platform::SetPrintHandler(nullptr);
+    EXPECT_EQ(printDialogs, 0);
+
     nextDocumentChoice = 0;
     Command(platform::ID_FILE_NEW);
     EXPECT_NE(App().FindImageView(), nullptr);
