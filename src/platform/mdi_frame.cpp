@@ -73,7 +73,24 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
         }
-        connect(menu, &QMenu::aboutToShow, this, [this]() { UpdateMenuItems(); });
+        // While a menu is open the message pane shows the prompt of the item under the pointer,
+        // and nothing for an item without one; the idle text returns when the menu closes.
+        connect(menu, &QMenu::aboutToShow, this, [this]() {
+            m_menuOpen = true;
+            if (m_pMessagePane)
+                m_pMessagePane->clear();
+            UpdateMenuItems();
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this]() {
+            m_menuOpen = false;
+            if (m_pMessagePane)
+                m_pMessagePane->setText(m_idleText);
+        });
+        connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+            const auto it = m_prompts.find(action->data().toInt());
+            if (m_pMessagePane && m_menuOpen)
+                m_pMessagePane->setText(it != m_prompts.end() ? it->second : QString());
+        });
     }
     UpdateMenuItems();
 }
@@ -119,6 +136,7 @@ void MdiFrameBase::CreateToolBar(int id, const std::vector<ToolButtonDef>& butto
         action->setData(b.command);
         action->setToolTip(parts.value(1));
         action->setStatusTip(parts.value(0));
+        m_prompts[b.command] = parts.value(0);
         const int command = b.command;
         connect(action, &QAction::triggered, this, [this, command]() { DispatchCommand(command); });
     }
@@ -236,9 +254,11 @@ bool MdiFrameBase::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::StatusTip: {
+        // Outside a menu an empty tip means the idle text; inside one, nothing (a separator,
+        // an item without a prompt) until the item's prompt is shown (above).
         auto* tip = static_cast<QStatusTipEvent*>(event);
         if (m_pMessagePane)
-            m_pMessagePane->setText(tip->tip().isEmpty() ? m_idleText : tip->tip());
+            m_pMessagePane->setText(tip->tip().isEmpty() && !m_menuOpen ? m_idleText : tip->tip());
         return true;
     }
     case QEvent::KeyPress:

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QString>
+#include <map>
 #include <vector>
 
 class QLabel;
@@ -89,6 +90,9 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    // Status prompts by command, from the toolbar's strings; menu items show them too.
+    std::map<int, QString> m_prompts;
+    bool m_menuOpen = false;
     std::vector<std::pair<int, QLabel*>> m_indicators;
     MenuDef m_frameMenu;
     MenuDef m_documentMenu;

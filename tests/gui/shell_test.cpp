@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QtTest/QTest>
 
 #include "app/buffers.h"
 #include "app/main_frame.h"
@@ -121,6 +122,42 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
     EXPECT_FALSE(toolbarItem->isChecked());
     Command(platform::ID_VIEW_STATUS_BAR);
     EXPECT_TRUE(frame.statusBar()->isHidden());
+}
+
+// The message pane while the user walks through a menu with the arrow keys: the prompt of the
+// command under the selection (only the About item has one of our own), nothing for the
+// commands without a prompt, and the idle text once the menu has closed.
+TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
+{
+    const QString aboutPrompt = "プログラム情報、バージョン、著作権を表示します。";
+    auto walk = [&](const std::vector<int>& promptless) {
+        for (QAction* top : Frame().menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            menu->popup(QPoint(0, 0));
+            ProcessEvents();
+            EXPECT_EQ(Frame().MessagePane()->text(), "") << top->text().toStdString();
+            for (int i = 0; i < static_cast<int>(menu->actions().size()); ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QAction* selected = menu->activeAction();
+                ASSERT_NE(selected, nullptr);
+                const int id = selected->data().toInt();
+                if (id == platform::ID_APP_ABOUT) {
+                    EXPECT_EQ(Frame().MessagePane()->text(), aboutPrompt);
+                } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
+                    EXPECT_EQ(Frame().MessagePane()->text(), "") << id;
+                }
+            }
+            QTest::keyClick(menu, Qt::Key_Escape);
+            ProcessEvents();
+            EXPECT_FALSE(menu->isVisible());
+            EXPECT_EQ(Frame().MessagePane()->text(), "レディ") << top->text().toStdString();
+        }
+    };
+    walk({res::ID_FILE_OPEN_NOIMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL,
+          res::ID_HELP_MAIN});
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp")));
+    ASSERT_EQ(Frame().CurrentMenuId(), 129);
+    walk({res::ID_FILE_OPEN_IMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL, res::ID_HELP_DOC});
 }
 
 TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
