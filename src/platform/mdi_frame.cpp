@@ -1,6 +1,7 @@
 #include "platform/mdi_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -118,9 +119,14 @@ void MdiFrameBase::SetAccelerators(const std::vector<AcceleratorDef>& table)
 {
     for (const AcceleratorDef& a : table) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
-        shortcut->setContext(Qt::ApplicationShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         const int id = a.command;
-        connect(shortcut, &QShortcut::activated, this, [this, id]() { DispatchCommand(id); });
+        connect(shortcut, &QShortcut::activated, this, [this, id]() {
+            // The table belongs to the main window. Qt also passes it the keys of the floating
+            // panels it owns, which keep them, as dialogs do.
+            if (QApplication::activeWindow() == this)
+                DispatchCommand(id);
+        });
     }
 }
 

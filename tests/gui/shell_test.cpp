@@ -160,6 +160,35 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
     walk({res::ID_FILE_OPEN_IMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL, res::ID_HELP_DOC});
 }
 
+// The accelerator table is the main window's: in the floating panels the keys stay with the
+// panel.
+TEST_F(ShellTest, AcceleratorsWorkInTheMainWindowOnly)
+{
+    Frame().activateWindow();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &Frame());
+    nextDocumentChoice.reset();
+    nextOpenPath.reset();
+    QTest::keyClick(&Frame(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(documentChoiceNames, QStringList({"Ostrana", "Ostrana"}));
+    QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(openDialogCalls, 1);
+
+    for (QWidget* panel :
+         {dynamic_cast<QWidget*>(App().m_pFunctionDlg), dynamic_cast<QWidget*>(App().m_pResultDlg)}) {
+        ASSERT_NE(panel, nullptr);
+        panel->activateWindow();
+        ProcessEvents();
+        ASSERT_EQ(QApplication::activeWindow(), panel);
+        documentChoiceNames.clear();
+        QTest::keyClick(panel, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(panel, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(documentChoiceNames.isEmpty());
+        EXPECT_EQ(openDialogCalls, 1);
+    }
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+}
+
 TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
 {
     platform::SetLockStateFunction([](int id) { return id == platform::ID_INDICATOR_NUM; });
