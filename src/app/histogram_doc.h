@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/doc_view.h"
+#include "res/icons.h"
 
 // The second, placeholder document type: an empty window that draws nothing.
 class HistogramDoc : public platform::Document {
@@ -10,6 +11,9 @@ public:
 
 class HistogramFrm : public platform::ChildFrame {
     Q_OBJECT
+public:
+    // Both document types show the document icon.
+    HistogramFrm() { setWindowIcon(res::DocumentIcon()); }
 };
 
 class HistogramView : public platform::View {

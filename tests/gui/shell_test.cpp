@@ -25,6 +25,7 @@
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
+#include "res/icons.h"
 #include "res/resource_ids.h"
 #include "view/ostrana_view.h"
 
@@ -425,6 +426,11 @@ TEST_F(ShellTest, NewAsksForTheDocumentType)
     EXPECT_EQ(App().FindImageView(), nullptr); // the placeholder type is not the image view
     EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowTitle(), "Ostrana1");
     EXPECT_EQ(Frame().CurrentMenuId(), 129);
+    // The document icon, as the image window shows it.
+    for (int size : {16, 32})
+        EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowIcon().pixmap(size).toImage(),
+                  res::DocumentIcon().pixmap(size).toImage())
+            << size;
     // Only the image view prints: Ctrl+P in the placeholder window does nothing.
     int printDialogs = 0;
     platform::SetPrintHandler([&](QWidget*, QPrinter&) {
