@@ -466,6 +466,9 @@ TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)
     EXPECT_TRUE(help->DocumentFound());
     EXPECT_EQ(QDir::currentPath(), QDir(platform::AppBase::ProgramFolder()).absolutePath());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana"));
+    // Menus are named as the menu bar shows them, the mnemonic marker left out.
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("「ファイル(F)」→「開く」"));
+    EXPECT_FALSE(help->Browser()->toPlainText().contains("(&"));
     EXPECT_TRUE(messages.empty());
 
     QTemporaryDir empty;
