@@ -21,7 +21,7 @@ namespace {
 
 // --- files written here ---
 
-struct Spec {
+struct FileShape {
     int width = 1;
     int height = 1;
     int bits = 24;
@@ -45,7 +45,7 @@ void Put(QByteArray& b, int at, std::uint32_t v, int bytes)
 }
 
 // Headers of an uncompressed file; the caller fills the pixels from `offBits` on.
-QByteArray Headers(const Spec& s, int paletteBytes, std::int64_t dataBytes, int& offBits)
+QByteArray Headers(const FileShape& s, int paletteBytes, std::int64_t dataBytes, int& offBits)
 {
     const int fileHeader = 14;
     offBits = fileHeader + s.infoSize + paletteBytes + s.gap;
@@ -83,7 +83,7 @@ QByteArray Headers(const Spec& s, int paletteBytes, std::int64_t dataBytes, int&
 
 // A 16-, 24- or 32-bit uncompressed file of random pixels; alpha bytes (also 0) and the row
 // padding are random too. The colours written are kept for 24 and 32 bits.
-Written WriteRgb(const Spec& s, unsigned seed)
+Written WriteRgb(const FileShape& s, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -111,7 +111,7 @@ Written WriteRgb(const Spec& s, unsigned seed)
 // An 8-bit file with a palette of 256 grey levels, pixels x + y.
 QByteArray WritePal8(int width, int height)
 {
-    Spec s;
+    FileShape s;
     s.width = width;
     s.height = height;
     s.bits = 8;
@@ -131,7 +131,7 @@ QByteArray WritePal8(int width, int height)
 // 0 a marked blue.
 QByteArray WriteRle8(int width, int height, const std::vector<unsigned char>& stream)
 {
-    Spec s;
+    FileShape s;
     s.width = width;
     s.height = height;
     s.bits = 8;
@@ -168,7 +168,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-QString Describe(const Spec& s)
+QString Describe(const FileShape& s)
 {
     return QStringLiteral("%1x%2 %3-bit %4 header %5 gap %6%7")
         .arg(s.width)
@@ -253,21 +253,21 @@ void ExpectPlanesHold(const DecodedImage& d, const Written& w)
 
 TEST_F(LoaderTest, DirectRouteMatchesQtReaderAndTheFile)
 {
-    std::vector<Spec> specs;
+    std::vector<FileShape> shapes;
     for (int bits : {24, 32})
         for (bool topDown : {false, true})
             for (int infoSize : {40, 108, 124})
                 for (int width : {1, 2, 3, 4, 5, 7, 9, 33})
-                    specs.push_back(
+                    shapes.push_back(
                         {width, 1 + width % 4 * 3, bits, topDown, infoSize, 0, false, 2835, 3780});
     // Odd offsets, an alpha mask (Qt's reader then gives ARGB32), odd and absent densities.
-    specs.push_back({13, 5, 24, false, 40, 1024, false, 0, 0});
-    specs.push_back({13, 5, 32, true, 124, 3, false, -5, 1});
-    specs.push_back({13, 5, 32, false, 108, 0, true, 2835, 2835});
-    specs.push_back({13, 5, 32, true, 124, 17, true, 2835, 2835});
+    shapes.push_back({13, 5, 24, false, 40, 1024, false, 0, 0});
+    shapes.push_back({13, 5, 32, true, 124, 3, false, -5, 1});
+    shapes.push_back({13, 5, 32, false, 108, 0, true, 2835, 2835});
+    shapes.push_back({13, 5, 32, true, 124, 17, true, 2835, 2835});
 
     unsigned seed = 1;
-    for (const Spec& s : specs) {
+    for (const FileShape& s : shapes) {
         SCOPED_TRACE(Describe(s).toStdString());
         const Written w = WriteRgb(s, seed++);
         const QString path = Save(w.bytes, QStringLiteral("direct_%1.bmp").arg(seed));
@@ -285,7 +285,7 @@ TEST_F(LoaderTest, DirectRouteMatchesQtReaderAndTheFile)
 // Large enough to be cut into bands for worker threads.
 TEST_F(LoaderTest, BandsOfRowsGiveTheSameImageAsOneThread)
 {
-    for (const Spec& s : {Spec{701, 401, 24, false, 40}, Spec{640, 450, 32, true, 124}}) {
+    for (const FileShape& s : {FileShape{701, 401, 24, false, 40}, FileShape{640, 450, 32, true, 124}}) {
         SCOPED_TRACE(Describe(s).toStdString());
         const Written w = WriteRgb(s, 77);
         const QString path = Save(w.bytes, QStringLiteral("bands.bmp"));
@@ -307,7 +307,7 @@ TEST_F(LoaderTest, OtherLayoutsAreLeftToQtReader)
 {
     struct Case {
         const char* what;
-        Spec spec;
+        FileShape shape;
         int offsetDelta; // added to the pixel offset in the header
     };
     const Case cases[] = {
@@ -318,14 +318,14 @@ TEST_F(LoaderTest, OtherLayoutsAreLeftToQtReader)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Written w = WriteRgb(c.spec, 5);
-        Put(w.bytes, 10, static_cast<std::uint32_t>(14 + c.spec.infoSize + c.offsetDelta), 4);
+        Written w = WriteRgb(c.shape, 5);
+        Put(w.bytes, 10, static_cast<std::uint32_t>(14 + c.shape.infoSize + c.offsetDelta), 4);
         const QString path = Save(w.bytes, QStringLiteral("other.bmp"));
         EXPECT_FALSE(DecodesBitmapDirectly(path));
         DecodedImage d;
         ASSERT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
         ExpectWellFormed(d);
-        if (c.spec.bits != 16)
+        if (c.shape.bits != 16)
             ExpectPlanesHold(d, w);
     }
     EXPECT_FALSE(DecodesBitmapDirectly(Save(WritePal8(5, 3), QStringLiteral("pal8.bmp"))));
