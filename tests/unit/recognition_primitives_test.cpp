@@ -11,30 +11,10 @@
 #include "app/message_reporter.h"
 #include "recognition/primitives.h"
 #include "reference/literal_recognition.h"
+#include "reference/message_recorder.h"
 #include "res/strings.h"
 
 namespace {
-
-struct RecordedMessage {
-    std::string text;
-    std::string caption;
-};
-
-class Recorder : public MessageReporter {
-public:
-    Recorder() { SetMessageReporter(this); }
-    ~Recorder() override { SetMessageReporter(nullptr); }
-    void Report(std::string_view text, std::string_view caption) override
-    {
-        messages.push_back({std::string(text), std::string(caption)});
-    }
-    std::vector<RecordedMessage> messages;
-};
-
-struct AllocationFailure {
-    explicit AllocationFailure(long after) { buffers::FailAllocationsAfter(after); }
-    ~AllocationFailure() { buffers::FailAllocationsAfter(-1); }
-};
 
 TEST(ColorWindow, ClampAndBounds)
 {
