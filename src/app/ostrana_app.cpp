@@ -162,6 +162,15 @@ bool COstranaApp::NewImageWindow()
     return true;
 }
 
+void COstranaApp::OnImageLoaded()
+{
+    m_imageLoaded = true;
+    if (m_pFileInfoDlg) {
+        m_pFileInfoDlg->ShowImageSize();
+        m_pFileInfoDlg->ShowFileName();
+    }
+}
+
 bool COstranaApp::OpenImage(const QString& path)
 {
     if (IsRunActive())
@@ -173,11 +182,7 @@ bool COstranaApp::OpenImage(const QString& path)
         m_imageLoaded = false;
         return false;
     }
-    m_imageLoaded = true;
-    if (m_pFileInfoDlg) {
-        m_pFileInfoDlg->ShowImageSize();
-        m_pFileInfoDlg->ShowFileName();
-    }
+    OnImageLoaded();
     return true;
 }
 
@@ -210,11 +215,7 @@ void COstranaApp::OpenImageCommand()
     if (m_imageLoaded)
         ResetForNewImage();
     view->InstallImage(std::move(image));
-    m_imageLoaded = true;
-    if (m_pFileInfoDlg) {
-        m_pFileInfoDlg->ShowImageSize();
-        m_pFileInfoDlg->ShowFileName();
-    }
+    OnImageLoaded();
     RefreshImageView();
 }
 

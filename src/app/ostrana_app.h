@@ -69,6 +69,8 @@ public:
     void ToggleResultPanel();
 
 private:
+    // A new image is in the view: marks it loaded and shows its size and name.
+    void OnImageLoaded();
     void Report(std::string_view text, std::string_view caption) override;
     void CreateFunctionPanel();
     void CreateResultPanel();
