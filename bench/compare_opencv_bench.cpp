@@ -17,11 +17,11 @@
 #include <map>
 #include <random>
 
-#include "app/analysis_state.h"
-#include "app/pixel_surface.h"
-#include "recognition/auto_engine.h"
-#include "recognition/primitives.h"
-#include "view/bitmap_loader.h"
+#include "core/state/analysis_state.h"
+#include "core/state/pixel_surface.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/primitives.h"
+#include "loader/bitmap_loader.h"
 
 namespace {
 
@@ -116,10 +116,10 @@ void BM_Ostrana(benchmark::State& st)
         state.m_mode = MODE_AUTO;
         state.m_targetColor = {kStain[0], kStain[1], kStain[2]};
         PixelSurface surface;
-        surface.bits = reinterpret_cast<std::uint32_t*>(image.bitmap.bits());
-        surface.width = image.bitmap.width();
-        surface.height = image.bitmap.height();
-        surface.stride = image.bitmap.bytesPerLine() / 4;
+        surface.bits = image.bitmap.get();
+        surface.width = image.width;
+        surface.height = image.height;
+        surface.stride = image.width;
         Host host;
         AutoEngine engine;
         const auto loaded = std::chrono::steady_clock::now();

@@ -15,11 +15,11 @@
 #include <new>
 #include <vector>
 
-#include "app/analysis_state.h"
-#include "app/pixel_surface.h"
-#include "recognition/auto_engine.h"
-#include "recognition/manual_engine.h"
-#include "recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/state/pixel_surface.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/manual_engine.h"
+#include "core/recognition/search_area.h"
 #include "reference/literal_engines.h"
 
 // ---- live heap bytes ------------------------------------------------------------------------

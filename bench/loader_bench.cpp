@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "app/buffers.h"
-#include "view/bitmap_loader.h"
+#include "core/state/buffers.h"
+#include "loader/bitmap_loader.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/analysis_state.h"
-#include "recognition/primitives.h"
-#include "recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/recognition/primitives.h"
+#include "core/recognition/search_area.h"
 #include "reference/literal_recognition.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "app/buffers.h"
+#include "core/state/buffers.h"
 #include "app/ostrana_app.h"
 #include "platform/device_context.h"
 #include "view/ostrana_view.h"
@@ -28,14 +28,14 @@ COstranaView* ShowImage(int n)
     DecodedImage image;
     image.width = n;
     image.height = n;
-    image.bitmap = QImage(n, n, QImage::Format_RGB32);
+    image.bitmap = buffers::Allocate<std::uint32_t>(pixels);
     image.red = buffers::Allocate<int>(pixels);
     image.green = buffers::Allocate<int>(pixels);
     image.blue = buffers::Allocate<int>(pixels);
     image.manualLabels = buffers::Allocate<int>(pixels);
     image.autoLabels = buffers::Allocate<int>(pixels);
     for (int y = 0; y < n; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.bitmap.scanLine(y));
+        std::uint32_t* line = image.bitmap.get() + static_cast<std::size_t>(y) * n;
         for (int x = 0; x < n; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * n + x;
             image.red[i] = (x * 7) & 0xFF;

@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
 
-#include "app/analysis_state.h"
-#include "app/message_reporter.h"
+#include "core/state/analysis_state.h"
+#include "core/state/message_reporter.h"
 #include "platform/app_base.h"
 
 class CMainFrame;

@@ -9,16 +9,16 @@
 #include <optional>
 #include <vector>
 
-#include "app/analysis_state.h"
-#include "app/pixel_surface.h"
+#include "core/state/analysis_state.h"
+#include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
-#include "panels/result/info_fields.h"
-#include "recognition/auto_engine.h"
-#include "recognition/manual_engine.h"
-#include "recognition/primitives.h"
-#include "recognition/search_area.h"
+#include "core/results/info_fields.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/manual_engine.h"
+#include "core/recognition/primitives.h"
+#include "core/recognition/search_area.h"
 #include "res/strings.h"
-#include "view/bitmap_loader.h"
+#include "loader/bitmap_loader.h"
 
 namespace cli {
 namespace {
@@ -91,13 +91,13 @@ bool CloseArea(AnalysisState& state, const std::vector<Point>& points)
     return CloseSearchAreaCore(state);
 }
 
-PixelSurface SurfaceOf(QImage& bitmap)
+PixelSurface SurfaceOf(const DecodedImage& image)
 {
     PixelSurface s;
-    s.bits = reinterpret_cast<std::uint32_t*>(bitmap.bits());
-    s.width = bitmap.width();
-    s.height = bitmap.height();
-    s.stride = bitmap.bytesPerLine() / 4;
+    s.bits = image.bitmap.get();
+    s.width = image.width;
+    s.height = image.height;
+    s.stride = image.width;
     return s;
 }
 
@@ -227,7 +227,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
     state.m_auto.labelMap = std::move(image.autoLabels);
     state.m_imageLoaded = true;
     state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
-    const PixelSurface surface = SurfaceOf(image.bitmap);
+    const PixelSurface surface = SurfaceOf(image);
 
     if (!o.area.empty() && !CloseArea(state, o.area)) {
         out.status = kExitFailed;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "app/message_reporter.h"
+#include "core/state/message_reporter.h"
 #include "res/strings.h"
 
 namespace cli {

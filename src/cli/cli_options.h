@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/state/analysis_state.h"
 
 // The command line of ostrana-cli, checked as far as it can be without an image. The image
 // dependent ranges (0 < x < width, 0 < y < height) are checked per image.

@@ -12,7 +12,7 @@
 #include "cli/cli_job.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
-#include "platform/handlers.h"
+#include "core/state/memory.h"
 #include "res/strings.h"
 
 int main(int argc, char** argv)
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         // Set once here, so that the loaders of the worker threads only read it.
         QImageReader::setAllocationLimit(0);
         cli::InstallMessageRouting();
-        return cli::RunBatch(options, stdout, stderr, platform::AvailableMemoryBytes());
+        return cli::RunBatch(options, stdout, stderr, memory::AvailableMemoryBytes());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ostrana-cli: %s\n", e.what());
     } catch (...) {

@@ -1,14 +1,7 @@
-# ostrana-cli: the command-line counter. It needs the Qt-free core, the bitmap loader and Qt Gui
-# (for the image reader), no windows.
-add_executable(ostrana-cli
-  ${CMAKE_CURRENT_LIST_DIR}/cli_batch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_job.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_messages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_options.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cli_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ostrana_cli.cpp
-)
-target_link_libraries(ostrana-cli PRIVATE ostrana_loader ostrana_core Qt6::Gui)
+# ostrana-cli: the command-line counter. It needs the Qt-free core and the bitmap loader, no windows.
+file(GLOB OSTRANA_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
+add_executable(ostrana-cli ${OSTRANA_CLI_SOURCES})
+target_link_libraries(ostrana-cli PRIVATE ostrana_loader ostrana_core)
 
 # The benchmark of bench/cli_bench.cpp starts this program; it is defined later by the
 # top level, so the hookup waits until the end of the directory.

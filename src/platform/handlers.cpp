@@ -25,7 +25,6 @@ ColorHandler g_color;
 ChoiceHandler g_choice;
 PrintHandler g_print;
 CursorPosFunction g_cursorPos;
-MemoryFunction g_memory;
 ClipboardHandler g_clipboard;
 } // namespace
 
@@ -152,30 +151,6 @@ bool EmptyClipboard()
     return true;
 }
 
-std::uint64_t AvailableMemoryBytes()
-{
-    if (g_memory)
-        return g_memory();
-    // MemAvailable counts what can be had without swapping.
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (meminfo.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = meminfo.readAll().split('\n');
-        for (const QByteArray& line : lines) {
-            if (line.startsWith("MemAvailable:")) {
-                const QList<QByteArray> fields = line.simplified().split(' ');
-                if (fields.size() >= 2)
-                    return fields[1].toULongLong() * 1024ull;
-            }
-        }
-    }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    return (pages > 0 && pageSize > 0) ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-                                       : 0;
-}
-
-void SetAvailableMemoryFunction(MemoryFunction function) { g_memory = std::move(function); }
-
 void SetClipboardHandler(ClipboardHandler handler) { g_clipboard = std::move(handler); }
 
 void ResetHandlers()
@@ -186,7 +161,6 @@ void ResetHandlers()
     g_choice = nullptr;
     g_print = nullptr;
     g_cursorPos = nullptr;
-    g_memory = nullptr;
     g_clipboard = nullptr;
 }
 

@@ -63,11 +63,6 @@ bool EmptyClipboard();
 using ClipboardHandler = std::function<bool(const std::optional<QString>& text)>;
 void SetClipboardHandler(ClipboardHandler handler);
 
-// --- memory the machine can give a new image ---
-std::uint64_t AvailableMemoryBytes();
-using MemoryFunction = std::function<std::uint64_t()>;
-void SetAvailableMemoryFunction(MemoryFunction function);
-
 // Resets every handler to the real facility.
 void ResetHandlers();
 

@@ -11,9 +11,9 @@
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "platform/mdi_frame.h"
-#include "recognition/primitives.h"
-#include "recognition/progress_dlg.h"
-#include "recognition/search_area.h"
+#include "core/recognition/primitives.h"
+#include "view/progress_dlg.h"
+#include "core/recognition/search_area.h"
 #include "res/strings.h"
 
 namespace {
@@ -109,6 +109,18 @@ void PaintLabelPixels(const int* labels, int width, int selected, QRgb color, QI
             line[x] = row[x] == selected ? color : line[x];
     }
 }
+// The decoded off-screen image becomes the view's without a copy; the QImage frees it.
+QImage WrapBitmap(DecodedImage& image)
+{
+    std::uint32_t* bits = image.bitmap.release();
+    QImage wrapped(reinterpret_cast<uchar*>(bits), image.width, image.height, image.width * 4,
+                   QImage::Format_RGB32, [](void* p) { delete[] static_cast<std::uint32_t*>(p); }, bits);
+    if (image.xPixelsPerMeter != 0)
+        wrapped.setDotsPerMeterX(image.xPixelsPerMeter);
+    if (image.yPixelsPerMeter != 0)
+        wrapped.setDotsPerMeterY(image.yPixelsPerMeter);
+    return wrapped;
+}
 } // namespace
 
 COstranaView::COstranaView() = default;
@@ -163,7 +175,7 @@ void COstranaView::InstallImage(DecodedImage&& image)
 {
     COstranaApp& app = App();
     ReleaseEngineBuffers();
-    m_bitmap = std::move(image.bitmap);
+    m_bitmap = WrapBitmap(image);
     app.m_width = image.width;
     app.m_height = image.height;
     app.m_red = std::move(image.red);

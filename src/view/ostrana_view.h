@@ -2,11 +2,11 @@
 #include <QImage>
 #include <QString>
 
-#include "app/pixel_surface.h"
+#include "core/state/pixel_surface.h"
 #include "platform/doc_view.h"
-#include "recognition/auto_engine.h"
-#include "recognition/manual_engine.h"
-#include "view/bitmap_loader.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/manual_engine.h"
+#include "loader/bitmap_loader.h"
 
 class COstranaApp;
 

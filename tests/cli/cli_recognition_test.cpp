@@ -6,12 +6,12 @@
 #include <optional>
 #include <random>
 
-#include "app/analysis_state.h"
-#include "app/message_reporter.h"
-#include "app/pixel_surface.h"
+#include "core/state/analysis_state.h"
+#include "core/state/message_reporter.h"
+#include "core/state/pixel_surface.h"
 #include "cli_support.h"
-#include "recognition/primitives.h"
-#include "recognition/search_area.h"
+#include "core/recognition/primitives.h"
+#include "core/recognition/search_area.h"
 #include "reference/literal_engines.h"
 
 using namespace clitest;

@@ -13,9 +13,10 @@
 #include <set>
 #include <vector>
 
-#include "app/buffers.h"
+#include "core/state/buffers.h"
+#include "core/state/memory.h"
 #include "platform/handlers.h"
-#include "view/bitmap_loader.h"
+#include "loader/bitmap_loader.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ protected:
     {
         SetBitmapLoaderThreads(0);
         buffers::FailAllocationsAfter(-1);
-        platform::SetAvailableMemoryFunction(nullptr);
+        memory::SetAvailableMemoryFunction(nullptr);
     }
 
     QString Save(const QByteArray& bytes, const QString& name)
@@ -194,9 +195,7 @@ void ExpectWellFormed(const DecodedImage& d)
 {
     const std::size_t n = static_cast<std::size_t>(d.width) * d.height;
     ASSERT_TRUE(d.red && d.green && d.blue && d.manualLabels && d.autoLabels);
-    EXPECT_EQ(d.bitmap.format(), QImage::Format_RGB32);
-    EXPECT_EQ(d.bitmap.width(), d.width);
-    EXPECT_EQ(d.bitmap.height(), d.height);
+    ASSERT_TRUE(d.bitmap);
     for (std::size_t i = 0; i < n; ++i) {
         if (d.manualLabels[i] != -1 || d.autoLabels[i] != -1) {
             ADD_FAILURE() << "label map not -1 at " << i;
@@ -204,11 +203,11 @@ void ExpectWellFormed(const DecodedImage& d)
         }
     }
     for (int y = 0; y < d.height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(d.bitmap.constScanLine(y));
+        const std::uint32_t* line = d.bitmap.get() + static_cast<std::size_t>(y) * d.width;
         for (int x = 0; x < d.width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * d.width + x;
             if (line[x] !=
-                (0xFF000000u | (QRgb(d.red[i]) << 16) | (QRgb(d.green[i]) << 8) | QRgb(d.blue[i]))) {
+                (0xFF000000u | (std::uint32_t(d.red[i]) << 16) | (std::uint32_t(d.green[i]) << 8) | std::uint32_t(d.blue[i]))) {
                 ADD_FAILURE() << "image and planes differ at " << x << ", " << y;
                 return;
             }
@@ -224,13 +223,12 @@ void ExpectSame(const DecodedImage& a, const DecodedImage& b)
     EXPECT_EQ(FirstDifference(a.red.get(), b.red.get(), n), -1);
     EXPECT_EQ(FirstDifference(a.green.get(), b.green.get(), n), -1);
     EXPECT_EQ(FirstDifference(a.blue.get(), b.blue.get(), n), -1);
-    EXPECT_EQ(a.bitmap.format(), b.bitmap.format());
-    EXPECT_EQ(a.bitmap.size(), b.bitmap.size());
-    EXPECT_EQ(a.bitmap.dotsPerMeterX(), b.bitmap.dotsPerMeterX());
-    EXPECT_EQ(a.bitmap.dotsPerMeterY(), b.bitmap.dotsPerMeterY());
-    for (int y = 0; y < std::min(a.bitmap.height(), b.bitmap.height()); ++y) {
-        if (std::memcmp(a.bitmap.constScanLine(y), b.bitmap.constScanLine(y),
-                        static_cast<std::size_t>(a.width) * 4) != 0) {
+    ASSERT_TRUE(a.bitmap && b.bitmap);
+    EXPECT_EQ(a.xPixelsPerMeter, b.xPixelsPerMeter);
+    EXPECT_EQ(a.yPixelsPerMeter, b.yPixelsPerMeter);
+    for (int y = 0; y < a.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width);
+        if (std::memcmp(a.bitmap.get() + row, b.bitmap.get() + row, static_cast<std::size_t>(a.width) * 4) != 0) {
             ADD_FAILURE() << "image row " << y << " differs";
             return;
         }
@@ -488,16 +486,16 @@ TEST_F(LoaderTest, MemoryChecksAndAllocationFailuresGiveNoMemory)
             EXPECT_FALSE(d.red);
         }
         // The header's size against the memory there is: 24 bytes a pixel.
-        platform::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24 - 1); });
+        memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24 - 1); });
         DecodedImage d;
         EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::NoMemory);
-        platform::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24); });
+        memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24); });
         EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
-        platform::SetAvailableMemoryFunction(nullptr);
+        memory::SetAvailableMemoryFunction(nullptr);
     }
 
     // More pixels than int indexes, or than the machine holds, whatever the file holds.
-    platform::SetAvailableMemoryFunction([] { return std::uint64_t(16) << 30; });
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t(16) << 30; });
     for (const auto& size : {std::pair{70000, 70000}, std::pair{2000000, 1000}}) {
         Written w = WriteRgb({4, 4, 24, false, 40}, 1);
         Put(w.bytes, 18, static_cast<std::uint32_t>(size.first), 4);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "gui/support/app_fixture.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/operation/tab_dlg1.h"

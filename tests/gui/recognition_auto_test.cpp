@@ -4,11 +4,11 @@
 // Mode 1 click discarding the run.
 #include <QMenuBar>
 
-#include "app/buffers.h"
+#include "core/state/buffers.h"
 #include "app/main_frame.h"
 #include "gui/operation_test_support.h"
 #include "gui/recognition_test_support.h"
-#include "recognition/search_area.h"
+#include "core/recognition/search_area.h"
 #include "res/strings.h"
 
 namespace {

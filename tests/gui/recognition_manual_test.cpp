@@ -1,7 +1,7 @@
 // Mode 1 from end to end through the windows: "開始" on, clicks on the cells of an image drawn
 // by the test, the list, histogram and information pages, the paint and the numbers in the
 // frame shown, undo with "クリア", "オールクリア" and the 1000-region limit.
-#include "app/buffers.h"
+#include "core/state/buffers.h"
 #include "gui/recognition_test_support.h"
 #include "res/strings.h"
 

@@ -13,7 +13,7 @@
 
 #include "gui/view_test_support.h"
 #include "platform/commands.h"
-#include "recognition/progress_dlg.h"
+#include "view/progress_dlg.h"
 #include "reference/literal_engines.h"
 #include "reference/literal_recognition.h"
 #include "res/dialog_progress.h"

@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
-#include "app/buffers.h"
+#include "core/state/buffers.h"
 #include "app/main_frame.h"
 #include "gui/support/app_fixture.h"
 #include "platform/app_base.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "gui/support/app_fixture.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
 #include "reference/literal_recognition.h"
 #include "res/strings.h"
 

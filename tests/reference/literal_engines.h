@@ -2,12 +2,12 @@
 // Manual and automatic recognition written plainly, step by step over whole-image masks, as
 // the yardstick for src/recognition/manual_engine and auto_engine.
 
-#include "app/analysis_state.h"
-#include "app/colorref.h"
-#include "app/pixel_surface.h"
-#include "recognition/auto_engine.h"
-#include "recognition/manual_engine.h"
-#include "recognition/primitives.h"
+#include "core/state/analysis_state.h"
+#include "core/state/colorref.h"
+#include "core/state/pixel_surface.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/manual_engine.h"
+#include "core/recognition/primitives.h"
 
 namespace ref {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
 #include "res/strings.h"
 
 namespace ref {

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
 
 // Test helpers for the Qt-free code: a reporter that records every message while it lives, and
 // a scope during which allocations fail after a given number of successes.

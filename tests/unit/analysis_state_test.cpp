@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/analysis_state.h"
-#include "app/buffers.h"
+#include "core/state/analysis_state.h"
+#include "core/state/buffers.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <random>
 
-#include "app/buffers.h"
-#include "recognition/auto_engine.h"
-#include "recognition/gray_sum.h"
-#include "recognition/primitives.h"
+#include "core/state/buffers.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/gray_sum.h"
+#include "core/recognition/primitives.h"
 #include "reference/literal_engines.h"
 #include "res/strings.h"
 #include "unit/engine_test_support.h"

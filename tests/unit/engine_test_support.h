@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/analysis_state.h"
-#include "app/message_reporter.h"
-#include "app/pixel_surface.h"
-#include "recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/state/message_reporter.h"
+#include "core/state/pixel_surface.h"
+#include "core/recognition/search_area.h"
 
 namespace enginetest {
 

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "app/buffers.h"
-#include "recognition/manual_engine.h"
+#include "core/state/buffers.h"
+#include "core/recognition/manual_engine.h"
 #include "reference/literal_engines.h"
 #include "res/strings.h"
 #include "unit/engine_test_support.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
-#include "recognition/primitives.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
+#include "core/recognition/primitives.h"
 #include "reference/literal_recognition.h"
 #include "reference/message_recorder.h"
 #include "res/strings.h"

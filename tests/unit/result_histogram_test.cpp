@@ -1,8 +1,8 @@
 // The arithmetic of the histogram page: range, bins with the overflow rule, scale, markers.
 #include <gtest/gtest.h>
 
-#include "app/analysis_state.h"
-#include "panels/result/histogram_bins.h"
+#include "core/state/analysis_state.h"
+#include "core/results/histogram_bins.h"
 
 namespace {
 

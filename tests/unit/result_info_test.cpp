@@ -1,8 +1,8 @@
 // The information page's result fields and formats.
 #include <gtest/gtest.h>
 
-#include "app/analysis_state.h"
-#include "panels/result/info_fields.h"
+#include "core/state/analysis_state.h"
+#include "core/results/info_fields.h"
 
 namespace {
 

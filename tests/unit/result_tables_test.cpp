@@ -1,8 +1,8 @@
 // The two clipboard tables of the result pages.
 #include <gtest/gtest.h>
 
-#include "app/analysis_state.h"
-#include "panels/result/clipboard_tables.h"
+#include "core/state/analysis_state.h"
+#include "core/results/clipboard_tables.h"
 
 namespace {
 

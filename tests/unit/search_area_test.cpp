@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
-#include "app/buffers.h"
-#include "app/message_reporter.h"
-#include "recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
+#include "core/recognition/search_area.h"
 #include "reference/literal_recognition.h"
 #include "reference/message_recorder.h"
 #include "res/strings.h"

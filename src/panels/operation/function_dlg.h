@@ -1,5 +1,5 @@
 #pragma once
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "panels/operation/tab_dlg1.h"
 #include "panels/operation/tab_dlg2.h"
 #include "platform/dialog.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/colorref.h"
+#include "core/state/colorref.h"
 #include "res/strings_operation.h"
 
 // A swatch is an empty static painted in the colour of its brush.

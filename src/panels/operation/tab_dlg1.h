@@ -1,7 +1,7 @@
 #pragma once
 #include <QBrush>
 
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
 
 // The Mode 1 page of the operation panel: the start switch of manual recognition, the fill

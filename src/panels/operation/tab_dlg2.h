@@ -1,7 +1,7 @@
 #pragma once
 #include <QBrush>
 
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
 
 // The Mode 2 page of the operation panel: the target-colour switch and swatch, the fill colour

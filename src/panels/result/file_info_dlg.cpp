@@ -1,8 +1,8 @@
 #include "panels/result/file_info_dlg.h"
 
 #include "app/ostrana_app.h"
-#include "panels/result/clipboard_tables.h"
-#include "panels/result/info_fields.h"
+#include "core/results/clipboard_tables.h"
+#include "core/results/info_fields.h"
 #include "platform/handlers.h"
 #include "res/dialog_result.h"
 #include "res/strings.h"

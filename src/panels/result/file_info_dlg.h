@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
 
 // The information page (dialog 137): image name and size, the pixel under the cursor, the

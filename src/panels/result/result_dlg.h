@@ -1,5 +1,5 @@
 #pragma once
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 #include "panels/result/file_info_dlg.h"
 #include "panels/result/tab_histogram.h"
 #include "panels/result/tab_list.h"

@@ -2,8 +2,8 @@
 #include <QPoint>
 #include <array>
 
-#include "app/page_interfaces.h"
-#include "panels/result/histogram_bins.h"
+#include "core/state/page_interfaces.h"
+#include "core/results/histogram_bins.h"
 #include "platform/dialog.h"
 
 // The graph page (dialog 136): a histogram of region sizes in 100 bins, drawn by the page

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/ostrana_app.h"
-#include "panels/result/clipboard_tables.h"
+#include "core/results/clipboard_tables.h"
 #include "panels/result/region_row_model.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/colorref.h"
-#include "app/page_interfaces.h"
+#include "core/state/colorref.h"
+#include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
 
 class QTableView;

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "app/main_frame.h"
+#include "core/state/memory.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
 #include "res/resource_ids.h"
@@ -16,6 +17,7 @@ void AppFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     platform::ResetHandlers();
+    memory::SetAvailableMemoryFunction(nullptr);
     platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption) {
         messages.push_back({text, caption});
     });
@@ -44,6 +46,7 @@ void AppFixture::TearDown()
     m_app.reset();
     platform::HelpWindow::DestroyInstance();
     platform::ResetHandlers();
+    memory::SetAvailableMemoryFunction(nullptr);
     QApplication::processEvents();
 }
 

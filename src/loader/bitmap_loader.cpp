@@ -1,4 +1,4 @@
-#include "view/bitmap_loader.h"
+#include "loader/bitmap_loader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/buffers.h"
-#include "platform/handlers.h"
+#include "core/state/buffers.h"
+#include "core/state/memory.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ bool FitsMachine(std::int64_t width, std::int64_t height)
         return true; // not a size at all: the decoder refuses it
     const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     return pixels <= static_cast<std::uint64_t>(INT_MAX) &&
-           pixels * kBytesPerLoadedPixel <= platform::AvailableMemoryBytes();
+           pixels * kBytesPerLoadedPixel <= memory::AvailableMemoryBytes();
 }
 
 // Where the pixels of a file this loader decodes itself lie: uncompressed 24 or 32 bits per
@@ -312,18 +312,16 @@ LoadOutcome ReadDirect(QFile& file, const DirectLayout& l, DecodedImage& out)
     DecodedImage d;
     d.width = l.width;
     d.height = l.height;
-    d.bitmap = QImage(l.width, l.height, QImage::Format_RGB32);
-    if (d.bitmap.isNull())
-        return LoadOutcome::NoMemory;
-    buffers::AdviseHugePages(d.bitmap.constBits(), static_cast<std::size_t>(d.bitmap.sizeInBytes()));
     const std::size_t n = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
+    d.bitmap = buffers::Allocate<std::uint32_t>(n);
+    if (!d.bitmap)
+        return LoadOutcome::NoMemory;
+    buffers::AdviseHugePages(d.bitmap.get(), n * sizeof(std::uint32_t));
     if (!AllocatePlanes(d, n))
         return LoadOutcome::NoMemory;
     AdviseHugePages(d, n);
-    if (l.xPelsPerMeter != 0)
-        d.bitmap.setDotsPerMeterX(l.xPelsPerMeter);
-    if (l.yPelsPerMeter != 0)
-        d.bitmap.setDotsPerMeterY(l.yPelsPerMeter);
+    d.xPixelsPerMeter = l.xPelsPerMeter;
+    d.yPixelsPerMeter = l.yPelsPerMeter;
 
     const int bands = BandCount(n, l.height);
     const int chunkRows = static_cast<int>(
@@ -336,9 +334,7 @@ LoadOutcome ReadDirect(QFile& file, const DirectLayout& l, DecodedImage& out)
     }
 
     const int fd = file.handle();
-    // Taken here: bits() may detach, which must not happen on the workers.
-    uchar* bits = d.bitmap.bits();
-    const std::size_t bytesPerLine = static_cast<std::size_t>(d.bitmap.bytesPerLine());
+    std::uint32_t* bits = d.bitmap.get();
     const auto convert = l.bytesPerPixel == 3 ? ConvertRow24 : ConvertRow32;
     const bool read = RunBands(l.height, bands, [&](int band, int firstRow, int endRow) {
         FillLabels(d, firstRow, endRow);
@@ -353,8 +349,7 @@ LoadOutcome ReadDirect(QFile& file, const DirectLayout& l, DecodedImage& out)
                 return false;
             for (int k = 0; k < rows; ++k) {
                 const unsigned char* src = chunk + (l.topDown ? k : rows - 1 - k) * l.stride;
-                auto* line =
-                    reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y + k) * bytesPerLine);
+                std::uint32_t* line = bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(l.width);
                 convert(src, l.width, RowOf(d, y + k), line);
             }
         }
@@ -469,9 +464,16 @@ LoadOutcome ReadWithQt(QFile& file, const Header& header, DecodedImage& out)
         }
         return true;
     });
-    if (image.format() != QImage::Format_RGB32)
-        image.reinterpretAsFormat(QImage::Format_RGB32);
-    d.bitmap = std::move(image);
+    d.bitmap = buffers::Allocate<std::uint32_t>(n);
+    if (!d.bitmap)
+        return LoadOutcome::NoMemory;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(d.bitmap.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                    bits + static_cast<std::size_t>(y) * bytesPerLine, static_cast<std::size_t>(width) * 4);
+    if (header.length >= kFileHeaderSize + 40 && header.U32(14) >= 40) {
+        d.xPixelsPerMeter = header.I32(38);
+        d.yPixelsPerMeter = header.I32(42);
+    }
     out = std::move(d);
     return LoadOutcome::Loaded;
 }

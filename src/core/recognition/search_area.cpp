@@ -1,13 +1,13 @@
-#include "recognition/search_area.h"
+#include "core/recognition/search_area.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "app/analysis_state.h"
-#include "app/buffers.h"
-#include "app/message_reporter.h"
+#include "core/state/analysis_state.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
 #include "res/strings.h"
 
 // Single-precision arrays throughout; every expression is evaluated in double from its float

@@ -1,8 +1,8 @@
-#include "panels/result/histogram_bins.h"
+#include "core/results/histogram_bins.h"
 
 #include <algorithm>
 
-#include "app/analysis_state.h"
+#include "core/state/analysis_state.h"
 
 namespace histogram {
 

@@ -1,12 +1,12 @@
-#include "recognition/manual_engine.h"
+#include "core/recognition/manual_engine.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
-#include "recognition/queue_codec.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
+#include "core/recognition/queue_codec.h"
 #include "res/strings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/message_reporter.h"
+#include "core/state/message_reporter.h"
 
 namespace {
 MessageReporter* g_reporter = nullptr;

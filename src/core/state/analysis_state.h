@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page_interfaces.h"
+#include "core/state/page_interfaces.h"
 
 constexpr int MODE_MANUAL = 100;
 constexpr int MODE_AUTO = 102;

@@ -1,4 +1,4 @@
-#include "recognition/progress_dlg.h"
+#include "view/progress_dlg.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
-#include "panels/result/clipboard_tables.h"
+#include "core/results/clipboard_tables.h"
 
 #include <algorithm>
 #include <new>
 
-#include "app/analysis_state.h"
+#include "core/state/analysis_state.h"
 #include "res/strings_result.h"
 
 namespace tables {

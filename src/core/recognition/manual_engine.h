@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/analysis_state.h"
-#include "app/colorref.h"
-#include "app/pixel_surface.h"
-#include "recognition/primitives.h"
-#include "recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/state/colorref.h"
+#include "core/state/pixel_surface.h"
+#include "core/recognition/primitives.h"
+#include "core/recognition/search_area.h"
 
 // What a manual click ended with; the view acts on it.
 enum class ManualOutcome {

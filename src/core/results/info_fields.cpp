@@ -1,9 +1,9 @@
-#include "panels/result/info_fields.h"
+#include "core/results/info_fields.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/analysis_state.h"
+#include "core/state/analysis_state.h"
 #include "res/strings_result.h"
 
 namespace info {

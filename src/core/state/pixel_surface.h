@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/colorref.h"
+#include "core/state/colorref.h"
 
 // A view of a 32-bit off-screen image in memory: each pixel is 0xFFRRGGBB, rows are `stride`
 // pixels apart. The image view hands one to the recognition code so that fills are painted

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/analysis_state.h"
-#include "app/colorref.h"
-#include "app/pixel_surface.h"
-#include "recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/state/colorref.h"
+#include "core/state/pixel_surface.h"
+#include "core/recognition/search_area.h"
 
 // How an automatic run ended.
 enum class AutoOutcome {

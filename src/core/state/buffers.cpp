@@ -1,4 +1,4 @@
-#include "app/buffers.h"
+#include "core/state/buffers.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/colorref.h"
+#include "core/state/colorref.h"
 
 // What the analysis code needs of the panels and pages. The windows implement these; the
 // analysis state points at them and every call is skipped while a pointer is null.

@@ -1,15 +1,15 @@
-#include "recognition/auto_engine.h"
+#include "core/recognition/auto_engine.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
-#include "recognition/gray_sum.h"
-#include "recognition/primitives.h"
-#include "recognition/queue_codec.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
+#include "core/recognition/gray_sum.h"
+#include "core/recognition/primitives.h"
+#include "core/recognition/queue_codec.h"
 #include "res/strings.h"
 
 namespace {

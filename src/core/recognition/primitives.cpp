@@ -1,10 +1,10 @@
-#include "recognition/primitives.h"
+#include "core/recognition/primitives.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "app/buffers.h"
-#include "app/message_reporter.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
 #include "res/strings.h"
 
 int Clamp(int value, int max, int min)

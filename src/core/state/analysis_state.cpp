@@ -1,4 +1,4 @@
-#include "app/analysis_state.h"
+#include "core/state/analysis_state.h"
 
 #include <algorithm>
 

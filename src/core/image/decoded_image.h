@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+// An image file read into memory: the off-screen image (one 0xFFRRGGBB word per pixel, rows
+// `width` words apart) and the three pixel planes with two label maps filled with -1, all of
+// width x height elements, row-major.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<std::uint32_t[]> bitmap;
+    std::unique_ptr<int[]> red;
+    std::unique_ptr<int[]> green;
+    std::unique_ptr<int[]> blue;
+    std::unique_ptr<int[]> manualLabels;
+    std::unique_ptr<int[]> autoLabels;
+    // The resolution the file states, in pixels per metre; 0 when it states none.
+    int xPixelsPerMeter = 0;
+    int yPixelsPerMeter = 0;
+};
+
+enum class LoadOutcome {
+    Loaded,
+    NotBitmap, // missing, unreadable, a folder, not an image, broken or cut short
+    NoMemory,  // too large for this machine, or an allocation failed
+};
+
+// Bytes a loaded image costs per pixel: three planes, two label maps and the off-screen image.
+inline constexpr std::uint64_t kBytesPerLoadedPixel = 24;

@@ -1,6 +1,0 @@
-list(APPEND OSTRANA_CORE_SOURCES
-)
-list(APPEND OSTRANA_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/bitmap_loader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ostrana_view.cpp
-)
