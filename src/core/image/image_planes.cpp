@@ -1,0 +1,59 @@
+#include "core/image/image_planes.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/state/buffers.h"
+#include "core/state/memory.h"
+
+namespace image {
+
+bool FitsMachine(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return true;
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    return pixels <= static_cast<std::uint64_t>(INT_MAX) &&
+           pixels * kBytesPerLoadedPixel <= memory::AvailableMemoryBytes();
+}
+
+bool AllocateDecoded(DecodedImage& d, int width, int height)
+{
+    d = DecodedImage{};
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    DecodedImage fresh;
+    fresh.width = width;
+    fresh.height = height;
+    fresh.bitmap = buffers::Allocate<std::uint32_t>(n);
+    fresh.red = buffers::Allocate<int>(n);
+    fresh.green = buffers::Allocate<int>(n);
+    fresh.blue = buffers::Allocate<int>(n);
+    fresh.manualLabels = buffers::Allocate<int>(n);
+    fresh.autoLabels = buffers::Allocate<int>(n);
+    if (!fresh.bitmap || !fresh.red || !fresh.green || !fresh.blue || !fresh.manualLabels || !fresh.autoLabels)
+        return false;
+    buffers::AdviseHugePages(fresh.bitmap.get(), n * sizeof(std::uint32_t));
+    for (const int* plane : {fresh.red.get(), fresh.green.get(), fresh.blue.get(), fresh.manualLabels.get(),
+                             fresh.autoLabels.get()})
+        buffers::AdviseHugePages(plane, n * sizeof(int));
+    std::memset(fresh.manualLabels.get(), 0xFF, n * sizeof(int));
+    std::memset(fresh.autoLabels.get(), 0xFF, n * sizeof(int));
+    d = std::move(fresh);
+    return true;
+}
+
+void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb)
+{
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+    for (int x = 0; x < d.width; ++x)
+        StorePixel(d, row + static_cast<std::size_t>(x), rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+}
+
+void StoreRowGrey(DecodedImage& d, int y, const std::uint8_t* grey)
+{
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+    for (int x = 0; x < d.width; ++x)
+        StorePixel(d, row + static_cast<std::size_t>(x), grey[x], grey[x], grey[x]);
+}
+
+} // namespace image

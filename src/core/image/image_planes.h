@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/image/decoded_image.h"
+
+// What every decoder does with its rows: the buffers of a DecodedImage made at once, label
+// maps at -1, and rows of 8-bit colour stored into the planes and the off-screen image.
+namespace image {
+
+// Whether an image of this claimed size may be decoded here: at most INT_MAX pixels and
+// kBytesPerLoadedPixel a pixel within the free memory. Non-positive sizes pass (the decoder
+// refuses them itself).
+bool FitsMachine(std::int64_t width, std::int64_t height);
+
+// Allocates the six buffers of width x height (advised into huge pages) and fills both label
+// maps with -1. False, with `d` empty, when an allocation fails.
+bool AllocateDecoded(DecodedImage& d, int width, int height);
+
+// Row y from 8-bit R, G, B triples (3 bytes a pixel).
+void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb);
+// Row y from one 8-bit grey value a pixel: R = G = B.
+void StoreRowGrey(DecodedImage& d, int y, const std::uint8_t* grey);
+// One pixel.
+inline void StorePixel(DecodedImage& d, std::size_t i, int r, int g, int b)
+{
+    d.red[i] = r;
+    d.green[i] = g;
+    d.blue[i] = b;
+    d.bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+                  static_cast<std::uint32_t>(b);
+}
+
+} // namespace image
