@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/image/image_file.h"
+
+// The decoders behind ReadImageFile, one a format. Each reads page options.page of an open
+// file (a descriptor the caller owns and closes; read with pread from offset 0, or dup'ed for a
+// library that wants a FILE*), checks the claimed size with FitsMachine before it allocates
+// anything, stores the rows through image_planes.h and gives its reason when it refuses.
+namespace image {
+
+enum class Format { Unknown, Bmp, Tiff, Png, Jpeg };
+
+// From the first bytes of the file (at least 8 of them, fewer at the end of a short file).
+Format SniffFormat(const unsigned char* bytes, std::size_t length);
+
+LoadResult DecodeBmp(int fd, DecodedImage& out, const DecodeOptions& options);
+LoadResult DecodeTiff(int fd, DecodedImage& out, const DecodeOptions& options);
+LoadResult DecodePng(int fd, DecodedImage& out, const DecodeOptions& options);
+LoadResult DecodeJpeg(int fd, DecodedImage& out, const DecodeOptions& options);
+
+std::vector<PageInfo> ListTiffPages(int fd);
+// Width and height from the headers alone; nullopt when the file is not of that format.
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedBmpSize(int fd);
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedTiffSize(int fd, int page);
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedPngSize(int fd);
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedJpegSize(int fd);
+
+} // namespace image
