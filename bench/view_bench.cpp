@@ -46,8 +46,7 @@ COstranaView* ShowImage(int n)
             line[x] = qRgb(image.red[i], image.green[i], image.blue[i]);
         }
     }
-    view->InstallImage(std::move(image));
-    app.m_imageLoaded = true;
+    app.Flow().ReplaceImage(std::move(image), "bench.bmp");
     app.m_mode = MODE_MANUAL;
     app.m_manual.count = 1;
     app.m_manual.selected = 0;
@@ -85,7 +84,7 @@ void BM_RepaintOriginal(benchmark::State& state)
 {
     COstranaView* view = ShowImage(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        view->RepaintOriginal();
+        g_app->Flow().RestoreImagePixels();
         benchmark::DoNotOptimize(view->OffscreenImage().constBits());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));

@@ -29,29 +29,6 @@ bool CMainFrame::LoadFrame()
     return true;
 }
 
-bool CMainFrame::OnCommand(int id)
-{
-    COstranaApp* app = COstranaApp::Get();
-    switch (id) {
-    case res::ID_FILE_OPEN_IMAGE:
-    case res::ID_FILE_OPEN_NOIMAGE:
-        app->OpenImageCommand();
-        return true;
-    case res::ID_VIEW_FUNCTION_PANEL:
-        app->ToggleFunctionPanel();
-        return true;
-    case res::ID_VIEW_RESULT_PANEL:
-        app->ToggleResultPanel();
-        return true;
-    case res::ID_HELP_MAIN:
-    case res::ID_HELP_DOC:
-        app->OnHelp();
-        return true;
-    default:
-        return platform::MdiFrameBase::OnCommand(id);
-    }
-}
-
 void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
 {
     const COstranaApp* app = COstranaApp::Get();

@@ -12,7 +12,6 @@ public:
     bool LoadFrame();
 
 protected:
-    bool OnCommand(int id) override;
     void OnUpdateCommand(int id, platform::CmdUI& ui) override;
     // During an automatic run the close is put off: the run is cancelled and the window
     // closes once the run has unwound, since closing destroys the view the run works in.

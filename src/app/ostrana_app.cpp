@@ -1,6 +1,8 @@
 #include "app/ostrana_app.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QImageReader>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "view/ostrana_view.h"
+#include "view/progress_dlg.h"
 
 COstranaApp::COstranaApp() { SetMessageReporter(this); }
 
@@ -95,8 +98,6 @@ void COstranaApp::CreateResultPanel()
     panel->show();
 }
 
-void COstranaApp::ExitInstance() { platform::AppBase::ExitInstance(); }
-
 bool COstranaApp::OnCommand(int id)
 {
     switch (id) {
@@ -106,6 +107,10 @@ bool COstranaApp::OnCommand(int id)
         if (IsRunActive())
             return true;
         return platform::AppBase::OnCommand(id);
+    case res::ID_FILE_OPEN_IMAGE:
+    case res::ID_FILE_OPEN_NOIMAGE:
+        OpenImageCommand();
+        return true;
     case platform::ID_APP_ABOUT:
         OnAppAbout();
         return true;
@@ -124,21 +129,6 @@ bool COstranaApp::OnCommand(int id)
     }
 }
 
-void COstranaApp::ResetForNewImage()
-{
-    ReleaseResults();
-    if (m_pTabList) {
-        m_pTabList->ClearList();
-        m_pTabList->SetupColumns();
-    }
-    m_resultMode = RESULT_NONE;
-    m_imageLoaded = false;
-    m_histogramReady = false;
-    ClearSearchArea();
-    if (m_pTabList)
-        m_pTabList->RedrawPage();
-}
-
 COstranaView* COstranaApp::FindImageView() const
 {
     platform::DocTemplate* t = FirstDocTemplate();
@@ -147,42 +137,12 @@ COstranaView* COstranaApp::FindImageView() const
     return qobject_cast<COstranaView*>(t->Documents().front()->FirstView());
 }
 
-void COstranaApp::RefreshImageView()
-{
-    if (COstranaView* view = FindImageView())
-        view->Invalidate();
-}
-
 bool COstranaApp::NewImageWindow()
 {
     platform::DocTemplate* t = FirstDocTemplate();
     if (!t)
         return false;
     t->OpenDocumentFile(nullptr);
-    return true;
-}
-
-void COstranaApp::OnImageLoaded()
-{
-    m_imageLoaded = true;
-    if (m_pFileInfoDlg) {
-        m_pFileInfoDlg->ShowImageSize();
-        m_pFileInfoDlg->ShowFileName();
-    }
-}
-
-bool COstranaApp::OpenImage(const QString& path)
-{
-    if (IsRunActive())
-        return false;
-    COstranaView* view = FindImageView();
-    if (!view)
-        return false;
-    if (!view->LoadBitmapFile(path)) {
-        m_imageLoaded = false;
-        return false;
-    }
-    OnImageLoaded();
     return true;
 }
 
@@ -210,98 +170,51 @@ void COstranaApp::OpenImageCommand()
     DecodedImage image;
     if (!view->ReadBitmap(chosen->path, image))
         return;
-
-    m_fileName = chosen->fileName.toStdString();
-    if (m_imageLoaded)
-        ResetForNewImage();
-    view->InstallImage(std::move(image));
-    OnImageLoaded();
-    RefreshImageView();
+    m_flow.ReplaceImage(std::move(image), chosen->fileName.toStdString());
 }
 
-void COstranaApp::RefreshPagesForResult(int mode)
-{
-    if (m_pTabList) {
-        if (mode == MODE_AUTO)
-            m_pTabList->FillAutoRows();
-        else
-            m_pTabList->FillManualRows();
+namespace {
+
+// The progress window of a run: its bar, its cancel button and the message pump.
+class ProgressWindowRun final : public RunProgress {
+public:
+    ProgressWindowRun(const COstranaApp& app, QPointer<ProgressDlg> progress) : m_app(app), m_progress(progress) {}
+    void SetProgress(int position) override
+    {
+        if (m_progress)
+            m_progress->SetPos(position);
     }
-    if (m_pFileInfoDlg)
-        m_pFileInfoDlg->UpdateInfo();
-    if (m_pTabList)
-        m_pTabList->RedrawPage();
-    if (m_pTabHistogram) {
-        m_pTabHistogram->RecomputeHistogram();
-        m_pTabHistogram->RedrawPage();
+    bool PumpMessages() override
+    {
+        // A progress window gone with its owner can no longer be cancelled: the run stops.
+        if (!m_progress) {
+            QApplication::processEvents(QEventLoop::AllEvents);
+            return true;
+        }
+        const bool cancel = m_progress->PumpMessages();
+        return cancel || !m_progress || m_app.IsCloseRequested();
     }
-    m_resultMode = mode;
-}
 
-void COstranaApp::RestoreImagePixels()
-{
-    // Filled in by the view's repaint of the original pixels.
-    if (COstranaView* view = FindImageView())
-        view->RepaintOriginal();
-}
+private:
+    const COstranaApp& m_app;
+    QPointer<ProgressDlg> m_progress;
+};
 
-void COstranaApp::GetFillColor(COLORREF& color) const
-{
-    if (m_mode == MODE_MANUAL) {
-        if (m_pModePage1)
-            color = m_pModePage1->GetFillColor();
-    } else if (m_mode == MODE_AUTO) {
-        if (m_pModePage2)
-            color = m_pModePage2->GetFillColor();
-    }
-}
-
-void COstranaApp::ClearAll()
-{
-    if (IsRunActive())
-        return;
-    ResetResults();
-    RestoreImagePixels();
-    ClearHistogramReady();
-    RefreshImageView();
-    if (m_pTabList) {
-        m_pTabList->ClearList();
-        m_pTabList->SetupColumns();
-        m_pTabList->RedrawPage();
-    }
-    if (m_pTabHistogram) {
-        m_pTabHistogram->RecomputeHistogram();
-        m_pTabHistogram->RedrawPage();
-    }
-    if (m_pFileInfoDlg)
-        m_pFileInfoDlg->UpdateInfo();
-}
-
-void COstranaApp::UndoLastManualRegion()
-{
-    COstranaView* view = FindImageView();
-    if (!view || m_manual.count == 0 || IsRunActive())
-        return;
-    view->UndoLastManual();
-}
+} // namespace
 
 void COstranaApp::RunAutomaticRecognition()
 {
-    COstranaView* view = FindImageView();
-    if (!view || m_mode != MODE_AUTO || IsRunActive())
+    if (!FindImageView() || m_mode != MODE_AUTO || IsRunActive())
         return;
-    view->RecognizeAutomatic();
-}
-
-void COstranaApp::BeginRun()
-{
-    m_runActive = true;
     m_closeAfterRun = false;
-}
+    // Owned by the main window, as the panels are; guarded all the same.
+    QPointer<ProgressDlg> progress = new ProgressDlg;
+    progress->CreateAndShow(MainWindow());
+    progress->SetPos(1);
+    ProgressWindowRun run(*this, progress);
+    m_flow.RunAutomatic(run);
+    delete progress.data();
 
-void COstranaApp::EndRun()
-{
-    m_runActive = false;
     if (!m_closeAfterRun)
         return;
     m_closeAfterRun = false;

@@ -50,9 +50,7 @@ protected:
     }
     COLORREF FillColor()
     {
-        COLORREF color = 0x12345678;
-        App().GetFillColor(color);
-        return color;
+        return App().Flow().ActiveFillColor();
     }
 };
 
@@ -124,9 +122,9 @@ TEST_F(OperationPagesTest, FillColoursBelongToTheirPageAndTheDialogOpensOnBlack)
     // Every time on black, whatever the current colour.
     EXPECT_EQ(colorDialogInitials, (std::vector<std::uint32_t>{0, 0, 0}));
 
-    // Another mode value leaves the caller's colour alone.
-    App().m_mode = 101;
-    EXPECT_EQ(FillColor(), 0x12345678u);
+    // Another mode value has no page of its own: the pages' start colour.
+    App().m_mode = static_cast<Mode>(101);
+    EXPECT_EQ(FillColor(), 0x000000FFu);
 }
 
 TEST_F(OperationPagesTest, ShowTargetColorPaintsTheSwatchAndWritesTheText)
@@ -149,7 +147,7 @@ TEST_F(OperationPagesTest, ClearAllWithoutAnImageRefreshesThePagesInOrder)
     Page1().controlAs<QPushButton>(res::IDC_PAGE1_CLEAR_ALL)->click();
     const std::vector<std::string> expected = {"ClearList",          "SetupColumns",
                                                "RedrawPage",         "RecomputeHistogram",
-                                               "Histogram.RedrawPage", "UpdateInfo"};
+                                               "Histogram.RedrawPage", "ClearResultFields"};
     EXPECT_EQ(pages.calls, expected);
     EXPECT_EQ(pages.histogramReadyAtRecompute, std::vector<bool>{false});
     EXPECT_FALSE(App().m_imageLoaded);
@@ -245,7 +243,7 @@ TEST_F(OperationPagesTest, UndoAndExecuteWithoutAnImageWindowDoNothing)
     pages.Install(App());
     ShowMode(MODE_AUTO);
     Page2().controlAs<QPushButton>(res::IDC_PAGE2_EXECUTE)->click();
-    App().UndoLastManualRegion();
+    App().Flow().UndoLastManual();
     App().RunAutomaticRecognition();
     ProcessEvents();
     EXPECT_TRUE(pages.calls.empty());

@@ -56,6 +56,7 @@ public:
     void ShowImageSize() override { Log("ShowImageSize"); }
     void ShowFileName() override { Log("ShowFileName"); }
     void UpdateInfo() override { Log("UpdateInfo"); }
+    void ClearResultFields() override { Log("ClearResultFields"); }
 
     // Installs the stand-ins; the histogram's RedrawPage is logged apart from the list's.
     void Install(AnalysisState& state)

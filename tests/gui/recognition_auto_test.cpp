@@ -71,7 +71,7 @@ TEST_F(RecognitionAutoTest, ProgressRunsFromOneThroughTheRowsToNinety)
     PickTarget({Cells()[0].cx, Cells()[0].cy});
     ProgressRecorder progress;
     std::vector<int> seenByPump;
-    View()->SetPumpInterval(std::chrono::steady_clock::duration::zero()); // before every region
+    App().Flow().SetPumpInterval(std::chrono::steady_clock::duration::zero()); // before every region
     PumpAction() = [&](ProgressDlg& dialog) { seenByPump.push_back(dialog.Pos()); };
     Execute();
     ASSERT_EQ(App().m_auto.count, 8);
@@ -280,24 +280,28 @@ TEST_F(RecognitionAutoTest, PagesAreRefreshedInTheirOrderOnlyAfterAStoredResult)
     pages.calls.clear();
     pages.resultCountsAtCall.clear();
     Execute();
-    Calls automatic = {"ClearList", "SetupColumns", "FillAutoRows"};
+    // A run discards the results first: every page shows them gone, should it be cancelled.
+    const Calls discard = {"ClearList",          "SetupColumns",         "RedrawPage",
+                           "RecomputeHistogram", "Histogram.RedrawPage", "ClearResultFields"};
+    Calls automatic = discard;
+    automatic.push_back("FillAutoRows");
     automatic.insert(automatic.end(), refresh.begin(), refresh.end());
     EXPECT_EQ(pages.calls, automatic);
-    EXPECT_EQ(pages.resultCountsAtCall[2], 8); // the rows are filled from the finished run
+    EXPECT_EQ(pages.resultCountsAtCall[discard.size()], 8); // the rows are filled from the finished run
 
     pages.calls.clear();
     AtFirstPump(&RecognitionFixture::PressCancel);
     Execute();
-    EXPECT_EQ(pages.calls, (Calls{"ClearList", "SetupColumns"}));
+    EXPECT_EQ(pages.calls, discard);
 
     // A click after a run discards it first.
     Execute();
     SelectModeTab(0);
     pages.calls.clear();
     Click({Cells()[0].cx, Cells()[0].cy});
-    Calls discard = {"ClearList", "SetupColumns"};
-    discard.insert(discard.end(), manual.begin(), manual.end());
-    EXPECT_EQ(pages.calls, discard);
+    Calls discardThenManual = discard;
+    discardThenManual.insert(discardThenManual.end(), manual.begin(), manual.end());
+    EXPECT_EQ(pages.calls, discardThenManual);
 }
 
 class RecognitionWithoutImageTest : public RecognitionFixture {};

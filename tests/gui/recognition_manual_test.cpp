@@ -154,7 +154,7 @@ TEST_F(RecognitionManualTest, ClearAllEmptiesTheResultsAndKeepsTheMode)
     ClearAllMode1();
     EXPECT_EQ(app.m_manual.count, 0);
     EXPECT_EQ(ListRows(), 0);
-    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS), "0");
+    EXPECT_EQ(Info(res::IDC_INFO_MASK_PIXELS), ""); // as at start-up: nothing measured
     ExpectShownUnpainted();
     EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
     EXPECT_TRUE(Button(Page1(), res::IDC_PAGE1_START)->isChecked());

@@ -153,7 +153,7 @@ TEST_F(ResultListTest, AutomaticRowsFillTheWholeSetAtOnce)
     App().m_pTabList->ClearList();
     EXPECT_EQ(Model()->rowCount(), 0);
     EXPECT_EQ(Model()->columnCount(), 0);
-    App().m_mode = 0; // no mode: no columns
+    App().m_mode = static_cast<Mode>(0); // no mode: no columns
     App().m_pTabList->SetupColumns();
     EXPECT_EQ(Model()->columnCount(), 0);
 }

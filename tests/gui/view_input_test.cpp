@@ -117,7 +117,8 @@ TEST_F(ViewInputTest, RightClickAddsAPointAndDiscardsManualResults)
     EXPECT_EQ(app.m_manual.pixelCount[0], 0);
     EXPECT_EQ(app.m_manual.selected, -1);
     EXPECT_TRUE(AllLabels(app.m_manual, -1));
-    EXPECT_FALSE(app.m_histogramReady);
+    EXPECT_TRUE(app.m_histogramReady); // the empty histogram, as after オールクリア
+    EXPECT_EQ(InfoBox(res::IDC_INFO_MASK_PIXELS), ""); // the discarded figures are gone too
     EXPECT_EQ(app.m_resultMode, MODE_MANUAL); // kept: only a new image forgets it
     EXPECT_EQ(view->OffscreenImage(), loaded);
     // The unpainted image with the new point over it.

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The colour window of a click at (x, y) as six ints: lo/hi of red, green, blue.
+bool ColorWindowAt(int x, int y, int* w)
+{
+    ColorWindow window;
+    if (!COstranaApp::Get()->Flow().GetColorWindow(x, y, window))
+        return false;
+    const int values[6] = {window.loR, window.hiR, window.loG, window.hiG, window.loB, window.hiB};
+    std::copy(values, values + 6, w);
+    return true;
+}
+
+
 constexpr COLORREF kRed = 0x000000FF;
 
 class ViewRenderTest : public ViewFixture {};
@@ -225,7 +237,7 @@ TEST_F(ViewRenderTest, RepaintOriginalGivesBackTheLoadedImage)
     view->Invalidate();
     ASSERT_EQ(Shown(20, 20), 0x0000FF00u);
 
-    App().RestoreImagePixels();
+    App().Flow().RestoreImagePixels();
     view->Invalidate();
     EXPECT_EQ(ShownImage(), loaded);
     EXPECT_EQ(view->OffscreenImage(), loaded);
@@ -238,7 +250,7 @@ TEST_F(ViewRenderTest, ColourWindowIsTakenAroundTheColourShown)
     COstranaView* view = Open(image); // the panel's sliders start at -100 and 100
 
     int w[6] = {-7, -7, -7, -7, -7, -7};
-    ASSERT_TRUE(view->GetColorWindow(20, 10, w[0], w[1], w[2], w[3], w[4], w[5]));
+    ASSERT_TRUE(ColorWindowAt(20, 10, w));
     EXPECT_EQ(std::vector<int>(w, w + 6), (std::vector<int>{100, 255, 0, 130, 0, 130}));
 
     // Under the highlight the window follows the highlight's colour (10, 250, 60).
@@ -247,19 +259,19 @@ TEST_F(ViewRenderTest, ColourWindowIsTakenAroundTheColourShown)
     App().m_manual.count = 1;
     App().m_manual.selected = 0;
     view->Invalidate();
-    ASSERT_TRUE(view->GetColorWindow(20, 10, w[0], w[1], w[2], w[3], w[4], w[5]));
+    ASSERT_TRUE(ColorWindowAt(20, 10, w));
     EXPECT_EQ(std::vector<int>(w, w + 6), (std::vector<int>{0, 110, 150, 255, 0, 160}));
 
     // The offsets come from the panel's sliders as they stand.
     OperationPanel().controlAs<QSlider>(res::IDC_FUNC_HIGH_R)->setValue(20);
     OperationPanel().controlAs<QSlider>(res::IDC_FUNC_LOW_B)->setValue(-5);
-    ASSERT_TRUE(view->GetColorWindow(20, 10, w[0], w[1], w[2], w[3], w[4], w[5]));
+    ASSERT_TRUE(ColorWindowAt(20, 10, w));
     EXPECT_EQ(std::vector<int>(w, w + 6), (std::vector<int>{0, 30, 150, 255, 55, 160}));
 
     // Column 0, row 0 and the far edges are refused without touching the bounds.
     for (QPoint p : {QPoint(0, 10), QPoint(20, 0), QPoint(kWidth, 10), QPoint(20, kHeight), QPoint(-1, 5)}) {
         int r[6] = {-7, -7, -7, -7, -7, -7};
-        EXPECT_FALSE(view->GetColorWindow(p.x(), p.y(), r[0], r[1], r[2], r[3], r[4], r[5]));
+        EXPECT_FALSE(ColorWindowAt(p.x(), p.y(), r));
         EXPECT_EQ(std::vector<int>(r, r + 6), std::vector<int>(6, -7)) << p.x() << "," << p.y();
     }
 }

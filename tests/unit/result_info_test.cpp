@@ -72,7 +72,7 @@ TEST(ResultInfo, SetFollowsTheActiveModeNotTheResultMode)
     EXPECT_EQ(f.maskPixels, "50");
     EXPECT_EQ(f.positiveRatio, "2.000000");
 
-    state.m_mode = 0;
+    state.m_mode = static_cast<Mode>(0);
     info::ResultFields untouched{"a", "b", "c", "d"};
     EXPECT_FALSE(info::ComputeResultFields(state, untouched));
     EXPECT_EQ(untouched.maskPixels, "a");

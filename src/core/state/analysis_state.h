@@ -7,9 +7,8 @@
 
 #include "core/state/page_interfaces.h"
 
-constexpr int MODE_MANUAL = 100;
-constexpr int MODE_AUTO = 102;
-constexpr int RESULT_NONE = 105;
+// The operation mode, and which mode's results the pages show (RESULT_NONE: none yet).
+enum Mode : int { MODE_MANUAL = 100, MODE_AUTO = 102, RESULT_NONE = 105 };
 
 constexpr int kManualCapacity = 1000;
 constexpr int kAutoCapacity = 10000;
@@ -62,6 +61,7 @@ public:
     }
     // The result set that the active mode draws, lists and counts.
     RegionSet& ActiveSet() { return m_mode == MODE_AUTO ? m_auto : m_manual; }
+    const RegionSet& ActiveSet() const { return m_mode == MODE_AUTO ? m_auto : m_manual; }
 
     bool m_imageLoaded = false;
     int m_width = -1;
@@ -70,8 +70,8 @@ public:
     std::unique_ptr<int[]> m_red;
     std::unique_ptr<int[]> m_green;
     std::unique_ptr<int[]> m_blue;
-    int m_mode = MODE_MANUAL;
-    int m_resultMode = RESULT_NONE;
+    Mode m_mode = MODE_MANUAL;
+    Mode m_resultMode = RESULT_NONE;
     std::array<int, 3> m_targetColor{0, 0, 0};
     FunctionDlgOps* m_pFunctionDlg = nullptr;
     bool m_functionDlgCreated = false;

@@ -66,4 +66,6 @@ public:
     virtual void ShowImageSize() = 0;
     virtual void ShowFileName() = 0;
     virtual void UpdateInfo() = 0;
+    // The result fields as at start-up: empty, until results are measured again.
+    virtual void ClearResultFields() = 0;
 };

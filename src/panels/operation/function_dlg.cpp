@@ -5,6 +5,7 @@
 #include <QTabBar>
 
 #include "app/ostrana_app.h"
+#include "res/defaults.h"
 #include "res/dialog_function.h"
 #include "res/strings.h"
 #include "res/strings_operation.h"
@@ -65,36 +66,10 @@ bool FunctionDlg::OnInitDialog()
     SetControlText(res::IDC_FUNC_RANGE_G, initialRange);
     SetControlText(res::IDC_FUNC_RANGE_B, initialRange);
 
-    InitSlider(m_sliderLowR, -200, 0, -100);
-    InitSlider(m_sliderHighR, 0, 200, 100);
-    InitSlider(m_sliderLowG, -200, 0, -100);
-    InitSlider(m_sliderHighG, 0, 200, 100);
-    InitSlider(m_sliderLowB, -200, 0, -100);
-    InitSlider(m_sliderHighB, 0, 200, 100);
-
-    m_lowR = m_lowG = m_lowB = -100;
-    m_highR = m_highG = m_highB = 100;
-    m_maxPixelCount = 10000;
-    m_minPixelCount = 10;
+    InitSliders();
     m_areaEntry = 0;
 
-    if (m_page1.Create(this) && m_page2.Create(this)) {
-        const QRect rect = QRect(QPoint(0, 0), m_page1.ClientSize()).translated(20, 40);
-        // Both pages take the first page's size (the two templates differ by a unit).
-        m_page1.setFixedSize(rect.size());
-        m_page1.move(rect.topLeft());
-        m_page2.setFixedSize(rect.size());
-        m_page2.move(rect.topLeft());
-        bool inserted = false;
-        if (m_tab) {
-            // Inserting the first tab selects it; the mode selection below runs once instead.
-            const QSignalBlocker blocker(m_tab);
-            inserted = m_tab->insertTab(0, QString::fromUtf8(res::kOpTabMode1)) == 0 &&
-                       m_tab->insertTab(1, QString::fromUtf8(res::kOpTabMode2)) == 1;
-        }
-        if (inserted)
-            OnSelchangeTab();
-    }
+    CreatePages();
 
     if (COstranaApp* app = COstranaApp::Get()) {
         app->m_pModePage1 = &m_page1;
@@ -107,6 +82,40 @@ bool FunctionDlg::OnInitDialog()
 
     UpdateData(false);
     return true;
+}
+
+void FunctionDlg::InitSliders()
+{
+    using namespace res::defaults;
+    for (QSlider* low : {m_sliderLowR, m_sliderLowG, m_sliderLowB})
+        InitSlider(low, kLowOffsetMin, kLowOffsetMax, kLowOffset);
+    for (QSlider* high : {m_sliderHighR, m_sliderHighG, m_sliderHighB})
+        InitSlider(high, kHighOffsetMin, kHighOffsetMax, kHighOffset);
+    m_lowR = m_lowG = m_lowB = kLowOffset;
+    m_highR = m_highG = m_highB = kHighOffset;
+    m_maxPixelCount = kMaxPixelCount;
+    m_minPixelCount = kMinPixelCount;
+}
+
+void FunctionDlg::CreatePages()
+{
+    if (!m_page1.Create(this) || !m_page2.Create(this))
+        return;
+    const QRect rect = QRect(QPoint(0, 0), m_page1.ClientSize()).translated(20, 40);
+    // Both pages take the first page's size (the two templates differ by a unit).
+    m_page1.setFixedSize(rect.size());
+    m_page1.move(rect.topLeft());
+    m_page2.setFixedSize(rect.size());
+    m_page2.move(rect.topLeft());
+    bool inserted = false;
+    if (m_tab) {
+        // Inserting the first tab selects it; the mode selection below runs once instead.
+        const QSignalBlocker blocker(m_tab);
+        inserted = m_tab->insertTab(0, QString::fromUtf8(res::kOpTabMode1)) == 0 &&
+                   m_tab->insertTab(1, QString::fromUtf8(res::kOpTabMode2)) == 1;
+    }
+    if (inserted)
+        OnSelchangeTab();
 }
 
 void FunctionDlg::OnCommand(int id)
@@ -197,13 +206,8 @@ void FunctionDlg::OnAreaEntryClicked()
 
 void FunctionDlg::OnClearArea()
 {
-    COstranaApp* app = COstranaApp::Get();
-    if (!app || app->IsRunActive())
-        return;
-    app->ClearSearchArea();
-    app->RefreshImageView();
-    if (app->m_pFileInfoDlg)
-        app->m_pFileInfoDlg->UpdateInfo();
+    if (COstranaApp* app = COstranaApp::Get())
+        app->Flow().ClearSearchArea();
 }
 
 void FunctionDlg::OnClose()

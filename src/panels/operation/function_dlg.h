@@ -36,6 +36,8 @@ protected:
     void OnClose() override;
 
 private:
+    void InitSliders();
+    void CreatePages();
     void OnSelchangeTab();
     void OnAreaEntryClicked();
     void OnLimitChanged();

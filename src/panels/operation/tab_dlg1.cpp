@@ -4,6 +4,7 @@
 #include "panels/operation/swatch.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
+#include "res/defaults.h"
 #include "res/dialog_mode_pages.h"
 
 TAB_DLG1::TAB_DLG1() : platform::Dialog(res::ModePage1Dialog()) {}
@@ -24,9 +25,9 @@ bool TAB_DLG1::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
     SetControlText(res::IDC_PAGE1_FILL_TEXT, QString::fromUtf8(res::kOpRedText));
-    m_fillBrush = QBrush(platform::ColorFromRef(0x000000FF));
+    m_fillBrush = QBrush(platform::ColorFromRef(res::defaults::kFillColor));
     m_start = 0;
-    m_fillColor = 0x000000FF;
+    m_fillColor = res::defaults::kFillColor;
     UpdateData(false);
     OnCtlColor();
     return true;
@@ -91,23 +92,12 @@ void TAB_DLG1::OnSetFillColor()
 
 void TAB_DLG1::OnUndoLast()
 {
-    COstranaApp* app = COstranaApp::Get();
-    if (!app || app->m_manual.count == 0 || app->IsRunActive())
-        return;
-    app->UndoLastManualRegion();
-    app->RefreshImageView();
-    if (app->m_pTabList)
-        app->m_pTabList->RemoveLastManualRow();
-    if (app->m_pTabHistogram) {
-        app->m_pTabHistogram->RecomputeHistogram();
-        app->m_pTabHistogram->RedrawPage();
-    }
-    if (app->m_pFileInfoDlg)
-        app->m_pFileInfoDlg->UpdateInfo();
+    if (COstranaApp* app = COstranaApp::Get())
+        app->Flow().UndoLastManual();
 }
 
 void TAB_DLG1::OnClearAll()
 {
-    if (COstranaApp* app = COstranaApp::Get(); app && !app->IsRunActive())
-        app->ClearAll();
+    if (COstranaApp* app = COstranaApp::Get())
+        app->Flow().ClearAll();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "res/defaults.h"
 #include <QBrush>
 
 #include "core/state/page_interfaces.h"
@@ -31,5 +32,5 @@ private:
 
     QBrush m_fillBrush;
     int m_start = 0;
-    COLORREF m_fillColor = 0x000000FF;
+    COLORREF m_fillColor = res::defaults::kFillColor;
 };

@@ -4,6 +4,7 @@
 #include "panels/operation/swatch.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
+#include "res/defaults.h"
 #include "res/dialog_mode_pages.h"
 
 TAB_DLG2::TAB_DLG2() : platform::Dialog(res::ModePage2Dialog()) {}
@@ -25,10 +26,10 @@ bool TAB_DLG2::OnInitDialog()
     platform::Dialog::OnInitDialog();
     SetControlText(res::IDC_PAGE2_TARGET_TEXT, QString::fromUtf8(res::kOpBlackText));
     SetControlText(res::IDC_PAGE2_FILL_TEXT, QString::fromUtf8(res::kOpRedText));
-    m_targetBrush = QBrush(platform::ColorFromRef(0));
-    m_fillBrush = QBrush(platform::ColorFromRef(0x000000FF));
+    m_targetBrush = QBrush(platform::ColorFromRef(res::defaults::kTargetColor));
+    m_fillBrush = QBrush(platform::ColorFromRef(res::defaults::kFillColor));
     m_targetPick = 0;
-    m_fillColor = 0x000000FF;
+    m_fillColor = res::defaults::kFillColor;
     UpdateData(false);
     OnCtlColor();
     return true;
@@ -90,14 +91,14 @@ COLORREF TAB_DLG2::GetFillColor() const { return m_fillColor; }
 
 void TAB_DLG2::OnExecute()
 {
-    if (COstranaApp* app = COstranaApp::Get(); app && !app->IsRunActive())
+    if (COstranaApp* app = COstranaApp::Get())
         app->RunAutomaticRecognition();
 }
 
 void TAB_DLG2::OnClearAll()
 {
-    if (COstranaApp* app = COstranaApp::Get(); app && !app->IsRunActive())
-        app->ClearAll();
+    if (COstranaApp* app = COstranaApp::Get())
+        app->Flow().ClearAll();
 }
 
 void TAB_DLG2::OnTargetPickClicked()

@@ -1,4 +1,5 @@
 #pragma once
+#include "res/defaults.h"
 #include <QBrush>
 
 #include "core/state/page_interfaces.h"
@@ -32,6 +33,6 @@ private:
 
     QBrush m_fillBrush;
     QBrush m_targetBrush;
-    COLORREF m_fillColor = 0x000000FF;
+    COLORREF m_fillColor = res::defaults::kFillColor;
     int m_targetPick = 0;
 };

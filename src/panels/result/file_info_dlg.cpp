@@ -67,6 +67,16 @@ void FileInfoDlg::UpdateInfo()
     UpdateData(false);
 }
 
+void FileInfoDlg::ClearResultFields()
+{
+    // Results that were discarded must not be shown, nor reach the table through "追加".
+    m_maskPixels.clear();
+    m_searchPixels.clear();
+    m_maskRatio.clear();
+    m_positiveRatio.clear();
+    UpdateData(false);
+}
+
 void FileInfoDlg::ResetClipText() { m_clipText = tables::InfoTableHeader(); }
 
 void FileInfoDlg::OnAddLine()

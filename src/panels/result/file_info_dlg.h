@@ -15,6 +15,7 @@ public:
     void ShowImageSize() override;
     void ShowFileName() override;
     void UpdateInfo() override;
+    void ClearResultFields() override;
     void ResetClipText();
 
     const std::string& ClipText() const { return m_clipText; }

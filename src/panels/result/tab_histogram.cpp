@@ -7,13 +7,14 @@
 
 #include "app/ostrana_app.h"
 #include "platform/device_context.h"
+#include "res/defaults.h"
 #include "res/dialog_result.h"
 #include "res/strings_result.h"
 
 namespace {
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr COLORREF kBlack = 0x00000000;
-constexpr COLORREF kRed = 0x000000FF;
+constexpr COLORREF kRed = res::defaults::kHistogramBarColor;
 constexpr int kPenWidth = 2;
 constexpr int kMarkerDrop = 20;
 

@@ -18,7 +18,6 @@
 #include "res/strings_result.h"
 
 namespace {
-constexpr COLORREF kInitialSelColor = 0x0000FF00; // green
 
 struct ColumnSpec {
     const char* title;
@@ -49,7 +48,7 @@ bool Tab_List::OnInitDialog()
     ClearList();
     SetupColumns();
     m_showLabels = 1;
-    m_selColor = kInitialSelColor;
+    m_selColor = res::defaults::kSelectionColor;
     PaintSwatch();
     UpdateData(false);
     return true;
@@ -142,7 +141,7 @@ void Tab_List::OnLabelClicked()
     // The member follows the box at once, so that a RedrawPage before the view's next paint
     // keeps the user's choice.
     UpdateData(true);
-    COstranaApp::Get()->RefreshImageView();
+    COstranaApp::Get()->Flow().RefreshDisplay();
 }
 
 void Tab_List::PaintSwatch()
@@ -175,12 +174,7 @@ void Tab_List::OnListClick(int /*id*/)
             if (sel < 0 || index.row() < sel)
                 sel = index.row();
     }
-    COstranaApp* app = COstranaApp::Get();
-    if (app->m_mode == MODE_MANUAL)
-        app->m_manual.selected = sel;
-    else if (app->m_mode == MODE_AUTO)
-        app->m_auto.selected = sel;
-    app->RefreshImageView();
+    COstranaApp::Get()->Flow().SelectRegion(sel);
 }
 
 void Tab_List::OnCopyList()

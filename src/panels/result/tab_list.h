@@ -1,4 +1,5 @@
 #pragma once
+#include "res/defaults.h"
 #include "core/state/colorref.h"
 #include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
@@ -41,5 +42,5 @@ private:
 
     RegionRowModel* m_pRows = nullptr; // owned by the page
     int m_showLabels = 0;
-    COLORREF m_selColor = 0x0000FF00;
+    COLORREF m_selColor = res::defaults::kSelectionColor;
 };

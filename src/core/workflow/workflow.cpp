@@ -1,0 +1,342 @@
+#include "core/workflow/workflow.h"
+
+#include <algorithm>
+
+#include "core/recognition/search_area.h"
+#include "res/defaults.h"
+
+namespace {
+
+// The panel values a recognition asks for, in the order it asks; a missing panel leaves the
+// values as the engine passes them in.
+class PanelClickHost final : public ManualClickHost {
+public:
+    explicit PanelClickHost(Workflow& flow) : m_flow(flow) {}
+    bool GetColorWindow(int x, int y, ColorWindow& w) override { return m_flow.GetColorWindow(x, y, w); }
+    COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
+            panel->GetMaskPixelLimits(maxCount, minCount);
+    }
+
+private:
+    Workflow& m_flow;
+};
+
+class PanelRunHost final : public AutoRunHost {
+public:
+    PanelRunHost(Workflow& flow, RunProgress& progress) : m_flow(flow), m_progress(progress) {}
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
+            panel->GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
+            panel->GetMaskPixelLimits(maxCount, minCount);
+    }
+    COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
+    void SetProgress(int position) override { m_progress.SetProgress(position); }
+    bool PumpMessages() override { return m_progress.PumpMessages(); }
+
+private:
+    Workflow& m_flow;
+    RunProgress& m_progress;
+};
+
+} // namespace
+
+Workflow::Workflow(AnalysisState& state) : m_state(state) {}
+
+PixelSurface Workflow::Surface() { return m_pDisplay ? m_pDisplay->Surface() : PixelSurface{}; }
+
+void Workflow::Invalidate()
+{
+    if (m_pDisplay)
+        m_pDisplay->Invalidate();
+}
+
+// --- the events -------------------------------------------------------------------------------
+
+void Workflow::ResultsDiscarded()
+{
+    m_state.ResetResults();
+    RestoreImagePixels();
+    m_state.ClearHistogramReady();
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList) {
+        list->ClearList();
+        list->SetupColumns();
+        list->RedrawPage();
+    }
+    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
+        histogram->RecomputeHistogram();
+        histogram->RedrawPage();
+    }
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->ClearResultFields();
+}
+
+void Workflow::ResultsStored(Mode mode)
+{
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList) {
+        if (mode == MODE_AUTO)
+            list->FillAutoRows();
+        else
+            list->FillManualRows();
+    }
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->UpdateInfo();
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RedrawPage();
+    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
+        histogram->RecomputeHistogram();
+        histogram->RedrawPage();
+    }
+    m_state.m_resultMode = mode;
+}
+
+void Workflow::LastManualRemoved()
+{
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RemoveLastManualRow();
+    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
+        histogram->RecomputeHistogram();
+        histogram->RedrawPage();
+    }
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->UpdateInfo();
+}
+
+void Workflow::ImageReplaced()
+{
+    if (TabListOps* list = m_state.m_pTabList) {
+        list->ClearList();
+        list->SetupColumns();
+        list->RedrawPage();
+    }
+    // Not ready until the image has results: the page shows its empty plot area.
+    if (TabHistogramOps* histogram = m_state.m_pTabHistogram)
+        histogram->RedrawPage();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg) {
+        info->ShowImageSize();
+        info->ShowFileName();
+        info->ClearResultFields();
+    }
+    Invalidate();
+}
+
+void Workflow::SearchAreaChanged()
+{
+    Invalidate();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->UpdateInfo();
+}
+
+// --- the image --------------------------------------------------------------------------------
+
+void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
+{
+    if (m_running)
+        return;
+    m_state.ReleaseResults();
+    m_state.m_resultMode = RESULT_NONE;
+    m_state.m_histogramReady = false;
+    m_state.ClearSearchArea();
+    m_manualEngine.ReleaseBuffers();
+    m_autoEngine.ReleaseBuffers();
+
+    m_state.m_fileName = std::move(fileName);
+    m_state.m_width = image.width;
+    m_state.m_height = image.height;
+    m_state.m_red = std::move(image.red);
+    m_state.m_green = std::move(image.green);
+    m_state.m_blue = std::move(image.blue);
+    m_state.m_manual.labelMap = std::move(image.manualLabels);
+    m_state.m_auto.labelMap = std::move(image.autoLabels);
+    if (m_pDisplay)
+        m_pDisplay->AdoptImage(image);
+    m_state.m_imageLoaded = true;
+    ImageReplaced();
+}
+
+void Workflow::ReleaseImage()
+{
+    m_manualEngine.ReleaseBuffers();
+    m_autoEngine.ReleaseBuffers();
+    m_state.ReleaseImageBuffers();
+    m_state.m_imageLoaded = false;
+}
+
+bool Workflow::IsInsideImage(int x, int y) const
+{
+    return 0 < x && x < m_state.m_width && 0 < y && y < m_state.m_height;
+}
+
+void Workflow::RestoreImagePixels()
+{
+    const PixelSurface surface = Surface();
+    if (!m_state.m_red || !m_state.m_green || !m_state.m_blue || !surface.Valid())
+        return;
+    const int w = std::min(m_state.m_width, surface.width);
+    const int h = std::min(m_state.m_height, surface.height);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* line = surface.Row(y);
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
+        const int* r = m_state.m_red.get() + row;
+        const int* g = m_state.m_green.get() + row;
+        const int* b = m_state.m_blue.get() + row;
+        for (int x = 0; x < w; ++x)
+            line[x] = 0xFF000000u | (static_cast<std::uint32_t>(r[x] & 0xFF) << 16) |
+                      (static_cast<std::uint32_t>(g[x] & 0xFF) << 8) | static_cast<std::uint32_t>(b[x] & 0xFF);
+    }
+    Invalidate();
+}
+
+COLORREF Workflow::ActiveFillColor() const
+{
+    if (m_state.m_mode == MODE_MANUAL && m_state.m_pModePage1)
+        return m_state.m_pModePage1->GetFillColor();
+    if (m_state.m_mode == MODE_AUTO && m_state.m_pModePage2)
+        return m_state.m_pModePage2->GetFillColor();
+    return res::defaults::kFillColor;
+}
+
+bool Workflow::GetColorWindow(int x, int y, ColorWindow& window)
+{
+    if (!m_state.m_imageLoaded || !IsInsideImage(x, y) || !m_pDisplay)
+        return false;
+    int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
+    if (FunctionDlgOps* panel = m_state.m_pFunctionDlg)
+        panel->GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    COLORREF shown = 0;
+    if (!m_pDisplay->ShownColor(x, y, shown))
+        return false;
+    window = MakeColorWindow(RedOf(shown), GreenOf(shown), BlueOf(shown), lowR, highR, lowG, highG, lowB, highB);
+    return true;
+}
+
+// --- recognitions -----------------------------------------------------------------------------
+
+ManualOutcome Workflow::RecognizeManual(int x, int y)
+{
+    if (m_running)
+        return ManualOutcome::Rejected;
+    // Manual results are never held together with automatic ones. The colour window is then
+    // taken around the unpainted colour, which the display shows again.
+    if (m_state.m_auto.count != 0)
+        ResultsDiscarded();
+    PanelClickHost host(*this);
+    const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
+    if (result.outcome == ManualOutcome::EmptyRegion)
+        Invalidate();
+    if (result.outcome == ManualOutcome::Stored)
+        ResultsStored(MODE_MANUAL);
+    return result.outcome;
+}
+
+void Workflow::UndoLastManual()
+{
+    if (m_running || m_state.m_manual.count == 0 || !m_state.m_imageLoaded)
+        return;
+    m_manualEngine.UndoLast(m_state, Surface());
+    LastManualRemoved();
+}
+
+AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
+{
+    if (m_running || m_state.m_mode != MODE_AUTO)
+        return AutoOutcome::Abandoned;
+    m_running = true;
+    ResultsDiscarded();
+    PanelRunHost host(*this, progress);
+    const AutoOutcome outcome = m_autoEngine.Run(m_state, host, Surface());
+    m_running = false;
+    switch (outcome) {
+    case AutoOutcome::Completed:
+        ResultsStored(MODE_AUTO);
+        break;
+    case AutoOutcome::Cancelled:
+        RestoreImagePixels();
+        break;
+    case AutoOutcome::NoMemory:  // the message has been shown; the results are gone already
+    case AutoOutcome::Abandoned: // the state changed under the run; show what is held now
+        Invalidate();
+        break;
+    }
+    return outcome;
+}
+
+void Workflow::ClearAll()
+{
+    if (m_running)
+        return;
+    ResultsDiscarded();
+}
+
+// --- search area and target -------------------------------------------------------------------
+
+void Workflow::AddAreaPoint(int x, int y)
+{
+    if (m_running || !m_state.m_imageLoaded || !IsInsideImage(x, y))
+        return;
+    const bool wasClosed = m_state.m_areaClosed;
+    if (wasClosed)
+        m_state.ClearSearchArea();
+    // A new area invalidates the results measured against the old one.
+    if (m_state.m_manual.count != 0 || m_state.m_auto.count != 0)
+        ResultsDiscarded();
+    m_state.m_areaPoints[static_cast<std::size_t>(m_state.m_areaPointCount)] = Point{x, y};
+    if (++m_state.m_areaPointCount >= kAreaPointCapacity)
+        m_state.m_areaPointCount = 0;
+    if (wasClosed)
+        SearchAreaChanged();
+    else
+        Invalidate();
+}
+
+bool Workflow::CloseSearchArea()
+{
+    if (m_running || !m_state.m_imageLoaded)
+        return false;
+    const bool closed = CloseSearchAreaCore(m_state);
+    // Also after a failure: the previous curve may be gone and must not be drawn any more.
+    if (closed)
+        SearchAreaChanged();
+    else
+        Invalidate();
+    return closed;
+}
+
+void Workflow::ClearSearchArea()
+{
+    if (m_running)
+        return;
+    m_state.ClearSearchArea();
+    SearchAreaChanged();
+}
+
+void Workflow::SelectRegion(int index)
+{
+    if (m_state.m_mode == MODE_MANUAL)
+        m_state.m_manual.selected = index;
+    else if (m_state.m_mode == MODE_AUTO)
+        m_state.m_auto.selected = index;
+    Invalidate();
+}
+
+bool Workflow::PickTargetColor(int x, int y)
+{
+    if (!m_state.m_imageLoaded || !m_state.m_red || !IsInsideImage(x, y))
+        return false;
+    const std::size_t i =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width) + static_cast<std::size_t>(x);
+    m_state.m_targetColor = {m_state.m_red[i], m_state.m_green[i], m_state.m_blue[i]};
+    if (ModePage2Ops* page = m_state.m_pModePage2)
+        page->ShowTargetColor();
+    return true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "core/image/decoded_image.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/manual_engine.h"
+#include "core/recognition/primitives.h"
+#include "core/state/analysis_state.h"
+#include "core/state/colorref.h"
+#include "core/state/pixel_surface.h"
+
+// What shows the image: the image view in the program, a plain buffer in ostrana-cli.
+class ImageDisplay {
+public:
+    virtual ~ImageDisplay() = default;
+    // Takes the decoded off-screen image (image.bitmap) and sizes itself to it.
+    virtual void AdoptImage(DecodedImage& image) = 0;
+    // The off-screen image the recognitions paint into.
+    virtual PixelSurface Surface() = 0;
+    // The colour the user sees at a pixel of the image: the off-screen image with the overlays.
+    virtual bool ShownColor(int x, int y, COLORREF& color) = 0;
+    // The off-screen image or something drawn over it changed.
+    virtual void Invalidate() = 0;
+};
+
+// What an automatic run reports while it works; the program's progress window.
+class RunProgress {
+public:
+    virtual ~RunProgress() = default;
+    virtual void SetProgress(int position) = 0;
+    // Processes pending input; true when the run is to stop.
+    virtual bool PumpMessages() = 0;
+};
+
+// The sequence image installed -> recognitions -> results, for the program and ostrana-cli
+// alike. It owns the engines, reads the panels through the state's page pointers (skipped
+// while null), paints through the display and tells the pages what changed through one
+// function per event, each of which states the order of the refreshes once.
+//
+// One guard protects an automatic run: while it pumps messages, every operation here that
+// would change what it reads or writes is refused (IsRunning). The engine's own check of its
+// buffers stays as the safety net behind it.
+class Workflow {
+public:
+    explicit Workflow(AnalysisState& state);
+    Workflow(const Workflow&) = delete;
+    Workflow& operator=(const Workflow&) = delete;
+
+    void SetDisplay(ImageDisplay* display) { m_pDisplay = display; }
+    ImageDisplay* Display() const { return m_pDisplay; }
+    AnalysisState& State() const { return m_state; }
+
+    bool IsRunning() const { return m_running; }
+
+    // A new image replaces the old one with its results and search area; the display takes the
+    // off-screen image. `fileName` is what the information page shows.
+    void ReplaceImage(DecodedImage&& image, std::string fileName);
+    // The display goes: the image's buffers go with it.
+    void ReleaseImage();
+
+    // Mode 1: the patch of similar colour around the click becomes a region (automatic
+    // results are dropped first).
+    ManualOutcome RecognizeManual(int x, int y);
+    // Takes the newest manual region back.
+    void UndoLastManual();
+    // Mode 2: every region of the target colour.
+    AutoOutcome RunAutomatic(RunProgress& progress);
+    void SetPumpInterval(std::chrono::steady_clock::duration interval)
+    {
+        m_autoEngine.SetPumpInterval(interval);
+    }
+    // Empties both result sets and shows the unpainted image; the search area stays.
+    void ClearAll();
+
+    // The search area: a point added (a closed area is forgotten first, results are dropped),
+    // the curve closed through the points held, or everything forgotten.
+    void AddAreaPoint(int x, int y);
+    bool CloseSearchArea();
+    void ClearSearchArea();
+
+    // The list page's selection (-1: none) of the active mode's results, highlighted.
+    void SelectRegion(int index);
+    // Something the display draws from a page's setting changed (the numbers shown).
+    void RefreshDisplay() { Invalidate(); }
+
+    // Mode 2's target: the unpainted colour of the pixel.
+    bool PickTargetColor(int x, int y);
+
+    // The colour window around the colour shown at (x, y), with the operation panel's offsets;
+    // false without an image or outside the image's interior.
+    bool GetColorWindow(int x, int y, ColorWindow& window);
+    bool IsInsideImage(int x, int y) const;
+    // Writes the planes back into the off-screen image, removing the fill colours.
+    void RestoreImagePixels();
+    // The fill colour of the active mode's page.
+    COLORREF ActiveFillColor() const;
+
+private:
+    // The events, each with its refreshes in order.
+    void ResultsDiscarded();
+    void ResultsStored(Mode mode);
+    void LastManualRemoved();
+    void ImageReplaced();
+    void SearchAreaChanged();
+
+    void Invalidate();
+    PixelSurface Surface();
+
+    AnalysisState& m_state;
+    ImageDisplay* m_pDisplay = nullptr;
+    ManualEngine m_manualEngine;
+    AutoEngine m_autoEngine;
+    bool m_running = false;
+};
