@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "core/state/analysis_state.h"
+#include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
 #include "core/results/info_fields.h"
-#include "core/recognition/auto_engine.h"
-#include "core/recognition/manual_engine.h"
-#include "core/recognition/primitives.h"
-#include "core/recognition/search_area.h"
+#include "core/workflow/workflow.h"
 #include "res/strings.h"
 #include "loader/bitmap_loader.h"
 
@@ -81,31 +79,98 @@ bool CheckAgainstImage(const Options& o, int width, int height, std::string& err
     return true;
 }
 
-// The control points go into the store in the order given and the area is closed as the
-// program closes it; the pixels inside are counted by the recognition's masking.
-bool CloseArea(AnalysisState& state, const std::vector<Point>& points)
-{
-    state.ClearSearchArea();
-    for (const Point& p : points)
-        state.m_areaPoints[static_cast<std::size_t>(state.m_areaPointCount++)] = p;
-    return CloseSearchAreaCore(state);
-}
+// The panels as the options set them: the operation panel's offsets and limits, both mode
+// pages' fill colour.
+class OptionsPanel final : public FunctionDlgOps, public ModePage1Ops, public ModePage2Ops {
+public:
+    explicit OptionsPanel(const Options& o) : m_options(o) {}
 
-PixelSurface SurfaceOf(const DecodedImage& image)
-{
-    PixelSurface s;
-    s.bits = image.bitmap.get();
-    s.width = image.width;
-    s.height = image.height;
-    s.stride = image.width;
-    return s;
-}
+    void Install(AnalysisState& state)
+    {
+        state.m_pFunctionDlg = this;
+        state.m_pModePage1 = this;
+        state.m_pModePage2 = this;
+    }
+
+    bool IsAreaEntryOn() override { return false; }
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        lowR = m_options.low[0];
+        lowG = m_options.low[1];
+        lowB = m_options.low[2];
+        highR = m_options.high[0];
+        highG = m_options.high[1];
+        highB = m_options.high[2];
+    }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        maxCount = m_options.maxCount;
+        minCount = m_options.minCount;
+    }
+    void ClearAreaEntry() override {}
+    void ClearActivePageCheck() override {}
+    void ShowPanel(bool) override {}
+    bool IsStartOn() override { return true; }
+    void ClearStart() override {}
+    bool IsTargetPickOn() override { return false; }
+    void ClearTargetPick() override {}
+    void ShowTargetColor() override {}
+    COLORREF GetFillColor() const override
+    {
+        return MakeColorRef(m_options.fill[0], m_options.fill[1], m_options.fill[2]);
+    }
+
+private:
+    const Options& m_options;
+};
+
+// The off-screen image of one job: the recognitions paint into it, and a Mode 1 click takes
+// its colour window around the colour painted there, as the program reads the colour shown.
+class BufferDisplay final : public ImageDisplay {
+public:
+    void AdoptImage(DecodedImage& image) override
+    {
+        m_bitmap = std::move(image.bitmap);
+        m_width = image.width;
+        m_height = image.height;
+    }
+    PixelSurface Surface() override
+    {
+        PixelSurface s;
+        s.bits = m_bitmap.get();
+        s.width = m_bitmap ? m_width : 0;
+        s.height = m_bitmap ? m_height : 0;
+        s.stride = m_width;
+        return s;
+    }
+    bool ShownColor(int x, int y, COLORREF& color) override
+    {
+        const PixelSurface s = Surface();
+        if (!s.Valid() || x < 0 || y < 0 || x >= s.width || y >= s.height)
+            return false;
+        color = s.GetPixel(x, y);
+        return true;
+    }
+    void Invalidate() override {}
+
+private:
+    std::unique_ptr<std::uint32_t[]> m_bitmap;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// Nobody cancels a run of the command line.
+class SilentProgress final : public RunProgress {
+public:
+    void SetProgress(int) override {}
+    bool PumpMessages() override { return false; }
+};
 
 // The information page's figures for the active mode's result set, computed by the page's own
 // arithmetic.
 SummaryRecord Summarise(const AnalysisState& state)
 {
-    const RegionSet& set = state.m_mode == MODE_AUTO ? state.m_auto : state.m_manual;
+    const RegionSet& set = state.ActiveSet();
     SummaryRecord r;
     r.width = state.m_width;
     r.height = state.m_height;
@@ -124,7 +189,7 @@ SummaryRecord Summarise(const AnalysisState& state)
 
 std::vector<RegionRecord> Regions(const AnalysisState& state)
 {
-    const RegionSet& set = state.m_mode == MODE_AUTO ? state.m_auto : state.m_manual;
+    const RegionSet& set = state.ActiveSet();
     std::vector<RegionRecord> regions;
     regions.reserve(static_cast<std::size_t>(set.count));
     for (int i = 0; i < set.count; ++i) {
@@ -132,54 +197,6 @@ std::vector<RegionRecord> Regions(const AnalysisState& state)
         regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y});
     }
     return regions;
-}
-
-// The operation panel and the Mode 2 page as the options set them; nobody cancels.
-class OptionsAutoHost final : public AutoRunHost {
-public:
-    explicit OptionsAutoHost(const Options& o) : m_options(o) {}
-    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
-    {
-        lowR = m_options.low[0];
-        lowG = m_options.low[1];
-        lowB = m_options.low[2];
-        highR = m_options.high[0];
-        highG = m_options.high[1];
-        highB = m_options.high[2];
-    }
-    void GetMaskPixelLimits(int& maxCount, int& minCount) override
-    {
-        maxCount = m_options.maxCount;
-        minCount = m_options.minCount;
-    }
-    COLORREF GetFillColor() override { return MakeColorRef(255, 0, 0); } // the page's start colour
-    void SetProgress(int) override {}
-    bool PumpMessages() override { return false; }
-
-private:
-    const Options& m_options;
-};
-
-bool RunAutomatic(AnalysisState& state, const Options& o, const PixelSurface& surface)
-{
-    OptionsAutoHost host(o);
-    AutoEngine engine;
-    return engine.Run(state, host, surface) == AutoOutcome::Completed;
-}
-
-// One Mode 1 click. The colour window is taken around the colour of the painted image at the
-// click, as the program reads the colour shown there; the planes decide the mask.
-void ClickManual(ManualEngine& engine, AnalysisState& state, const Options& o, Point click,
-                 const PixelSurface& surface)
-{
-    std::optional<ColorWindow> window;
-    if (Inside(click, state.m_width, state.m_height)) {
-        const COLORREF shown = surface.GetPixel(click.x, click.y);
-        window = MakeColorWindow(RedOf(shown), GreenOf(shown), BlueOf(shown), o.low[0], o.high[0], o.low[1],
-                                 o.high[1], o.low[2], o.high[2]);
-    }
-    engine.Recognize(state, click.x, click.y, window ? &*window : nullptr, o.maxCount, o.minCount,
-                     MakeColorRef(o.fill[0], o.fill[1], o.fill[2]), surface);
 }
 
 } // namespace
@@ -217,39 +234,36 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
     }
 
     AnalysisState state;
-    state.m_width = image.width;
-    state.m_height = image.height;
-    state.m_fileName = path.substr(path.find_last_of('/') + 1);
-    state.m_red = std::move(image.red);
-    state.m_green = std::move(image.green);
-    state.m_blue = std::move(image.blue);
-    state.m_manual.labelMap = std::move(image.manualLabels);
-    state.m_auto.labelMap = std::move(image.autoLabels);
-    state.m_imageLoaded = true;
+    OptionsPanel panel(o);
+    panel.Install(state);
+    BufferDisplay display;
+    Workflow flow(state);
+    flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
-    const PixelSurface surface = SurfaceOf(image);
+    flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
-    if (!o.area.empty() && !CloseArea(state, o.area)) {
-        out.status = kExitFailed;
-        return;
+    if (!o.area.empty()) {
+        // The control points in the order given, closed as the program closes them.
+        for (const Point& p : o.area)
+            flow.AddAreaPoint(p.x, p.y);
+        if (!flow.CloseSearchArea()) {
+            out.status = kExitFailed;
+            return;
+        }
     }
 
     if (o.command == Command::Auto) {
-        if (o.targetAt) {
-            const std::size_t i =
-                static_cast<std::size_t>(o.targetAt->y) * static_cast<std::size_t>(state.m_width) +
-                static_cast<std::size_t>(o.targetAt->x);
-            state.m_targetColor = {state.m_red[i], state.m_green[i], state.m_blue[i]};
-        } else {
+        if (o.targetAt)
+            flow.PickTargetColor(o.targetAt->x, o.targetAt->y);
+        else
             state.m_targetColor = *o.target;
-        }
-        if (!RunAutomatic(state, o, surface))
+        SilentProgress progress;
+        if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;
     } else {
-        ManualEngine engine;
         for (const Point& click : o.clicks) {
             MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
-            ClickManual(engine, state, o, click, surface);
+            flow.RecognizeManual(click.x, click.y);
         }
     }
     // A run that ran short of memory depends on the machine: its results are not written.

@@ -144,12 +144,12 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         o.targetAt = Point{v[0], v[1]};
         return true;
     case kLow:
-        if (!ParseInts(value, v, 3) || !InRange(v, 3, -200, 0))
+        if (!ParseInts(value, v, 3) || !InRange(v, 3, res::defaults::kLowOffsetMin, res::defaults::kLowOffsetMax))
             return fail("expected R,G,B with each offset -200 to 0");
         o.low = Rgb{v[0], v[1], v[2]};
         return true;
     case kHigh:
-        if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 200))
+        if (!ParseInts(value, v, 3) || !InRange(v, 3, res::defaults::kHighOffsetMin, res::defaults::kHighOffsetMax))
             return fail("expected R,G,B with each offset 0 to 200");
         o.high = Rgb{v[0], v[1], v[2]};
         return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/state/analysis_state.h"
+#include "res/defaults.h"
 
 // The command line of ostrana-cli, checked as far as it can be without an image. The image
 // dependent ranges (0 < x < width, 0 < y < height) are checked per image.
@@ -21,12 +22,12 @@ struct Options {
     // Start values of the operation panel and the mode pages.
     std::optional<Rgb> target;
     std::optional<Point> targetAt;
-    Rgb low{-100, -100, -100};
-    Rgb high{100, 100, 100};
-    int minCount = 10;
-    int maxCount = 10000;
+    Rgb low{res::defaults::kLowOffset, res::defaults::kLowOffset, res::defaults::kLowOffset};
+    Rgb high{res::defaults::kHighOffset, res::defaults::kHighOffset, res::defaults::kHighOffset};
+    int minCount = res::defaults::kMinPixelCount;
+    int maxCount = res::defaults::kMaxPixelCount;
     std::vector<Point> area; // empty: no search area
-    Rgb fill{255, 0, 0};
+    Rgb fill{RedOf(res::defaults::kFillColor), GreenOf(res::defaults::kFillColor), BlueOf(res::defaults::kFillColor)};
     std::vector<Point> clicks;
     Table table = Table::Regions;
     Format format = Format::Tsv;
