@@ -235,114 +235,131 @@ void Dialog::BuildControls()
         return;
     int anonymous = -1000;
     for (const ControlTemplate& c : m_template.controls) {
-        const QString text = QString::fromUtf8(c.text ? c.text : "");
-        QWidget* w = nullptr;
-        const int id = c.id;
-        switch (c.kind) {
-        case ControlKind::Static:
-        case ControlKind::Swatch: {
-            auto* label = new QLabel(text, this);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            w = label;
-            break;
-        }
-        case ControlKind::Icon: {
-            auto* label = new QLabel(this);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            w = label;
-            break;
-        }
-        case ControlKind::Edit: {
-            auto* edit = new QLineEdit(this);
-            edit->setReadOnly(c.style & kReadOnly);
-            edit->setFrame(true);
-            edit->setTextMargins(0, 0, 0, 0);
-            if (c.style & kDigitsOnly)
-                edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-            connect(edit, &QLineEdit::textChanged, this, [this, id]() {
-                if (!m_updating)
-                    OnEditChange(id);
-            });
-            w = edit;
-            break;
-        }
-        case ControlKind::Button:
-        case ControlKind::DefButton:
-        case ControlKind::CheckButton: {
-            auto* button = new QPushButton(text, this);
-            button->setAutoDefault(false);
-            button->setDefault(c.kind == ControlKind::DefButton);
-            button->setCheckable(c.kind == ControlKind::CheckButton);
-            connect(button, &QPushButton::clicked, this, [this, id]() {
-                if (id == 1)
-                    OnOK();
-                else if (id == 2)
-                    OnCancel();
-                else
-                    OnCommand(id);
-            });
-            w = button;
-            break;
-        }
-        case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(text, this);
-            connect(box, &QCheckBox::clicked, this, [this, id]() { OnCommand(id); });
-            w = box;
-            break;
-        }
-        case ControlKind::GroupBox:
-            w = new QGroupBox(text, this);
-            w->lower();
-            break;
-        case ControlKind::Tab: {
-            auto* tab = new TabControl(this);
-            connect(tab, &QTabBar::currentChanged, this, [this, id]() { OnTabChange(id); });
-            w = tab;
-            break;
-        }
-        case ControlKind::Slider: {
-            auto* slider = new QSlider(Qt::Horizontal, this);
-            slider->setTickPosition(QSlider::NoTicks);
-            // Every user move of the slider ends in a scroll notification; positions set by
-            // code (with signals blocked) do not.
-            connect(slider, &QSlider::valueChanged, this, [this, id]() {
-                if (!m_updating)
-                    OnHScroll(id);
-            });
-            connect(slider, &QSlider::sliderReleased, this, [this, id]() { OnHScroll(id); });
-            w = slider;
-            break;
-        }
-        case ControlKind::ListView: {
-            auto* table = new ListViewControl(this, [this, id]() { OnListClick(id); });
-            table->setSelectionBehavior(QAbstractItemView::SelectRows);
-            table->setSelectionMode((c.style & kMultiSelect) ? QAbstractItemView::ExtendedSelection
-                                                             : QAbstractItemView::SingleSelection);
-            table->verticalHeader()->hide();
-            table->setShowGrid(false);
-            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
-            w = table;
-            break;
-        }
-        case ControlKind::Progress: {
-            auto* bar = new QProgressBar(this);
-            bar->setTextVisible(false);
-            w = bar;
-            break;
-        }
-        }
+        QWidget* w = CreateControl(c);
         w->setGeometry(MapDialogRect(QRect(c.x, c.y, c.cx, c.cy)));
         w->setFocusPolicy((c.style & kTabStop) || c.kind == ControlKind::Edit || c.kind == ControlKind::Slider
                               ? Qt::StrongFocus
                               : (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox
                                      ? Qt::NoFocus
                                      : w->focusPolicy()));
-        w->setObjectName(QString::number(id));
+        w->setObjectName(QString::number(c.id));
         if (c.style & kHidden)
             w->hide();
-        m_controls[id >= 0 ? id : anonymous--] = w;
+        m_controls[c.id >= 0 ? c.id : anonymous--] = w;
     }
+}
+
+QWidget* Dialog::CreateControl(const ControlTemplate& c)
+{
+    const QString text = QString::fromUtf8(c.text ? c.text : "");
+    const int id = c.id;
+    switch (c.kind) {
+    case ControlKind::Static:
+    case ControlKind::Swatch: {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::Icon: {
+        auto* label = new QLabel(this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::Edit:
+        return CreateEdit(c);
+    case ControlKind::Button:
+    case ControlKind::DefButton:
+    case ControlKind::CheckButton:
+        return CreateButton(c, text);
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(text, this);
+        connect(box, &QCheckBox::clicked, this, [this, id]() { OnCommand(id); });
+        return box;
+    }
+    case ControlKind::GroupBox: {
+        auto* group = new QGroupBox(text, this);
+        group->lower();
+        return group;
+    }
+    case ControlKind::Tab: {
+        auto* tab = new TabControl(this);
+        connect(tab, &QTabBar::currentChanged, this, [this, id]() { OnTabChange(id); });
+        return tab;
+    }
+    case ControlKind::Slider:
+        return CreateSlider(c);
+    case ControlKind::ListView:
+        return CreateListView(c);
+    case ControlKind::Progress: {
+        auto* bar = new QProgressBar(this);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    }
+    return new QLabel(this);
+}
+
+QWidget* Dialog::CreateEdit(const ControlTemplate& c)
+{
+    const int id = c.id;
+    auto* edit = new QLineEdit(this);
+    edit->setReadOnly(c.style & kReadOnly);
+    edit->setFrame(true);
+    edit->setTextMargins(0, 0, 0, 0);
+    if (c.style & kDigitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    connect(edit, &QLineEdit::textChanged, this, [this, id]() {
+        if (!m_updating)
+            OnEditChange(id);
+    });
+    return edit;
+}
+
+QWidget* Dialog::CreateButton(const ControlTemplate& c, const QString& text)
+{
+    const int id = c.id;
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    button->setDefault(c.kind == ControlKind::DefButton);
+    button->setCheckable(c.kind == ControlKind::CheckButton);
+    connect(button, &QPushButton::clicked, this, [this, id]() {
+        if (id == 1)
+            OnOK();
+        else if (id == 2)
+            OnCancel();
+        else
+            OnCommand(id);
+    });
+    return button;
+}
+
+QWidget* Dialog::CreateSlider(const ControlTemplate& c)
+{
+    const int id = c.id;
+    auto* slider = new QSlider(Qt::Horizontal, this);
+    slider->setTickPosition(QSlider::NoTicks);
+    // Every user move of the slider ends in a scroll notification; positions set by code (with
+    // signals blocked) do not.
+    connect(slider, &QSlider::valueChanged, this, [this, id]() {
+        if (!m_updating)
+            OnHScroll(id);
+    });
+    connect(slider, &QSlider::sliderReleased, this, [this, id]() { OnHScroll(id); });
+    return slider;
+}
+
+QWidget* Dialog::CreateListView(const ControlTemplate& c)
+{
+    const int id = c.id;
+    auto* table = new ListViewControl(this, [this, id]() { OnListClick(id); });
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode((c.style & kMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                     : QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
+    return table;
 }
 
 QWidget* Dialog::control(int id) const

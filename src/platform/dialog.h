@@ -142,6 +142,12 @@ protected:
 
 private:
     void BuildControls();
+    // One control of the template, by kind.
+    QWidget* CreateControl(const ControlTemplate& c);
+    QWidget* CreateEdit(const ControlTemplate& c);
+    QWidget* CreateButton(const ControlTemplate& c, const QString& text);
+    QWidget* CreateSlider(const ControlTemplate& c);
+    QWidget* CreateListView(const ControlTemplate& c);
     friend class DataExchange;
 
     DialogTemplate m_template;
