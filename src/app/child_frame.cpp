@@ -1,5 +1,6 @@
 #include "app/child_frame.h"
 
+#include "res/defaults.h"
 #include "res/icons.h"
 
 CChildFrame::CChildFrame() = default;
@@ -13,4 +14,8 @@ void CChildFrame::PreCreateWindow()
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setOption(QMdiSubWindow::RubberBandResize, false);
+    // Until an image comes the window holds nothing, at a size that shows it is a window.
+    resize(res::defaults::kEmptyWindowWidth, res::defaults::kEmptyWindowHeight);
 }
+
+void CChildFrame::SetHoldsImage() { m_holdsImage = true; }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/doc_view.h"
+#include "res/defaults.h"
 #include "res/icons.h"
 
 // The second, placeholder document type: an empty window that draws nothing.
@@ -14,6 +15,10 @@ class HistogramFrm : public platform::ChildFrame {
 public:
     // Both document types show the document icon.
     HistogramFrm() { setWindowIcon(res::DocumentIcon()); }
+
+protected:
+    // It holds nothing: shown at a size a user can find and close.
+    void PreCreateWindow() override { resize(res::defaults::kEmptyWindowWidth, res::defaults::kEmptyWindowHeight); }
 };
 
 class HistogramView : public platform::View {

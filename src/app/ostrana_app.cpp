@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QImageReader>
 #include <QTimer>
@@ -46,6 +47,16 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
         owner = MainWindow();
     platform::MessageBox(owner, QString::fromUtf8(text.data(), static_cast<int>(text.size())),
                          QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+}
+
+void COstranaApp::ShowStatus(std::string_view text)
+{
+    CMainFrame* frame = MainFrame();
+    QLabel* pane = frame ? frame->MessagePane() : nullptr;
+    if (!pane)
+        return;
+    pane->setText(text.empty() ? frame->IdleText()
+                               : QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 bool COstranaApp::InitInstance()
@@ -102,11 +113,11 @@ bool COstranaApp::OnCommand(int id)
 {
     switch (id) {
     case platform::ID_FILE_NEW:
-    case platform::ID_FILE_OPEN:
         // A new document would bring a second image view while the run works on the first.
         if (IsRunActive())
             return true;
         return platform::AppBase::OnCommand(id);
+    case platform::ID_FILE_OPEN: // Ctrl+O: the same as ファイル → 開く
     case res::ID_FILE_OPEN_IMAGE:
     case res::ID_FILE_OPEN_NOIMAGE:
         OpenImageCommand();
@@ -170,6 +181,7 @@ void COstranaApp::OpenImageCommand()
     DecodedImage image;
     if (!view->ReadBitmap(chosen->path, image))
         return;
+    m_flow.SetDisplay(view);
     m_flow.ReplaceImage(std::move(image), chosen->fileName.toStdString());
 }
 

@@ -52,6 +52,7 @@ public:
 
 private:
     void Report(std::string_view text, std::string_view caption) override;
+    void ShowStatus(std::string_view text) override;
     void CreateFunctionPanel();
     void CreateResultPanel();
 

@@ -29,6 +29,9 @@ inline constexpr const char kNumberFace[] = "arial";
 inline constexpr int kNumberHeight = 16;
 inline constexpr COLORREF kAreaColor = MakeColorRef(255, 0, 0);
 inline constexpr int kAreaPointRadius = 3;
+// A document window that holds no image yet (frame size in pixels).
+inline constexpr int kEmptyWindowWidth = 320;
+inline constexpr int kEmptyWindowHeight = 240;
 // The histogram's bars.
 inline constexpr COLORREF kHistogramBarColor = MakeColorRef(255, 0, 0);
 

@@ -45,6 +45,11 @@ inline constexpr const char kMsgMemoryAllocFailed[] = "メモリ確保に失敗�
 inline constexpr const char kMsgBitmapHandleFailed[] = "bitmapハンドル取得に失敗しました";
 inline constexpr const char kMsgMaskRegionZero[] = "マスク領域は0でした";
 inline constexpr const char kMsgRegionLimit[] = "領域数が上限(1000)に達しました";
+// Why "マスク領域は0でした": shown in the status bar beside the message box.
+inline constexpr const char kStatusTooLarge[] = "クリックした領域は %d 画素で、最大 (%d) を超えています";
+inline constexpr const char kStatusTooSmall[] = "クリックした領域は %d 画素で、最小 (%d) に足りません";
+inline constexpr const char kStatusOutsideArea[] = "クリックした点は探索領域の外です";
+inline constexpr const char kStatusOutsideImage[] = "クリックした点は画像の端か外です";
 inline constexpr const char kMsgEnterInteger[] = "整数を入力してください。";
 inline constexpr const char kCaptionError[] = "ERROR";
 inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";

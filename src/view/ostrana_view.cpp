@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <algorithm>
 
+#include "app/child_frame.h"
 #include "app/ostrana_app.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
@@ -52,10 +53,10 @@ COstranaView::COstranaView() = default;
 COstranaView::~COstranaView()
 {
     // The shared buffers go with the view; the off-screen image is released by its holder.
-    if (COstranaApp* app = COstranaApp::Get()) {
+    // Only the view that shows the image holds it; an empty window of 新規 holds nothing.
+    if (COstranaApp* app = COstranaApp::Get(); app && app->Flow().Display() == this) {
         app->Flow().ReleaseImage();
-        if (app->Flow().Display() == this)
-            app->Flow().SetDisplay(nullptr);
+        app->Flow().SetDisplay(nullptr);
     }
 }
 
@@ -70,7 +71,9 @@ void COstranaView::OnInitialUpdate()
     m_bitmap = QImage(client, QImage::Format_RGB32);
     m_bitmap.fill(Qt::white);
     SetTimer(kAreaTimerId, kAreaTimerPeriodMs);
-    App().Flow().SetDisplay(this);
+    // The first image view shows the image; later windows of 新規 hold nothing.
+    if (App().FindImageView() == this)
+        App().Flow().SetDisplay(this);
 }
 
 bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out)
@@ -93,8 +96,10 @@ void COstranaView::AdoptImage(DecodedImage& image)
     m_bitmap = WrapBitmap(image);
     m_presented = QImage();
     m_presentedStale = true;
-    if (auto* frame = qobject_cast<platform::ChildFrame*>(parentWidget()))
+    if (auto* frame = qobject_cast<CChildFrame*>(parentWidget())) {
+        frame->SetHoldsImage();
         frame->PlaceWithClientSize(kImageWindowOrigin, QSize(image.width, image.height));
+    }
     Invalidate();
 }
 

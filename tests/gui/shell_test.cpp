@@ -447,15 +447,53 @@ TEST_F(ShellTest, NewAsksForTheDocumentType)
     EXPECT_FALSE(App().m_imageLoaded);
 }
 
-TEST_F(ShellTest, FrameworkOpenMakesAnEmptyImageDocument)
+TEST_F(ShellTest, CtrlOOpensTheImageAsTheFileMenuDoes)
 {
     const QString path = WriteBmp(Gradient(10, 8), "some.bmp");
     nextOpenPath = path;
-    Command(platform::ID_FILE_OPEN);
+    Frame().activateWindow();
+    ProcessEvents();
+    QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(openDialogCalls, 1);
     ASSERT_NE(View(), nullptr);
-    EXPECT_FALSE(App().m_imageLoaded);
-    EXPECT_EQ(App().m_red, nullptr);
-    EXPECT_EQ(Frame().windowTitle(), "Ostrana - some.bmp");
+    EXPECT_TRUE(App().m_imageLoaded);
+    EXPECT_EQ(App().m_width, 10);
+    EXPECT_EQ(App().m_fileName, "some.bmp");
+    ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 1); // no second, empty window
+    // The image window holds the image: it stays.
+    Frame().MdiArea()->subWindowList().front()->close();
+    ProcessEvents();
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ShellTest, WindowsOfNewHoldNothingAndCanBeClosed)
+{
+    for (int choice : {0, 1}) {
+        nextDocumentChoice = choice;
+        Command(platform::ID_FILE_NEW);
+        ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 1) << choice;
+        QMdiSubWindow* window = Frame().MdiArea()->subWindowList().front();
+        EXPECT_GE(window->width(), 200) << choice;
+        EXPECT_GE(window->height(), 150) << choice;
+        window->close();
+        ProcessEvents();
+        EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty()) << choice;
+    }
+    // An image opened afterwards still gets a window of its own, and a second empty image window
+    // closed later takes nothing with it.
+    nextOpenPath = WriteBmp(Gradient(10, 8), "after.bmp");
+    Command(res::ID_FILE_OPEN_IMAGE);
+    ASSERT_TRUE(App().m_imageLoaded);
+    nextDocumentChoice = 0;
+    Command(platform::ID_FILE_NEW);
+    ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 2);
+    Frame().MdiArea()->subWindowList().back()->close();
+    ProcessEvents();
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(App().m_imageLoaded);
+    EXPECT_NE(App().m_red, nullptr);
+    EXPECT_EQ(App().Flow().Display(), App().FindImageView());
 }
 
 TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)

@@ -196,15 +196,22 @@ TEST_F(ViewInputTest, DoubleClickClosesWithWhateverPointsAreHeld)
     EXPECT_FALSE(app.m_areaClosed);
     EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
 
+    // Without a control point there is nothing to close: the area stays open, and a Mode 1
+    // click afterwards is not confined to an empty area.
     DoubleClick({30, 30});
-    ASSERT_TRUE(app.m_areaClosed);
-    EXPECT_EQ(app.m_curveCount, 1);
-    EXPECT_EQ(app.m_curveX[0], 0.0f);
-    EXPECT_EQ(app.m_curveY[0], 0.0f);
+    EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(app.m_curveCount, 0);
+    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
 
     DoubleClick({30, 30}, Qt::RightButton); // a right double click is only its first press
     EXPECT_EQ(app.m_areaPointCount, 1);
     EXPECT_FALSE(app.m_areaClosed);
+
+    DoubleClick({20, 20}); // one point: closes through it
+    ASSERT_TRUE(app.m_areaClosed);
+    EXPECT_GT(app.m_curveCount, 1);
+    EXPECT_EQ(app.m_curveX[0], 30.0f);
+    EXPECT_EQ(app.m_curveY[0], 30.0f);
 }
 
 TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)

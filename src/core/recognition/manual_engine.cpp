@@ -52,10 +52,10 @@ private:
     COLORREF m_fill;
 };
 
-ManualResult Refuse()
+ManualResult Refuse(Refusal why, int pixels = 0, int limit = 0)
 {
     ReportMessage(res::kMsgMaskRegionZero, "");
-    return {ManualOutcome::Rejected, -1};
+    return {ManualOutcome::Rejected, -1, why, pixels, limit};
 }
 
 } // namespace
@@ -201,10 +201,10 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
         return {ManualOutcome::LimitReached, -1};
     }
     if (state.m_areaClosed && !InsideClosedArea(state, x, y))
-        return Refuse();
+        return Refuse(Refusal::OutsideArea);
     ColorWindow window;
     if (!host.GetColorWindow(x, y, window) || !ImageReady(state))
-        return Refuse();
+        return Refuse(Refusal::OutsideImage);
 
     const int width = state.m_width;
     const int height = state.m_height;
@@ -249,7 +249,7 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
     host.GetMaskPixelLimits(maxCount, minCount);
     if (n < minCount || n > maxCount) {
         clearMarkers();
-        return Refuse();
+        return n < minCount ? Refuse(Refusal::TooSmall, n, minCount) : Refuse(Refusal::TooLarge, n, maxCount);
     }
 
     // Label, paint and sum in row-major order (the truncated running total depends on it):

@@ -20,9 +20,21 @@ enum class ManualOutcome {
     LimitReached, // all 1000 slots are held: "領域数が上限(1000)に達しました" shown
 };
 
+// Why a click was refused, for a message that names the box to change.
+enum class Refusal {
+    None,
+    OutsideArea,  // outside the closed search area
+    OutsideImage, // on the image's border or beyond it, or no image
+    TooSmall,     // the patch has fewer pixels than the minimum
+    TooLarge,     // the patch has more pixels than the maximum
+};
+
 struct ManualResult {
     ManualOutcome outcome = ManualOutcome::Rejected;
     int slot = -1; // slot of the stored region, else -1
+    Refusal refusal = Refusal::None;
+    int pixels = 0; // the patch's size when it was refused for its size
+    int limit = 0;  // the limit it broke
 };
 
 // What the click needs from the windows, asked in the order of the recognition: the colour

@@ -12,3 +12,9 @@ void ReportMessage(std::string_view text, std::string_view caption)
     if (g_reporter)
         g_reporter->Report(text, caption);
 }
+
+void ReportStatus(std::string_view text)
+{
+    if (g_reporter)
+        g_reporter->ShowStatus(text);
+}

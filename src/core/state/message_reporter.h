@@ -7,9 +7,12 @@ class MessageReporter {
 public:
     virtual ~MessageReporter() = default;
     virtual void Report(std::string_view text, std::string_view caption) = 0;
+    // A line for the status bar's message pane; empty: back to the idle text.
+    virtual void ShowStatus(std::string_view /*text*/) {}
 };
 
 // The process-wide reporter; null means messages are dropped.
 void SetMessageReporter(MessageReporter* reporter);
 MessageReporter* GetMessageReporter();
 void ReportMessage(std::string_view text, std::string_view caption);
+void ReportStatus(std::string_view text);

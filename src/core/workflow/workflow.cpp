@@ -1,9 +1,12 @@
 #include "core/workflow/workflow.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/recognition/search_area.h"
+#include "core/state/message_reporter.h"
 #include "res/defaults.h"
+#include "res/strings.h"
 
 namespace {
 
@@ -45,6 +48,27 @@ private:
     Workflow& m_flow;
     RunProgress& m_progress;
 };
+
+// The reason behind "マスク領域は0でした", naming the limit the patch broke; empty otherwise.
+std::string RefusalText(const ManualResult& r)
+{
+    char text[256] = {};
+    switch (r.refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::TooLarge:
+        std::snprintf(text, sizeof text, res::kStatusTooLarge, r.pixels, r.limit);
+        break;
+    case Refusal::TooSmall:
+        std::snprintf(text, sizeof text, res::kStatusTooSmall, r.pixels, r.limit);
+        break;
+    case Refusal::OutsideArea:
+        return res::kStatusOutsideArea;
+    case Refusal::OutsideImage:
+        return res::kStatusOutsideImage;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -232,6 +256,7 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
         ResultsDiscarded();
     PanelClickHost host(*this);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
+    ReportStatus(RefusalText(result));
     if (result.outcome == ManualOutcome::EmptyRegion)
         Invalidate();
     if (result.outcome == ManualOutcome::Stored)
@@ -301,7 +326,9 @@ void Workflow::AddAreaPoint(int x, int y)
 
 bool Workflow::CloseSearchArea()
 {
-    if (m_running || !m_state.m_imageLoaded)
+    // Without a control point there is no area to close (a double click out of habit, or the
+    // store just wrapped): the area stays open rather than closing around nothing.
+    if (m_running || !m_state.m_imageLoaded || m_state.m_areaPointCount == 0)
         return false;
     const bool closed = CloseSearchAreaCore(m_state);
     // Also after a failure: the previous curve may be gone and must not be drawn any more.

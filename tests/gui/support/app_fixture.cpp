@@ -70,6 +70,8 @@ void AppFixture::ProcessEvents(int milliseconds)
     timer.start();
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // As the program's event loop does: windows closed with delete-on-close go now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (milliseconds > 0)
             QThread::msleep(5);
     } while (timer.elapsed() < milliseconds);
