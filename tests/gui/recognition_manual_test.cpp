@@ -1,6 +1,9 @@
 // Mode 1 from end to end through the windows: "開始" on, clicks on the cells of an image drawn
 // by the test, the list, histogram and information pages, the paint and the numbers in the
 // frame shown, undo with "クリア", "オールクリア" and the 1000-region limit.
+#include <QLabel>
+
+#include "app/main_frame.h"
 #include "core/state/buffers.h"
 #include "gui/recognition_test_support.h"
 #include "res/strings.h"
@@ -87,24 +90,67 @@ TEST_F(RecognitionManualTest, RejectedClicksShowTheMessageAndStoreNothing)
 
     // The 4-pixel speck is below the minimum, column 0 and row 0 lie outside the fill's
     // bounds, a cell beyond a maximum of 100, and nothing passes a minimum above the maximum.
-    const std::vector<std::pair<QPoint, std::pair<int, int>>> clicks = {
-        {kSpeck, {10000, 10}},
-        {{0, 30}, {10000, 10}},
-        {{30, 0}, {10000, 10}},
-        {{Cells()[4].cx, Cells()[4].cy}, {100, 0}},
-        {{Cells()[4].cx, Cells()[4].cy}, {10, 11}}};
-    for (const auto& [at, limits] : clicks) {
-        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
-        SetLimits(limits.first, limits.second);
+    // The message box says "マスク領域は0でした" as ever; the status bar says why.
+    struct Case {
+        QPoint at;
+        int maxCount, minCount;
+        const char* status;
+    };
+    const std::vector<Case> clicks = {
+        {kSpeck, 10000, 10, "クリックした領域は 4 画素で、最小 (10) に足りません"},
+        {{0, 30}, 10000, 10, res::kStatusOutsideImage},
+        {{30, 0}, 10000, 10, res::kStatusOutsideImage},
+        {{Cells()[4].cx, Cells()[4].cy}, 100, 0, "最大 (100) を超えています"},
+        {{Cells()[4].cx, Cells()[4].cy}, 10, 11, "最大 (10) を超えています"}};
+    for (const Case& c : clicks) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        SetLimits(c.maxCount, c.minCount);
         messages.clear();
-        Click(at);
+        Click(c.at);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMaskRegionZero));
         EXPECT_EQ(messages[0].caption, "");
         EXPECT_EQ(app.m_manual.count, 1);
         EXPECT_EQ(ListRows(), 1);
         EXPECT_EQ(ShownImage(), before);
+        EXPECT_TRUE(Frame().MessagePane()->text().contains(QString::fromUtf8(c.status)))
+            << Frame().MessagePane()->text().toStdString();
     }
+    // A click that stores a region puts the idle text back.
+    SetLimits(10000, 10);
+    Click({Cells()[1].cx, Cells()[1].cy});
+    ASSERT_EQ(app.m_manual.count, 2);
+    EXPECT_EQ(Frame().MessagePane()->text(), QString::fromUtf8(res::kStatusReady));
+}
+
+TEST_F(RecognitionManualTest, AnotherImageAndAnAreaPointLeaveNoStaleFigures)
+{
+    COstranaApp& app = App();
+    Click({Cells()[0].cx, Cells()[0].cy});
+    ASSERT_NE(Info(res::IDC_INFO_MASK_PIXELS), "");
+    ASSERT_NE(Info(res::IDC_INFO_MASK_RATIO), "");
+
+    // A right click discards the results: no figure of them stays on the page.
+    Click({70, 40}, Qt::RightButton);
+    ASSERT_EQ(app.m_manual.count, 0);
+    for (int id : {res::IDC_INFO_MASK_PIXELS, res::IDC_INFO_SEARCH_PIXELS, res::IDC_INFO_MASK_RATIO,
+                   res::IDC_INFO_POSITIVE_RATIO})
+        EXPECT_EQ(Info(id), "") << id;
+
+    // Results, then another image: the page shows the new name and no old figure, and "追加"
+    // cannot pair the new name with the old ratios.
+    Click({Cells()[0].cx, Cells()[0].cy});
+    const QString oldRatio = Info(res::IDC_INFO_MASK_RATIO);
+    ASSERT_NE(oldRatio, "");
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(CellsImage(), "other.bmp")));
+    EXPECT_EQ(Info(res::IDC_INFO_FILE_NAME), "other.bmp");
+    for (int id : {res::IDC_INFO_MASK_PIXELS, res::IDC_INFO_SEARCH_PIXELS, res::IDC_INFO_MASK_RATIO,
+                   res::IDC_INFO_POSITIVE_RATIO})
+        EXPECT_EQ(Info(id), "") << id;
+    Press(ResultPanel().InfoPage(), res::IDC_INFO_ADD);
+    const std::string table = ResultPanel().InfoPage().ClipText();
+    EXPECT_NE(table.find("other.bmp"), std::string::npos);
+    EXPECT_EQ(table.find(oldRatio.trimmed().toStdString()), std::string::npos);
 }
 
 TEST_F(RecognitionManualTest, UndoTakesTheNewestBackAndKeepsTheOtherNumbers)
