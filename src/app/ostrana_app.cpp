@@ -1,6 +1,7 @@
 #include "app/ostrana_app.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTimer>
 
@@ -18,6 +19,11 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "view/ostrana_view.h"
+
+// Where the help document is installed, relative to the installed program's folder.
+#ifndef OSTRANA_HELP_INSTALL_DIR
+#define OSTRANA_HELP_INSTALL_DIR "../share/ostrana"
+#endif
 
 COstranaApp::COstranaApp() { SetMessageReporter(this); }
 
@@ -318,9 +324,16 @@ void COstranaApp::OnAppAbout()
 
 void COstranaApp::OnHelp()
 {
-    // The help document is looked up in the program's folder, which becomes the current one.
-    QDir::setCurrent(ProgramFolder());
-    platform::HelpWindow::Instance()->ShowDocument(QString::fromUtf8(res::kHelpFile));
+    // The help document is looked up in the program's folder, which becomes the current one; an
+    // installed program finds it in the data folder instead (share/ostrana beside bin/).
+    const QString folder = ProgramFolder();
+    QDir::setCurrent(folder);
+    QString file = QString::fromUtf8(res::kHelpFile);
+    const QString installed =
+        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
+    if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
+        file = installed;
+    platform::HelpWindow::Instance()->ShowDocument(file);
 }
 
 void COstranaApp::ToggleFunctionPanel()
