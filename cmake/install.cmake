@@ -76,7 +76,7 @@ set(OSTRANA_PACKAGE_MAINTAINER "The Ostrana developers <ostrana@localhost>" CACH
   "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${OSTRANA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "count and measure cells in microscope images")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Ostrana counts and measures cells in microscope images: click each cell, or pick a stain\n"
   "colour once and let it find every cell of that colour. It records each cell's size, mean\n"
   "grey value and position, shows a size histogram and the share of the image the cells cover,\n"
