@@ -76,12 +76,14 @@ set(OSTRANA_PACKAGE_MAINTAINER "The Ostrana developers <ostrana@localhost>" CACH
   "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${OSTRANA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "count and measure cells in microscope images")
+# Lines of at most 80 characters, as Debian wants them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Ostrana counts and measures cells in microscope images: click each cell, or pick a stain\n"
-  "colour once and let it find every cell of that colour. It records each cell's size, mean\n"
-  "grey value and position, shows a size histogram and the share of the image the cells cover,\n"
-  "and copies the results as tab-separated text for a spreadsheet. The window program speaks\n"
-  "Japanese. ostrana-cli runs the same count over many images from a script.")
+  "Ostrana counts and measures cells in microscope images: click each cell, or\n"
+  "pick a stain colour once and let it find every cell of that colour. It\n"
+  "records each cell's size, mean grey value and position, shows a size\n"
+  "histogram and the share of the image the cells cover, and copies the results\n"
+  "as tab-separated text for a spreadsheet. The window program speaks Japanese.\n"
+  "ostrana-cli runs the same count over many images from a script.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
