@@ -30,9 +30,7 @@ QImage DocumentImage(int size)
     PaintCell(p, QRectF(size * 0.2, size * 0.25, size * 0.6, size * 0.6));
     return image;
 }
-} // namespace
 
-namespace {
 // Drawn in the 70 x 70 units of icon 128, so that every size is the same picture.
 void PaintApplicationIcon(QPainter& p)
 {

@@ -521,7 +521,8 @@ TEST_F(ShellTest, HelpFindsTheInstalledDocumentWhenNoneIsBesideTheProgram)
 TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
 {
     const QImage program = res::ApplicationIconImage().convertToFormat(QImage::Format_RGB32);
-    const QImage same = res::ApplicationIconImage(res::kApplicationIconSize).convertToFormat(QImage::Format_RGB32);
+    const QImage same =
+        res::ApplicationIconImage(res::kApplicationIconSize).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(same.size(), program.size());
     int worst = 0;
     for (int y = 0; y < program.height(); ++y)
@@ -534,7 +535,8 @@ TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
     // Scaled, not cropped or shifted: resampled to one small size, each icon looks like the
     // program's icon resampled to it.
     constexpr int kCompare = 16;
-    const QImage reference = program.scaled(kCompare, kCompare, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage reference =
+        program.scaled(kCompare, kCompare, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QImage icon = res::ApplicationIconImage(size).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(icon.size(), QSize(size, size)) << size;
@@ -543,7 +545,8 @@ TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
         for (int y = 0; y < kCompare; ++y)
             for (int x = 0; x < kCompare; ++x) {
                 const QRgb a = small.pixel(x, y), b = reference.pixel(x, y);
-                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
             }
         // Measured: 1.6 to 10 (the small sizes keep sharper lines); a blank square gives 40, the
         // picture shifted by an eighth 79.
