@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QImageReader>
@@ -22,6 +23,11 @@
 #include "res/strings.h"
 #include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
+
+// Where the help document is installed, relative to the installed program's folder.
+#ifndef OSTRANA_HELP_INSTALL_DIR
+#define OSTRANA_HELP_INSTALL_DIR "../share/ostrana"
+#endif
 
 COstranaApp::COstranaApp() { SetMessageReporter(this); }
 
@@ -243,9 +249,16 @@ void COstranaApp::OnAppAbout()
 
 void COstranaApp::OnHelp()
 {
-    // The help document is looked up in the program's folder, which becomes the current one.
-    QDir::setCurrent(ProgramFolder());
-    platform::HelpWindow::Instance()->ShowDocument(QString::fromUtf8(res::kHelpFile));
+    // The help document is looked up in the program's folder, which becomes the current one; an
+    // installed program finds it in the data folder instead (share/ostrana beside bin/).
+    const QString folder = ProgramFolder();
+    QDir::setCurrent(folder);
+    QString file = QString::fromUtf8(res::kHelpFile);
+    const QString installed =
+        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
+    if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
+        file = installed;
+    platform::HelpWindow::Instance()->ShowDocument(file);
 }
 
 void COstranaApp::ToggleFunctionPanel()

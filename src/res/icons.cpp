@@ -30,13 +30,10 @@ QImage DocumentImage(int size)
     PaintCell(p, QRectF(size * 0.2, size * 0.25, size * 0.6, size * 0.6));
     return image;
 }
-} // namespace
 
-QImage ApplicationIconImage()
+// Drawn in the 70 x 70 units of icon 128, so that every size is the same picture.
+void PaintApplicationIcon(QPainter& p)
 {
-    QImage image(70, 70, QImage::Format_RGB888);
-    image.fill(QColor(230, 240, 250));
-    QPainter p(&image);
     // Microscope field: a circle of light with three cells, one of them marked.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -50,6 +47,29 @@ QImage ApplicationIconImage()
     p.drawEllipse(QRectF(32, 12, 28, 28));
     p.setPen(QPen(QColor(60, 60, 90), 2));
     p.drawEllipse(QRectF(3, 3, 64, 64));
+}
+
+const QColor kIconBackground(230, 240, 250);
+} // namespace
+
+QImage ApplicationIconImage()
+{
+    QImage image(kApplicationIconSize, kApplicationIconSize, QImage::Format_RGB888);
+    image.fill(kIconBackground);
+    QPainter p(&image);
+    PaintApplicationIcon(p);
+    return image;
+}
+
+QImage ApplicationIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.fill(kIconBackground);
+    QPainter p(&image);
+    p.scale(double(size) / kApplicationIconSize, double(size) / kApplicationIconSize);
+    PaintApplicationIcon(p);
     return image;
 }
 

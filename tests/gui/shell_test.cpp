@@ -16,6 +16,9 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/state/buffers.h"
 #include "app/main_frame.h"
 #include "gui/support/app_fixture.h"
@@ -516,6 +519,77 @@ TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)
     EXPECT_FALSE(help->DocumentFound());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana.html"));
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ShellTest, HelpFindsTheInstalledDocumentWhenNoneIsBesideTheProgram)
+{
+    // An installed layout: PREFIX/bin/ostrana and PREFIX/share/ostrana/Ostrana.html; a copy beside
+    // the program (a build folder) wins over the installed one.
+    struct Case {
+        bool besideProgram;
+        const char* expected;
+    };
+    for (const Case& c : {Case{false, "installed copy"}, Case{true, "build folder copy"}}) {
+        SCOPED_TRACE(c.expected);
+        QTemporaryDir prefix;
+        ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
+        ASSERT_TRUE(QDir(prefix.path()).mkpath("share/ostrana"));
+        const auto write = [](const QString& path, const char* body) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("<html><body><p>") + body + "</p></body></html>");
+        };
+        write(prefix.filePath("share/ostrana/Ostrana.html"), "installed copy");
+        if (c.besideProgram)
+            write(prefix.filePath("bin/Ostrana.html"), "build folder copy");
+
+        platform::AppBase::SetProgramFolder(prefix.filePath("bin"));
+        Command(res::ID_HELP_MAIN);
+        platform::AppBase::SetProgramFolder(QString());
+        platform::HelpWindow* help = platform::HelpWindow::Instance();
+        EXPECT_TRUE(help->DocumentFound());
+        EXPECT_EQ(help->Browser()->toPlainText().trimmed(), c.expected);
+        // The program's folder is still made the current one.
+        EXPECT_EQ(QDir::currentPath(), QDir(prefix.filePath("bin")).canonicalPath());
+        QDir::setCurrent(QDir::tempPath());
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
+{
+    const QImage program = res::ApplicationIconImage().convertToFormat(QImage::Format_RGB32);
+    const QImage same =
+        res::ApplicationIconImage(res::kApplicationIconSize).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(same.size(), program.size());
+    int worst = 0;
+    for (int y = 0; y < program.height(); ++y)
+        for (int x = 0; x < program.width(); ++x) {
+            const QRgb a = program.pixel(x, y), b = same.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 2); // rounding of the two pixel formats only
+    // Scaled, not cropped or shifted: resampled to one small size, each icon looks like the
+    // program's icon resampled to it.
+    constexpr int kCompare = 16;
+    const QImage reference =
+        program.scaled(kCompare, kCompare, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon = res::ApplicationIconImage(size).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        const QImage small = icon.scaled(kCompare, kCompare, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double sum = 0;
+        for (int y = 0; y < kCompare; ++y)
+            for (int x = 0; x < kCompare; ++x) {
+                const QRgb a = small.pixel(x, y), b = reference.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
+            }
+        // Measured: 1.6 to 10 (the small sizes keep sharper lines); a blank square gives 40, the
+        // picture shifted by an eighth 79.
+        EXPECT_LT(sum / (3.0 * kCompare * kCompare), 16.0) << size;
+    }
 }
 
 } // namespace
