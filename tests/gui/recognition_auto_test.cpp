@@ -2,13 +2,20 @@
 // progress window and its positions, "キャンセル" and the close box pressed from inside the
 // pump, a run without an image or without memory, the search area confining both modes, and a
 // Mode 1 click discarding the run.
+#include <sched.h>
+
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QThread>
 
 #include "core/state/buffers.h"
 #include "app/main_frame.h"
 #include "gui/operation_test_support.h"
 #include "gui/recognition_test_support.h"
+#include "core/recognition/auto_engine.h"
 #include "core/recognition/search_area.h"
+#include "view/progress_dlg.h"
 #include "res/strings.h"
 
 namespace {
@@ -84,11 +91,13 @@ TEST_F(RecognitionAutoTest, ProgressRunsFromOneThroughTheRowsToNinety)
         EXPECT_GT(p[i], p[i - 1]);
         EXPECT_LT(p[i], 80);
     }
-    // One pump per region found: eight cells, the column-0 sliver of the cut one and the speck.
-    EXPECT_EQ(seenByPump.size(), 10u);
+    // One pump per region found (eight cells, the column-0 sliver of the cut one and the
+    // speck) and the closing pump at 90.
+    ASSERT_EQ(seenByPump.size(), 11u);
     EXPECT_TRUE(std::is_sorted(seenByPump.begin(), seenByPump.end()));
     EXPECT_GE(seenByPump.front(), 40);
-    EXPECT_LT(seenByPump.back(), 80);
+    EXPECT_LT(seenByPump[9], 80);
+    EXPECT_EQ(seenByPump.back(), 90);
 }
 
 // The window belongs to the main window, not to the panel "実行" was pressed on, and stands at
@@ -344,3 +353,110 @@ TEST_F(RecognitionWithoutImageTest, RunIsOnlyForModeTwoAndAnImageWindow)
 }
 
 } // namespace
+
+using namespace recogtest;
+
+// A slowed run on one core: "キャンセル" or the close box pressed at any moment, even in a long
+// stretch without cells or in the final pass, ends the run at the next pump.
+namespace slowrun {
+
+struct Press {
+    AutoEngine::Phase phase;
+    int row;
+    bool closeBox;
+};
+Press g_press;
+bool g_posted = false;
+int g_lastMaskRow = -1;
+
+void PostTo(QWidget* target, QEvent* event) { QCoreApplication::postEvent(target, event); }
+
+// A millisecond a row; at the chosen row the press goes into the queue as a user's would.
+void SlowRow(AutoEngine::Phase phase, int row)
+{
+    QThread::msleep(1);
+    if (phase == AutoEngine::Phase::Mask)
+        g_lastMaskRow = row;
+    if (g_posted || phase != g_press.phase || row != g_press.row)
+        return;
+    g_posted = true;
+    auto* progress = COstranaApp::Get()->MainWindow()->findChild<ProgressDlg*>();
+    ASSERT_NE(progress, nullptr);
+    if (g_press.closeBox) {
+        PostTo(progress, new QCloseEvent);
+        return;
+    }
+    auto* cancel = progress->controlAs<QPushButton>(platform::IDCANCEL);
+    const QPointF at = QRectF(cancel->rect()).center();
+    PostTo(cancel, new QMouseEvent(QEvent::MouseButtonPress, at, cancel->mapToGlobal(at), Qt::LeftButton,
+                                   Qt::LeftButton, Qt::NoModifier));
+    PostTo(cancel, new QMouseEvent(QEvent::MouseButtonRelease, at, cancel->mapToGlobal(at), Qt::LeftButton,
+                                   Qt::NoButton, Qt::NoModifier));
+}
+
+} // namespace slowrun
+
+class SlowRunTest : public RecognitionFixture {
+protected:
+    void SetUp() override
+    {
+        RecognitionFixture::SetUp();
+        CPU_ZERO(&m_saved);
+        sched_getaffinity(0, sizeof m_saved, &m_saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+        AutoEngine::SetRowHook(&slowrun::SlowRow);
+    }
+    void TearDown() override
+    {
+        AutoEngine::SetRowHook(nullptr);
+        sched_setaffinity(0, sizeof m_saved, &m_saved);
+        RecognitionFixture::TearDown();
+    }
+    cpu_set_t m_saved;
+};
+
+TEST_F(SlowRunTest, CancelWinsAtAnyMoment)
+{
+    // 300 rows without a cell of the target colour, then cells.
+    QImage image(120, 400, QImage::Format_RGB32);
+    image.fill(kBackground);
+    for (int y = 330; y < 390; y += 20)
+        for (int x = 10; x < 110; x += 20)
+            for (int dy = 0; dy < 6; ++dy)
+                for (int dx = 0; dx < 6; ++dx)
+                    image.setPixel(x + dx, y + dy, Cells()[0].color);
+    Open(image);
+    ShowNumbers(false);
+    PickTarget({12, 332});
+
+    const std::vector<slowrun::Press> presses = {
+        {AutoEngine::Phase::Mask, 40, false},   // in the empty stretch
+        {AutoEngine::Phase::Mask, 40, true},    // the close box, there
+        {AutoEngine::Phase::Mask, 335, false},  // among the cells
+        {AutoEngine::Phase::Finish, 10, false}, // after the last region's pump
+        {AutoEngine::Phase::Finish, 399, true},
+    };
+    for (const slowrun::Press& press : presses) {
+        SCOPED_TRACE(testing::Message() << (press.phase == AutoEngine::Phase::Mask ? "mask" : "finish")
+                                        << " row " << press.row << (press.closeBox ? " close box" : ""));
+        slowrun::g_press = press;
+        slowrun::g_posted = false;
+        slowrun::g_lastMaskRow = -1;
+        Execute();
+        ASSERT_TRUE(slowrun::g_posted);
+        EXPECT_EQ(App().m_auto.count, 0);
+        EXPECT_EQ(ListRows(), 0);
+        ExpectShownUnpainted();
+        EXPECT_EQ(App().MainWindow()->findChild<ProgressDlg*>(), nullptr);
+        // The pump comes within the pump interval of the press (a row takes at least 1 ms).
+        if (press.phase == AutoEngine::Phase::Mask)
+            EXPECT_LT(slowrun::g_lastMaskRow, press.row + 60);
+    }
+    // Without a press the same run completes.
+    slowrun::g_press = {AutoEngine::Phase::Mask, -5, false};
+    Execute();
+    EXPECT_EQ(App().m_auto.count, 15);
+}

@@ -205,6 +205,11 @@ AutoOutcome RecognizeAutomatic(AnalysisState& state, AutoRunHost& host,
         }
     }
     host.SetProgress(90);
+    // The closing pump: a cancel pressed after the last region's pump still ends the run.
+    if (host.PumpMessages()) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
     return AutoOutcome::Completed;
 }
 

@@ -23,7 +23,8 @@ ManualOutcome RecognizeManual(AnalysisState& state, int x, int y, const ColorWin
 void UndoLastManual(AnalysisState& state, const PixelSurface& surface);
 
 // The run after the view's discarding of results: window around m_targetColor, mask, area cut,
-// the seed loop with FindFirstValue from the top-left each time, a pump before every region,
+// the seed loop with FindFirstValue from the top-left each time, a pump before every region and
+// one closing pump after the painting,
 // FloodFillLabel (bounds 0, 0, W, H), EvaluateRegion, the 9999 and attempt limits, then the
 // copy into m_auto.labelMap with painting and counting. Progress 10, 20, 30, 40, 80, 90.
 // Completed, Cancelled (after ResetResults) or NoMemory.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
@@ -70,6 +71,14 @@ Snapshot TakeSnapshot(const AnalysisState& s)
             s.m_width,     s.m_height,      s.m_imageLoaded};
 }
 
+AutoEngine::RowHook g_rowHook = nullptr;
+
+void RowReached(AutoEngine::Phase phase, int row)
+{
+    if (g_rowHook) [[unlikely]]
+        g_rowHook(phase, row);
+}
+
 AutoOutcome OutOfMemory()
 {
     ReportMessage(res::kMsgMemoryAllocFailed, "");
@@ -102,6 +111,7 @@ public:
 private:
     void BuildRow(int y)
     {
+        RowReached(AutoEngine::Phase::Mask, y);
         const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
         int* out = m_mask + start;
         const int* r = m_red + start;
@@ -130,6 +140,8 @@ private:
 };
 
 AutoEngine::AutoEngine() = default;
+
+void AutoEngine::SetRowHook(RowHook hook) { g_rowHook = hook; }
 AutoEngine::~AutoEngine() = default;
 
 void AutoEngine::ReleaseBuffers() { m_area.Clear(); }
@@ -208,8 +220,21 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     host.SetProgress(80);
 
     const COLORREF fill = host.GetFillColor();
+    const Snapshot before = TakeSnapshot(state);
     Finish(state, mask, surface, PixelSurface::FromColorRef(fill), labelCount);
     host.SetProgress(90);
+    // A cancel pressed after the last region's pump, while the run painted and measured, still
+    // wins: one closing pump ends every run that got this far.
+    const bool cancel = host.PumpMessages();
+    if (!(TakeSnapshot(state) == before)) {
+        if (state.m_auto.labelMap.get() == before.labels)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (cancel) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
     return AutoOutcome::Completed;
 }
 
@@ -229,6 +254,7 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
     const int* green = state.m_green.get();
     const int* blue = state.m_blue.get();
     for (int y = 0; y < state.m_height; ++y) {
+        RowReached(Phase::Finish, y);
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
         const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
@@ -284,14 +310,46 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
     const int* blue = state.m_blue.get();
 
     Clock::time_point lastPump{};
-    bool pumped = false;
     int progress = 40;
     int label = 0;
     long long attempts = 0;
     const long long attemptLimit = static_cast<long long>(pixels);
 
+    // One pump: the progress, pending input, then whether the run is to stop (the outcome is
+    // then in `stopped`).
+    std::optional<AutoOutcome> stopped;
+    auto pump = [&](int row) {
+        const int p = 40 + static_cast<int>(40LL * row / height);
+        if (p > progress) {
+            progress = p;
+            host.SetProgress(p);
+        }
+        const bool cancel = host.PumpMessages();
+        if (m_pumpInterval > Clock::duration::zero())
+            lastPump = Clock::now();
+        if (!(TakeSnapshot(state) == before)) {
+            // Partial labels left in a map that is still the run's own are taken back.
+            if (state.m_auto.labelMap.get() == before.labels && state.m_width == width &&
+                state.m_height == height)
+                state.ResetResults();
+            stopped = AutoOutcome::Abandoned;
+        } else if (cancel) {
+            state.ResetResults();
+            stopped = AutoOutcome::Cancelled;
+        }
+        return stopped.has_value();
+    };
+    // Always before the first region's fill; then once the interval has passed.
+    bool firstFill = true;
+    auto pumpDue = [&] {
+        return firstFill || m_pumpInterval <= Clock::duration::zero() || Clock::now() - lastPump >= m_pumpInterval;
+    };
+    if (m_pumpInterval > Clock::duration::zero())
+        lastPump = Clock::now();
+
     // Every pixel before the last seed has left the free state for good, so the scan resumes
-    // there, building the rows as it reaches them.
+    // there, building the rows as it reaches them. Long stretches without a seed pump too, once
+    // the interval has passed, so that a cancel is not kept waiting by an empty part of the image.
     auto nextSeed = [&](std::size_t from) {
         while (from < pixels) {
             const int row = static_cast<int>(from / static_cast<std::size_t>(width));
@@ -301,6 +359,8 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
             if (found < rowEnd)
                 return found;
             from = rowEnd;
+            if (m_pumpInterval > Clock::duration::zero() && Clock::now() - lastPump >= m_pumpInterval && pump(row))
+                return pixels;
         }
         return pixels;
     };
@@ -311,29 +371,9 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
         const int seedY = static_cast<int>(seed / static_cast<std::size_t>(width));
         const int seedX = static_cast<int>(seed - static_cast<std::size_t>(seedY) * width);
 
-        if (!pumped || m_pumpInterval <= Clock::duration::zero() ||
-            Clock::now() - lastPump >= m_pumpInterval) {
-            const int p = 40 + static_cast<int>(40LL * seedY / height);
-            if (p > progress) {
-                progress = p;
-                host.SetProgress(p);
-            }
-            const bool cancel = host.PumpMessages();
-            pumped = true;
-            if (m_pumpInterval > Clock::duration::zero())
-                lastPump = Clock::now();
-            if (!(TakeSnapshot(state) == before)) {
-                // Partial labels left in a map that is still the run's own are taken back.
-                if (state.m_auto.labelMap.get() == before.labels && state.m_width == width &&
-                    state.m_height == height)
-                    state.ResetResults();
-                return AutoOutcome::Abandoned;
-            }
-            if (cancel) {
-                state.ResetResults();
-                return AutoOutcome::Cancelled;
-            }
-        }
+        if (pumpDue() && pump(seedY))
+            return *stopped;
+        firstFill = false;
 
         // The fill with the bounds 0, 0, width, height: row 0 is entered only by steps right,
         // column 0 only by steps down or up within it. The grey whole parts are summed on the
@@ -390,7 +430,11 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
         if (label == kAutoCapacity - 1)
             break;
         seed = nextSeed(seed + 1);
+        if (stopped)
+            return *stopped;
     }
+    if (stopped)
+        return *stopped;
     labelCount = label;
     m_stoppedEarly = seed < pixels;
     return AutoOutcome::Completed;

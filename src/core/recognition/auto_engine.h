@@ -89,6 +89,12 @@ public:
     // Frees what is kept between runs (the inside of the last search curve).
     void ReleaseBuffers();
 
+    // For tests: called for every row as the mask is built and as the final pass reaches it,
+    // so that a test can slow a run down or act at a chosen moment of it. Null: none.
+    enum class Phase { Mask, Finish };
+    using RowHook = void (*)(Phase phase, int row);
+    static void SetRowHook(RowHook hook);
+
 private:
     template <class Codec>
     AutoOutcome Search(AnalysisState& state, AutoRunHost& host, AutoMaskRows& rows, int* mask,
