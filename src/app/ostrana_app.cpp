@@ -1,7 +1,6 @@
 #include "app/ostrana_app.h"
 
 #include <QDir>
-#include <QImageReader>
 #include <QTimer>
 
 #include "app/about_dlg.h"
@@ -47,8 +46,6 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
 
 bool COstranaApp::InitInstance()
 {
-    // Images of 100 megapixels and more: the loader checks sizes against free memory itself.
-    QImageReader::setAllocationLimit(0);
     platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
 
     AddDocTemplate(std::make_unique<platform::DocTemplate>(

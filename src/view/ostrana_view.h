@@ -6,7 +6,7 @@
 #include "platform/doc_view.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/manual_engine.h"
-#include "loader/bitmap_loader.h"
+#include "core/image/decoded_image.h"
 
 class COstranaApp;
 
