@@ -482,6 +482,19 @@ TEST_F(LoaderTest, OtherLayoutsTakeTheGeneralRoute)
         ExpectMatchesQt(d, ReadWithQt(path), ChannelBits(w.bytes));
     }
     EXPECT_FALSE(DecodesBitmapDirectly(Save(WritePal8(5, 3), QStringLiteral("pal8.bmp"))));
+
+    // A palette without a count and with room for 16 entries only before the pixels.
+    QByteArray shortPalette = WritePal8(5, 3);
+    shortPalette.remove(54 + 16 * 4, (256 - 16) * 4);
+    Put(shortPalette, 10, 54 + 16 * 4, 4);
+    Put(shortPalette, 46, 0, 4);
+    const QString path = Save(shortPalette, QStringLiteral("pal16.bmp"));
+    DecodedImage d;
+    ASSERT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
+    ExpectWellFormed(d);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(d.red[y * 5 + x], x + 2 - y) << x << ", " << y; // grey x + file row
 }
 
 // Every good file loads and gives Qt's pixels; questionable and bad ones are read or refused
@@ -503,7 +516,7 @@ TEST_F(LoaderTest, BmpSuiteFilesGiveQtReaderPixels)
         {"q/pal1huffmsb.bmp", FailReason::Unsupported},  {"q/rgb24jpeg.bmp", FailReason::Unsupported},
         {"q/rgb24png.bmp", FailReason::Unsupported},     {"q/rgb24rle24.bmp", FailReason::Unsupported},
         {"q/rgba64.bmp", FailReason::Unsupported},       {"b/badbitcount.bmp", FailReason::Corrupt},
-        {"b/badheadersize.bmp", FailReason::Corrupt},    {"b/badpalettesize.bmp", FailReason::CutShort},
+        {"b/badheadersize.bmp", FailReason::Corrupt},
         {"b/badplanes.bmp", FailReason::Corrupt},        {"b/badwidth.bmp", FailReason::BadDimensions},
         {"b/reallybig.bmp", FailReason::TooLarge},       {"b/rletopdown.bmp", FailReason::Corrupt},
         {"b/shortfile.bmp", FailReason::CutShort},
@@ -923,6 +936,17 @@ TEST_F(LoaderTest, EveryRefusalHasItsReason)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].width, 5);
     EXPECT_EQ(pages[0].height, 3);
+    EXPECT_EQ(pages[0].kind, "パレット");
+    const QString rgb16 = Save(WriteRgb({6, 2, 16, false, 40}, 1).bytes, QStringLiteral("rgb16.bmp"));
+    const std::vector<image::PageInfo> pages16 = image::ListPages(name(rgb16));
+    ASSERT_EQ(pages16.size(), 1u);
+    EXPECT_EQ(pages16[0].bitsPerSample, 5);
+    EXPECT_EQ(pages16[0].channels, 3);
+    EXPECT_EQ(pages16[0].kind, "RGB");
+    // A file refused for its headers has no page.
+    Written jpeg = WriteRgb({6, 2, 24, false, 40}, 1);
+    Put(jpeg.bytes, 30, 4, 4);
+    EXPECT_TRUE(image::ListPages(name(Save(jpeg.bytes, QStringLiteral("jpeg.bmp")))).empty());
 
     // A name that is not UTF-8 (Shift-JIS) is read as the file system spells it.
     const std::string sjis = name(m_dir.path()) + "/\x83\x5A\x83\x8B.bmp";

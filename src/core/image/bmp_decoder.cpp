@@ -17,6 +17,7 @@
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/buffers.h"
+#include "res/strings.h"
 
 namespace image {
 namespace {
@@ -269,16 +270,17 @@ FailReason ParseLayout(const Head& h, std::int64_t fileSize, Layout& l)
         MakeChannel(0xFFu, l.blue);
     }
 
-    // A pixel offset into the headers is taken as none: the pixels follow the palette. One at
-    // 2^31 or more lies past any file this reads.
+    // A pixel offset of 2^31 or more lies past any file this reads. One that points into the
+    // headers is taken as none: the pixels follow the palette.
     if (offBits >= 0x80000000u)
         return FailReason::Corrupt;
+    const bool offsetValid = offBits >= afterHeaders;
 
     if (l.bits <= 8) {
         const std::int64_t entries = std::int64_t(1) << l.bits;
         std::int64_t count = coloursUsed == 0 || coloursUsed > entries ? entries : coloursUsed;
-        // An OS/2 1.x palette has no count: as many entries as fit before the pixels.
-        if (infoSize == 12 && offBits > afterHeaders)
+        // No more entries than fit before the pixels (an OS/2 1.x header has no count at all).
+        if (offsetValid)
             count = std::min<std::int64_t>(count, (offBits - afterHeaders) / paletteEntry);
         const std::int64_t paletteBytes = count * paletteEntry;
         if (afterHeaders + paletteBytes > fileSize)
@@ -289,7 +291,7 @@ FailReason ParseLayout(const Head& h, std::int64_t fileSize, Layout& l)
     } else {
         l.dataStart = afterHeaders;
     }
-    if (offBits >= static_cast<std::uint32_t>(l.dataStart))
+    if (offsetValid)
         l.dataStart = offBits;
     return FailReason::None;
 }
@@ -615,6 +617,31 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
 }
 
 } // namespace
+
+std::optional<PageInfo> BmpPage(int fd)
+{
+    Head h;
+    struct stat st {};
+    if (!ReadHead(fd, h) || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    Layout l;
+    if (ParseLayout(h, st.st_size, l) != FailReason::None)
+        return std::nullopt;
+    PageInfo p;
+    p.width = static_cast<int>(l.width);
+    p.height = static_cast<int>(l.height);
+    if (l.bits <= 8) {
+        p.bitsPerSample = l.bits; // the index
+        p.channels = 1;
+        p.kind = res::kPageKindPalette;
+    } else {
+        // The widest channel: 5 in a 5-5-5 file, 8 in a 24-bit one.
+        p.bitsPerSample = static_cast<int>(std::bit_width(std::max({l.red.max, l.green.max, l.blue.max})));
+        p.channels = 3;
+        p.kind = res::kPageKindRgb;
+    }
+    return p;
+}
 
 bool DecodesBitmapDirectly(int fd)
 {

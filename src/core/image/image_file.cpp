@@ -105,21 +105,8 @@ std::uint32_t BigEndian(const unsigned char* p, int bytes)
     return v;
 }
 
-// How a page stores its colours, from the headers: BMP by its bit count, PNG by its IHDR chunk,
-// JPEG by its frame header. False when the headers do not say.
-bool DescribeBmp(int fd, PageInfo& p)
-{
-    unsigned char h[30];
-    if (ReadSome(fd, h, sizeof h, 0) != static_cast<long>(sizeof h))
-        return false;
-    const std::uint32_t infoSize = h[14] | (std::uint32_t(h[15]) << 8);
-    const int bits = infoSize == 12 ? h[24] | (h[25] << 8) : h[28] | (h[29] << 8);
-    p.bitsPerSample = 8;
-    p.channels = bits <= 8 ? 1 : 3;
-    p.kind = bits <= 8 ? res::kPageKindPalette : res::kPageKindRgb;
-    return true;
-}
-
+// How a page stores its colours, from the headers: PNG by its IHDR chunk, JPEG by its frame
+// header. False when the headers do not say.
 bool DescribePng(int fd, PageInfo& p)
 {
     unsigned char h[26];
@@ -254,15 +241,18 @@ std::vector<PageInfo> ListPages(const std::string& path)
         return ListTiffPages(file.Fd());
     if (format == Format::Unknown)
         return {};
+    if (format == Format::Bmp) {
+        if (const auto page = BmpPage(file.Fd()))
+            return {*page};
+        return {};
+    }
     const auto size = ClaimedSizeOf(file.Fd(), format, 1);
     if (!size)
         return {};
     PageInfo page;
     page.width = static_cast<int>(std::clamp<std::int64_t>(size->first, INT_MIN, INT_MAX));
     page.height = static_cast<int>(std::clamp<std::int64_t>(size->second, INT_MIN, INT_MAX));
-    const bool described = format == Format::Bmp   ? DescribeBmp(file.Fd(), page)
-                           : format == Format::Png ? DescribePng(file.Fd(), page)
-                                                   : DescribeJpeg(file.Fd(), page);
+    const bool described = format == Format::Png ? DescribePng(file.Fd(), page) : DescribeJpeg(file.Fd(), page);
     if (!described)
         return {};
     return {page};
