@@ -114,10 +114,10 @@ bool KnownInfoSize(std::uint32_t size)
     return size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
 }
 
+// A field of the information header at `at` (from its start), 0 when the header is too short
+// to hold it (OS/2 2.x headers end after any field).
 std::uint32_t Field(const Head& h, std::uint32_t infoSize, int at, int bytes)
 {
-    // A field of the information header at `at` (from its start), 0 when the header is too
-    // short to hold it.
     if (static_cast<std::uint32_t>(at + bytes) > infoSize)
         return 0;
     return bytes == 2 ? h.U16(kFileHeaderSize + at) : h.U32(kFileHeaderSize + at);
@@ -242,7 +242,7 @@ FailReason ParseLayout(const Head& h, std::int64_t fileSize, Layout& l)
     // Masks: in the header from 52 bytes on, else right after a 40-byte one.
     std::int64_t afterHeaders = kFileHeaderSize + static_cast<std::int64_t>(infoSize);
     if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
-        int at = kFileHeaderSize + 40;
+        const int at = kFileHeaderSize + 40;
         if (infoSize == 40) {
             afterHeaders += l.compression == kAlphaBitFields ? 16 : 12;
             if (h.length < afterHeaders)
