@@ -21,7 +21,7 @@
 #include "core/state/pixel_surface.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/primitives.h"
-#include "loader/bitmap_loader.h"
+#include "core/image/image_file.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void BM_Ostrana(benchmark::State& st)
     for (auto _ : st) {
         const auto start = std::chrono::steady_clock::now();
         DecodedImage image;
-        if (ReadBitmapFile(path, image) != LoadOutcome::Loaded) {
+        if (image::ReadImageFile(QFile::encodeName(path).toStdString(), image).outcome != LoadOutcome::Loaded) {
             st.SkipWithError("load failed");
             return;
         }

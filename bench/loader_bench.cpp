@@ -1,6 +1,6 @@
-// Opening a bitmap file: the whole load (file to planes, label maps and off-screen image) on the
-// loader's own route and on the route through Qt's reader, with one worker thread and with the
-// default number, and Qt's decoding alone for scale.
+// Opening a bitmap file: the whole load (file to planes, label maps and off-screen image) by
+// our decoder, with one worker thread and with the default number, and Qt's decoding alone
+// for scale.
 //
 // The files are written once into <temp>/ostrana_loader_bench and kept, so that a run of one
 // benchmark in a fresh process measures a first load there, e.g.
@@ -15,18 +15,19 @@
 #include <cstdint>
 
 #include "core/state/buffers.h"
-#include "loader/bitmap_loader.h"
+#include "core/image/decoders.h"
+#include "core/image/image_file.h"
 
 namespace {
 
 // A 24- or 32-bit bottom-up bitmap of side x side with varied pixels.
-QString BenchFile(int side, int bits)
+std::string BenchFile(int side, int bits)
 {
     const QString folder = QDir::tempPath() + QStringLiteral("/ostrana_loader_bench");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/cells_%1_%2.bmp").arg(side).arg(bits);
     if (QFile::exists(path))
-        return path;
+        return QFile::encodeName(path).toStdString();
     const std::int64_t stride = (static_cast<std::int64_t>(side) * bits + 31) / 32 * 4;
     const std::int64_t dataBytes = stride * side;
     QByteArray file(static_cast<qsizetype>(54 + dataBytes), '\0');
@@ -60,8 +61,8 @@ QString BenchFile(int side, int bits)
     }
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
-        return QString();
-    return path;
+        return std::string();
+    return QFile::encodeName(path).toStdString();
 }
 
 void SetCounters(benchmark::State& st)
@@ -73,46 +74,29 @@ void SetCounters(benchmark::State& st)
 // buffers advised into huge pages or not.
 void BM_Load(benchmark::State& st)
 {
-    const QString path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
-    SetBitmapLoaderThreads(static_cast<int>(st.range(2)));
+    const std::string path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    image::SetBitmapLoaderThreads(static_cast<int>(st.range(2)));
     buffers::SetHugePagesAdvised(st.range(3) != 0);
     for (auto _ : st) {
         DecodedImage image;
-        if (ReadBitmapFile(path, image) != LoadOutcome::Loaded) {
+        if (image::ReadImageFile(path, image).outcome != LoadOutcome::Loaded) {
             st.SkipWithError("load failed");
             break;
         }
         benchmark::DoNotOptimize(image.red.get());
     }
-    SetBitmapLoaderThreads(0);
+    image::SetBitmapLoaderThreads(0);
     buffers::SetHugePagesAdvised(true);
-    SetCounters(st);
-}
-
-// The same file through Qt's reader and the planes pass.
-void BM_LoadWithQt(benchmark::State& st)
-{
-    const QString path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
-    SetBitmapLoaderThreads(static_cast<int>(st.range(2)));
-    for (auto _ : st) {
-        DecodedImage image;
-        if (ReadBitmapFileWithQt(path, image) != LoadOutcome::Loaded) {
-            st.SkipWithError("load failed");
-            break;
-        }
-        benchmark::DoNotOptimize(image.red.get());
-    }
-    SetBitmapLoaderThreads(0);
     SetCounters(st);
 }
 
 // Qt's decoding into a QImage, nothing else.
 void BM_QtDecodeOnly(benchmark::State& st)
 {
-    const QString path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    const std::string path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
     QImageReader::setAllocationLimit(0);
     for (auto _ : st) {
-        QImageReader reader(path, "bmp");
+        QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)), "bmp");
         QImage image;
         if (!reader.read(&image)) {
             st.SkipWithError("decode failed");
@@ -127,11 +111,11 @@ void BM_QtDecodeOnly(benchmark::State& st)
 // pages advised or not.
 void BM_FirstLoad(benchmark::State& st)
 {
-    const QString path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    const std::string path = BenchFile(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
     buffers::SetHugePagesAdvised(st.range(2) != 0);
     for (auto _ : st) {
         DecodedImage image;
-        if (ReadBitmapFile(path, image) != LoadOutcome::Loaded) {
+        if (image::ReadImageFile(path, image).outcome != LoadOutcome::Loaded) {
             st.SkipWithError("load failed");
             break;
         }
@@ -163,13 +147,6 @@ void FirstLoadSizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Load)
     ->Apply(Sizes)
     ->ArgNames({"side", "bits", "threads", "huge"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_LoadWithQt)
-    ->Args({1024, 24, 0})
-    ->Args({4096, 24, 0})
-    ->Args({8192, 24, 0})
-    ->ArgNames({"side", "bits", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_QtDecodeOnly)

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
-#include <QImageReader>
 #include <QTimer>
 
 #include "app/about_dlg.h"
@@ -67,8 +66,6 @@ void COstranaApp::ShowStatus(std::string_view text)
 
 bool COstranaApp::InitInstance()
 {
-    // Images of 100 megapixels and more: the loader checks sizes against free memory itself.
-    QImageReader::setAllocationLimit(0);
     platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
 
     AddDocTemplate(std::make_unique<platform::DocTemplate>(

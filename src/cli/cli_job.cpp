@@ -1,10 +1,5 @@
 #include "cli/cli_job.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QImageReader>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -13,43 +8,13 @@
 #include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "core/image/image_file.h"
 #include "core/results/info_fields.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
-#include "loader/bitmap_loader.h"
 
 namespace cli {
 namespace {
-
-// The loader takes a QString. A file name that is not UTF-8 (say Shift-JIS names copied from
-// an old Windows share) does not survive that round trip, so such a file is opened here and
-// handed over through its descriptor.
-class LoaderPath {
-public:
-    explicit LoaderPath(const std::string& path)
-    {
-        const QByteArray bytes = QByteArray::fromStdString(path);
-        m_path = QFile::decodeName(bytes);
-        if (QFile::encodeName(m_path) == bytes)
-            return;
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd >= 0)
-            m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
-    }
-    ~LoaderPath()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    LoaderPath(const LoaderPath&) = delete;
-    LoaderPath& operator=(const LoaderPath&) = delete;
-
-    const QString& Path() const { return m_path; }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-};
 
 std::string PointText(Point p)
 {
@@ -205,7 +170,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
-    switch (ReadBitmapFile(LoaderPath(path).Path(), image)) {
+    switch (image::ReadImageFile(path, image).outcome) {
     case LoadOutcome::Loaded:
         break;
     case LoadOutcome::NotBitmap:
@@ -280,8 +245,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 
 std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
 {
-    const LoaderPath loaderPath(path);
-    const auto size = BitmapHeaderSize(loaderPath.Path());
+    const auto size = image::ClaimedSize(path);
     if (!size || size->first <= 0 || size->second <= 0)
         return 0;
     // The loaded image, a decoding copy, and for a run its mask and fill queue.

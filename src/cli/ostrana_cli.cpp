@@ -1,7 +1,6 @@
 // ostrana-cli: the counting of Ostrana from the command line, for batches and scripts.
 #include <malloc.h>
 
-#include <QImageReader>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -39,8 +38,6 @@ int main(int argc, char** argv)
         // batch reuses the pages instead of faulting in fresh ones.
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
-        // Set once here, so that the loaders of the worker threads only read it.
-        QImageReader::setAllocationLimit(0);
         cli::InstallMessageRouting();
         return cli::RunBatch(options, stdout, stderr, memory::AvailableMemoryBytes());
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
-# ostrana-cli: the command-line counter. It needs the Qt-free core and the bitmap loader, no windows.
+# ostrana-cli: the command-line counter. It needs the Qt-free core only: no Qt, no windows.
 file(GLOB OSTRANA_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
 add_executable(ostrana-cli ${OSTRANA_CLI_SOURCES})
-target_link_libraries(ostrana-cli PRIVATE ostrana_loader ostrana_core)
+target_link_libraries(ostrana-cli PRIVATE ostrana_core)
 
 # The benchmark of bench/cli_bench.cpp starts this program; it is defined later by the
 # top level, so the hookup waits until the end of the directory.

@@ -54,6 +54,26 @@ inline constexpr const char kMsgEnterInteger[] = "整数を入力してくださ
 inline constexpr const char kCaptionError[] = "ERROR";
 inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";
 
+// Why an image file was not read (image::ReasonText); running out of memory while decoding is
+// kMsgMemoryAllocFailed.
+inline constexpr const char kReasonNotFound[] = "ファイルが見つかりません。";
+inline constexpr const char kReasonUnreadable[] = "ファイルを読み込めません。";
+inline constexpr const char kReasonUnknownFormat[] = "この形式の画像は読み込めません。";
+inline constexpr const char kReasonUnsupported[] = "この種類の画像には対応していません。";
+inline constexpr const char kReasonCutShort[] = "ファイルが途中で切れています。";
+inline constexpr const char kReasonCorrupt[] = "画像のデータが壊れています。";
+inline constexpr const char kReasonBadDimensions[] = "画像の大きさが不正です。";
+inline constexpr const char kReasonTooLarge[] = "画素数が多すぎてメモリに収まりません。";
+inline constexpr const char kReasonNoPage[] = "指定されたページがありません。";
+
+// How the pages of an image file store their colours (image::PageInfo::kind)
+inline constexpr const char kPageKindRgb[] = "RGB";
+inline constexpr const char kPageKindRgba[] = "RGBA";
+inline constexpr const char kPageKindGrey[] = "グレー";
+inline constexpr const char kPageKindGreyAlpha[] = "グレー+アルファ";
+inline constexpr const char kPageKindPalette[] = "パレット";
+inline constexpr const char kPageKindCmyk[] = "CMYK";
+
 // Texts both panels show
 inline constexpr const char kTemplateCaption[] = "Dialog"; // dialog templates; replaced when shown
 inline constexpr const char kClear[] = "クリア";

@@ -1,6 +1,7 @@
 #include "view/ostrana_view.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -11,8 +12,8 @@
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "platform/mdi_frame.h"
+#include "core/image/image_file.h"
 #include "core/recognition/primitives.h"
-#include "loader/bitmap_loader.h"
 #include "res/defaults.h"
 #include "res/strings.h"
 
@@ -78,7 +79,8 @@ void COstranaView::OnInitialUpdate()
 
 bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out)
 {
-    switch (ReadBitmapFile(path, out)) {
+    // The name as the file system spells it, whatever its encoding.
+    switch (image::ReadImageFile(QFile::encodeName(path).toStdString(), out).outcome) {
     case LoadOutcome::Loaded:
         return true;
     case LoadOutcome::NotBitmap:

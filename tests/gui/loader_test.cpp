@@ -1,14 +1,22 @@
-// The bitmap loader: its own route for uncompressed 24- and 32-bit files against Qt's reader
-// and against the pixels written, the files it leaves to Qt's reader, files cut short, skipped
-// run-length pixels, and the memory checks.
+// The BMP decoder against Qt's reader (every file of the BMP suite, and files written here of
+// each layout) and against the pixels written: the fast route for uncompressed 24- and 32-bit
+// rows and the others, OS/2 headers, files cut short, run-length streams, faulty headers, the
+// reasons given, and the memory checks.
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -16,9 +24,13 @@
 #include "core/state/buffers.h"
 #include "core/state/memory.h"
 #include "platform/handlers.h"
-#include "loader/bitmap_loader.h"
+#include "core/image/decoders.h"
+#include "core/image/image_file.h"
 
 namespace {
+
+using image::FailReason;
+using image::LoadResult;
 
 // --- files written here ---
 
@@ -148,11 +160,150 @@ QByteArray WriteRle8(int width, int height, const std::vector<unsigned char>& st
     return b;
 }
 
+// A 1-, 4- or 8-bit OS/2 1.x file (12-byte header, 3-byte palette entries) of width x height
+// whose pixel rows, bottom row first, hold index (x + row) % colours; palette entry i is
+// (i, 255 - i, 7 * i & 0xFF). `rows` rows of pixel data are written (fewer: a file cut short).
+QByteArray WriteOs2(int width, int height, int bits, int rows)
+{
+    const int colours = 1 << bits;
+    const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
+    const int offBits = 14 + 12 + 3 * colours;
+    QByteArray b(static_cast<qsizetype>(offBits + stride * rows), '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    Put(b, 2, static_cast<std::uint32_t>(b.size()), 4);
+    Put(b, 10, static_cast<std::uint32_t>(offBits), 4);
+    Put(b, 14, 12, 4);
+    Put(b, 18, static_cast<std::uint32_t>(width), 2);
+    Put(b, 20, static_cast<std::uint32_t>(height), 2);
+    Put(b, 22, 1, 2);
+    Put(b, 24, static_cast<std::uint32_t>(bits), 2);
+    for (int i = 0; i < colours; ++i) {
+        b[26 + 3 * i] = static_cast<char>(7 * i & 0xFF); // blue, green, red
+        b[26 + 3 * i + 1] = static_cast<char>(255 - i);
+        b[26 + 3 * i + 2] = static_cast<char>(i);
+    }
+    for (int row = 0; row < rows; ++row) {
+        unsigned char* line = reinterpret_cast<unsigned char*>(b.data()) + offBits + row * stride;
+        for (int x = 0; x < width; ++x) {
+            const unsigned index = static_cast<unsigned>((x + row) % colours);
+            const int bit = x * bits;
+            line[bit / 8] |= static_cast<unsigned char>(index << (8 - bits - bit % 8));
+        }
+    }
+    return b;
+}
+
+// A 4-bit run-length file of the given stream, palette as WriteRle8's.
+QByteArray WriteRle4(int width, int height, const std::vector<unsigned char>& stream)
+{
+    QByteArray b = WriteRle8(width, height, stream);
+    Put(b, 28, 4, 2);
+    Put(b, 30, 2, 4); // BI_RLE4
+    return b;
+}
+
+LoadResult ReadFile(const QString& path, DecodedImage& d)
+{
+    return image::ReadImageFile(QFile::encodeName(path).toStdString(), d);
+}
+
+LoadOutcome ReadBitmapFile(const QString& path, DecodedImage& d)
+{
+    return ReadFile(path, d).outcome;
+}
+
+bool DecodesBitmapDirectly(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && image::DecodesBitmapDirectly(f.handle());
+}
+
+// The file as Qt's reader decodes it, as 0xAARRGGBB words with the colour as stored; null when
+// it refuses the file.
+QImage ReadWithQt(const QString& path)
+{
+    QImageReader reader(path, "bmp");
+    reader.setDecideFormatFromContent(false);
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    return image;
+}
+
+// The bits of the red, green and blue channels of a file: fewer than 8 only in a 16- or 32-bit
+// file, from its bit fields or the 5-5-5 default of 16 bits.
+std::array<int, 3> ChannelBits(const QByteArray& file)
+{
+    auto u32 = [&](int at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(file[at + i]);
+        return v;
+    };
+    if (file.size() < 66 || u32(14) < 40)
+        return {8, 8, 8};
+    const std::uint32_t bits = u32(28) & 0xFFFF;
+    const std::uint32_t compression = u32(30);
+    if (bits == 16 && compression == 0)
+        return {5, 5, 5};
+    if ((bits == 16 || bits == 32) && (compression == 3 || compression == 6))
+        return {std::popcount(u32(54)), std::popcount(u32(58)), std::popcount(u32(62))};
+    return {8, 8, 8};
+}
+
+// An n-bit channel value as Qt's reader widens it (v << (8 - n)) and as we do (to the nearest
+// of 0 .. 255, so that the largest value is 255).
+int WidenedLikeUs(int qtValue, int n)
+{
+    if (n >= 8)
+        return qtValue;
+    if (n == 0)
+        return 0;
+    const int v = qtValue >> (8 - n);
+    const int max = (1 << n) - 1;
+    return (v * 255 + max / 2) / max;
+}
+
+// Our planes against Qt's pixels. Qt's reader gives an n-bit channel as v << (8 - n), we give
+// it the whole range: for n < 8 its value is widened our way before the comparison. Qt's
+// reader does not read channels of more than 8 bits: not for such files.
+void ExpectMatchesQt(const DecodedImage& d, const QImage& q, std::array<int, 3> bits = {8, 8, 8})
+{
+    ASSERT_FALSE(q.isNull());
+    ASSERT_EQ(d.width, q.width());
+    ASSERT_EQ(d.height, q.height());
+    ASSERT_TRUE(bits[0] <= 8 && bits[1] <= 8 && bits[2] <= 8);
+    for (int y = 0; y < d.height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(q.constScanLine(y));
+        for (int x = 0; x < d.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * d.width + x;
+            const int r = WidenedLikeUs(qRed(line[x]), bits[0]);
+            const int g = WidenedLikeUs(qGreen(line[x]), bits[1]);
+            const int b = WidenedLikeUs(qBlue(line[x]), bits[2]);
+            if (d.red[i] != r || d.green[i] != g || d.blue[i] != b) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is (" << d.red[i] << ", " << d.green[i] << ", "
+                              << d.blue[i] << "), Qt's reader gives (" << r << ", " << g << ", " << b << ")";
+                return;
+            }
+        }
+    }
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class LoaderTest : public ::testing::Test {
 protected:
+    void SetUp() override { QImageReader::setAllocationLimit(0); }
     void TearDown() override
     {
-        SetBitmapLoaderThreads(0);
+        image::SetBitmapLoaderThreads(0);
         buffers::FailAllocationsAfter(-1);
         memory::SetAvailableMemoryFunction(nullptr);
     }
@@ -168,7 +319,6 @@ protected:
 
     QTemporaryDir m_dir;
 };
-
 QString Describe(const FileShape& s)
 {
     return QStringLiteral("%1x%2 %3-bit %4 header %5 gap %6%7")
@@ -247,7 +397,7 @@ void ExpectPlanesHold(const DecodedImage& d, const Written& w)
     }
 }
 
-// --- the loader's own route ---
+// --- the fast route for uncompressed 24- and 32-bit rows ---
 
 TEST_F(LoaderTest, DirectRouteMatchesQtReaderAndTheFile)
 {
@@ -271,12 +421,12 @@ TEST_F(LoaderTest, DirectRouteMatchesQtReaderAndTheFile)
         const QString path = Save(w.bytes, QStringLiteral("direct_%1.bmp").arg(seed));
         ASSERT_TRUE(DecodesBitmapDirectly(path));
         DecodedImage direct;
-        DecodedImage qt;
         ASSERT_EQ(ReadBitmapFile(path, direct), LoadOutcome::Loaded);
-        ASSERT_EQ(ReadBitmapFileWithQt(path, qt), LoadOutcome::Loaded);
-        ExpectSame(direct, qt);
+        ExpectMatchesQt(direct, ReadWithQt(path));
         ExpectWellFormed(direct);
         ExpectPlanesHold(direct, w);
+        EXPECT_EQ(direct.xPixelsPerMeter, s.xPels);
+        EXPECT_EQ(direct.yPixelsPerMeter, s.yPels);
     }
 }
 
@@ -287,52 +437,90 @@ TEST_F(LoaderTest, BandsOfRowsGiveTheSameImageAsOneThread)
         SCOPED_TRACE(Describe(s).toStdString());
         const Written w = WriteRgb(s, 77);
         const QString path = Save(w.bytes, QStringLiteral("bands.bmp"));
-        DecodedImage qt;
-        ASSERT_EQ(ReadBitmapFileWithQt(path, qt), LoadOutcome::Loaded);
-        for (int threads : {1, 3, 4}) {
+        const QImage qt = ReadWithQt(path);
+        image::SetBitmapLoaderThreads(1);
+        DecodedImage one;
+        ASSERT_EQ(ReadBitmapFile(path, one), LoadOutcome::Loaded);
+        ExpectMatchesQt(one, qt);
+        for (int threads : {3, 4}) {
             SCOPED_TRACE(threads);
-            SetBitmapLoaderThreads(threads);
+            image::SetBitmapLoaderThreads(threads);
             DecodedImage direct;
             ASSERT_EQ(ReadBitmapFile(path, direct), LoadOutcome::Loaded);
-            ExpectSame(direct, qt);
+            ExpectSame(direct, one);
             ExpectWellFormed(direct);
             ExpectPlanesHold(direct, w);
         }
     }
 }
 
-TEST_F(LoaderTest, OtherLayoutsAreLeftToQtReader)
+TEST_F(LoaderTest, OtherLayoutsTakeTheGeneralRoute)
 {
     struct Case {
         const char* what;
         FileShape shape;
         int offsetDelta; // added to the pixel offset in the header
+        bool direct;     // rows on the fast route
     };
     const Case cases[] = {
-        {"16-bit", {9, 4, 16, false, 40}, 0},
-        {"OS/2 header", {9, 4, 24, false, 12}, 0},
-        {"64-byte header", {9, 4, 24, false, 64}, 0},
-        {"pixel offset inside the header", {9, 4, 24, false, 40}, -4},
+        {"16-bit", {9, 4, 16, false, 40}, 0, false},
+        {"OS/2 header", {9, 4, 24, false, 12}, 0, true},
+        {"64-byte header", {9, 4, 24, false, 64}, 0, true},
+        {"pixel offset inside the header", {9, 4, 24, false, 40}, -4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Written w = WriteRgb(c.shape, 5);
         Put(w.bytes, 10, static_cast<std::uint32_t>(14 + c.shape.infoSize + c.offsetDelta), 4);
         const QString path = Save(w.bytes, QStringLiteral("other.bmp"));
-        EXPECT_FALSE(DecodesBitmapDirectly(path));
+        EXPECT_EQ(DecodesBitmapDirectly(path), c.direct);
         DecodedImage d;
         ASSERT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
         ExpectWellFormed(d);
         if (c.shape.bits != 16)
             ExpectPlanesHold(d, w);
+        ExpectMatchesQt(d, ReadWithQt(path), ChannelBits(w.bytes));
     }
     EXPECT_FALSE(DecodesBitmapDirectly(Save(WritePal8(5, 3), QStringLiteral("pal8.bmp"))));
+
+    // A palette without a count and with room for 16 entries only before the pixels.
+    QByteArray shortPalette = WritePal8(5, 3);
+    shortPalette.remove(54 + 16 * 4, (256 - 16) * 4);
+    Put(shortPalette, 10, 54 + 16 * 4, 4);
+    Put(shortPalette, 46, 0, 4);
+    const QString path = Save(shortPalette, QStringLiteral("pal16.bmp"));
+    DecodedImage d;
+    ASSERT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
+    ExpectWellFormed(d);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(d.red[y * 5 + x], x + 2 - y) << x << ", " << y; // grey x + file row
 }
 
-TEST_F(LoaderTest, BmpSuiteFilesGiveTheSamePixelsOnBothRoutes)
+// Every good file loads and gives Qt's pixels; questionable and bad ones are read or refused
+// the same way on every load, never harmfully (the suite runs under the sanitizers).
+TEST_F(LoaderTest, BmpSuiteFilesGiveQtReaderPixels)
 {
-    const std::set<QString> direct = {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "q/rgb24largepal.bmp",
-                                      "q/rgb32fakealpha.bmp"};
+    // The 24-bit files and the 32-bit ones with the usual channels.
+    const std::set<QString> direct = {"g/rgb24.bmp",       "g/rgb24pal.bmp",      "g/rgb32.bmp",
+                                      "g/rgb32bfdef.bmp",  "q/rgb24largepal.bmp", "q/rgb32fakealpha.bmp",
+                                      "q/rgb24lprof.bmp",  "q/rgb24prof.bmp",     "q/rgb24prof2.bmp",
+                                      "q/rgba32-1.bmp",    "b/reallybig.bmp"};
+    // Questionable files that Qt's reader gets otherwise: the pixels a run-length stream skips
+    // are colour 0 here, whatever there is in Qt's image; the 252 colours of an OS/2 palette
+    // end where the pixel offset says.
+    const std::set<QString> qtDiffers = {"q/pal4rlecut.bmp", "q/pal4rletrns.bmp", "q/pal8rlecut.bmp",
+                                         "q/pal8rletrns.bmp", "q/pal8os2sp.bmp"};
+    // Why the files refused are refused; every other file loads.
+    const std::map<QString, FailReason> reasons = {
+        {"q/pal1huffmsb.bmp", FailReason::Unsupported},  {"q/rgb24jpeg.bmp", FailReason::Unsupported},
+        {"q/rgb24png.bmp", FailReason::Unsupported},     {"q/rgb24rle24.bmp", FailReason::Unsupported},
+        {"q/rgba64.bmp", FailReason::Unsupported},       {"b/badbitcount.bmp", FailReason::Corrupt},
+        {"b/badheadersize.bmp", FailReason::Corrupt},
+        {"b/badplanes.bmp", FailReason::Corrupt},        {"b/badwidth.bmp", FailReason::BadDimensions},
+        {"b/reallybig.bmp", FailReason::TooLarge},       {"b/rletopdown.bmp", FailReason::Corrupt},
+        {"b/shortfile.bmp", FailReason::CutShort},
+    };
     const QDir root(QStringLiteral(OSTRANA_TEST_DATA "/bmpsuite"));
     int files = 0;
     for (const char* sub : {"g", "q", "b"}) {
@@ -345,18 +533,30 @@ TEST_F(LoaderTest, BmpSuiteFilesGiveTheSamePixelsOnBothRoutes)
             EXPECT_EQ(DecodesBitmapDirectly(path), direct.count(key) == 1);
             DecodedImage first;
             DecodedImage again;
-            DecodedImage qt;
-            const LoadOutcome outcome = ReadBitmapFile(path, first);
-            ASSERT_EQ(ReadBitmapFile(path, again), outcome);
-            ASSERT_EQ(ReadBitmapFileWithQt(path, qt), outcome);
-            if (outcome != LoadOutcome::Loaded)
+            const LoadResult result = ReadFile(path, first);
+            EXPECT_EQ(result.reason, reasons.count(key) ? reasons.at(key) : FailReason::None);
+            const LoadResult second = ReadFile(path, again);
+            ASSERT_EQ(second.outcome, result.outcome);
+            EXPECT_EQ(second.reason, result.reason);
+            EXPECT_EQ(result.outcome == LoadOutcome::Loaded, result.reason == FailReason::None);
+            if (sub[0] == 'g') {
+                ASSERT_EQ(result.outcome, LoadOutcome::Loaded);
+            }
+            if (result.outcome != LoadOutcome::Loaded)
                 continue;
             ExpectWellFormed(first);
             ExpectSame(first, again);
-            ExpectSame(first, qt);
+            const QImage qt = ReadWithQt(path);
+            const std::array<int, 3> bits = ChannelBits(FileBytes(path));
+            if (sub[0] == 'g') {
+                ASSERT_FALSE(qt.isNull());
+            }
+            if (sub[0] != 'b' && !qt.isNull() && qtDiffers.count(key) == 0 && bits[0] <= 8 && bits[1] <= 8 &&
+                bits[2] <= 8)
+                ExpectMatchesQt(first, qt, bits);
         }
     }
-    EXPECT_GE(files, 30);
+    EXPECT_GE(files, 80);
 
     // Good files of every kind load, and the same picture in other encodings gives the same
     // pixels; the top-down file too.
@@ -374,11 +574,11 @@ TEST_F(LoaderTest, BmpSuiteFilesGiveTheSamePixelsOnBothRoutes)
     ASSERT_EQ(ReadBitmapFile(root.filePath("g/pal8topdown.bmp"), topDown), LoadOutcome::Loaded);
     ExpectSame(topDown, pal8);
     // The size a header claims, without decoding: positive for the top-down file too.
-    const auto claimed = BitmapHeaderSize(root.filePath("g/pal8topdown.bmp"));
+    const auto claimed = image::ClaimedSize(OSTRANA_TEST_DATA "/bmpsuite/g/pal8topdown.bmp");
     ASSERT_TRUE(claimed.has_value());
     EXPECT_EQ(claimed->first, pal8.width);
     EXPECT_EQ(claimed->second, pal8.height);
-    EXPECT_FALSE(BitmapHeaderSize(root.filePath("missing.bmp")).has_value());
+    EXPECT_FALSE(image::ClaimedSize(OSTRANA_TEST_DATA "/bmpsuite/missing.bmp").has_value());
 
     // Cut short, or claiming more than the machine has.
     DecodedImage d;
@@ -388,7 +588,7 @@ TEST_F(LoaderTest, BmpSuiteFilesGiveTheSamePixelsOnBothRoutes)
 
 // --- files cut short ---
 
-TEST_F(LoaderTest, FilesCutShortAreRefusedOnBothRoutes)
+TEST_F(LoaderTest, FilesCutShortAreRefused)
 {
     const Written rgb24 = WriteRgb({37, 9, 24, false, 40}, 3);
     const Written rgb32 = WriteRgb({37, 9, 32, true, 124}, 4);
@@ -397,6 +597,17 @@ TEST_F(LoaderTest, FilesCutShortAreRefusedOnBothRoutes)
     const std::int64_t stride24 = (37 * 24 + 31) / 32 * 4;
     // A run-length stream without its end: two rows, then nothing.
     const QByteArray rle = WriteRle8(8, 4, {4, 1, 4, 2, 0, 0, 8, 3, 0, 0});
+    const QByteArray os2pal1 = WriteOs2(37, 9, 1, 9);
+    const QByteArray os2pal4 = WriteOs2(37, 9, 4, 9);
+    const Written top24 = WriteRgb({37, 9, 24, true, 108}, 6);
+    Written fields16 = WriteRgb({37, 9, 16, false, 40}, 7);
+    fields16.bytes.insert(54, QByteArray(12, '\0')); // bit fields 5-6-5 after the header
+    Put(fields16.bytes, 10, 66, 4);
+    Put(fields16.bytes, 30, 3, 4);
+    Put(fields16.bytes, 54, 0xF800, 4);
+    Put(fields16.bytes, 58, 0x07E0, 4);
+    Put(fields16.bytes, 62, 0x001F, 4);
+    const QByteArray& rgb16Fields = fields16.bytes;
     struct Case {
         const char* what;
         const QByteArray* file;
@@ -412,19 +623,25 @@ TEST_F(LoaderTest, FilesCutShortAreRefusedOnBothRoutes)
         {"8-bit palette, one byte", &pal8, 1},
         {"8-bit palette, into the palette", &pal8, 40 * 9 + 100},
         {"run-length stream without its end", &rle, 0},
+        {"OS/2 1-bit, one byte", &os2pal1, 1},
+        {"OS/2 4-bit, one row", &os2pal4, 20},
+        {"24-bit top-down, one byte", &top24.bytes, 1},
+        {"16-bit bit fields, one byte", &rgb16Fields, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = Save(c.file->left(c.file->size() - c.cut), QStringLiteral("cut.bmp"));
         DecodedImage d;
         d.width = 7;
-        EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::NotBitmap);
-        EXPECT_EQ(ReadBitmapFileWithQt(path, d), LoadOutcome::NotBitmap);
+        const LoadResult r = ReadFile(path, d);
+        EXPECT_EQ(r.outcome, LoadOutcome::NotBitmap);
+        EXPECT_EQ(r.reason, FailReason::CutShort);
         EXPECT_EQ(d.width, 7); // nothing kept
         EXPECT_FALSE(d.red);
     }
     // The same files whole load.
-    for (const QByteArray* whole : {&rgb24.bytes, &rgb32.bytes, &rgb16.bytes, &pal8}) {
+    for (const QByteArray* whole :
+         {&rgb24.bytes, &rgb32.bytes, &rgb16.bytes, &pal8, &os2pal1, &os2pal4, &top24.bytes, &rgb16Fields}) {
         DecodedImage d;
         EXPECT_EQ(ReadBitmapFile(Save(*whole, QStringLiteral("whole.bmp")), d), LoadOutcome::Loaded);
     }
@@ -464,23 +681,315 @@ TEST_F(LoaderTest, SkippedRunLengthPixelsAreColourZero)
     }
 }
 
+// --- OS/2 headers, offsets, header sizes, sizes past 16384 ---
+
+// Heights are unsigned 16-bit numbers in an OS/2 1.x header: up to 65535 rows.
+TEST_F(LoaderTest, Os2BitmapsOfMoreThan32767RowsReadRight)
+{
+    struct Case {
+        int width, height, bits;
+    };
+    for (const Case c : {Case{1, 32768, 8}, Case{4, 40000, 4}, Case{4, 65535, 8}, Case{3, 65535, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits << " bits");
+        const QString path = Save(WriteOs2(c.width, c.height, c.bits, c.height), QStringLiteral("os2.bmp"));
+        const auto claimed = image::ClaimedSize(QFile::encodeName(path).toStdString());
+        ASSERT_TRUE(claimed.has_value());
+        EXPECT_EQ(*claimed, std::make_pair(std::int64_t(c.width), std::int64_t(c.height)));
+        DecodedImage d;
+        ASSERT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
+        ASSERT_EQ(d.width, c.width);
+        ASSERT_EQ(d.height, c.height);
+        ExpectWellFormed(d);
+        const int colours = 1 << c.bits;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const int index = (x + (c.height - 1 - y)) % colours;
+                const std::size_t i = static_cast<std::size_t>(y) * c.width + x;
+                if (d.red[i] != index || d.green[i] != 255 - index || d.blue[i] != (7 * index & 0xFF)) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is (" << d.red[i] << ", " << d.green[i]
+                                  << ", " << d.blue[i] << "), index " << index << " written";
+                    y = c.height;
+                    break;
+                }
+            }
+        }
+        // One row of pixels missing.
+        DecodedImage cut;
+        const LoadResult r = ReadFile(Save(WriteOs2(c.width, c.height, c.bits, c.height - 1), QStringLiteral("os2cut.bmp")), cut);
+        EXPECT_EQ(r.outcome, LoadOutcome::NotBitmap);
+        EXPECT_EQ(r.reason, FailReason::CutShort);
+    }
+}
+
+// A pixel offset of 2^31 or more lies past any file: refused alike at every depth.
+TEST_F(LoaderTest, PixelOffsetsOf2GiBAndMoreAreRefusedAtEveryDepth)
+{
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"OS/2 1-bit", WriteOs2(5, 3, 1, 3)},
+        {"OS/2 4-bit", WriteOs2(5, 3, 4, 3)},
+        {"8-bit palette", WritePal8(5, 3)},
+        {"8-bit run-length", WriteRle8(5, 3, {5, 1, 0, 1})},
+        {"4-bit run-length", WriteRle4(5, 3, {5, 0x12, 0, 1})},
+        {"16-bit", WriteRgb({5, 3, 16, false, 40}, 1).bytes},
+        {"24-bit", WriteRgb({5, 3, 24, false, 40}, 2).bytes},
+        {"32-bit", WriteRgb({5, 3, 32, true, 124}, 3).bytes},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        DecodedImage whole;
+        ASSERT_EQ(ReadBitmapFile(Save(bytes, QStringLiteral("whole.bmp")), whole), LoadOutcome::Loaded);
+        for (std::uint32_t offset : {0x80000000u, 0x80000036u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(offset);
+            QByteArray b = bytes;
+            Put(b, 10, offset, 4);
+            DecodedImage d;
+            const LoadResult r = ReadFile(Save(b, QStringLiteral("offset.bmp")), d);
+            EXPECT_EQ(r.outcome, LoadOutcome::NotBitmap);
+            EXPECT_EQ(r.reason, FailReason::Corrupt);
+        }
+    }
+}
+
+// A header-size field that no bitmap has makes the file no bitmap, whatever the bytes that
+// would be its width and height say: not a size too large for the memory.
+TEST_F(LoaderTest, UnknownHeaderSizesAreNoBitmaps)
+{
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t(1) << 20; });
+    for (std::uint32_t size : {0u, 1u, 4u, 8u, 11u, 13u, 15u, 65u, 107u, 125u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(size);
+        Written w = WriteRgb({4, 4, 24, false, 40}, 1);
+        Put(w.bytes, 14, size, 4);
+        Put(w.bytes, 18, 0x7FFFFFFF, 4);
+        Put(w.bytes, 22, 0x7FFFFFFF, 4);
+        const QString path = Save(w.bytes, QStringLiteral("header.bmp"));
+        EXPECT_FALSE(image::ClaimedSize(QFile::encodeName(path).toStdString()).has_value());
+        DecodedImage d;
+        const LoadResult r = ReadFile(path, d);
+        EXPECT_EQ(r.outcome, LoadOutcome::NotBitmap);
+        EXPECT_EQ(r.reason, FailReason::Corrupt);
+    }
+}
+
+// Palette, run-length and 16-bit images of more than 16384 pixels a side load.
+TEST_F(LoaderTest, SidesOfMoreThan16384PixelsLoad)
+{
+    std::vector<unsigned char> runs;
+    for (int i = 0; i < 65; ++i)
+        runs.insert(runs.end(), {255, static_cast<unsigned char>(1 + i % 15)});
+    runs.insert(runs.end(), {0, 1});
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"8-bit palette, wide", WritePal8(16400, 2)},
+        {"8-bit palette, tall", WritePal8(2, 16400)},
+        {"8-bit run-length, wide", WriteRle8(16575, 1, runs)},
+        {"16-bit, wide", WriteRgb({16400, 2, 16, false, 40}, 4).bytes},
+        {"16-bit, tall", WriteRgb({2, 16400, 16, true, 40}, 5).bytes},
+        {"OS/2 4-bit, wide", WriteOs2(16400, 2, 4, 2)},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        const QString path = Save(bytes, QStringLiteral("side.bmp"));
+        DecodedImage d;
+        ASSERT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
+        ExpectWellFormed(d);
+        ExpectMatchesQt(d, ReadWithQt(path), ChannelBits(bytes));
+    }
+}
+
+// --- run-length streams ---
+
+// Every stream gives one image, decided by the stream alone: runs and absolute runs past the
+// end of a line are cut there, a delta or line past the top ends the image, pixels the stream
+// skips are colour 0, an index past the palette is black; a stream that ends before the image
+// is done and without its end mark is cut short.
+TEST_F(LoaderTest, RunLengthStreamsDecodeOneWay)
+{
+    struct Case {
+        const char* what;
+        int bits, width, height;
+        std::vector<unsigned char> stream;
+        std::vector<int> indices; // top row first; empty: refused as cut short
+    };
+    const Case cases[] = {
+        {"8-bit run past the line end", 8, 4, 2, {6, 1, 0, 0, 2, 2, 0, 1}, {2, 2, 0, 0, 1, 1, 1, 1}},
+        {"8-bit absolute run past the line end", 8, 3, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {1, 2, 3}},
+        {"8-bit absolute run of odd length, padded", 8, 4, 2, {0, 3, 5, 6, 7, 0, 0, 0, 1, 8, 0, 1},
+         {8, 0, 0, 0, 5, 6, 7, 0}},
+        {"8-bit index past the palette", 8, 2, 1, {2, 200, 0, 1}, {-1, -1}},
+        {"8-bit delta past the top", 8, 2, 2, {1, 1, 0, 2, 0, 5, 1, 2, 0, 1}, {0, 0, 1, 0}},
+        {"8-bit lines past the top", 8, 1, 2, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 1}, {2, 1}},
+        {"8-bit all rows, no end mark", 8, 2, 1, {2, 3, 0, 0}, {3, 3}},
+        {"8-bit cut inside an absolute run", 8, 4, 2, {0, 4, 1, 2}, {}},
+        {"8-bit cut inside a delta", 8, 4, 2, {0, 2, 1}, {}},
+        {"8-bit cut after a run", 8, 2, 2, {2, 1}, {}},
+        {"8-bit cut inside a pair", 8, 2, 2, {2, 1, 0}, {}},
+        {"4-bit run of two colours", 4, 5, 1, {5, 0x12, 0, 1}, {1, 2, 1, 2, 1}},
+        {"4-bit absolute run, padded", 4, 6, 2, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 1, 0x60, 0, 1},
+         {6, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0}},
+        {"4-bit delta", 4, 4, 2, {0, 2, 1, 1, 2, 0x99, 0, 1}, {0, 9, 9, 0, 0, 0, 0, 0}},
+        {"4-bit run past the line end", 4, 3, 1, {9, 0xAB, 0, 1}, {10, 11, 10}},
+        {"4-bit cut inside an absolute run", 4, 6, 1, {0, 5, 0x12}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes =
+            c.bits == 8 ? WriteRle8(c.width, c.height, c.stream) : WriteRle4(c.width, c.height, c.stream);
+        const QString path = Save(bytes, QStringLiteral("rle.bmp"));
+        DecodedImage d;
+        const LoadResult r = ReadFile(path, d);
+        if (c.indices.empty()) {
+            EXPECT_EQ(r.outcome, LoadOutcome::NotBitmap);
+            EXPECT_EQ(r.reason, FailReason::CutShort);
+            continue;
+        }
+        ASSERT_EQ(r.outcome, LoadOutcome::Loaded);
+        ExpectWellFormed(d);
+        ASSERT_EQ(c.indices.size(), static_cast<std::size_t>(c.width) * c.height);
+        for (std::size_t i = 0; i < c.indices.size(); ++i) {
+            SCOPED_TRACE(i);
+            const int index = c.indices[i];
+            // WriteRle8's palette: colour 0 is (0, 0, 200), colour i of 1 .. 15 is (16 i, 0, 0).
+            const std::array<int, 3> expected = index < 0 ? std::array<int, 3>{0, 0, 0}
+                                                : index == 0 ? std::array<int, 3>{0, 0, 200}
+                                                             : std::array<int, 3>{16 * index, 0, 0};
+            EXPECT_EQ((std::array<int, 3>{d.red[i], d.green[i], d.blue[i]}), expected);
+        }
+    }
+}
+
+// Random streams and random damage to the headers of good files: each file is read or refused
+// the same way every time, without harm (the suite runs under the sanitizers).
+TEST_F(LoaderTest, DamagedFilesAreReadOrRefusedAlikeEveryTime)
+{
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t(64) << 20; });
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<unsigned char> stream(static_cast<std::size_t>(byte(rng) + 1));
+        for (unsigned char& b : stream)
+            b = static_cast<unsigned char>(byte(rng) % 4 == 0 ? byte(rng) % 3 : byte(rng));
+        const QByteArray bytes = i % 2 == 0 ? WriteRle8(13, 7, stream) : WriteRle4(13, 7, stream);
+        const QString path = Save(bytes, QStringLiteral("stream.bmp"));
+        DecodedImage a;
+        DecodedImage b;
+        const LoadResult ra = ReadFile(path, a);
+        ASSERT_EQ(ReadFile(path, b).reason, ra.reason);
+        if (ra.outcome == LoadOutcome::Loaded)
+            ExpectSame(a, b);
+    }
+    const QDir good(QStringLiteral(OSTRANA_TEST_DATA "/bmpsuite/g"));
+    for (const QString& name : good.entryList({QStringLiteral("*.bmp")}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray original = FileBytes(good.filePath(name));
+        for (int i = 0; i < 12; ++i) {
+            QByteArray b = original;
+            for (int k = 0; k < 3; ++k)
+                b[std::uniform_int_distribution<int>(2, 70)(rng)] = static_cast<char>(byte(rng));
+            const QString path = Save(b, QStringLiteral("damaged.bmp"));
+            DecodedImage d1;
+            DecodedImage d2;
+            const LoadResult r1 = ReadFile(path, d1);
+            ASSERT_EQ(ReadFile(path, d2).reason, r1.reason);
+            if (r1.outcome == LoadOutcome::Loaded) {
+                ExpectWellFormed(d1);
+                ExpectSame(d1, d2);
+            }
+        }
+    }
+}
+
+// --- reasons ---
+
+TEST_F(LoaderTest, EveryRefusalHasItsReason)
+{
+    const QString file = Save(WritePal8(5, 3), QStringLiteral("pal.bmp"));
+    struct Case {
+        const char* what;
+        std::string path;
+        FailReason reason;
+    };
+    const auto name = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    const Case cases[] = {
+        {"missing", name(m_dir.filePath(QStringLiteral("missing.bmp"))), FailReason::NotFound},
+        {"in a missing folder", name(m_dir.filePath(QStringLiteral("none/missing.bmp"))), FailReason::NotFound},
+        {"under a file", name(file) + "/x.bmp", FailReason::NotFound},
+        {"a folder", name(m_dir.path()), FailReason::Unreadable},
+        {"empty", name(Save(QByteArray(), QStringLiteral("empty.bmp"))), FailReason::UnknownFormat},
+        {"text", name(Save(QByteArray("hello, world"), QStringLiteral("text.bmp"))), FailReason::UnknownFormat},
+        {"the signature alone", name(Save(QByteArray("BM"), QStringLiteral("bm.bmp"))), FailReason::CutShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DecodedImage d;
+        d.width = 7;
+        const LoadResult r = image::ReadImageFile(c.path, d);
+        EXPECT_EQ(r.outcome, LoadOutcome::NotBitmap);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_EQ(d.width, 7);
+        EXPECT_TRUE(image::ListPages(c.path).empty());
+    }
+    // A bitmap has one page.
+    DecodedImage d;
+    image::DecodeOptions second;
+    second.page = 2;
+    EXPECT_EQ(image::ReadImageFile(name(file), d, second).reason, FailReason::NoPage);
+    const std::vector<image::PageInfo> pages = image::ListPages(name(file));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 5);
+    EXPECT_EQ(pages[0].height, 3);
+    EXPECT_EQ(pages[0].kind, "パレット");
+    const QString rgb16 = Save(WriteRgb({6, 2, 16, false, 40}, 1).bytes, QStringLiteral("rgb16.bmp"));
+    const std::vector<image::PageInfo> pages16 = image::ListPages(name(rgb16));
+    ASSERT_EQ(pages16.size(), 1u);
+    EXPECT_EQ(pages16[0].bitsPerSample, 5);
+    EXPECT_EQ(pages16[0].channels, 3);
+    EXPECT_EQ(pages16[0].kind, "RGB");
+    // A file refused for its headers has no page.
+    Written jpeg = WriteRgb({6, 2, 24, false, 40}, 1);
+    Put(jpeg.bytes, 30, 4, 4);
+    EXPECT_TRUE(image::ListPages(name(Save(jpeg.bytes, QStringLiteral("jpeg.bmp")))).empty());
+
+    // A name that is not UTF-8 (Shift-JIS) is read as the file system spells it.
+    const std::string sjis = name(m_dir.path()) + "/\x83\x5A\x83\x8B.bmp";
+    {
+        const int fd = ::open(sjis.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = WritePal8(5, 3);
+        EXPECT_EQ(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    EXPECT_EQ(image::ReadImageFile(sjis, d).outcome, LoadOutcome::Loaded);
+
+    EXPECT_STREQ(image::ReasonText(FailReason::None), "");
+    EXPECT_STREQ(image::ReasonText(FailReason::NotFound), "ファイルが見つかりません。");
+    EXPECT_STREQ(image::ReasonText(FailReason::CutShort), "ファイルが途中で切れています。");
+    EXPECT_STREQ(image::ReasonText(FailReason::TooLarge), "画素数が多すぎてメモリに収まりません。");
+    std::set<std::string> texts;
+    for (FailReason r : {FailReason::NotFound, FailReason::Unreadable, FailReason::UnknownFormat,
+                         FailReason::Unsupported, FailReason::CutShort, FailReason::Corrupt,
+                         FailReason::BadDimensions, FailReason::TooLarge, FailReason::NoPage, FailReason::NoMemory})
+        EXPECT_TRUE(texts.insert(image::ReasonText(r)).second) << image::ReasonText(r);
+}
+
 // --- memory ---
 
 TEST_F(LoaderTest, MemoryChecksAndAllocationFailuresGiveNoMemory)
 {
     const QString rgb = Save(WriteRgb({600, 500, 24, false, 40}, 9).bytes, QStringLiteral("rgb.bmp"));
     const QString pal = Save(WritePal8(600, 500), QStringLiteral("pal.bmp"));
-    for (const QString& path : {rgb, pal}) {
+    const QString rle = Save(WriteRle8(600, 500, {0, 1}), QStringLiteral("rle.bmp"));
+    const QString rgb16 = Save(WriteRgb({600, 500, 16, false, 40}, 9).bytes, QStringLiteral("rgb16.bmp"));
+    const QString os2 = Save(WriteOs2(600, 500, 4, 500), QStringLiteral("os2.bmp"));
+    for (const QString& path : {rgb, pal, rle, rgb16, os2}) {
         SCOPED_TRACE(path.toStdString());
         // Planes, label maps and the reading buffers, one after the other.
         for (long fail = 0; fail <= 5; ++fail) {
             SCOPED_TRACE(fail);
-            if (fail == 5 && path == pal)
-                continue; // Qt's reader buffers nothing of ours
             buffers::FailAllocationsAfter(fail);
             DecodedImage d;
             d.width = 7;
-            EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::NoMemory);
+            const LoadResult r = ReadFile(path, d);
+            EXPECT_EQ(r.outcome, LoadOutcome::NoMemory);
+            EXPECT_EQ(r.reason, FailReason::NoMemory);
             buffers::FailAllocationsAfter(-1);
             EXPECT_EQ(d.width, 7);
             EXPECT_FALSE(d.red);
@@ -488,7 +997,10 @@ TEST_F(LoaderTest, MemoryChecksAndAllocationFailuresGiveNoMemory)
         // The header's size against the memory there is: 24 bytes a pixel.
         memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24 - 1); });
         DecodedImage d;
-        EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::NoMemory);
+        const LoadResult r = ReadFile(path, d);
+        EXPECT_EQ(r.outcome, LoadOutcome::NoMemory);
+        EXPECT_EQ(r.reason, FailReason::TooLarge);
+        EXPECT_FALSE(d.red);
         memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24); });
         EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
         memory::SetAvailableMemoryFunction(nullptr);

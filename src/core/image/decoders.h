@@ -27,4 +27,14 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedTiffSize(int fd, int
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedPngSize(int fd);
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedJpegSize(int fd);
 
+// The one page of a BMP file as stored; nullopt when the decoder would refuse the file for its
+// headers.
+std::optional<PageInfo> BmpPage(int fd);
+
+// For tests and benchmarks of the BMP decoder: whether the file is one whose rows take the
+// fast route (uncompressed 24 bits, or 32 bits with the usual channels); the number of worker
+// threads a load of uncompressed rows may use (0: the default, one a core up to 8).
+bool DecodesBitmapDirectly(int fd);
+void SetBitmapLoaderThreads(int count);
+
 } // namespace image

@@ -19,6 +19,23 @@ bool FitsMachine(std::int64_t width, std::int64_t height)
 
 bool AllocateDecoded(DecodedImage& d, int width, int height)
 {
+    if (!AllocateDecodedUnfilled(d, width, height))
+        return false;
+    FillLabelRows(d, 0, height);
+    return true;
+}
+
+void FillLabelRows(DecodedImage& d, int firstRow, int endRow)
+{
+    const std::size_t w = static_cast<std::size_t>(d.width);
+    const std::size_t from = static_cast<std::size_t>(firstRow) * w;
+    const std::size_t bytes = static_cast<std::size_t>(endRow - firstRow) * w * sizeof(int);
+    std::memset(d.manualLabels.get() + from, 0xFF, bytes);
+    std::memset(d.autoLabels.get() + from, 0xFF, bytes);
+}
+
+bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height)
+{
     d = DecodedImage{};
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     DecodedImage fresh;
@@ -36,8 +53,6 @@ bool AllocateDecoded(DecodedImage& d, int width, int height)
     for (const int* plane : {fresh.red.get(), fresh.green.get(), fresh.blue.get(), fresh.manualLabels.get(),
                              fresh.autoLabels.get()})
         buffers::AdviseHugePages(plane, n * sizeof(int));
-    std::memset(fresh.manualLabels.get(), 0xFF, n * sizeof(int));
-    std::memset(fresh.autoLabels.get(), 0xFF, n * sizeof(int));
     d = std::move(fresh);
     return true;
 }

@@ -17,6 +17,13 @@ bool FitsMachine(std::int64_t width, std::int64_t height);
 // maps with -1. False, with `d` empty, when an allocation fails.
 bool AllocateDecoded(DecodedImage& d, int width, int height);
 
+// As AllocateDecoded, but the label maps are left as allocated, for a decoder that fills them
+// (FillLabelRows) on the worker threads that write its rows: each thread then faults in its
+// own pages.
+bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height);
+// Rows firstRow .. endRow - 1 of both label maps to -1.
+void FillLabelRows(DecodedImage& d, int firstRow, int endRow);
+
 // Row y from 8-bit R, G, B triples (3 bytes a pixel).
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb);
 // Row y from one 8-bit grey value a pixel: R = G = B.

@@ -1,0 +1,298 @@
+#include "core/image/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "core/image/decoders.h"
+#include "core/image/image_planes.h"
+#include "res/strings.h"
+
+namespace image {
+namespace {
+
+// An open file, closed when it goes.
+class File {
+public:
+    explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        m_error = m_fd < 0 ? errno : 0;
+    }
+    ~File()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    int Fd() const { return m_fd; }
+    int Error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error = 0;
+};
+
+LoadResult Refused(FailReason reason)
+{
+    LoadResult r;
+    r.outcome = reason == FailReason::TooLarge || reason == FailReason::NoMemory ? LoadOutcome::NoMemory
+                                                                                  : LoadOutcome::NotBitmap;
+    r.reason = reason;
+    return r;
+}
+
+// Up to `length` bytes from offset `at`; the number read, -1 on a read error.
+long ReadSome(int fd, unsigned char* to, std::size_t length, off_t at)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, to + done, length - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+// The format of an open regular file; Unknown also when it cannot be read.
+Format FormatOf(int fd)
+{
+    unsigned char head[16];
+    const long n = ReadSome(fd, head, sizeof head, 0);
+    return n < 0 ? Format::Unknown : SniffFormat(head, static_cast<std::size_t>(n));
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSizeOf(int fd, Format format, int page)
+{
+    if (format == Format::Tiff)
+        return ClaimedTiffSize(fd, page);
+    if (page != 1)
+        return std::nullopt;
+    switch (format) {
+    case Format::Bmp:
+        return ClaimedBmpSize(fd);
+    case Format::Png:
+        return ClaimedPngSize(fd);
+    case Format::Jpeg:
+        return ClaimedJpegSize(fd);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::uint32_t BigEndian(const unsigned char* p, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// How a page stores its colours, from the headers: PNG by its IHDR chunk, JPEG by its frame
+// header. False when the headers do not say.
+bool DescribePng(int fd, PageInfo& p)
+{
+    unsigned char h[26];
+    if (ReadSome(fd, h, sizeof h, 0) != static_cast<long>(sizeof h) || std::memcmp(h + 12, "IHDR", 4) != 0)
+        return false;
+    p.bitsPerSample = h[24];
+    switch (h[25]) {
+    case 0:
+        p.channels = 1;
+        p.kind = res::kPageKindGrey;
+        return true;
+    case 2:
+        p.channels = 3;
+        p.kind = res::kPageKindRgb;
+        return true;
+    case 3:
+        p.channels = 1;
+        p.kind = res::kPageKindPalette;
+        return true;
+    case 4:
+        p.channels = 2;
+        p.kind = res::kPageKindGreyAlpha;
+        return true;
+    case 6:
+        p.channels = 4;
+        p.kind = res::kPageKindRgba;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DescribeJpeg(int fd, PageInfo& p)
+{
+    // Segments from the start of image on, up to the first frame header.
+    off_t at = 2;
+    for (int segments = 0; segments < 1000; ++segments) {
+        unsigned char m[10];
+        if (ReadSome(fd, m, 4, at) != 4 || m[0] != 0xFF)
+            return false;
+        const unsigned marker = m[1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        const std::uint32_t length = BigEndian(m + 2, 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (ReadSome(fd, m, 10, at) != 10)
+                return false;
+            p.bitsPerSample = m[4];
+            p.channels = m[9];
+            p.kind = m[9] == 1 ? res::kPageKindGrey : (m[9] == 4 ? res::kPageKindCmyk : res::kPageKindRgb);
+            return true;
+        }
+        if (length < 2)
+            return false;
+        at += static_cast<off_t>(2 + length);
+    }
+    return false;
+}
+
+} // namespace
+
+Format SniffFormat(const unsigned char* b, std::size_t n)
+{
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M')
+        return Format::Bmp;
+    if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                   (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
+        return Format::Tiff;
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (n >= 8 && std::memcmp(b, kPng, 8) == 0)
+        return Format::Png;
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+        return Format::Jpeg;
+    return Format::Unknown;
+}
+
+LoadResult ReadImageFile(const std::string& path, DecodedImage& out, const DecodeOptions& options)
+{
+    const File file(path);
+    if (file.Fd() < 0)
+        return Refused(file.Error() == ENOENT || file.Error() == ENOTDIR ? FailReason::NotFound
+                                                                          : FailReason::Unreadable);
+    if (!IsRegularFile(file.Fd()))
+        return Refused(FailReason::Unreadable); // a folder, a device, a pipe
+    unsigned char head[16];
+    const long n = ReadSome(file.Fd(), head, sizeof head, 0);
+    if (n < 0)
+        return Refused(FailReason::Unreadable);
+    const Format format = SniffFormat(head, static_cast<std::size_t>(n));
+    if (format == Format::Unknown)
+        return Refused(FailReason::UnknownFormat);
+    if (options.page < 1)
+        return Refused(FailReason::NoPage);
+    // An image too large for the machine is refused as such before any decoder allocates.
+    if (const auto claimed = ClaimedSizeOf(file.Fd(), format, options.page);
+        claimed && !FitsMachine(claimed->first, claimed->second))
+        return Refused(FailReason::TooLarge);
+
+    DecodedImage decoded;
+    LoadResult result;
+    switch (format) {
+    case Format::Bmp:
+        result = DecodeBmp(file.Fd(), decoded, options);
+        break;
+    case Format::Tiff:
+        result = DecodeTiff(file.Fd(), decoded, options);
+        break;
+    case Format::Png:
+        result = DecodePng(file.Fd(), decoded, options);
+        break;
+    case Format::Jpeg:
+        result = DecodeJpeg(file.Fd(), decoded, options);
+        break;
+    case Format::Unknown:
+        break;
+    }
+    if (result.outcome == LoadOutcome::Loaded)
+        out = std::move(decoded);
+    return result;
+}
+
+std::vector<PageInfo> ListPages(const std::string& path)
+{
+    const File file(path);
+    if (file.Fd() < 0 || !IsRegularFile(file.Fd()))
+        return {};
+    const Format format = FormatOf(file.Fd());
+    if (format == Format::Tiff)
+        return ListTiffPages(file.Fd());
+    if (format == Format::Unknown)
+        return {};
+    if (format == Format::Bmp) {
+        if (const auto page = BmpPage(file.Fd()))
+            return {*page};
+        return {};
+    }
+    const auto size = ClaimedSizeOf(file.Fd(), format, 1);
+    if (!size)
+        return {};
+    PageInfo page;
+    page.width = static_cast<int>(std::clamp<std::int64_t>(size->first, INT_MIN, INT_MAX));
+    page.height = static_cast<int>(std::clamp<std::int64_t>(size->second, INT_MIN, INT_MAX));
+    const bool described = format == Format::Png ? DescribePng(file.Fd(), page) : DescribeJpeg(file.Fd(), page);
+    if (!described)
+        return {};
+    return {page};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(const std::string& path, int page)
+{
+    const File file(path);
+    if (file.Fd() < 0 || !IsRegularFile(file.Fd()))
+        return std::nullopt;
+    return ClaimedSizeOf(file.Fd(), FormatOf(file.Fd()), page);
+}
+
+const char* ReasonText(FailReason reason)
+{
+    switch (reason) {
+    case FailReason::None:
+        return "";
+    case FailReason::NotFound:
+        return res::kReasonNotFound;
+    case FailReason::Unreadable:
+        return res::kReasonUnreadable;
+    case FailReason::UnknownFormat:
+        return res::kReasonUnknownFormat;
+    case FailReason::Unsupported:
+        return res::kReasonUnsupported;
+    case FailReason::CutShort:
+        return res::kReasonCutShort;
+    case FailReason::Corrupt:
+        return res::kReasonCorrupt;
+    case FailReason::BadDimensions:
+        return res::kReasonBadDimensions;
+    case FailReason::TooLarge:
+        return res::kReasonTooLarge;
+    case FailReason::NoPage:
+        return res::kReasonNoPage;
+    case FailReason::NoMemory:
+        return res::kMsgMemoryAllocFailed;
+    }
+    return "";
+}
+
+} // namespace image
