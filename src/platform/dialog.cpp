@@ -126,6 +126,12 @@ void DataExchange::Text(int id, int& value)
     if (!ok || parsed < INT_MIN || parsed > INT_MAX) {
         m_failed = true;
         MessageBox(m_pDialog, Dialog::IntegerMessage(), QString());
+        // The window manager hands the activation back to whichever window it likes once the
+        // message box has gone; the box's own window must be active for the typing to reach it.
+        if (QWidget* top = edit->window()) {
+            top->raise();
+            top->activateWindow();
+        }
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
         return;

@@ -1,6 +1,8 @@
 // The operation panel as the user drives it: placement, the mode tabs, the three click switches,
 // the tolerance sliders, the size limits, the search-area buttons, hiding and showing.
 #include <QAction>
+#include <QApplication>
+#include <QtTest/QTest>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QMenu>
@@ -8,6 +10,7 @@
 #include <QPainter>
 
 #include "app/main_frame.h"
+#include "platform/handlers.h"
 #include "gui/operation_test_support.h"
 #include "res/resource_ids.h"
 
@@ -262,10 +265,19 @@ TEST_F(OperationPanelTest, EmptyLimitBoxShowsTheIntegerMessageAndGetsItsNumberBa
     };
     const std::vector<Case> cases = {
         {res::IDC_FUNC_MAX_PIXELS, true, "10000", {10000, 10}},
-        {res::IDC_FUNC_MIN_PIXELS, false, "1", {10000, 1}}, // the last number the box held
+        {res::IDC_FUNC_MIN_PIXELS, false, "1", {25, 1}}, // the last number the box held; 最大 as typed above
     };
+    // While the message is up the window manager may activate the main window; afterwards the
+    // panel must be active again, with the box focused and its number selected.
+    platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption) {
+        messages.push_back({text, caption});
+        Frame().activateWindow();
+        ProcessEvents();
+    });
     for (const Case& c : cases) {
         messages.clear();
+        Panel().activateWindow();
+        ProcessEvents();
         QLineEdit* box = Edit(c.id);
         if (c.selectAll) {
             box->selectAll();
@@ -281,6 +293,13 @@ TEST_F(OperationPanelTest, EmptyLimitBoxShowsTheIntegerMessageAndGetsItsNumberBa
         EXPECT_EQ(box->text(), c.restored);
         EXPECT_EQ(Limits(), c.limits);
         EXPECT_EQ(messages.size(), 1u);
+        ProcessEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &Panel());
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->selectedText(), c.restored);
+        // Digits typed now reach the box and replace the number.
+        QTest::keyClicks(QApplication::focusWidget(), "25");
+        EXPECT_EQ(box->text(), "25");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "panels/operation/function_dlg.h"
 
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
@@ -183,9 +184,14 @@ void FunctionDlg::OnHScroll(int /*id*/)
 
 void FunctionDlg::OnLimitChanged()
 {
-    // The members follow every keystroke; a box without a number gets its last value back.
-    UpdateData(true);
+    // The members follow every keystroke; a box without a number gets its last value back,
+    // selected, so that the next digits typed replace it.
+    const bool valid = UpdateData(true);
     UpdateData(false);
+    if (!valid) {
+        if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
+            edit->selectAll();
+    }
 }
 
 void FunctionDlg::OnAreaEntryClicked()
