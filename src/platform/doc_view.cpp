@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
 #include <algorithm>
@@ -139,6 +140,12 @@ bool ChildFrame::ShuttingDown() { return g_shuttingDown; }
 
 void ChildFrame::PlaceWithClientSize(QPoint topLeft, QSize clientSize)
 {
+    // Positions in the workspace are taken from its origin: a workspace left scrolled would put
+    // the window at a place the scroll bars can no longer bring back into view.
+    if (QMdiArea* area = mdiArea()) {
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
+    }
     // The decorations are what the frame adds around its widget; before the frame has been
     // laid out, the style tells them.
     QWidget* inner = widget();

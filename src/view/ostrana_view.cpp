@@ -330,8 +330,11 @@ void COstranaView::OnTimer(int id)
     if (id != kAreaTimerId || !app.m_pFunctionDlg || !app.m_pFunctionDlg->IsAreaEntryOn())
         return;
     const QPoint cursor = mapFromGlobal(platform::GetCursorPos());
-    // Over the image up to and including x = m_width and y = m_height.
-    if (0 <= cursor.x() && cursor.x() <= app.m_width && 0 <= cursor.y() && cursor.y() <= app.m_height)
+    // Over the image up to and including x = m_width and y = m_height, and over the part of it
+    // the workspace shows: an image wider than the workspace is left where the user sees it end.
+    const QRect shown = visibleRegion().boundingRect().adjusted(0, 0, 1, 1);
+    if (0 <= cursor.x() && cursor.x() <= app.m_width && 0 <= cursor.y() && cursor.y() <= app.m_height &&
+        (shown.isEmpty() || shown.contains(cursor)))
         return;
     if (app.m_areaPointCount >= 1 && !app.m_areaClosed) {
         const Point& newest = app.m_areaPoints[static_cast<std::size_t>(app.m_areaPointCount - 1)];

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -593,3 +595,43 @@ TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
 }
 
 } // namespace
+
+// An image larger than the workspace: after both scroll bars went to their ends and back, the
+// main window was resized and another large image opened, the image window still stands with its
+// image at (250, 50) of the workspace, scrolled to its top-left corner.
+TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
+{
+    const QImage big = Gradient(1500, 1100);
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(big, "big1.bmp")));
+    QMdiArea* area = Frame().MdiArea();
+    QMdiSubWindow* window = area->subWindowList().front();
+    ProcessEvents();
+    QScrollBar* h = area->horizontalScrollBar();
+    QScrollBar* v = area->verticalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    ASSERT_GT(v->maximum(), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        h->setValue(h->maximum());
+        v->setValue(v->maximum());
+        ProcessEvents();
+        h->setValue(h->minimum());
+        v->setValue(v->minimum());
+        ProcessEvents();
+    }
+    h->setValue(h->maximum());
+    v->setValue(v->maximum());
+    ProcessEvents();
+    Frame().resize(700, 500);
+    ProcessEvents();
+    Frame().resize(950, 720);
+    ProcessEvents();
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(1400, 1200), "big2.bmp")));
+    ProcessEvents();
+
+    EXPECT_EQ(h->value(), h->minimum());
+    EXPECT_EQ(v->value(), v->minimum());
+    ASSERT_NE(View(), nullptr);
+    const QPoint client = View()->mapTo(area->viewport(), QPoint(0, 0));
+    EXPECT_EQ(client, QPoint(250, 50));
+    EXPECT_TRUE(area->viewport()->rect().intersects(window->geometry()));
+}

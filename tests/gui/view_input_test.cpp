@@ -2,6 +2,9 @@
 // closing the area, the cursor read-out.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
+
+#include "app/main_frame.h"
 
 #include "gui/view_test_support.h"
 #include "platform/handlers.h"
@@ -212,6 +215,28 @@ TEST_F(ViewInputTest, DoubleClickClosesWithWhateverPointsAreHeld)
     EXPECT_GT(app.m_curveCount, 1);
     EXPECT_EQ(app.m_curveX[0], 30.0f);
     EXPECT_EQ(app.m_curveY[0], 30.0f);
+}
+
+// An image wider and taller than the workspace: its far edges are off screen, so leaving the
+// part of it the workspace shows is leaving the image.
+TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeImage)
+{
+    Open(PatternImage(1600, 1200));
+    COstranaApp& app = App();
+    SetAreaEntry(true);
+    Click({300, 100});
+    Click({500, 300});
+    ASSERT_EQ(app.m_areaPointCount, 2);
+    QMdiArea* area = Frame().MdiArea();
+    const QRect shown = QRect(View()->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    ASSERT_LT(shown.right(), 1600);
+
+    PlaceCursor({shown.right() - 5, 200}); // over the image, where the user sees it
+    WaitForTimer();
+    EXPECT_FALSE(app.m_areaClosed);
+    PlaceCursor({shown.right() + 40, 200}); // still inside the image, but past what is shown
+    WaitForTimer();
+    EXPECT_TRUE(app.m_areaClosed);
 }
 
 TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)
