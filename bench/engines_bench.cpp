@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -251,6 +252,51 @@ void BM_Auto(benchmark::State& st)
 
 BENCHMARK(BM_Auto<true>)->Name("AutoLiteral")->Arg(1024)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Auto<false>)->Name("AutoEngine")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+// One white region over a whole 4096 x 4096 image: its grey total (255 a pixel) passes 2^31.
+class WideHost : public QuietHost {
+public:
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        maxCount = INT_MAX;
+        minCount = 1;
+    }
+};
+
+void BM_AutoBright(benchmark::State& st)
+{
+    constexpr int kSize = 4096;
+    static AnalysisState state;
+    const std::size_t n = static_cast<std::size_t>(kSize) * kSize;
+    if (!state.m_imageLoaded) {
+        state.m_width = state.m_height = kSize;
+        state.m_red.reset(new int[n]);
+        state.m_green.reset(new int[n]);
+        state.m_blue.reset(new int[n]);
+        state.m_manual.labelMap.reset(new int[n]);
+        state.m_auto.labelMap.reset(new int[n]);
+        for (std::size_t i = 0; i < n; ++i) {
+            state.m_red[i] = state.m_green[i] = state.m_blue[i] = 255;
+            state.m_manual.labelMap[i] = state.m_auto.labelMap[i] = -1;
+        }
+        state.m_imageLoaded = true;
+        state.m_targetColor = {255, 255, 255};
+    }
+    AutoEngine engine;
+    for (auto _ : st) {
+        st.PauseTiming();
+        state.ResetResults();
+        WideHost host;
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(engine.Run(state, host, PixelSurface{}));
+    }
+    st.counters["mean_gray"] = state.m_auto.meanGray[0];
+    st.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(n),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_AutoBright)->Name("AutoEngineBright4096")->Unit(benchmark::kMillisecond);
 
 // ---- manual recognition ---------------------------------------------------------------------
 

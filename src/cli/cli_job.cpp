@@ -41,6 +41,14 @@ bool CheckAgainstImage(const Options& o, int width, int height, std::string& err
             return false;
         }
     }
+    // A click may lie on column 0 or row 0, where the recognition itself refuses it.
+    for (const Point& c : o.clicks) {
+        if (c.x < 0 || c.y < 0 || c.x >= width || c.y >= height) {
+            error = "--click: " + PointText(c) + " is outside the image (0 <= X < " + std::to_string(width) +
+                    ", 0 <= Y < " + std::to_string(height) + ")";
+            return false;
+        }
+    }
     return true;
 }
 

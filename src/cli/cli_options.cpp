@@ -183,6 +183,8 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         return true;
     }
     case kClick:
+        // Any whole numbers, negative ones included: whether the click lies on the image is
+        // checked against each image.
         if (!ParseInts(value, v, 2))
             return fail("expected X,Y");
         o.clicks.push_back(Point{v[0], v[1]});
@@ -227,6 +229,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
         return true;
     }
     if (first == "--version") {
+        if (args.size() > 1) {
+            error = "--version: expected nothing after it (usage: ostrana-cli --version), got " +
+                    Quoted(args[1]);
+            return false;
+        }
         out.command = Command::Version;
         return true;
     }
@@ -327,6 +334,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
     return true;
 }
 
+std::string LimitsWarning(const Options& o)
+{
+    if ((o.command != Command::Auto && o.command != Command::Manual) || o.minCount <= o.maxCount)
+        return {};
+    return "--min " + std::to_string(o.minCount) + " is greater than --max " +
+           std::to_string(o.maxCount) + ": no region can be kept";
+}
+
 const char* HelpText()
 {
     return R"(Usage:
@@ -347,11 +362,13 @@ Options (the defaults are the program's start values):
   --low R,G,B           lower offsets of the colour window, each -200 to 0 (-100,-100,-100)
   --high R,G,B          upper offsets of the colour window, each 0 to 200 (100,100,100)
   --min N               smallest region kept, in pixels (10)
-  --max N               largest region kept, in pixels (10000)
+  --max N               largest region kept, in pixels (10000); a --min above it is
+                        accepted with a warning, and then no region is kept
   --area "X,Y X,Y ..."  control points of a search area, closed as the program closes it
                         (0 < X < width, 0 < Y < height, at most 499 points)
   --fill R,G,B          manual: the fill colour, which later clicks see (255,0,0)
-  --click X,Y           manual: one click, in the order given
+  --click X,Y           manual: one click, in the order given (0 <= X < width,
+                        0 <= Y < height; on column 0 or row 0 the click is refused)
   --table regions|summary
                         one line per region (default), or one line per image
   --format tsv|json     tab-separated lines with a header (default), or one JSON object

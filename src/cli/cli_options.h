@@ -43,6 +43,10 @@ inline constexpr int kMaxAreaPoints = kAreaPointCapacity - 1;
 // line end) that names the option.
 bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error);
 
+// The line to warn with about options that are valid but cannot give a result (a --min above
+// --max), without the program's prefix; empty when there is nothing to say.
+std::string LimitsWarning(const Options& o);
+
 // The text of --help.
 const char* HelpText();
 

@@ -34,6 +34,8 @@ int main(int argc, char** argv)
         default:
             break;
         }
+        if (const std::string warning = cli::LimitsWarning(options); !warning.empty())
+            std::fprintf(stderr, "ostrana-cli: warning: %s\n", warning.c_str());
         // Large buffers from the heap, kept there after they are freed: the next image of a
         // batch reuses the pages instead of faulting in fresh ones.
         mallopt(M_MMAP_MAX, 0);

@@ -120,6 +120,9 @@ TEST_F(CliBasics, MalformedArgumentsExitTwoWithOneLineNamingTheOption)
     };
     const std::vector<Case> cases = {
         {{}, "command"},
+        {{"--version", "x"}, "--version"},
+        {{"--version", "--version"}, "--version"},
+        {{"--version", "auto", "--target", "1,2,3", img}, "--version"},
         {{"count", img}, "count"},
         {{"auto", img}, "--target"},
         {{"auto", "--target", "1,2", img}, "--target"},

@@ -353,10 +353,10 @@ TEST_F(CliRecognition, ManualMatchesTheEngineWithRejectedClicksReported)
                        {3 * w / 4, h / 4 + 1},
                        {3 * w / 4, 3 * h / 4},
                        {w / 4 + 1, 3 * h / 4}};
-        // Clicks anywhere, the edges and beyond the image included, some on the same pixel.
+        // Clicks anywhere on the image, its edges included, some on the same pixel (clicks
+        // beyond it fail the image: ClicksOutsideTheImageFailIt).
         for (int k = 0; k < 14; ++k)
-            st.clicks.push_back(
-                {static_cast<int>(rng() % (w + 2)) - 1, static_cast<int>(rng() % (h + 2)) - 1});
+            st.clicks.push_back({static_cast<int>(rng() % w), static_cast<int>(rng() % h)});
         st.clicks.push_back(st.clicks.front());
         st.clicks.push_back({0, h / 2});
         st.clicks.push_back({w / 2, 0});
@@ -421,6 +421,99 @@ TEST_F(CliRecognition, OptionsOutsideAnImageFailThatImageWithStatusTwo)
     EXPECT_EQ(outside.exit, 2);
     EXPECT_EQ(outside.err, ps + ": --area: point 2 (12,1) is outside the image (0 < X < 10, 0 < Y < 8)\n");
     EXPECT_EQ(outside.out, kRegionsHeader);
+}
+
+// A click beyond the image fails it as --target-at does, whatever the other clicks; one on
+// column 0 or row 0 is the recognition's own refusal.
+TEST_F(CliRecognition, ClicksOutsideTheImageFailIt)
+{
+    Image img(10, 8, {250, 250, 250});
+    img.FillRect(2, 2, 6, 5, {200, 30, 30});
+    const std::string p = Write(img, "small.bmp");
+    const std::string range = " is outside the image (0 <= X < 10, 0 <= Y < 8)\n";
+    const std::string cell = p + "\t1\t20\t80\t3\t3\n";
+    struct Case {
+        std::vector<std::string> clicks;
+        int exit;
+        std::string err;
+        std::string records;
+    };
+    const std::vector<Case> cases = {
+        {{"-1,3"}, 2, p + ": --click: -1,3" + range, ""},
+        {{"3,-1"}, 2, p + ": --click: 3,-1" + range, ""},
+        {{"10,3"}, 2, p + ": --click: 10,3" + range, ""},
+        {{"3,8"}, 2, p + ": --click: 3,8" + range, ""},
+        {{"-2147483648,-2147483648"}, 2, p + ": --click: -2147483648,-2147483648" + range, ""},
+        {{"2147483647,3"}, 2, p + ": --click: 2147483647,3" + range, ""},
+        // The first click beyond the image is named, and no click is made.
+        {{"3,3", "12,3", "-4,-4"}, 2, p + ": --click: 12,3" + range, ""},
+        {{"0,3"}, 0, p + ": click 0,3: " + kMaskZero + "\n", ""},
+        {{"3,0", "3,3"}, 0, p + ": click 3,0: " + kMaskZero + "\n", cell},
+        // The last column and row are on the image: the background from there.
+        {{"3,3", "9,7"}, 0, "", cell + p + "\t2\t28\t250\t9\t7\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"manual"};
+        std::string shown;
+        for (const std::string& click : c.clicks) {
+            args.insert(args.end(), {"--click", click});
+            shown += click + " ";
+        }
+        SCOPED_TRACE(shown);
+        const CliRun run = RunCli(Concat(args, {p}));
+        EXPECT_EQ(run.exit, c.exit);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, kRegionsHeader + c.records);
+    }
+    // The same in the equals form.
+    const CliRun equals = RunCli({"manual", "--click=-1,3", p});
+    EXPECT_EQ(equals.exit, 2);
+    EXPECT_EQ(equals.err, p + ": --click: -1,3" + range);
+}
+
+// A --min above --max is taken as the window takes it, with one warning line before the
+// images' messages; the exit status stays what the images make it.
+TEST_F(CliRecognition, MinAboveMaxWarnsOnceAndKeepsNoRegion)
+{
+    Image img(20, 16, {250, 250, 250});
+    img.FillRect(4, 4, 9, 8, {200, 30, 30});
+    const std::string p = Write(img, "cell.bmp");
+    const std::string bad = WriteText("not a bitmap", "bad.bmp");
+    const std::string warning = "ostrana-cli: warning: --min 500 is greater than --max 100: no region can be kept\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string err;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"auto", "--target", "200,30,30", "--min", "500", "--max", "100", p, p}, 0, warning,
+         kRegionsHeader},
+        {{"auto", "--target", "200,30,30", "--max=100", "--min=500", "--table", "summary", p}, 0, warning,
+         ""},
+        {{"manual", "--click", "5,5", "--min", "500", "--max", "100", p}, 0,
+         warning + p + ": click 5,5: " + kMaskZero + "\n", kRegionsHeader},
+        {{"auto", "--target", "200,30,30", "--min", "500", "--max", "100", bad, p}, 1,
+         warning + bad + ": bitmapハンドル取得に失敗しました\n", kRegionsHeader},
+        {{"auto", "--target", "200,30,30", "--min", "1", "--max", "0", p}, 0,
+         "ostrana-cli: warning: --min 1 is greater than --max 0: no region can be kept\n", kRegionsHeader},
+        // Equal limits are no reason to warn.
+        {{"auto", "--target", "200,30,30", "--min", "30", "--max", "30", p}, 0, "",
+         kRegionsHeader + p + "\t1\t30\t80\t4\t4\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.exit, c.exit);
+        EXPECT_EQ(run.err, c.err);
+        if (c.out.empty())
+            EXPECT_EQ(Lines(run.out).size(), 2u) << run.out; // the header and the image's line
+        else
+            EXPECT_EQ(run.out, c.out);
+    }
 }
 
 TEST_F(CliRecognition, JobsGiveTheSameOutputAsOneJob)

@@ -57,7 +57,7 @@ ManualOutcome RecognizeManual(AnalysisState& state, int x, int y, const ColorWin
     // Step 10.
     RegionSet& set = state.m_manual;
     const int s = set.count;
-    int total = 0;
+    long long total = 0;
     for (int py = 0; py < height; ++py) {
         for (int px = 0; px < width; ++px) {
             const std::size_t i = static_cast<std::size_t>(py) * width + px;
@@ -71,7 +71,7 @@ ManualOutcome RecognizeManual(AnalysisState& state, int x, int y, const ColorWin
         }
     }
     // Step 11.
-    set.meanGray[s] = set.pixelCount[s] != 0 ? total / set.pixelCount[s] : 0;
+    set.meanGray[s] = set.pixelCount[s] != 0 ? static_cast<int>(total / set.pixelCount[s]) : 0;
     set.position[s] = {x, y};
     // Step 12.
     ++set.count;

@@ -16,18 +16,25 @@ int Truncate(double v)
         return static_cast<int>(v);
     return INT32_MIN;
 }
+
+long long TruncateTotal(double v)
+{
+    if (v > -9223372036854775808.0 && v < 9223372036854775808.0)
+        return static_cast<long long>(v);
+    return INT64_MIN;
+}
 } // namespace
 
 int CursorGray(int r, int g, int b) { return Truncate((0.587 * g + 0.299 * r) + 0.114 * b); }
 
-int AddManualGray(int total, int r, int g, int b)
+long long AddManualGray(long long total, int r, int g, int b)
 {
-    return Truncate(((0.587 * g + 0.299 * r) + 0.114 * b) + total);
+    return TruncateTotal(((0.587 * g + 0.299 * r) + 0.114 * b) + static_cast<double>(total));
 }
 
-int AddAutoGray(int total, int r, int g, int b)
+long long AddAutoGray(long long total, int r, int g, int b)
 {
-    return Truncate(((0.299 * r + 0.114 * b) + 0.587 * g) + total);
+    return TruncateTotal(((0.299 * r + 0.114 * b) + 0.587 * g) + static_cast<double>(total));
 }
 
 bool FloodFillMask(int x, int y, int width, int height, int minX, int minY, int maxX, int maxY,
@@ -157,7 +164,7 @@ bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCou
                     const int* blue, int& outMean)
 {
     int count = 0;
-    int total = 0;
+    long long total = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int i = y * width + x;
@@ -167,7 +174,7 @@ bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCou
             }
         }
     }
-    outMean = count == 0 ? 0 : total / count;
+    outMean = count == 0 ? 0 : static_cast<int>(total / count);
     if (count < minCount) {
         for (int i = 0; i < width * height; ++i)
             if (labels[i] == label)

@@ -5,8 +5,9 @@
 namespace ref {
 
 int CursorGray(int r, int g, int b);
-int AddManualGray(int total, int r, int g, int b);
-int AddAutoGray(int total, int r, int g, int b);
+// Totals are 64-bit.
+long long AddManualGray(long long total, int r, int g, int b);
+long long AddAutoGray(long long total, int r, int g, int b);
 
 // Allocates its two queue arrays (width * height each) per call; false when it cannot (after
 // reporting the memory message with caption "ERROR"). Bounds must lie within -1 .. width and

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <random>
 
@@ -323,10 +324,13 @@ TEST(AutoEngine, GrayWholePartsAreExact)
                 }
                 if (whole == kGrayNeedsExact || (g & 7) != (r & 7))
                     continue; // the sums below on one colour in eight
-                const int totals[] = {0, static_cast<int>(rng() % 1000000),
-                                      static_cast<int>(kQuickGrayTotalLimit - rng() % 1000),
-                                      static_cast<int>(kQuickGrayTotalLimit)};
-                for (const int t : totals)
+                // Around 2^31, where an int total used to end, and up to the limit.
+                const long long totals[] = {0,
+                                            static_cast<long long>(rng() % 1000000),
+                                            INT_MAX - static_cast<long long>(rng() % 1000),
+                                            kQuickGrayTotalLimit - static_cast<long long>(rng() % 1000),
+                                            kQuickGrayTotalLimit};
+                for (const long long t : totals)
                     ASSERT_EQ(AddAutoGray(t, r, g, b), t + whole) << r << " " << g << " " << b << " " << t;
             }
     // Only multiples of 1000 (about one colour in a thousand) are left to the doubles.
@@ -336,6 +340,49 @@ TEST(AutoEngine, GrayWholePartsAreExact)
     EXPECT_EQ(AutoGrayWholeQuick(300, 0, 0), kGrayNeedsExact);
     EXPECT_EQ(AutoGrayWhole(-1, 0, 0), kGrayNeedsExact);
 }
+
+// A region whose grey total passes 2^31 keeps a mean within 0 .. 255, through the quick sum
+// (all white) and through the exact one (a few pixels that need it), as the literal run has it.
+// One case a test, so that they can run side by side.
+struct GreyTotalCase {
+    bool sprinkled;
+    int mean;
+};
+
+class AutoEngineGreyTotal : public testing::TestWithParam<GreyTotalCase> {};
+
+TEST_P(AutoEngineGreyTotal, PastTwoToThe31)
+{
+    const GreyTotalCase c = GetParam();
+    MessageLog log;
+    AnalysisState s;
+    LoadImage(s, BrightImage::kSize, BrightImage::kSize, BrightImage{c.sprinkled});
+    s.m_targetColor = {255, 255, 255};
+    TestHost host;
+    host.low = -255;
+    host.high = 0;
+    host.minCount = 1;
+    host.maxCount = INT_MAX;
+    AutoEngine engine;
+    ASSERT_EQ(engine.Run(s, host, PixelSurface{}), AutoOutcome::Completed);
+    ASSERT_EQ(s.m_auto.count, 1);
+    EXPECT_EQ(s.m_auto.pixelCount[0], BrightImage::kSize * BrightImage::kSize);
+    EXPECT_EQ(s.m_auto.meanGray[0], c.mean);
+
+    // The literal run on the same state, which keeps the memory to one image.
+    s.ResetResults();
+    TestHost literalHost = host;
+    ASSERT_EQ(ref::RecognizeAutomatic(s, literalHost, PixelSurface{}), AutoOutcome::Completed);
+    ASSERT_EQ(s.m_auto.count, 1);
+    EXPECT_EQ(s.m_auto.meanGray[0], c.mean);
+    EXPECT_TRUE(log.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, AutoEngineGreyTotal,
+                         testing::Values(GreyTotalCase{false, 255}, GreyTotalCase{true, 254}),
+                         [](const testing::TestParamInfo<GreyTotalCase>& info) {
+                             return info.param.sprinkled ? "QuickAndExactSum" : "QuickSum";
+                         });
 
 // One engine over several runs keeps the inside of the curve only while the curve stays the
 // same: a new curve, or a new image size, is taken up.

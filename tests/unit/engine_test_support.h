@@ -184,4 +184,18 @@ inline std::vector<Point> RandomPoints(std::mt19937& rng, int width, int height)
     return points;
 }
 
+// A white image whose grey total passes 2^31 within one region (3000 x 3000 of grey 255 add up
+// to 2.3e9), optionally sprinkled with (63, 63, 63), a grey that the automatic order puts just
+// below 63 and so sends the automatic engine to its exact sum.
+struct BrightImage {
+    static constexpr int kSize = 3000;
+    bool sprinkled = false;
+    Rgb operator()(int x, int y) const
+    {
+        if (sprinkled && (7 * x + 13 * y) % 997 == 0)
+            return {63, 63, 63};
+        return {255, 255, 255};
+    }
+};
+
 } // namespace enginetest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 #include "core/state/buffers.h"
@@ -149,6 +150,29 @@ TEST(ManualEngine, ClickOnPaintedPixelTakesItIntoTheNewSlot)
     EXPECT_EQ(shown.view.GetPixel(3, 4), MakeColorRef(200, 40, 40));
     EXPECT_EQ(shown.view.GetPixel(3, 5), green);
     EXPECT_EQ(s.m_manual.count, 1);
+}
+
+// A white region whose grey total passes 2^31 keeps the mean 255, as the literal click has it.
+TEST(ManualEngine, GreyTotalPastTwoToThe31)
+{
+    MessageLog log;
+    AnalysisState s;
+    LoadImage(s, BrightImage::kSize, BrightImage::kSize, BrightImage{});
+    // The fill's bounds leave out the two outer rows and columns on each side but the seed's.
+    const int inner = BrightImage::kSize - 3;
+    ManualEngine engine;
+    ASSERT_EQ(engine.Recognize(s, 2, 2, &kAll, INT_MAX, 1, 0, PixelSurface{}).outcome,
+              ManualOutcome::Stored);
+    EXPECT_EQ(s.m_manual.pixelCount[0], inner * inner);
+    EXPECT_EQ(s.m_manual.meanGray[0], 255);
+
+    // The literal click on the same state, which keeps the memory to one image.
+    s.ResetResults();
+    ASSERT_EQ(ref::RecognizeManual(s, 2, 2, &kAll, INT_MAX, 1, 0, PixelSurface{}),
+              ManualOutcome::Stored);
+    EXPECT_EQ(s.m_manual.pixelCount[0], inner * inner);
+    EXPECT_EQ(s.m_manual.meanGray[0], 255);
+    EXPECT_TRUE(log.messages.empty());
 }
 
 // The rejections that store nothing and paint nothing.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -53,7 +54,7 @@ TEST(GrayValue, SummationOrderDecidesTheTruncation)
         EXPECT_EQ(AddAutoGray(0, c.v, c.v, c.v), c.automatic) << c.v;
     }
     // The total is truncated after every pixel: three (1,1,1) pixels in the manual order stay 0.
-    int total = 0;
+    std::int64_t total = 0;
     for (int i = 0; i < 3; ++i)
         total = AddManualGray(total, 1, 1, 1);
     EXPECT_EQ(total, 0);
@@ -357,6 +358,45 @@ TEST(EvaluateRegion, MatchesLiteralEvaluation)
         ASSERT_EQ(mean, expectedMean);
         ASSERT_EQ(labels, expected);
     }
+}
+
+// Running totals go on past 2^31 (where an int total ended), in both orders and in the literal
+// twins alike. Up there doubles are 2^-22 apart, so the manual order's 0.99999... of (1, 1, 1)
+// and 127.99999... of (128, 128, 128) round up to whole units.
+TEST(GrayValue, TotalsPassTwoToThe31)
+{
+    struct Case {
+        std::int64_t total;
+        int v;
+        std::int64_t manual, automatic;
+    };
+    const std::int64_t intMax = INT32_MAX;
+    for (const Case& c : {Case{intMax - 100, 255, intMax + 155, intMax + 155},
+                          Case{intMax, 1, intMax + 1, intMax + 1},
+                          Case{intMax + 1, 128, intMax + 129, intMax + 129},
+                          Case{std::int64_t{1} << 38, 255, (std::int64_t{1} << 38) + 255,
+                               (std::int64_t{1} << 38) + 255}}) {
+        SCOPED_TRACE(c.total);
+        EXPECT_EQ(AddManualGray(c.total, c.v, c.v, c.v), c.manual);
+        EXPECT_EQ(AddAutoGray(c.total, c.v, c.v, c.v), c.automatic);
+        EXPECT_EQ(ref::AddManualGray(c.total, c.v, c.v, c.v), c.manual);
+        EXPECT_EQ(ref::AddAutoGray(c.total, c.v, c.v, c.v), c.automatic);
+    }
+}
+
+// A 3000 x 3000 white region sums to 2.3e9 and keeps the mean 255.
+TEST(EvaluateRegion, WhiteRegionPastTwoToThe31)
+{
+    const int w = 3000, h = 3000;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<int> labels(n, 0), white(n, 255);
+    int mean = -1, literalMean = -1;
+    EXPECT_TRUE(EvaluateRegion(w, h, labels.data(), w * h, 1, 0, -5, -6, white.data(),
+                               white.data(), white.data(), mean));
+    EXPECT_TRUE(ref::EvaluateRegion(w, h, labels.data(), w * h, 1, 0, -5, -6, white.data(),
+                                    white.data(), white.data(), literalMean));
+    EXPECT_EQ(mean, 255);
+    EXPECT_EQ(literalMean, 255);
 }
 
 TEST(EvaluateRegion, LimitsAreInclusiveAndEmptyRegionHasMeanZero)

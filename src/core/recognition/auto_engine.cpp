@@ -246,7 +246,7 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
 {
     RegionSet& set = state.m_auto;
     int* pixelCount = set.pixelCount.data();
-    int* total = set.meanGray.data();
+    std::int64_t* total = m_regionTotal.data();
     for (int l = 0; l < labelCount; ++l)
         total[l] = 0;
     const int width = state.m_width;
@@ -278,7 +278,7 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
             for (std::size_t px = start; px < paintEnd; ++px)
                 paintRow[px] = fillPixel;
             if (m_regionMean[v] < 0) {
-                int sum = total[v];
+                std::int64_t sum = total[v];
                 for (std::size_t px = start; px < x; ++px)
                     sum = AddAutoGray(sum, red[row + px], green[row + px], blue[row + px]);
                 total[v] = sum;
@@ -289,7 +289,8 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
         if (m_regionMean[l] >= 0)
             set.meanGray[l] = m_regionMean[l];
         else
-            set.meanGray[l] = m_regionSize[l] != 0 ? total[l] / m_regionSize[l] : 0;
+            set.meanGray[l] =
+                m_regionSize[l] != 0 ? static_cast<int>(total[l] / m_regionSize[l]) : 0;
     }
 }
 

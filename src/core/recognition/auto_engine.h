@@ -111,5 +111,6 @@ private:
     AreaInside m_area;
     std::array<int, kAutoCapacity> m_regionSize{};
     std::array<int, kAutoCapacity> m_regionMean{}; // -1: take the exact sum in the final pass
+    std::array<std::int64_t, kAutoCapacity> m_regionTotal{}; // the exact sums
     bool m_stoppedEarly = false; // free pixels are left in the mask
 };

@@ -260,7 +260,7 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
     const int* green = state.m_green.get();
     const int* blue = state.m_blue.get();
     const bool paint = surface.Valid();
-    int total = 0;
+    std::int64_t total = 0;
     int added = 0;
     auto take = [&](int px, int py, std::size_t i) {
         labels[i] = s;
@@ -300,7 +300,7 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
         clearMarkers();
     }
     set.pixelCount[s] += added;
-    set.meanGray[s] = set.pixelCount[s] != 0 ? total / set.pixelCount[s] : 0;
+    set.meanGray[s] = set.pixelCount[s] != 0 ? static_cast<int>(total / set.pixelCount[s]) : 0;
     set.position[s] = {x, y};
     ++set.count;
     m_extents[s] = {labels, width, height, m_minX, m_minY, m_maxX, m_maxY};

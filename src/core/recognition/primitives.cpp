@@ -31,13 +31,22 @@ ColorWindow MakeColorWindow(int r, int g, int b, int lowR, int highR, int lowG, 
 
 namespace {
 
-// Truncation toward zero. A value beyond the int range (a running total of a huge region)
-// gives INT_MIN, as the processor's own conversion does, instead of undefined behaviour.
+// Truncation toward zero. A value beyond the int range gives INT_MIN, as the processor's own
+// conversion does, instead of undefined behaviour.
 int Truncate(double v)
 {
     if (v > -2147483649.0 && v < 2147483648.0)
         return static_cast<int>(v);
     return INT32_MIN;
+}
+
+// The same for running totals. Byte planes keep a total below 256 * 2^31; only planes far
+// outside 0 .. 255 reach the guard.
+std::int64_t Truncate64(double v)
+{
+    if (v > -0x1p63 && v < 0x1p63)
+        return static_cast<std::int64_t>(v);
+    return INT64_MIN;
 }
 
 } // namespace
@@ -48,16 +57,16 @@ int CursorGray(int r, int g, int b)
     return Truncate(sum);
 }
 
-int AddManualGray(int total, int r, int g, int b)
+std::int64_t AddManualGray(std::int64_t total, int r, int g, int b)
 {
     const double gray = (0.587 * g + 0.299 * r) + 0.114 * b;
-    return Truncate(gray + total);
+    return Truncate64(gray + static_cast<double>(total));
 }
 
-int AddAutoGray(int total, int r, int g, int b)
+std::int64_t AddAutoGray(std::int64_t total, int r, int g, int b)
 {
     const double gray = (0.299 * r + 0.114 * b) + 0.587 * g;
-    return Truncate(gray + total);
+    return Truncate64(gray + static_cast<double>(total));
 }
 
 bool FillQueue::Reserve(std::size_t capacity)
@@ -219,7 +228,7 @@ bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCou
                               ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
                               : 0;
     int count = 0;
-    int total = 0;
+    std::int64_t total = 0;
     std::size_t first = n;
     std::size_t last = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -231,7 +240,7 @@ bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCou
             total = AddAutoGray(total, red[i], green[i], blue[i]);
         }
     }
-    outMean = count != 0 ? total / count : 0;
+    outMean = count != 0 ? static_cast<int>(total / count) : 0;
 
     int replacement;
     if (count < minCount)

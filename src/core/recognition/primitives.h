@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // Building blocks of both recognition modes: the colour window, the grey value, the two flood
@@ -32,10 +33,13 @@ ColorWindow MakeColorWindow(int r, int g, int b, int lowR, int highR, int lowG, 
 // last bit and so the truncated result; each use has its own order.
 // Cursor read-out: trunc((0.587 G + 0.299 R) + 0.114 B).
 int CursorGray(int r, int g, int b);
+// The running grey total of a region is 64-bit: a region of more than about 8.4 million bright
+// pixels passes 2^31. Below 2^53 the total converts to double exactly, so the step is the same
+// double sum as with an int total, and a total that fits an int gets the same value.
 // Running total of a manual region: trunc(((0.587 G + 0.299 R) + 0.114 B) + total).
-int AddManualGray(int total, int r, int g, int b);
+std::int64_t AddManualGray(std::int64_t total, int r, int g, int b);
 // Running total of an automatic region: trunc(((0.299 R + 0.114 B) + 0.587 G) + total).
-int AddAutoGray(int total, int r, int g, int b);
+std::int64_t AddAutoGray(std::int64_t total, int r, int g, int b);
 
 // The queue of a flood fill: one array of x and one of y coordinates. A caller that fills many
 // times keeps one queue and passes it to every fill, so the arrays are allocated once and only
