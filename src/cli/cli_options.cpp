@@ -119,6 +119,34 @@ std::string Quoted(std::string_view value)
     return s;
 }
 
+// The control points of --area, "X,Y X,Y ...", separated by blanks.
+template <class Fail>
+bool ParseAreaPoints(std::string_view value, std::vector<Point>& out, const Fail& fail)
+{
+    std::vector<Point> points;
+    std::string_view rest = value;
+    constexpr std::string_view kBlanks = " \t\r\n";
+    int v[2] = {0, 0};
+    while (true) {
+        const std::size_t start = rest.find_first_not_of(kBlanks);
+        if (start == std::string_view::npos)
+            break;
+        rest.remove_prefix(start);
+        const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+        if (!ParseInts(rest.substr(0, end), v, 2) || !InRange(v, 2, 1, INT_MAX))
+            return fail("expected control points \"X,Y X,Y ...\" with 0 < X < width and "
+                        "0 < Y < height");
+        points.push_back(Point{v[0], v[1]});
+        rest.remove_prefix(end);
+    }
+    if (points.empty())
+        return fail("expected at least one control point X,Y");
+    if (static_cast<int>(points.size()) > kMaxAreaPoints)
+        return fail("expected at most 499 control points");
+    out = std::move(points);
+    return true;
+}
+
 // Applies one option's value; false with `error` set when it is malformed or out of range.
 bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::string& error)
 {
@@ -159,29 +187,10 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             return fail("expected a whole number 0 or more");
         (def.id == kMin ? o.minCount : o.maxCount) = v[0];
         return true;
-    case kArea: {
-        std::vector<Point> points;
-        std::string_view rest = value;
-        constexpr std::string_view kBlanks = " \t\r\n";
-        while (true) {
-            const std::size_t start = rest.find_first_not_of(kBlanks);
-            if (start == std::string_view::npos)
-                break;
-            rest.remove_prefix(start);
-            const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
-            if (!ParseInts(rest.substr(0, end), v, 2) || !InRange(v, 2, 1, INT_MAX))
-                return fail("expected control points \"X,Y X,Y ...\" with 0 < X < width and "
-                            "0 < Y < height");
-            points.push_back(Point{v[0], v[1]});
-            rest.remove_prefix(end);
-        }
-        if (points.empty())
-            return fail("expected at least one control point X,Y");
-        if (static_cast<int>(points.size()) > kMaxAreaPoints)
-            return fail("expected at most 499 control points");
-        o.area = std::move(points);
+    case kArea:
+        if (!ParseAreaPoints(value, o.area, fail))
+            return false;
         return true;
-    }
     case kClick:
         // Any whole numbers, negative ones included: whether the click lies on the image is
         // checked against each image.
@@ -216,26 +225,30 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
 
 } // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error)
+namespace {
+
+enum class Parsed { Options, Help, Failed };
+
+// The command word; Help and Version are whole command lines of their own.
+Parsed ParseCommandWord(const std::vector<std::string>& args, Options& o, std::string& error)
 {
-    Options o;
     if (args.empty()) {
         error = "missing command: auto, manual, info, --help or --version";
-        return false;
+        return Parsed::Failed;
     }
     const std::string& first = args[0];
     if (first == "--help" || first == "-h") {
-        out.command = Command::Help;
-        return true;
+        o.command = Command::Help;
+        return Parsed::Help;
     }
     if (first == "--version") {
         if (args.size() > 1) {
             error = "--version: expected nothing after it (usage: ostrana-cli --version), got " +
                     Quoted(args[1]);
-            return false;
+            return Parsed::Failed;
         }
-        out.command = Command::Version;
-        return true;
+        o.command = Command::Version;
+        return Parsed::Help;
     }
     if (first == "auto")
         o.command = Command::Auto;
@@ -245,10 +258,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
         o.command = Command::Info;
     else {
         error = "unknown command " + Quoted(first) + ": expected auto, manual, info, --help or --version";
-        return false;
+        return Parsed::Failed;
     }
-    const std::string command = CommandName(o.command);
+    return Parsed::Options;
+}
 
+// The options and image names after the command word, in any order; "--" ends the options.
+Parsed ParseArguments(const std::vector<std::string>& args, Options& o, std::string& error)
+{
+    const std::string command = CommandName(o.command);
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -260,11 +278,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            out = Options{};
-            out.command = Command::Help;
-            return true;
-        }
+        if (arg == "--help" || arg == "-h")
+            return Parsed::Help;
         std::string_view name = arg;
         std::optional<std::string_view> inlineValue;
         if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
@@ -277,11 +292,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
                 def = &s;
         if (!def) {
             error = std::string(name) + ": unknown option";
-            return false;
+            return Parsed::Failed;
         }
         if (!(def->commands & CommandBit(o.command))) {
             error = std::string(name) + ": not an option of " + command;
-            return false;
+            return Parsed::Failed;
         }
         std::string_view value;
         if (inlineValue) {
@@ -290,12 +305,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
             value = args[++i]; // taken as is, so that "--low -100,-100,-100" works
         } else {
             error = std::string(name) + ": missing value";
-            return false;
+            return Parsed::Failed;
         }
         if (!ApplyOption(*def, value, o, error))
-            return false;
+            return Parsed::Failed;
     }
+    return Parsed::Options;
+}
 
+// What each command needs besides its options.
+bool CheckComplete(const Options& o, std::string& error)
+{
     switch (o.command) {
     case Command::Auto:
         if (o.target && o.targetAt) {
@@ -310,7 +330,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
             error = "auto: missing IMAGE";
             return false;
         }
-        break;
+        return true;
     case Command::Manual:
         if (o.clicks.empty()) {
             error = "--click: manual needs at least one --click X,Y";
@@ -320,16 +340,45 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
             error = "manual: expected exactly one IMAGE, got " + std::to_string(o.images.size());
             return false;
         }
-        break;
+        return true;
     case Command::Info:
         if (o.images.empty()) {
             error = "info: missing IMAGE";
             return false;
         }
-        break;
+        return true;
     default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error)
+{
+    Options o;
+    switch (ParseCommandWord(args, o, error)) {
+    case Parsed::Failed:
+        return false;
+    case Parsed::Help:
+        out = Options{};
+        out.command = o.command;
+        return true;
+    case Parsed::Options:
         break;
     }
+    switch (ParseArguments(args, o, error)) {
+    case Parsed::Failed:
+        return false;
+    case Parsed::Help:
+        out = Options{};
+        out.command = Command::Help;
+        return true;
+    case Parsed::Options:
+        break;
+    }
+    if (!CheckComplete(o, error))
+        return false;
     out = std::move(o);
     return true;
 }
