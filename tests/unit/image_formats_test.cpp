@@ -1058,6 +1058,130 @@ TEST(BrokenFiles, SpecificDamageHasItsReason)
     }
 }
 
+// A little-endian TIFF of one directory, made by hand: `entries` as given, then `data`.
+struct IfdEntry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+};
+std::vector<unsigned char> HandMadeTiff(const std::vector<IfdEntry>& entries, std::size_t dataBytes)
+{
+    std::vector<unsigned char> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](std::uint32_t v) {
+        b.push_back(static_cast<unsigned char>(v));
+        b.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    put16(static_cast<std::uint32_t>(entries.size()));
+    for (const IfdEntry& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(e.count);
+        if (e.type == TIFF_SHORT && e.count == 1) {
+            put16(e.value);
+            put16(0);
+        } else {
+            put32(e.value);
+        }
+    }
+    put32(0);
+    b.resize(b.size() + dataBytes, 0x80);
+    return b;
+}
+
+TEST(BrokenFiles, HostileTiffDirectories)
+{
+    // Nine entries: the data starts right after the directory.
+    constexpr std::uint32_t kData = 8 + 2 + 9 * 12 + 4;
+    auto strips = [](std::uint32_t width, std::uint32_t height, std::uint32_t rows, std::uint32_t offset,
+                     std::uint32_t count, std::uint32_t bits = 8, std::uint32_t compression = COMPRESSION_NONE) {
+        return std::vector<IfdEntry>{{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, width},
+                                     {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, height},
+                                     {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, bits},
+                                     {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, compression},
+                                     {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK},
+                                     {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 1, offset},
+                                     {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1},
+                                     {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, rows},
+                                     {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, 1, count}};
+    };
+    const struct {
+        const char* name;
+        std::vector<IfdEntry> entries;
+        FailReason reason;
+    } cases[] = {
+        {"sound", strips(4, 4, 4, kData, 16), FailReason::None},
+        {"more pixels than INT_MAX", strips(100000, 100000, 1, kData, 16), FailReason::TooLarge},
+        {"large image in a tiny file", strips(30000, 30000, 30000, kData, 16), FailReason::CutShort},
+        {"large LZW image in a tiny file", strips(30000, 30000, 30000, kData, 16, 8, COMPRESSION_LZW),
+         FailReason::CutShort},
+        {"strip beyond the end", strips(4, 4, 4, kData + 1000, 16), FailReason::CutShort},
+        {"LZW noise", strips(4, 4, 4, kData, 16, 8, COMPRESSION_LZW), FailReason::Corrupt},
+        {"zero bits", strips(4, 4, 4, kData, 16, 0), FailReason::Corrupt},
+        {"tile larger than the image",
+         {{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 4},
+          {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, 4},
+          {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8},
+          {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE},
+          {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK},
+          {TIFFTAG_TILEWIDTH, TIFF_LONG, 1, 0x40000},
+          {TIFFTAG_TILELENGTH, TIFF_LONG, 1, 0x40000},
+          {TIFFTAG_TILEOFFSETS, TIFF_LONG, 1, kData},
+          {TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, 1, 16}},
+         FailReason::Corrupt},
+    };
+    // Memory as plentiful as a claim may ask: the file's own size has to refuse it, before the
+    // planes are made, whatever this machine holds.
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t{1} << 40; });
+    StderrCapture capture;
+    for (const auto& c : cases) {
+        const std::string path = Folder().File("hostile.tif");
+        WriteBytes(path, HandMadeTiff(c.entries, 16));
+        DecodedImage d;
+        const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
+        if (c.reason == FailReason::None)
+            EXPECT_EQ(r.reason, FailReason::None) << c.name << ": " << r.detail;
+        else
+            ExpectRefused(r, d, c.reason, c.name);
+    }
+    memory::SetAvailableMemoryFunction({});
+    EXPECT_EQ(capture.Restore(), "");
+}
+
+TEST(BrokenFiles, ClaimsTooLargeForTheFileAreRefusedEarly)
+{
+    // A PNG of a few kilobytes cannot hold rows of 100 megapixels: deflate packs 1032 to one.
+    std::vector<unsigned char> png = ReadBytes(WritePng({"claim", PNG_COLOR_TYPE_RGB, 8, false}));
+    PatchPngSize(png, 10000, 10000);
+    const std::string path = Folder().File("claim.png");
+    WriteBytes(path, png);
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t{1} << 40; });
+    DecodedImage d;
+    ExpectRefused(DecodeFile(image::DecodePng, path, d), d, FailReason::CutShort, "PNG claim");
+    memory::SetAvailableMemoryFunction({});
+
+    // A progressive JPEG whose last scan repeats beyond any encoder's script.
+    std::vector<unsigned char> jpeg = ReadBytes(WriteJpeg("scans", JpegKind::Progressive));
+    std::size_t lastScan = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const std::vector<unsigned char> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(lastScan), jpeg.end() - 2);
+    std::vector<unsigned char> many(jpeg.begin(), jpeg.end() - 2);
+    for (int k = 0; k < 600; ++k)
+        many.insert(many.end(), scan.begin(), scan.end());
+    many.push_back(0xFF);
+    many.push_back(0xD9);
+    const std::string scans = Folder().File("scans.jpg");
+    WriteBytes(scans, many);
+    DecodedImage j;
+    const LoadResult r = DecodeFile(image::DecodeJpeg, scans, j);
+    ExpectRefused(r, j, FailReason::Corrupt, "JPEG scans");
+}
+
 TEST(BrokenFiles, SizeIsCheckedBeforeAnythingIsMade)
 {
     const std::string tiff = WriteTiff({"memory", 8, 3, PHOTOMETRIC_RGB});

@@ -77,6 +77,13 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     const int interlace = png_get_interlace_type(png, info);
+    // Deflate packs at most 1032 bytes into one: a file too small for its claimed rows is cut,
+    // and is refused before the planes are made.
+    const std::uint64_t filtered = (static_cast<std::uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+    if (filtered / 1032 > job.reader.Size() + 1024) {
+        job.detail.Add("libpng", "the file is too small for the image it claims");
+        return FailReason::CutShort;
+    }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);

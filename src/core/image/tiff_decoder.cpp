@@ -276,7 +276,7 @@ struct PageWriter {
                 }
             }
             for (std::uint32_t x = 0; x < columns; ++x) {
-                unsigned v[3];
+                unsigned v[3] = {0, 0, 0};
                 for (int c = 0; c < l.colour; ++c)
                     v[c] = l.separate ? SampleAt<Bits>(src[c], x, bits)
                                       : SampleAt<Bits>(src[0], x * stride + static_cast<std::size_t>(c), bits);
@@ -341,6 +341,35 @@ FailReason BlockFailure(TIFF* tif, const TiffIo& io, std::uint32_t index)
     return FailReason::Corrupt;
 }
 
+// Whether the strips or tiles the page needs lie inside the file and could hold its pixels,
+// judged before the planes are made: a small file that claims a large image is refused at once.
+FailReason CheckBlocksInFile(TIFF* tif, const TiffIo& io, const Layout& l, std::uint64_t imageBytes)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t fileSize = io.reader.Size();
+    const std::uint32_t blocks = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const std::uint32_t perPlane = l.separate ? blocks / static_cast<std::uint32_t>(l.samples) : blocks;
+    const std::uint32_t needed = l.separate ? perPlane * static_cast<std::uint32_t>(l.colour) : blocks;
+    std::uint64_t stored = 0;
+    for (std::uint32_t i = 0; i < needed; ++i) {
+        int err = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &err);
+        const std::uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err)
+            return FailReason::Corrupt;
+        if (offset > fileSize || count > fileSize - offset)
+            return FailReason::CutShort;
+        stored += count;
+    }
+    // No codec libtiff offers packs more than a few thousand bytes into one; plain data is
+    // stored as it is.
+    const std::uint64_t ratio = compression == COMPRESSION_NONE ? 1 : 8192;
+    if (imageBytes / ratio > stored + (compression == COMPRESSION_NONE ? 0 : 4096))
+        return FailReason::CutShort;
+    return FailReason::None;
+}
+
 FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const Range16& range)
 {
     const std::uint64_t rowBytes = BlockRowBytes(l);
@@ -357,6 +386,12 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
     const FailReason sizeCheck = detail::CheckClaimedSize(l.width, l.height, libraryBlock * buffers);
     if (sizeCheck != FailReason::None)
         return sizeCheck;
+    // Only the colour samples are needed, so the bound counts those.
+    const std::uint64_t colourBytes =
+        (static_cast<std::uint64_t>(l.width) * l.colour * l.bits + 7) / 8 * l.height;
+    const FailReason fileCheck = CheckBlocksInFile(tif, io, l, colourBytes);
+    if (fileCheck != FailReason::None)
+        return fileCheck;
 
     TiffBuffer block[3];
     for (int b = 0; b < buffers; ++b) {
