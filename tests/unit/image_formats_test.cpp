@@ -144,6 +144,36 @@ void ExpectRefused(const LoadResult& r, const DecodedImage& d, FailReason reason
     EXPECT_FALSE(d.red || d.bitmap || d.manualLabels) << what << ": nothing is kept";
 }
 
+// Captures what is written to the standard error while it lives: the libraries must print
+// nothing.
+class StderrCapture {
+public:
+    StderrCapture() : m_path(Folder().File("stderr.txt"))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { Restore(); }
+    std::string Restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        const std::vector<unsigned char> bytes = ReadBytes(m_path);
+        return {bytes.begin(), bytes.end()};
+    }
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
+
 // The sample a fixture stores at (x, y) in channel c, for samples of `bits` bits.
 unsigned Pattern(int x, int y, int c, int bits)
 {
@@ -877,6 +907,35 @@ TEST(JpegDecoder, DecodesAsLibjpegWithItsDefaults)
         Fd fd(path);
         EXPECT_EQ(image::ClaimedJpegSize(fd.Get()), std::make_pair(std::int64_t{kW}, std::int64_t{kH}));
     }
+    {
+        // Stray bytes before a marker: libjpeg warns and decodes; the warning is kept, not printed.
+        const std::string path = WriteJpeg("stray", JpegKind::Colour);
+        std::vector<unsigned char> bytes = ReadBytes(path);
+        bytes.insert(bytes.begin() + 2, {0x00, 0x11, 0x22});
+        const std::string stray = Folder().File("stray_bytes.jpg");
+        WriteBytes(stray, bytes);
+        StderrCapture capture;
+        DecodedImage d;
+        const LoadResult r = DecodeFile(image::DecodeJpeg, stray, d);
+        EXPECT_EQ(capture.Restore(), "");
+        EXPECT_EQ(r.reason, FailReason::None) << r.detail;
+        EXPECT_NE(r.detail.find("extraneous"), std::string::npos) << r.detail;
+        const std::vector<Rgb> reference = LibjpegDecode(path);
+        ExpectImage(d, kW, kH, [&](int x, int y) { return reference[static_cast<std::size_t>(y) * kW + x]; }, "stray");
+    }
+    {
+        // The frame header claims 12-bit samples.
+        std::vector<unsigned char> bytes = ReadBytes(WriteJpeg("precision", JpegKind::Colour));
+        for (std::size_t i = 0; i + 4 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+                bytes[i + 4] = 12;
+                break;
+            }
+        const std::string path = Folder().File("precision12.jpg");
+        WriteBytes(path, bytes);
+        DecodedImage d;
+        ExpectRefused(DecodeFile(image::DecodeJpeg, path, d), d, FailReason::Unsupported, "12-bit JPEG");
+    }
     const std::string cmyk = WriteJpeg("cmyk", JpegKind::Cmyk);
     DecodedImage d;
     ExpectRefused(DecodeFile(image::DecodeJpeg, cmyk, d), d, FailReason::Unsupported, "CMYK");
@@ -906,36 +965,6 @@ std::vector<FormatFixture> Fixtures()
         {"JPEG progressive", image::DecodeJpeg, WriteJpeg("cut_progressive", JpegKind::Progressive)},
     };
 }
-
-// Captures what is written to the standard error while it lives: the libraries must print
-// nothing.
-class StderrCapture {
-public:
-    StderrCapture() : m_path(Folder().File("stderr.txt"))
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() { Restore(); }
-    std::string Restore()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, 2);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-        const std::vector<unsigned char> bytes = ReadBytes(m_path);
-        return {bytes.begin(), bytes.end()};
-    }
-
-private:
-    std::string m_path;
-    int m_saved = -1;
-};
 
 TEST(BrokenFiles, CutFilesAreRefusedOrComplete)
 {
@@ -1091,6 +1120,12 @@ std::vector<unsigned char> HandMadeTiff(const std::vector<IfdEntry>& entries, st
     return b;
 }
 
+std::vector<IfdEntry> WithUnknownTag(std::vector<IfdEntry> entries)
+{
+    entries.push_back({65000, TIFF_SHORT, 1, 7}); // entries stay sorted: it is the highest tag
+    return entries;
+}
+
 TEST(BrokenFiles, HostileTiffDirectories)
 {
     // Nine entries: the data starts right after the directory.
@@ -1113,6 +1148,7 @@ TEST(BrokenFiles, HostileTiffDirectories)
         FailReason reason;
     } cases[] = {
         {"sound", strips(4, 4, 4, kData, 16), FailReason::None},
+        {"sound, with a tag libtiff does not know", WithUnknownTag(strips(4, 4, 4, kData + 12, 16)), FailReason::None},
         {"more pixels than INT_MAX", strips(100000, 100000, 1, kData, 16), FailReason::TooLarge},
         {"large image in a tiny file", strips(30000, 30000, 30000, kData, 16), FailReason::CutShort},
         {"large LZW image in a tiny file", strips(30000, 30000, 30000, kData, 16, 8, COMPRESSION_LZW),
@@ -1120,6 +1156,8 @@ TEST(BrokenFiles, HostileTiffDirectories)
         {"strip beyond the end", strips(4, 4, 4, kData + 1000, 16), FailReason::CutShort},
         {"LZW noise", strips(4, 4, 4, kData, 16, 8, COMPRESSION_LZW), FailReason::Corrupt},
         {"zero bits", strips(4, 4, 4, kData, 16, 0), FailReason::Corrupt},
+        {"zero width", strips(0, 4, 4, kData, 16), FailReason::BadDimensions},
+        {"zero height", strips(4, 0, 4, kData, 16), FailReason::BadDimensions},
         {"tile larger than the image",
          {{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 4},
           {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, 4},
@@ -1141,9 +1179,13 @@ TEST(BrokenFiles, HostileTiffDirectories)
         WriteBytes(path, HandMadeTiff(c.entries, 16));
         DecodedImage d;
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
-        if (c.reason == FailReason::None)
+        if (c.reason == FailReason::None) {
             EXPECT_EQ(r.reason, FailReason::None) << c.name << ": " << r.detail;
-        else
+            ExpectImage(d, 4, 4, [](int, int) { return Rgb{128, 128, 128}; }, c.name);
+            if (c.entries.size() > 9) {
+                EXPECT_NE(r.detail.find("65000"), std::string::npos) << r.detail; // the warning, kept
+            }
+        } else
             ExpectRefused(r, d, c.reason, c.name);
     }
     memory::SetAvailableMemoryFunction({});

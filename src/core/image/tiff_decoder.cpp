@@ -88,6 +88,39 @@ FailReason OpenFailure(const TiffIo& io)
     return io.reader.RanPastEnd() ? FailReason::CutShort : FailReason::Corrupt;
 }
 
+// Whether the first directory of a classic TIFF states a width or height of 0. libtiff refuses
+// such a directory as broken before its fields can be asked for; this names the reason.
+bool FirstDirectoryHasZeroSide(int fd)
+{
+    FdReader r(fd);
+    unsigned char head[8];
+    if (!r.Ok() || r.Read(head, 8) != 8 || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M'))
+        return false;
+    const bool little = head[0] == 'I';
+    auto get = [little](const unsigned char* p, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= static_cast<std::uint32_t>(p[little ? i : bytes - 1 - i]) << (8 * i);
+        return v;
+    };
+    if (get(head + 2, 2) != 42 || !r.Seek(get(head + 4, 4)))
+        return false;
+    unsigned char count[2];
+    if (r.Read(count, 2) != 2)
+        return false;
+    for (std::uint32_t i = 0, n = get(count, 2); i < n; ++i) {
+        unsigned char e[12];
+        if (r.Read(e, 12) != 12)
+            return false;
+        const std::uint32_t tag = get(e, 2);
+        const std::uint32_t type = get(e + 2, 2);
+        if ((tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH) && get(e + 4, 4) == 1 &&
+            ((type == TIFF_SHORT && get(e + 8, 2) == 0) || (type == TIFF_LONG && get(e + 8, 4) == 0)))
+            return true;
+    }
+    return false;
+}
+
 // Selects page `page` (1-based): None, NoPage or the reason the directories cannot be read.
 FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
 {
@@ -462,7 +495,12 @@ LoadResult DecodeTiff(int fd, DecodedImage& out, const DecodeOptions& options)
         return detail::Refused(FailReason::NoMemory);
     TiffHandle tif(OpenTiff(io));
     if (!tif)
-        return detail::Refused(OpenFailure(io), io.detail.Take());
+    {
+        const FailReason reason = OpenFailure(io);
+        return detail::Refused(reason == FailReason::Corrupt && FirstDirectoryHasZeroSide(fd) ? FailReason::BadDimensions
+                                                                                               : reason,
+                               io.detail.Take());
+    }
     FailReason reason = SelectPage(tif.get(), io, options.page);
     std::unique_ptr<Layout> layout(new (std::nothrow) Layout);
     if (reason == FailReason::None && !layout)
