@@ -56,13 +56,20 @@ enum class Kind { TiffNone, TiffLzw, TiffDeflate16, Png8, Png16, Jpeg, JpegProgr
 const char* Name(Kind k)
 {
     switch (k) {
-    case Kind::TiffNone: return "tiff_none.tif";
-    case Kind::TiffLzw: return "tiff_lzw.tif";
-    case Kind::TiffDeflate16: return "tiff_deflate16.tif";
-    case Kind::Png8: return "png8.png";
-    case Kind::Png16: return "png16.png";
-    case Kind::Jpeg: return "baseline.jpg";
-    default: return "progressive.jpg";
+    case Kind::TiffNone:
+        return "tiff_none.tif";
+    case Kind::TiffLzw:
+        return "tiff_lzw.tif";
+    case Kind::TiffDeflate16:
+        return "tiff_deflate16.tif";
+    case Kind::Png8:
+        return "png8.png";
+    case Kind::Png16:
+        return "png16.png";
+    case Kind::Jpeg:
+        return "baseline.jpg";
+    default:
+        return "progressive.jpg";
     }
 }
 
@@ -98,8 +105,8 @@ void WritePng(const std::string& path, int bits)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
-    png_set_IHDR(png, info, kSide, kSide, bits, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, kSide, kSide, bits, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kSide) * 3 * (bits / 8));
     for (int y = 0; y < kSide; ++y) {
@@ -155,19 +162,39 @@ std::string BenchFile(Kind k)
     if (std::filesystem::exists(path))
         return path;
     switch (k) {
-    case Kind::TiffNone: WriteTiff(path, COMPRESSION_NONE, 8); break;
-    case Kind::TiffLzw: WriteTiff(path, COMPRESSION_LZW, 8); break;
-    case Kind::TiffDeflate16: WriteTiff(path, COMPRESSION_ADOBE_DEFLATE, 16); break;
-    case Kind::Png8: WritePng(path, 8); break;
-    case Kind::Png16: WritePng(path, 16); break;
-    case Kind::Jpeg: WriteJpeg(path, false); break;
-    case Kind::JpegProgressive: WriteJpeg(path, true); break;
+    case Kind::TiffNone:
+        WriteTiff(path, COMPRESSION_NONE, 8);
+        break;
+    case Kind::TiffLzw:
+        WriteTiff(path, COMPRESSION_LZW, 8);
+        break;
+    case Kind::TiffDeflate16:
+        WriteTiff(path, COMPRESSION_ADOBE_DEFLATE, 16);
+        break;
+    case Kind::Png8:
+        WritePng(path, 8);
+        break;
+    case Kind::Png16:
+        WritePng(path, 16);
+        break;
+    case Kind::Jpeg:
+        WriteJpeg(path, false);
+        break;
+    case Kind::JpegProgressive:
+        WriteJpeg(path, true);
+        break;
     }
     return path;
 }
 
-bool IsTiff(Kind k) { return k == Kind::TiffNone || k == Kind::TiffLzw || k == Kind::TiffDeflate16; }
-bool IsPng(Kind k) { return k == Kind::Png8 || k == Kind::Png16; }
+bool IsTiff(Kind k)
+{
+    return k == Kind::TiffNone || k == Kind::TiffLzw || k == Kind::TiffDeflate16;
+}
+bool IsPng(Kind k)
+{
+    return k == Kind::Png8 || k == Kind::Png16;
+}
 
 void BM_IntoPlanes(benchmark::State& state)
 {
@@ -228,7 +255,8 @@ void BM_LibraryPlain(benchmark::State& state)
             jpeg_stdio_src(&cinfo, file);
             jpeg_read_header(&cinfo, TRUE);
             jpeg_start_decompress(&cinfo);
-            const std::size_t rowBytes = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
+            const std::size_t rowBytes =
+                static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
             std::unique_ptr<JSAMPLE[]> image(new JSAMPLE[rowBytes * cinfo.output_height]);
             while (cinfo.output_scanline < cinfo.output_height) {
                 JSAMPROW row = image.get() + rowBytes * cinfo.output_scanline;

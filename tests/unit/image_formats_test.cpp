@@ -87,7 +87,8 @@ private:
     int m_fd;
 };
 
-LoadResult DecodeFile(Decoder decode, const std::string& path, DecodedImage& out, const DecodeOptions& options = {})
+LoadResult DecodeFile(Decoder decode, const std::string& path, DecodedImage& out,
+                      const DecodeOptions& options = {})
 {
     Fd fd(path);
     EXPECT_GE(fd.Get(), 0) << path;
@@ -111,7 +112,10 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << '(' << c.r << ',' << c.g << ',' << c.b << ')'; }
+std::ostream& operator<<(std::ostream& os, const Rgb& c)
+{
+    return os << '(' << c.r << ',' << c.g << ',' << c.b << ')';
+}
 
 // Checks planes and off-screen image against the expected colour of every pixel, and that the
 // label maps are -1.
@@ -128,7 +132,8 @@ void ExpectImage(const DecodedImage& d, int width, int height, const std::functi
             const Rgb want = expected(x, y);
             const Rgb got{d.red[i], d.green[i], d.blue[i]};
             const std::uint32_t word = 0xFF000000u | (static_cast<std::uint32_t>(want.r) << 16) |
-                                       (static_cast<std::uint32_t>(want.g) << 8) | static_cast<std::uint32_t>(want.b);
+                                       (static_cast<std::uint32_t>(want.g) << 8) |
+                                       static_cast<std::uint32_t>(want.b);
             if (got != want || d.bitmap[i] != word || d.manualLabels[i] != -1 || d.autoLabels[i] != -1) {
                 ++wrong;
                 ADD_FAILURE() << what << " at (" << x << ',' << y << "): " << got << " bitmap " << std::hex
@@ -184,7 +189,10 @@ unsigned Pattern(int x, int y, int c, int bits)
 }
 
 // Widens a sample of fewer than 8 bits as viewers show it.
-int Widen(unsigned v, int bits) { return bits == 8 ? static_cast<int>(v) : static_cast<int>(v * 255 / ((1u << bits) - 1)); }
+int Widen(unsigned v, int bits)
+{
+    return bits == 8 ? static_cast<int>(v) : static_cast<int>(v * 255 / ((1u << bits) - 1));
+}
 
 // Packs samples of `bits` bits, most significant first, as TIFF and PNG store them.
 void PackSample(std::vector<unsigned char>& row, std::size_t i, unsigned v, int bits, bool bigEndian16)
@@ -263,7 +271,8 @@ void WriteTiffDirectory(TIFF* tif, const TiffCase& spec, int width, int height, 
 
     const int planes = spec.separate ? spec.samples : 1;
     const int perPixel = spec.separate ? 1 : spec.samples;
-    auto fill = [&](std::vector<unsigned char>& buf, std::size_t rowBytes, int x0, int y0, int bw, int bh, int plane) {
+    auto fill = [&](std::vector<unsigned char>& buf, std::size_t rowBytes, int x0, int y0, int bw, int bh,
+                    int plane) {
         std::fill(buf.begin(), buf.end(), 0);
         for (int r = 0; r < bh; ++r) {
             std::vector<unsigned char> row(rowBytes, 0);
@@ -299,7 +308,8 @@ void WriteTiffDirectory(TIFF* tif, const TiffCase& spec, int width, int height, 
                 const int rows = std::min(rowsPerStrip, height - y);
                 fill(buf, rowBytes, 0, y, width, rows, p);
                 const std::uint32_t strip = TIFFComputeStrip(tif, y, static_cast<std::uint16_t>(p));
-                ASSERT_GE(TIFFWriteEncodedStrip(tif, strip, buf.data(), static_cast<tmsize_t>(rowBytes * rows)), 0);
+                ASSERT_GE(
+                    TIFFWriteEncodedStrip(tif, strip, buf.data(), static_cast<tmsize_t>(rowBytes * rows)), 0);
             }
     }
     ASSERT_TRUE(TIFFWriteDirectory(tif));
@@ -393,7 +403,8 @@ TEST(TiffDecoder, EveryStoredKindGivesTheWrittenColours)
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
         ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
         EXPECT_EQ(r.outcome, LoadOutcome::Loaded) << spec.name;
-        ExpectImage(d, kW, kH, [&](int x, int y) { return ExpectedTiff8(spec, x, y); }, spec.name);
+        ExpectImage(
+            d, kW, kH, [&](int x, int y) { return ExpectedTiff8(spec, x, y); }, spec.name);
         EXPECT_EQ(d.xPixelsPerMeter, 11811) << spec.name; // 300 per inch
         EXPECT_EQ(d.yPixelsPerMeter, 5906) << spec.name;
 
@@ -403,13 +414,14 @@ TEST(TiffDecoder, EveryStoredKindGivesTheWrittenColours)
         if (spec.samples > (spec.photometric == PHOTOMETRIC_RGB ? 3 : 1))
             continue; // RGBA reading premultiplies or composes alpha
         ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH) << spec.name;
-        ExpectImage(d, kW, kH,
-                    [&](int x, int y) {
-                        const std::uint32_t p = rgba[static_cast<std::size_t>(y) * kW + x];
-                        return Rgb{static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)),
-                                   static_cast<int>(TIFFGetB(p))};
-                    },
-                    std::string(spec.name) + " against libtiff RGBA");
+        ExpectImage(
+            d, kW, kH,
+            [&](int x, int y) {
+                const std::uint32_t p = rgba[static_cast<std::size_t>(y) * kW + x];
+                return Rgb{static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)),
+                           static_cast<int>(TIFFGetB(p))};
+            },
+            std::string(spec.name) + " against libtiff RGBA");
     }
 }
 
@@ -429,13 +441,14 @@ TEST(TiffDecoder, JpegCompressionDecodesAsLibtiffDoes)
         int w = 0, h = 0;
         const std::vector<std::uint32_t> rgba = TiffRgba(path, w, h);
         ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH) << spec.name;
-        ExpectImage(d, kW, kH,
-                    [&](int x, int y) {
-                        const std::uint32_t p = rgba[static_cast<std::size_t>(y) * kW + x];
-                        return Rgb{static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)),
-                                   static_cast<int>(TIFFGetB(p))};
-                    },
-                    spec.name);
+        ExpectImage(
+            d, kW, kH,
+            [&](int x, int y) {
+                const std::uint32_t p = rgba[static_cast<std::size_t>(y) * kW + x];
+                return Rgb{static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)),
+                           static_cast<int>(TIFFGetB(p))};
+            },
+            spec.name);
     }
 }
 
@@ -480,7 +493,12 @@ TEST(TiffDecoder, SixteenBitRulesOnKnownSamples)
         options.range16 = c.range;
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d, options);
         ASSERT_EQ(r.reason, FailReason::None) << r.detail;
-        ExpectImage(d, 4, 1, [&](int x, int) { return Rgb{c.expected[x], c.expected[x], c.expected[x]}; }, c.name);
+        ExpectImage(
+            d, 4, 1,
+            [&](int x, int) {
+                return Rgb{c.expected[x], c.expected[x], c.expected[x]};
+            },
+            c.name);
     }
 }
 
@@ -525,12 +543,13 @@ TEST(TiffDecoder, SixteenBitLayoutsFollowTheRules)
                     return image::Map16(v, rule.range.low, rule.range.high);
                 }
             };
-            ExpectImage(d, kW, kH,
-                        [&](int x, int y) {
-                            const int r0 = map(raw(x, y, 0));
-                            return colour == 1 ? Rgb{r0, r0, r0} : Rgb{r0, map(raw(x, y, 1)), map(raw(x, y, 2))};
-                        },
-                        std::string(spec.name) + " " + rule.name);
+            ExpectImage(
+                d, kW, kH,
+                [&](int x, int y) {
+                    const int r0 = map(raw(x, y, 0));
+                    return colour == 1 ? Rgb{r0, r0, r0} : Rgb{r0, map(raw(x, y, 1)), map(raw(x, y, 2))};
+                },
+                std::string(spec.name) + " " + rule.name);
         }
     }
 }
@@ -546,8 +565,9 @@ TEST(TiffDecoder, PagesAreDirectories)
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d, options);
         ASSERT_EQ(r.reason, FailReason::None) << page << ": " << r.detail;
         const int seed = (page - 1) * 5;
-        ExpectImage(d, kW + page - 1, kH + 2 * (page - 1), [&](int x, int y) { return ExpectedTiff8(spec, x, y, seed); },
-                    "page " + std::to_string(page));
+        ExpectImage(
+            d, kW + page - 1, kH + 2 * (page - 1),
+            [&](int x, int y) { return ExpectedTiff8(spec, x, y, seed); }, "page " + std::to_string(page));
     }
     for (int page : {0, 4, 100}) {
         DecodedImage d;
@@ -617,7 +637,10 @@ struct PngCase {
     bool transparency = false; // a tRNS chunk
 };
 
-std::uint8_t PaletteEntry(int c, int i) { return static_cast<std::uint8_t>((i * 29 + c * 83 + 7) % 256); }
+std::uint8_t PaletteEntry(int c, int i)
+{
+    return static_cast<std::uint8_t>((i * 29 + c * 83 + 7) % 256);
+}
 
 std::string WritePng(const PngCase& spec, int width = kW, int height = kH)
 {
@@ -661,8 +684,8 @@ std::string WritePng(const PngCase& spec, int width = kW, int height = kH)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                PackSample(rows[y], static_cast<std::size_t>(x) * channels + c, Pattern(x, y, c, spec.bits), spec.bits,
-                           true);
+                PackSample(rows[y], static_cast<std::size_t>(x) * channels + c, Pattern(x, y, c, spec.bits),
+                           spec.bits, true);
         pointers.push_back(rows[y].data());
     }
     png_write_image(png, pointers.data());
@@ -675,20 +698,13 @@ std::string WritePng(const PngCase& spec, int width = kW, int height = kH)
 TEST(PngDecoder, EveryStoredKindGivesTheWrittenColours)
 {
     const PngCase cases[] = {
-        {"g1", PNG_COLOR_TYPE_GRAY, 1, false},
-        {"g2_i", PNG_COLOR_TYPE_GRAY, 2, true},
-        {"g4", PNG_COLOR_TYPE_GRAY, 4, false, true},
-        {"g8_i", PNG_COLOR_TYPE_GRAY, 8, true},
-        {"g8", PNG_COLOR_TYPE_GRAY, 8, false},
-        {"ga8_i", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true},
-        {"p1", PNG_COLOR_TYPE_PALETTE, 1, false},
-        {"p2_i", PNG_COLOR_TYPE_PALETTE, 2, true, true},
-        {"p4", PNG_COLOR_TYPE_PALETTE, 4, false, true},
-        {"p8", PNG_COLOR_TYPE_PALETTE, 8, false, true},
-        {"p8_i", PNG_COLOR_TYPE_PALETTE, 8, true},
-        {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, true},
-        {"rgb8_i", PNG_COLOR_TYPE_RGB, 8, true},
-        {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false},
+        {"g1", PNG_COLOR_TYPE_GRAY, 1, false},          {"g2_i", PNG_COLOR_TYPE_GRAY, 2, true},
+        {"g4", PNG_COLOR_TYPE_GRAY, 4, false, true},    {"g8_i", PNG_COLOR_TYPE_GRAY, 8, true},
+        {"g8", PNG_COLOR_TYPE_GRAY, 8, false},          {"ga8_i", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true},
+        {"p1", PNG_COLOR_TYPE_PALETTE, 1, false},       {"p2_i", PNG_COLOR_TYPE_PALETTE, 2, true, true},
+        {"p4", PNG_COLOR_TYPE_PALETTE, 4, false, true}, {"p8", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"p8_i", PNG_COLOR_TYPE_PALETTE, 8, true},      {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"rgb8_i", PNG_COLOR_TYPE_RGB, 8, true},        {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false},
         {"rgba8_i", PNG_COLOR_TYPE_RGBA, 8, true},
     };
     for (const PngCase& spec : cases) {
@@ -698,37 +714,37 @@ TEST(PngDecoder, EveryStoredKindGivesTheWrittenColours)
         ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
         EXPECT_EQ(d.xPixelsPerMeter, 11811) << spec.name;
         EXPECT_EQ(d.yPixelsPerMeter, 5906) << spec.name;
-        ExpectImage(d, kW, kH,
-                    [&](int x, int y) {
-                        if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-                            const int i = static_cast<int>(Pattern(x, y, 0, spec.bits));
-                            return Rgb{PaletteEntry(0, i), PaletteEntry(1, i), PaletteEntry(2, i)};
-                        }
-                        if ((spec.colorType & PNG_COLOR_MASK_COLOR) == 0) {
-                            const int v = Widen(Pattern(x, y, 0, spec.bits), spec.bits);
-                            return Rgb{v, v, v};
-                        }
-                        return Rgb{static_cast<int>(Pattern(x, y, 0, 8)), static_cast<int>(Pattern(x, y, 1, 8)),
-                                   static_cast<int>(Pattern(x, y, 2, 8))};
-                    },
-                    spec.name);
+        ExpectImage(
+            d, kW, kH,
+            [&](int x, int y) {
+                if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+                    const int i = static_cast<int>(Pattern(x, y, 0, spec.bits));
+                    return Rgb{PaletteEntry(0, i), PaletteEntry(1, i), PaletteEntry(2, i)};
+                }
+                if ((spec.colorType & PNG_COLOR_MASK_COLOR) == 0) {
+                    const int v = Widen(Pattern(x, y, 0, spec.bits), spec.bits);
+                    return Rgb{v, v, v};
+                }
+                return Rgb{static_cast<int>(Pattern(x, y, 0, 8)), static_cast<int>(Pattern(x, y, 1, 8)),
+                           static_cast<int>(Pattern(x, y, 2, 8))};
+            },
+            spec.name);
     }
 }
 
 TEST(PngDecoder, SixteenBitKindsFollowTheRules)
 {
     const PngCase cases[] = {
-        {"g16", PNG_COLOR_TYPE_GRAY, 16, false},
-        {"g16_i", PNG_COLOR_TYPE_GRAY, 16, true, true},
-        {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
-        {"rgb16_i", PNG_COLOR_TYPE_RGB, 16, true},
-        {"rgba16", PNG_COLOR_TYPE_RGBA, 16, false},
-        {"rgba16_i", PNG_COLOR_TYPE_RGBA, 16, true},
+        {"g16", PNG_COLOR_TYPE_GRAY, 16, false},        {"g16_i", PNG_COLOR_TYPE_GRAY, 16, true, true},
+        {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {"rgb16_i", PNG_COLOR_TYPE_RGB, 16, true},
+        {"rgba16", PNG_COLOR_TYPE_RGBA, 16, false},     {"rgba16_i", PNG_COLOR_TYPE_RGBA, 16, true},
     };
     for (const PngCase& spec : cases) {
         const std::string path = WritePng(spec);
         const int colour = (spec.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
-        auto raw = [&](int x, int y, int c) { return static_cast<int>(Pattern(x, y, colour == 1 ? 0 : c, 16)); };
+        auto raw = [&](int x, int y, int c) {
+            return static_cast<int>(Pattern(x, y, colour == 1 ? 0 : c, 16));
+        };
         int lo = INT_MAX, hi = INT_MIN;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
@@ -743,16 +759,18 @@ TEST(PngDecoder, SixteenBitKindsFollowTheRules)
             const LoadResult r = DecodeFile(image::DecodePng, path, d, options);
             ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
             auto map = [&](int v) {
-                return rule.range.kind == Range16Kind::Auto   ? image::Map16(v, lo, hi)
-                       : rule.range.kind == Range16Kind::Full ? image::Map16Full(v)
-                                                              : image::Map16(v, rule.range.low, rule.range.high);
+                return rule.range.kind == Range16Kind::Auto ? image::Map16(v, lo, hi)
+                       : rule.range.kind == Range16Kind::Full
+                           ? image::Map16Full(v)
+                           : image::Map16(v, rule.range.low, rule.range.high);
             };
-            ExpectImage(d, kW, kH,
-                        [&](int x, int y) {
-                            const int r0 = map(raw(x, y, 0));
-                            return colour == 1 ? Rgb{r0, r0, r0} : Rgb{r0, map(raw(x, y, 1)), map(raw(x, y, 2))};
-                        },
-                        std::string(spec.name) + " " + rule.name);
+            ExpectImage(
+                d, kW, kH,
+                [&](int x, int y) {
+                    const int r0 = map(raw(x, y, 0));
+                    return colour == 1 ? Rgb{r0, r0, r0} : Rgb{r0, map(raw(x, y, 1)), map(raw(x, y, 2))};
+                },
+                std::string(spec.name) + " " + rule.name);
         }
     }
 }
@@ -766,8 +784,8 @@ TEST(PngDecoder, SixteenBitRulesOnKnownSamples)
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         png_init_io(png, file);
-        png_set_IHDR(png, info, 4, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, 4, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         std::vector<unsigned char> row(16);
         for (int i = 0; i < 4; ++i) {
@@ -785,7 +803,12 @@ TEST(PngDecoder, SixteenBitRulesOnKnownSamples)
         options.range16 = c.range;
         const LoadResult r = DecodeFile(image::DecodePng, path, d, options);
         ASSERT_EQ(r.reason, FailReason::None) << r.detail;
-        ExpectImage(d, 4, 1, [&](int x, int) { return Rgb{c.expected[x], c.expected[x], c.expected[x]}; }, c.name);
+        ExpectImage(
+            d, 4, 1,
+            [&](int x, int) {
+                return Rgb{c.expected[x], c.expected[x], c.expected[x]};
+            },
+            c.name);
     }
 }
 
@@ -826,7 +849,9 @@ std::string WriteJpeg(const char* name, JpegKind kind, int width = kW, int heigh
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = kind == JpegKind::Grey ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
-    cinfo.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.in_color_space = kind == JpegKind::Grey   ? JCS_GRAYSCALE
+                           : kind == JpegKind::Cmyk ? JCS_CMYK
+                                                    : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 85, TRUE);
     if (kind == JpegKind::Progressive)
@@ -873,9 +898,8 @@ std::vector<Rgb> LibjpegDecode(const std::string& path)
         JSAMPROW rows[1] = {row.data()};
         jpeg_read_scanlines(&cinfo, rows, 1);
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x)
-            pixels.push_back(cinfo.output_components == 1
-                                 ? Rgb{row[x], row[x], row[x]}
-                                 : Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            pixels.push_back(cinfo.output_components == 1 ? Rgb{row[x], row[x], row[x]}
+                                                          : Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -901,7 +925,8 @@ TEST(JpegDecoder, DecodesAsLibjpegWithItsDefaults)
         DecodedImage d;
         const LoadResult r = DecodeFile(image::DecodeJpeg, path, d);
         ASSERT_EQ(r.reason, FailReason::None) << c.name << ": " << r.detail;
-        ExpectImage(d, kW, kH, [&](int x, int y) { return reference[static_cast<std::size_t>(y) * kW + x]; }, c.name);
+        ExpectImage(
+            d, kW, kH, [&](int x, int y) { return reference[static_cast<std::size_t>(y) * kW + x]; }, c.name);
         EXPECT_EQ(d.xPixelsPerMeter, 11800) << c.name;
         EXPECT_EQ(d.yPixelsPerMeter, 5900) << c.name;
         Fd fd(path);
@@ -921,7 +946,9 @@ TEST(JpegDecoder, DecodesAsLibjpegWithItsDefaults)
         EXPECT_EQ(r.reason, FailReason::None) << r.detail;
         EXPECT_NE(r.detail.find("extraneous"), std::string::npos) << r.detail;
         const std::vector<Rgb> reference = LibjpegDecode(path);
-        ExpectImage(d, kW, kH, [&](int x, int y) { return reference[static_cast<std::size_t>(y) * kW + x]; }, "stray");
+        ExpectImage(
+            d, kW, kH, [&](int x, int y) { return reference[static_cast<std::size_t>(y) * kW + x]; },
+            "stray");
     }
     {
         // The frame header claims 12-bit samples.
@@ -1131,7 +1158,8 @@ TEST(BrokenFiles, HostileTiffDirectories)
     // Nine entries: the data starts right after the directory.
     constexpr std::uint32_t kData = 8 + 2 + 9 * 12 + 4;
     auto strips = [](std::uint32_t width, std::uint32_t height, std::uint32_t rows, std::uint32_t offset,
-                     std::uint32_t count, std::uint32_t bits = 8, std::uint32_t compression = COMPRESSION_NONE) {
+                     std::uint32_t count, std::uint32_t bits = 8,
+                     std::uint32_t compression = COMPRESSION_NONE) {
         return std::vector<IfdEntry>{{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, width},
                                      {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, height},
                                      {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, bits},
@@ -1148,7 +1176,8 @@ TEST(BrokenFiles, HostileTiffDirectories)
         FailReason reason;
     } cases[] = {
         {"sound", strips(4, 4, 4, kData, 16), FailReason::None},
-        {"sound, with a tag libtiff does not know", WithUnknownTag(strips(4, 4, 4, kData + 12, 16)), FailReason::None},
+        {"sound, with a tag libtiff does not know", WithUnknownTag(strips(4, 4, 4, kData + 12, 16)),
+         FailReason::None},
         {"more pixels than INT_MAX", strips(100000, 100000, 1, kData, 16), FailReason::TooLarge},
         {"large image in a tiny file", strips(30000, 30000, 30000, kData, 16), FailReason::CutShort},
         {"large LZW image in a tiny file", strips(30000, 30000, 30000, kData, 16, 8, COMPRESSION_LZW),
@@ -1181,7 +1210,12 @@ TEST(BrokenFiles, HostileTiffDirectories)
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
         if (c.reason == FailReason::None) {
             EXPECT_EQ(r.reason, FailReason::None) << c.name << ": " << r.detail;
-            ExpectImage(d, 4, 4, [](int, int) { return Rgb{128, 128, 128}; }, c.name);
+            ExpectImage(
+                d, 4, 4,
+                [](int, int) {
+                    return Rgb{128, 128, 128};
+                },
+                c.name);
             if (c.entries.size() > 9) {
                 EXPECT_NE(r.detail.find("65000"), std::string::npos) << r.detail; // the warning, kept
             }
@@ -1211,7 +1245,8 @@ TEST(BrokenFiles, ClaimsTooLargeForTheFileAreRefusedEarly)
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
             lastScan = i;
     ASSERT_GT(lastScan, 0u);
-    const std::vector<unsigned char> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(lastScan), jpeg.end() - 2);
+    const std::vector<unsigned char> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                                          jpeg.end() - 2);
     std::vector<unsigned char> many(jpeg.begin(), jpeg.end() - 2);
     for (int k = 0; k < 600; ++k)
         many.insert(many.end(), scan.begin(), scan.end());

@@ -18,7 +18,7 @@ LoadResult Refused(FailReason reason, std::string detail)
 {
     LoadResult r;
     r.outcome = (reason == FailReason::TooLarge || reason == FailReason::NoMemory) ? LoadOutcome::NoMemory
-                                                                                     : LoadOutcome::NotBitmap;
+                                                                                   : LoadOutcome::NotBitmap;
     r.reason = reason;
     r.detail = std::move(detail);
     return r;
@@ -39,8 +39,8 @@ FailReason CheckClaimedSize(std::int64_t width, std::int64_t height, std::uint64
         return FailReason::BadDimensions;
     if (!FitsMachine(width, height))
         return FailReason::TooLarge;
-    const std::uint64_t planes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
-                                 kBytesPerLoadedPixel;
+    const std::uint64_t planes =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerLoadedPixel;
     if (extraBytes > 0 && planes + extraBytes > memory::AvailableMemoryBytes())
         return FailReason::TooLarge;
     return FailReason::None;
@@ -166,7 +166,8 @@ void Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
         hi = range.high;
     }
     for (int v = 0; v < 65536; ++v)
-        table[v] = static_cast<std::uint8_t>(range.kind == Range16Kind::Full ? Map16Full(v) : Map16(v, lo, hi));
+        table[v] =
+            static_cast<std::uint8_t>(range.kind == Range16Kind::Full ? Map16Full(v) : Map16(v, lo, hi));
     const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
     int* red = d.red.get();
     int* green = d.green.get();

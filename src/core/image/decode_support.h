@@ -58,8 +58,8 @@ private:
 
     int m_fd;
     std::uint64_t m_size = 0;
-    std::uint64_t m_pos = 0;        // file offset of the next byte handed out
-    std::uint64_t m_bufStart = 0;   // file offset of m_buf[0]
+    std::uint64_t m_pos = 0;      // file offset of the next byte handed out
+    std::uint64_t m_bufStart = 0; // file offset of m_buf[0]
     std::size_t m_bufLength = 0;
     bool m_pastEnd = false;
     bool m_readError = false;

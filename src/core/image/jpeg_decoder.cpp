@@ -33,10 +33,10 @@ struct JpegJob {
     DetailText detail;
     FailReason failure = FailReason::Corrupt; // what a longjmp out of libjpeg means
     std::jmp_buf jump;
-    jpeg_decompress_struct cinfo {};
-    jpeg_error_mgr errors {};
-    jpeg_source_mgr source {};
-    jpeg_progress_mgr progress {};
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
     std::unique_ptr<JSAMPLE[]> row;
     DecodedImage* out = nullptr;
     bool headerOnly = false;
@@ -44,7 +44,10 @@ struct JpegJob {
     std::int64_t height = 0;
 };
 
-JpegJob& JobOf(j_common_ptr cinfo) { return *static_cast<JpegJob*>(cinfo->client_data); }
+JpegJob& JobOf(j_common_ptr cinfo)
+{
+    return *static_cast<JpegJob*>(cinfo->client_data);
+}
 
 void AddMessage(j_common_ptr cinfo)
 {
@@ -206,7 +209,8 @@ FailReason RunJpeg(JpegJob& job)
         cinfo.output_height != cinfo.image_height)
         return FailReason::Unsupported;
     job.row.reset(new (std::nothrow) JSAMPLE[static_cast<std::size_t>(cinfo.output_width) * components]);
-    if (!job.row || !AllocateDecoded(d, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
+    if (!job.row ||
+        !AllocateDecoded(d, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
         return FailReason::NoMemory;
     // JFIF density: 1 dots per inch, 2 dots per centimetre; 0 states only an aspect ratio.
     if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {

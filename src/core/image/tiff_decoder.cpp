@@ -29,9 +29,14 @@ struct TiffIo {
 
 tmsize_t OnTiffRead(thandle_t h, void* buf, tmsize_t n)
 {
-    return n <= 0 ? 0 : static_cast<tmsize_t>(static_cast<TiffIo*>(h)->reader.Read(buf, static_cast<std::size_t>(n)));
+    return n <= 0 ? 0
+                  : static_cast<tmsize_t>(
+                        static_cast<TiffIo*>(h)->reader.Read(buf, static_cast<std::size_t>(n)));
 }
-tmsize_t OnTiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t OnTiffWrite(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
 toff_t OnTiffSeek(thandle_t h, toff_t offset, int whence)
 {
     FdReader& r = static_cast<TiffIo*>(h)->reader;
@@ -39,9 +44,18 @@ toff_t OnTiffSeek(thandle_t h, toff_t offset, int whence)
     r.Seek(base + offset);
     return r.Position();
 }
-int OnTiffClose(thandle_t) { return 0; }
-toff_t OnTiffSize(thandle_t h) { return static_cast<TiffIo*>(h)->reader.Size(); }
-int OnTiffMap(thandle_t, void**, toff_t*) { return 0; }
+int OnTiffClose(thandle_t)
+{
+    return 0;
+}
+toff_t OnTiffSize(thandle_t h)
+{
+    return static_cast<TiffIo*>(h)->reader.Size();
+}
+int OnTiffMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
 void OnTiffUnmap(thandle_t, void*, toff_t) {}
 
 int OnTiffMessage(TIFF*, void* user, const char* module, const char* format, va_list args)
@@ -69,8 +83,8 @@ TIFF* OpenTiff(TiffIo& io)
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffMessage, &io);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffMessage, &io);
     // "m": no memory mapping, every byte comes through the reader above.
-    TIFF* tif = TIFFClientOpenExt("image", "rm", &io, OnTiffRead, OnTiffWrite, OnTiffSeek, OnTiffClose, OnTiffSize,
-                                  OnTiffMap, OnTiffUnmap, options);
+    TIFF* tif = TIFFClientOpenExt("image", "rm", &io, OnTiffRead, OnTiffWrite, OnTiffSeek, OnTiffClose,
+                                  OnTiffSize, OnTiffMap, OnTiffUnmap, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
@@ -141,13 +155,13 @@ struct Layout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int bits = 8;
-    int samples = 1;  // per pixel, alpha and other extra samples included
-    int colour = 1;   // the leading samples that carry colour: 1 (grey, palette) or 3 (RGB)
+    int samples = 1; // per pixel, alpha and other extra samples included
+    int colour = 1;  // the leading samples that carry colour: 1 (grey, palette) or 3 (RGB)
     bool separate = false;
     bool palette = false;
     bool minIsWhite = false;
     bool tiled = false;
-    std::uint32_t blockWidth = 0;  // a tile, or a strip as wide as the image
+    std::uint32_t blockWidth = 0; // a tile, or a strip as wide as the image
     std::uint32_t blockHeight = 0;
     std::uint8_t colormap[3][256] = {};
 };
@@ -238,8 +252,8 @@ FailReason ReadLayout(TIFF* tif, Layout& l)
     if (l.tiled) {
         std::uint32_t tw = 0;
         std::uint32_t th = 0;
-        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 ||
-            th == 0)
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) ||
+            tw == 0 || th == 0)
             return FailReason::Corrupt;
         l.blockWidth = tw;
         l.blockHeight = th;
@@ -259,8 +273,7 @@ std::uint64_t BlockRowBytes(const Layout& l)
     return (static_cast<std::uint64_t>(l.blockWidth) * perPixel * static_cast<std::uint64_t>(l.bits) + 7) / 8;
 }
 
-template <int Bits>
-inline unsigned SampleAt(const std::uint8_t* row, std::size_t i, int bits)
+template <int Bits> inline unsigned SampleAt(const std::uint8_t* row, std::size_t i, int bits)
 {
     if constexpr (Bits == 8) {
         (void)bits;
@@ -311,8 +324,9 @@ struct PageWriter {
             for (std::uint32_t x = 0; x < columns; ++x) {
                 unsigned v[3] = {0, 0, 0};
                 for (int c = 0; c < l.colour; ++c)
-                    v[c] = l.separate ? SampleAt<Bits>(src[c], x, bits)
-                                      : SampleAt<Bits>(src[0], x * stride + static_cast<std::size_t>(c), bits);
+                    v[c] = l.separate
+                               ? SampleAt<Bits>(src[c], x, bits)
+                               : SampleAt<Bits>(src[0], x * stride + static_cast<std::size_t>(c), bits);
                 const std::size_t i = base + x;
                 if (l.palette) {
                     StorePixel(d, i, l.colormap[0][v[0]], l.colormap[1][v[0]], l.colormap[2][v[0]]);
@@ -344,8 +358,8 @@ struct PageWriter {
         }
     }
 
-    void StoreAny(const std::uint8_t* const* planes, std::uint64_t rowBytes, std::uint32_t x0, std::uint32_t y0,
-                  std::uint32_t columns, std::uint32_t rows)
+    void StoreAny(const std::uint8_t* const* planes, std::uint64_t rowBytes, std::uint32_t x0,
+                  std::uint32_t y0, std::uint32_t columns, std::uint32_t rows)
     {
         if (l.bits == 8)
             Store<8>(planes, rowBytes, x0, y0, columns, rows);
@@ -413,7 +427,8 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
     if (libraryBlock == 0 || libraryBlock < blockBytes)
         return FailReason::Corrupt;
     // A tile far larger than the image it covers is a hostile claim, not a layout.
-    const std::uint64_t imageBytes = (static_cast<std::uint64_t>(l.width) * l.samples * l.bits + 7) / 8 * l.height;
+    const std::uint64_t imageBytes =
+        (static_cast<std::uint64_t>(l.width) * l.samples * l.bits + 7) / 8 * l.height;
     if (libraryBlock > 2 * imageBytes + (std::uint64_t(1) << 24))
         return FailReason::Corrupt;
     const FailReason sizeCheck = detail::CheckClaimedSize(l.width, l.height, libraryBlock * buffers);
@@ -444,11 +459,12 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
             const std::uint32_t columns = std::min(l.blockWidth, l.width - x0);
             for (int b = 0; b < buffers; ++b) {
                 const auto plane = static_cast<std::uint16_t>(b);
-                const std::uint32_t index = l.tiled ? TIFFComputeTile(tif, x0, y0, 0, plane)
-                                                    : TIFFComputeStrip(tif, y0, plane);
-                const tmsize_t got =
-                    l.tiled ? TIFFReadEncodedTile(tif, index, block[b].get(), static_cast<tmsize_t>(libraryBlock))
-                            : TIFFReadEncodedStrip(tif, index, block[b].get(), static_cast<tmsize_t>(libraryBlock));
+                const std::uint32_t index =
+                    l.tiled ? TIFFComputeTile(tif, x0, y0, 0, plane) : TIFFComputeStrip(tif, y0, plane);
+                const tmsize_t got = l.tiled ? TIFFReadEncodedTile(tif, index, block[b].get(),
+                                                                   static_cast<tmsize_t>(libraryBlock))
+                                             : TIFFReadEncodedStrip(tif, index, block[b].get(),
+                                                                    static_cast<tmsize_t>(libraryBlock));
                 // A strip's last rows may be missing only where the image ends.
                 const std::uint64_t needed = l.tiled ? blockBytes : rowBytes * rows;
                 if (got < 0 || static_cast<std::uint64_t>(got) < needed)
@@ -494,11 +510,11 @@ LoadResult DecodeTiff(int fd, DecodedImage& out, const DecodeOptions& options)
     if (!io.reader.Ok())
         return detail::Refused(FailReason::NoMemory);
     TiffHandle tif(OpenTiff(io));
-    if (!tif)
-    {
+    if (!tif) {
         const FailReason reason = OpenFailure(io);
-        return detail::Refused(reason == FailReason::Corrupt && FirstDirectoryHasZeroSide(fd) ? FailReason::BadDimensions
-                                                                                               : reason,
+        return detail::Refused(reason == FailReason::Corrupt && FirstDirectoryHasZeroSide(fd)
+                                   ? FailReason::BadDimensions
+                                   : reason,
                                io.detail.Take());
     }
     FailReason reason = SelectPage(tif.get(), io, options.page);
@@ -567,7 +583,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedTiffSize(int fd, int
         return std::nullopt;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
         return std::nullopt;
     return std::pair<std::int64_t, std::int64_t>(width, height);
 }
