@@ -1207,7 +1207,13 @@ TEST(BrokenFiles, HostileTiffDirectories)
         const std::string path = Folder().File("hostile.tif");
         WriteBytes(path, HandMadeTiff(c.entries, 16));
         DecodedImage d;
+        // Refusals for the size are given before the planes are made: making them would fail.
+        const bool beforePlanes = c.reason == FailReason::CutShort || c.reason == FailReason::TooLarge ||
+                                  c.reason == FailReason::BadDimensions;
+        if (beforePlanes)
+            buffers::FailAllocationsAfter(0);
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
+        buffers::FailAllocationsAfter(-1);
         if (c.reason == FailReason::None) {
             EXPECT_EQ(r.reason, FailReason::None) << c.name << ": " << r.detail;
             ExpectImage(
@@ -1235,7 +1241,28 @@ TEST(BrokenFiles, ClaimsTooLargeForTheFileAreRefusedEarly)
     WriteBytes(path, png);
     memory::SetAvailableMemoryFunction([] { return std::uint64_t{1} << 40; });
     DecodedImage d;
+    buffers::FailAllocationsAfter(0); // nothing is made for it
     ExpectRefused(DecodeFile(image::DecodePng, path, d), d, FailReason::CutShort, "PNG claim");
+    buffers::FailAllocationsAfter(-1);
+    memory::SetAvailableMemoryFunction({});
+
+    // A JPEG of a kilobyte cannot hold 400 megapixels: each block costs at least a bit.
+    std::vector<unsigned char> small = ReadBytes(WriteJpeg("claim", JpegKind::Colour));
+    for (std::size_t i = 0; i + 8 < small.size(); ++i)
+        if (small[i] == 0xFF && small[i + 1] == 0xC0) {
+            small[i + 5] = 20000 >> 8; // height
+            small[i + 6] = 20000 & 0xFF;
+            small[i + 7] = 20000 >> 8; // width
+            small[i + 8] = 20000 & 0xFF;
+            break;
+        }
+    const std::string claim = Folder().File("claim.jpg");
+    WriteBytes(claim, small);
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t{1} << 40; });
+    DecodedImage c;
+    buffers::FailAllocationsAfter(0);
+    ExpectRefused(DecodeFile(image::DecodeJpeg, claim, c), c, FailReason::CutShort, "JPEG claim");
+    buffers::FailAllocationsAfter(-1);
     memory::SetAvailableMemoryFunction({});
 
     // A progressive JPEG whose last scan repeats beyond any encoder's script.

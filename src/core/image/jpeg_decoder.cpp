@@ -191,6 +191,18 @@ FailReason RunJpeg(JpegJob& job)
     const FailReason sizeCheck = detail::CheckClaimedSize(job.width, job.height);
     if (sizeCheck != FailReason::None)
         return sizeCheck;
+    // Huffman coding spends at least one bit on every block's DC value: a file smaller than
+    // that is cut, and is refused before the planes are made.
+    if (!cinfo.arith_code) {
+        std::uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks += static_cast<std::uint64_t>(cinfo.comp_info[c].width_in_blocks) *
+                      cinfo.comp_info[c].height_in_blocks;
+        if (blocks / 8 > job.reader.Size()) {
+            job.detail.Add("libjpeg", "the file is too small for the image it claims");
+            return FailReason::CutShort;
+        }
+    }
     // The library's own defaults, written out: what other programs show for the file.
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;

@@ -419,6 +419,13 @@ FailReason CheckBlocksInFile(TIFF* tif, const TiffIo& io, const Layout& l, std::
 
 FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const Range16& range)
 {
+    // The pixel count first: it bounds every product below.
+    const FailReason claimCheck = detail::CheckClaimedSize(l.width, l.height);
+    if (claimCheck != FailReason::None)
+        return claimCheck;
+    constexpr std::uint32_t kMaxTileSide = 1u << 16;
+    if (l.blockWidth > std::max(l.width, kMaxTileSide) || l.blockHeight > std::max(l.height, kMaxTileSide))
+        return FailReason::Corrupt;
     const std::uint64_t rowBytes = BlockRowBytes(l);
     const std::uint64_t blockBytes = rowBytes * l.blockHeight;
     const int buffers = l.separate ? l.colour : 1;
