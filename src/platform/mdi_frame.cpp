@@ -74,8 +74,9 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
         }
-        // While a menu is open the message pane shows the prompt of the item under the pointer,
-        // and nothing for an item without one; the idle text returns when the menu closes.
+        // While a menu is open the message pane shows the selected item's prompt (its status
+        // tip, which the menu sends through the menu bar to this window; see event()), and
+        // nothing for an item without one; the idle text returns when the menu closes.
         connect(menu, &QMenu::aboutToShow, this, [this]() {
             m_menuOpen = true;
             if (m_pMessagePane)
@@ -86,11 +87,6 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
             m_menuOpen = false;
             if (m_pMessagePane)
                 m_pMessagePane->setText(m_idleText);
-        });
-        connect(menu, &QMenu::hovered, this, [this](QAction* action) {
-            const auto it = m_prompts.find(action->data().toInt());
-            if (m_pMessagePane && m_menuOpen)
-                m_pMessagePane->setText(it != m_prompts.end() ? it->second : QString());
         });
     }
     UpdateMenuItems();
@@ -106,7 +102,12 @@ void MdiFrameBase::UpdateMenuItems()
             if (action->isSeparator())
                 continue;
             CmdUI ui;
-            OnUpdateCommand(action->data().toInt(), ui);
+            const int id = action->data().toInt();
+            OnUpdateCommand(id, ui);
+            // A prompt set as a status tip, not shown from QMenu::hovered: the menu sends every
+            // selected item's tip (empty ones too) after that signal, which would clear it.
+            const auto prompt = m_prompts.find(id);
+            action->setStatusTip(prompt != m_prompts.end() ? prompt->second : QString());
             action->setEnabled(ui.enabled);
             action->setCheckable(ui.checkable);
             if (ui.checkable)

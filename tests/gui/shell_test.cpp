@@ -125,33 +125,54 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
     EXPECT_TRUE(frame.statusBar()->isHidden());
 }
 
-// The message pane while the user walks through a menu with the arrow keys: the prompt of the
-// command under the selection (only the About item has one of our own), nothing for the
-// commands without a prompt, and the idle text once the menu has closed.
+// The message pane while the user walks through a menu opened from the menu bar, with the
+// pointer and with the arrow keys: the prompt of the command under the selection (only the
+// About item has one of our own), nothing for the commands without a prompt, and the idle text
+// once the menu has closed.
 TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
 {
     const QString aboutPrompt = "プログラム情報、バージョン、著作権を表示します。";
+    QLabel* pane = Frame().MessagePane();
+    auto expectPane = [&](QAction* selected, const std::vector<int>& promptless, const char* how) {
+        const int id = selected->data().toInt();
+        if (id == platform::ID_APP_ABOUT)
+            EXPECT_EQ(pane->text(), aboutPrompt) << how;
+        else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end())
+            EXPECT_EQ(pane->text(), "") << how << ' ' << id;
+    };
     auto walk = [&](const std::vector<int>& promptless) {
-        for (QAction* top : Frame().menuBar()->actions()) {
+        Frame().activateWindow();
+        ProcessEvents();
+        QMenuBar* bar = Frame().menuBar();
+        for (QAction* top : bar->actions()) {
             QMenu* menu = top->menu();
-            menu->popup(QPoint(0, 0));
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
             ProcessEvents();
-            EXPECT_EQ(Frame().MessagePane()->text(), "") << top->text().toStdString();
+            ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
+            EXPECT_EQ(pane->text(), "") << top->text().toStdString();
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator())
+                    continue;
+                QTest::mouseMove(menu, menu->actionGeometry(item).center());
+                ASSERT_EQ(menu->activeAction(), item);
+                expectPane(item, promptless, "pointer");
+            }
+            // Back to the top with the keys, then down through every item.
+            QTest::keyClick(menu, Qt::Key_Home);
             for (int i = 0; i < static_cast<int>(menu->actions().size()); ++i) {
+                QAction* before = menu->activeAction();
                 QTest::keyClick(menu, Qt::Key_Down);
                 QAction* selected = menu->activeAction();
                 ASSERT_NE(selected, nullptr);
-                const int id = selected->data().toInt();
-                if (id == platform::ID_APP_ABOUT) {
-                    EXPECT_EQ(Frame().MessagePane()->text(), aboutPrompt);
-                } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
-                    EXPECT_EQ(Frame().MessagePane()->text(), "") << id;
-                }
+                if (selected != before)
+                    expectPane(selected, promptless, "keys");
             }
             QTest::keyClick(menu, Qt::Key_Escape);
             ProcessEvents();
             EXPECT_FALSE(menu->isVisible());
-            EXPECT_EQ(Frame().MessagePane()->text(), "レディ") << top->text().toStdString();
+            EXPECT_EQ(pane->text(), "レディ") << top->text().toStdString();
+            QTest::keyClick(bar, Qt::Key_Escape);
+            ProcessEvents();
         }
     };
     walk({res::ID_FILE_OPEN_NOIMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL,
