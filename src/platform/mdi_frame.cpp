@@ -9,23 +9,20 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/app_base.h"
 #include "platform/commands.h"
 #include "platform/doc_view.h"
+#include "platform/handlers.h"
 
 namespace platform {
 
 namespace {
-bool NoLockState(int) { return false; }
-LockStateFunction g_lockState = &NoLockState;
+// How often the lock keys are read while no key reaches this program.
+constexpr int kIndicatorPollMilliseconds = 250;
 } // namespace
-
-void SetLockStateFunction(LockStateFunction function)
-{
-    g_lockState = function ? function : &NoLockState;
-}
 
 MdiFrameBase::MdiFrameBase()
 {
@@ -166,6 +163,13 @@ void MdiFrameBase::CreateStatusBar(const QString& idleText,
         m_indicators.emplace_back(id, label);
     }
     RefreshIndicators();
+    if (!m_pIndicatorTimer && !m_indicators.empty()) {
+        m_pIndicatorTimer = new QTimer(this);
+        connect(m_pIndicatorTimer, &QTimer::timeout, this, &MdiFrameBase::RefreshIndicators);
+        m_pIndicatorTimer->start(kIndicatorPollMilliseconds);
+        // Keys go to whichever widget has the focus, panels included.
+        qApp->installEventFilter(this);
+    }
 }
 
 QLabel* MdiFrameBase::Indicator(int id) const
@@ -178,8 +182,14 @@ QLabel* MdiFrameBase::Indicator(int id) const
 
 void MdiFrameBase::RefreshIndicators()
 {
-    for (const auto& [id, label] : m_indicators)
-        label->setText(g_lockState(id) ? label->property("indicatorText").toString() : QString());
+    if (m_indicators.empty())
+        return;
+    const LockKeys keys = GetLockKeys();
+    for (const auto& [id, label] : m_indicators) {
+        const QString text = IsLockOn(keys, id) ? label->property("indicatorText").toString() : QString();
+        if (label->text() != text)
+            label->setText(text);
+    }
 }
 
 void MdiFrameBase::DispatchCommand(int id)
@@ -268,8 +278,6 @@ bool MdiFrameBase::event(QEvent* event)
             m_pMessagePane->setText(tip->tip().isEmpty() && !m_menuOpen ? m_idleText : tip->tip());
         return true;
     }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::WindowActivate:
         RefreshIndicators();
         break;
@@ -277,6 +285,13 @@ bool MdiFrameBase::event(QEvent* event)
         break;
     }
     return QMainWindow::event(event);
+}
+
+bool MdiFrameBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        RefreshIndicators();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace platform

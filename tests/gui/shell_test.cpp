@@ -135,10 +135,11 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
     QLabel* pane = Frame().MessagePane();
     auto expectPane = [&](QAction* selected, const std::vector<int>& promptless, const char* how) {
         const int id = selected->data().toInt();
-        if (id == platform::ID_APP_ABOUT)
+        if (id == platform::ID_APP_ABOUT) {
             EXPECT_EQ(pane->text(), aboutPrompt) << how;
-        else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end())
+        } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
             EXPECT_EQ(pane->text(), "") << how << ' ' << id;
+        }
     };
     auto walk = [&](const std::vector<int>& promptless) {
         Frame().activateWindow();
@@ -211,14 +212,37 @@ TEST_F(ShellTest, AcceleratorsWorkInTheMainWindowOnly)
     EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
 }
 
+// Each indicator shows its text while its lock is on and is blank otherwise, read again after a
+// key pressed anywhere in the program (a floating panel too) and, for locks changed while another
+// program has the keyboard, by the frame's timer.
 TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
 {
-    platform::SetLockStateFunction([](int id) { return id == platform::ID_INDICATOR_NUM; });
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&Frame(), &activate);
-    EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_NUM)->text(), "NUM");
-    EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_CAPS)->text(), "");
-    platform::SetLockStateFunction(nullptr);
+    platform::LockKeys keys;
+    platform::SetLockKeysFunction([&keys]() { return keys; });
+    auto texts = [&]() {
+        return QStringList{Frame().Indicator(platform::ID_INDICATOR_CAPS)->text(),
+                           Frame().Indicator(platform::ID_INDICATOR_NUM)->text(),
+                           Frame().Indicator(platform::ID_INDICATOR_SCRL)->text()};
+    };
+    auto* panel = dynamic_cast<QWidget*>(App().m_pFunctionDlg);
+    ASSERT_NE(panel, nullptr);
+    for (int state = 0; state < 8; ++state) {
+        keys = platform::LockKeys{(state & 1) != 0, (state & 2) != 0, (state & 4) != 0};
+        const QStringList expected{keys.caps ? "CAP" : "", keys.num ? "NUM" : "", keys.scroll ? "SCRL" : ""};
+        QTest::keyClick(state % 2 ? static_cast<QWidget*>(&Frame()) : panel, Qt::Key_Shift);
+        EXPECT_EQ(texts(), expected) << state;
+    }
+    keys = platform::LockKeys{true, false, false};
+    for (int waited = 0; waited < 2000 && texts() != QStringList({"CAP", "", ""}); waited += 50)
+        ProcessEvents(50);
+    EXPECT_EQ(texts(), QStringList({"CAP", "", ""}));
+
+    // On the offscreen platform the window system tells no lock state: all blank.
+    platform::SetLockKeysFunction(nullptr);
+    const platform::LockKeys real = platform::GetLockKeys();
+    EXPECT_FALSE(real.caps || real.num || real.scroll);
+    QTest::keyClick(&Frame(), Qt::Key_Shift);
+    EXPECT_EQ(texts(), QStringList({"", "", ""}));
 }
 
 TEST_F(ShellTest, AboutBoxShowsVersion)
