@@ -2,6 +2,11 @@
 // opening images through the menus.
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -243,6 +248,27 @@ TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
     EXPECT_FALSE(real.caps || real.num || real.scroll);
     QTest::keyClick(&Frame(), Qt::Key_Shift);
     EXPECT_EQ(texts(), QStringList({"", "", ""}));
+}
+
+// Qt's own dialogs and standard buttons speak Japanese from the start, like the program's texts.
+TEST_F(ShellTest, StandardDialogsAndButtonsSpeakJapanese)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm"))
+        GTEST_SKIP() << "Qt's Japanese translations (qt6-translations-l10n) are not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Close | QDialogButtonBox::Yes);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "キャンセル");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), "閉じる");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), "はい(&Y)");
+    QMessageBox box(QMessageBox::NoIcon, "", "text", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "キャンセル");
+    QColorDialog colors;
+    EXPECT_EQ(colors.windowTitle(), "色を選択");
+    QFileDialog files(nullptr);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    EXPECT_EQ(files.labelText(QFileDialog::Accept), "開く(&O)");
+    EXPECT_EQ(files.labelText(QFileDialog::Reject), "キャンセル");
+    EXPECT_EQ(files.windowTitle(), "開く");
 }
 
 TEST_F(ShellTest, AboutBoxShowsVersion)
