@@ -38,7 +38,10 @@ void MessageBox(QWidget* owner, const QString& text, const QString& caption)
         g_messageBox(owner, text, caption);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    // An empty title would show the application's name (Qt's fallback for windows without a
+    // title); a single space shows as no caption text.
+    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QStringLiteral(" ") : caption, text,
+                    QMessageBox::Ok, owner);
     box.exec();
 }
 
