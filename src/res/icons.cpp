@@ -32,11 +32,13 @@ QImage DocumentImage(int size)
 }
 } // namespace
 
-QImage ApplicationIconImage()
+QImage ApplicationIconImage(int size)
 {
-    QImage image(70, 70, QImage::Format_RGB888);
-    image.fill(QColor(230, 240, 250));
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter p(&image);
+    // Drawn in the 70-unit square the picture was designed in.
+    p.scale(size / 70.0, size / 70.0);
     // Microscope field: a circle of light with three cells, one of them marked.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -53,7 +55,13 @@ QImage ApplicationIconImage()
     return image;
 }
 
-QIcon ApplicationIcon() { return QIcon(QPixmap::fromImage(ApplicationIconImage())); }
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 70})
+        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+    return icon;
+}
 
 QIcon DocumentIcon()
 {

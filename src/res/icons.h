@@ -3,7 +3,8 @@
 #include <QImage>
 
 namespace res {
-QImage ApplicationIconImage(); // icon 128: 70 x 70, 24 bits
+// Icon 128: a round microscope field, transparent around it, `size` pixels square.
+QImage ApplicationIconImage(int size = 70);
 QIcon ApplicationIcon();
 QIcon DocumentIcon();          // icon 129: 32 x 32 and 16 x 16
 QIcon AboutToolButtonImage();  // toolbar 128: 16 x 15

@@ -274,6 +274,9 @@ TEST_F(ShellTest, StandardDialogsAndButtonsSpeakJapanese)
 TEST_F(ShellTest, AboutBoxShowsVersion)
 {
     QString caption, text, button;
+    QRect iconBox, iconGeometry;
+    QSize iconPixmap;
+    QImage shown;
     QTimer::singleShot(0, [&]() {
         auto* dialog = qobject_cast<platform::Dialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -283,12 +286,31 @@ TEST_F(ShellTest, AboutBoxShowsVersion)
                 text = label->text();
         auto* ok = dialog->controlAs<QPushButton>(platform::IDOK);
         button = ok->text();
+        // The icon fills its 20 x 20-unit box; the dialog shows through around the round field.
+        auto* icon = dialog->controlAs<QLabel>(res::IDC_ABOUT_ICON);
+        ASSERT_NE(icon, nullptr);
+        iconBox = dialog->MapDialogRect(QRect(11, 17, 20, 20));
+        iconGeometry = icon->geometry();
+        iconPixmap = icon->pixmap().size();
+        shown = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ok->click();
     });
     Command(platform::ID_APP_ABOUT);
     EXPECT_EQ(caption, "バージョン情報 Ostrana");
     EXPECT_EQ(text, "Ostrana Version 1.1.7");
     EXPECT_EQ(button, "OK");
+
+    EXPECT_EQ(iconGeometry, iconBox);
+    const int side = std::min(iconBox.width(), iconBox.height());
+    EXPECT_EQ(iconPixmap, QSize(side, side)); // square, as the picture is
+    ASSERT_FALSE(shown.isNull());
+    const QRgb background = shown.pixel(iconBox.left() - 2, iconBox.top() - 2);
+    EXPECT_EQ(shown.pixel(iconBox.topLeft()), background);
+    EXPECT_EQ(shown.pixel(iconBox.bottomRight()), background);
+    EXPECT_NE(shown.pixel(iconBox.center()), background);
+    // Nothing of the icon beyond its box.
+    EXPECT_EQ(shown.pixel(iconBox.right() + 2, iconBox.center().y()), background);
+    EXPECT_EQ(shown.pixel(iconBox.center().x(), iconBox.bottom() + 2), background);
 }
 
 TEST_F(ShellTest, CancelledOpenChangesNothing)
