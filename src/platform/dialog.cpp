@@ -30,11 +30,47 @@ int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long
 
 // A report list view that tells its dialog of left clicks after the view has updated the
 // selection (a press may change it, a release may finish it).
+// The column titles of a list view, cut with the header's elide mode where a column is too
+// narrow. Qt 6.4's style passes the header's elide mode on to the label drawing no further
+// (CE_Header copies the option as a plain QStyleOptionHeader), so the title is elided here, in
+// the label rect the style will draw it in.
+class ListViewHeader : public QHeaderView {
+public:
+    ListViewHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);
+        setTextElideMode(Qt::ElideRight);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        m_paintedSection = rect;
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        m_paintedSection = QRect();
+    }
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        // Only while painting: size hints measure the whole title.
+        if (m_paintedSection.isNull() || textElideMode() == Qt::ElideNone)
+            return;
+        QStyleOptionHeader measured(*option);
+        measured.rect = m_paintedSection;
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &measured, this);
+        option->text = option->fontMetrics.elidedText(option->text, textElideMode(), label.width());
+    }
+
+private:
+    mutable QRect m_paintedSection;
+};
+
 class ListViewControl : public QTableView {
 public:
     ListViewControl(QWidget* parent, std::function<void()> onClick)
         : QTableView(parent), m_onClick(std::move(onClick))
     {
+        setHorizontalHeader(new ListViewHeader(Qt::Horizontal, this));
     }
 
 protected:
