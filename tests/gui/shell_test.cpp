@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -471,7 +472,38 @@ TEST_F(ShellTest, ImageWindowCannotBeClosedResizedOrMaximised)
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(40, 30), "a.bmp")));
     QMdiSubWindow* window = Frame().MdiArea()->subWindowList().front();
     const QRect placed = window->geometry();
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // A title with the system menu and the minimise box, but neither a maximise nor a close box
+    // (the window would refuse that click).
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    // What the title bar shows: the system menu and the minimise box, no close box, the minimise
+    // box where the close box would be.
+    QStyleOptionTitleBar titleBar;
+    titleBar.initFrom(window);
+    titleBar.titleBarFlags = flags;
+    titleBar.subControls = QStyle::SC_All;
+    titleBar.rect = QRect(0, 0, window->width(),
+                          window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &titleBar, window));
+    auto part = [&](QStyle::SubControl sc) {
+        return window->style()->subControlRect(QStyle::CC_TitleBar, &titleBar, sc, window);
+    };
+    EXPECT_FALSE(part(QStyle::SC_TitleBarCloseButton).isValid());
+    EXPECT_TRUE(part(QStyle::SC_TitleBarSysMenu).isValid());
+    const QRect minimise = part(QStyle::SC_TitleBarMinButton);
+    ASSERT_TRUE(minimise.isValid());
+    EXPECT_GT(minimise.right(), titleBar.rect.right() - minimise.width() - 6);
+    EXPECT_EQ(window->style()->hitTestComplexControl(QStyle::CC_TitleBar, &titleBar, minimise.center(), window),
+              QStyle::SC_TitleBarMinButton);
+    // A frame that keeps its close box still shows it.
+    platform::ChildFrame withClose;
+    withClose.setWindowFlags(Qt::SubWindow);
+    EXPECT_TRUE(withClose.windowFlags() & Qt::WindowCloseButtonHint);
+    QStyleOptionTitleBar closable = titleBar;
+    closable.titleBarFlags = withClose.windowFlags();
+    EXPECT_TRUE(withClose.style()->subControlRect(QStyle::CC_TitleBar, &closable, QStyle::SC_TitleBarCloseButton, &withClose).isValid());
 
     // Dragging the bottom-right corner, then double-clicking the title bar.
     const QPoint corner(window->width() - 2, window->height() - 2);
