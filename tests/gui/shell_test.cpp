@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QDir>
@@ -270,6 +271,58 @@ TEST_F(ShellTest, StandardDialogsAndButtonsSpeakJapanese)
     EXPECT_EQ(files.labelText(QFileDialog::Accept), "開く(&O)");
     EXPECT_EQ(files.labelText(QFileDialog::Reject), "キャンセル");
     EXPECT_EQ(files.windowTitle(), "開く");
+}
+
+// Every group box of the panels: the frame's top line runs through the middle of the title and
+// the frame keeps to the template's rect, so the controls placed in the box lie wholly inside
+// it, clear of the line.
+TEST_F(ShellTest, GroupBoxFramesRunThroughTheTitlesAndClearOfTheControls)
+{
+    App().m_pFunctionDlg->ShowPanel(true);
+    App().m_pResultDlg->ShowPanel(true);
+    ProcessEvents();
+    QList<QGroupBox*> groups;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            groups.push_back(g);
+    ASSERT_FALSE(groups.isEmpty());
+    for (QGroupBox* group : groups) {
+        const std::string name = group->title().toStdString();
+        const QImage shot = group->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shot.size(), group->size()) << name;
+        // The frame's top line: the first row that differs from the background, scanning down the
+        // middle column (the title stands at the left).
+        const int x = shot.width() * 3 / 4;
+        int lineRow = -1;
+        for (int y = 1; y < shot.height() && lineRow < 0; ++y)
+            if (shot.pixel(x, y) != shot.pixel(x, 0))
+                lineRow = y;
+        ASSERT_GE(lineRow, 0) << name;
+        const int textHeight = group->fontMetrics().height();
+        EXPECT_NEAR(lineRow, textHeight / 2, 1) << name;
+        // The title's pixels lie above and below that line.
+        bool inkAbove = false, inkBelow = false;
+        const QRgb background = shot.pixel(x, 0);
+        const int titleLeft = group->fontMetrics().averageCharWidth() + 2;
+        const int titleRight = std::min(shot.width() - 4, titleLeft + group->fontMetrics().horizontalAdvance(group->title()));
+        for (int y = 0; y < textHeight; ++y)
+            for (int tx = titleLeft; tx < titleRight; ++tx)
+                if (shot.pixel(tx, y) != background && std::abs(y - lineRow) > 1)
+                    (y < lineRow ? inkAbove : inkBelow) = true;
+        EXPECT_TRUE(inkAbove && inkBelow) << name;
+
+        const QRect frame = group->geometry().adjusted(0, lineRow, 0, 0);
+        for (QObject* o : group->parentWidget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w == group || w->isHidden() || !w->geometry().intersects(group->geometry()))
+                continue;
+            const QRect r = w->geometry();
+            EXPECT_TRUE(r.top() > frame.top() && r.bottom() < frame.bottom() && r.left() > frame.left() &&
+                        r.right() < frame.right())
+                << name << ": control " << w->objectName().toStdString() << " at " << r.x() << ',' << r.y()
+                << ' ' << r.width() << 'x' << r.height() << ", frame top " << frame.top();
+        }
+    }
 }
 
 TEST_F(ShellTest, AboutBoxShowsVersion)
