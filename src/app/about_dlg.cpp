@@ -12,9 +12,9 @@ bool CAboutDlg::OnInitDialog()
 {
     setWindowIcon(res::ApplicationIcon());
     if (auto* icon = controlAs<QLabel>(res::IDC_ABOUT_ICON)) {
-        // The icon is drawn at its natural size from the control's top-left corner.
-        icon->setPixmap(QPixmap::fromImage(res::ApplicationIconImage()));
-        icon->resize(70, 70);
+        // The icon fills its control, the box the template gives it.
+        const QSize box = icon->size();
+        icon->setPixmap(QPixmap::fromImage(res::ApplicationIconImage(qMin(box.width(), box.height()))));
     }
     return platform::Dialog::OnInitDialog();
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include "platform/doc_view.h"
 
-// The image window's frame: no sizing border, no maximise box. Once it shows an image it
-// refuses to close and goes only when the program ends; a window that 新規 made and that holds
-// nothing may be closed.
+// The image window's frame: no sizing border, no maximise box. Once it shows an image it has no
+// close box and refuses to close, going only when the program ends; a window that 新規 made and
+// that holds nothing may be closed.
 class CChildFrame : public platform::ChildFrame {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
+#include "platform/qt_translations.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "view/ostrana_view.h"
@@ -67,6 +68,7 @@ void COstranaApp::ShowStatus(std::string_view text)
 bool COstranaApp::InitInstance()
 {
     platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
+    platform::InstallQtTranslations(QString::fromLatin1(res::kQtLanguage));
 
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         res::IDR_OSTRANATYPE, QString::fromUtf8(res::kDocString), [] { return new COstranaDoc; },

@@ -17,6 +17,8 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTableView>
+#include <qdrawutil.h>
+#include <algorithm>
 #include <functional>
 
 #include "platform/handlers.h"
@@ -30,11 +32,85 @@ int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long
 
 // A report list view that tells its dialog of left clicks after the view has updated the
 // selection (a press may change it, a release may finish it).
+// A group box drawn as the templates place it: the frame fills the control's rect but for its
+// top edge, which runs through the middle of the title, and the title interrupts the line near
+// the left end. (The Qt styles put the title above the frame, which then starts a whole text
+// line lower, through the first row of controls.)
+class GroupBoxControl : public QGroupBox {
+public:
+    GroupBoxControl(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+    // The frame's top edge, in the box's coordinates.
+    int FrameTop() const { return fontMetrics().height() / 2; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QString text = title();
+        QRect titleRect;
+        if (!text.isEmpty()) {
+            const int indent = metrics.averageCharWidth();
+            const int padding = 2;
+            const int width = metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 2 * padding;
+            titleRect = QRect(indent, 0, std::min(width, this->width() - 2 * indent), metrics.height());
+        }
+        painter.save();
+        // The line stops at the title, whatever lies behind the box.
+        if (titleRect.isValid())
+            painter.setClipRegion(QRegion(rect()).subtracted(QRegion(titleRect)));
+        // An etched line drawn here: the styles' group box frame (Fusion's) moves itself below
+        // a title line of its own.
+        qDrawShadeRect(&painter, rect().adjusted(0, FrameTop(), 0, 0), palette(), true, 1, 0);
+        painter.restore();
+        if (titleRect.isValid())
+            painter.drawItemText(titleRect, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
+                                 QPalette::WindowText);
+    }
+};
+
+// The column titles of a list view, cut with the header's elide mode where a column is too
+// narrow. Qt 6.4's style passes the header's elide mode on to the label drawing no further
+// (CE_Header copies the option as a plain QStyleOptionHeader), so the title is elided here, in
+// the label rect the style will draw it in.
+class ListViewHeader : public QHeaderView {
+public:
+    ListViewHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);
+        setTextElideMode(Qt::ElideRight);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        m_paintedSection = rect;
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        m_paintedSection = QRect();
+    }
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        // Only while painting: size hints measure the whole title.
+        if (m_paintedSection.isNull() || textElideMode() == Qt::ElideNone)
+            return;
+        QStyleOptionHeader measured(*option);
+        measured.rect = m_paintedSection;
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &measured, this);
+        option->text = option->fontMetrics.elidedText(option->text, textElideMode(), label.width());
+    }
+
+private:
+    mutable QRect m_paintedSection;
+};
+
 class ListViewControl : public QTableView {
 public:
     ListViewControl(QWidget* parent, std::function<void()> onClick)
         : QTableView(parent), m_onClick(std::move(onClick))
     {
+        setHorizontalHeader(new ListViewHeader(Qt::Horizontal, this));
     }
 
 protected:
@@ -283,7 +359,7 @@ QWidget* Dialog::CreateControl(const ControlTemplate& c)
         return box;
     }
     case ControlKind::GroupBox: {
-        auto* group = new QGroupBox(text, this);
+        auto* group = new GroupBoxControl(text, this);
         group->lower();
         return group;
     }

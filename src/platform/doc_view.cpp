@@ -7,8 +7,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -131,7 +133,78 @@ namespace {
 bool g_shuttingDown = false;
 }
 
-ChildFrame::ChildFrame() { setAttribute(Qt::WA_DeleteOnClose); }
+namespace {
+
+// Title bars of frames whose flags leave out the close box. The styles draw a close box whenever
+// a title bar has a system menu; this one leaves it out, moves the other buttons into its place
+// and gives the title the room.
+class TitleBarStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_TitleBar && WithoutCloseBox(option)) {
+            QStyleOptionTitleBar copy(*qstyleoption_cast<const QStyleOptionTitleBar*>(option));
+            copy.subControls &= ~SC_TitleBarCloseButton;
+            if (copy.activeSubControls & SC_TitleBarCloseButton)
+                copy.activeSubControls = SC_None;
+            QProxyStyle::drawComplexControl(control, &copy, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sc,
+                         const QWidget* widget) const override
+    {
+        const QRect base = QProxyStyle::subControlRect(control, option, sc, widget);
+        if (control != CC_TitleBar || !WithoutCloseBox(option))
+            return base;
+        const QRect close = QProxyStyle::subControlRect(control, option, SC_TitleBarCloseButton, widget);
+        // The distance from the button next to the close box to the close box itself.
+        int nearest = -1;
+        for (SubControl button : {SC_TitleBarMaxButton, SC_TitleBarNormalButton, SC_TitleBarMinButton,
+                                  SC_TitleBarShadeButton, SC_TitleBarUnshadeButton,
+                                  SC_TitleBarContextHelpButton}) {
+            const QRect r = QProxyStyle::subControlRect(control, option, button, widget);
+            if (r.isValid() && r.right() < close.left())
+                nearest = std::max(nearest, r.right());
+        }
+        const int shift = close.isValid() && nearest >= 0 ? close.right() - nearest : 0;
+        switch (sc) {
+        case SC_TitleBarCloseButton:
+            return QRect();
+        case SC_TitleBarLabel: {
+            QRect label = base;
+            if (close.isValid())
+                label.setRight(nearest >= 0 ? label.right() + shift : std::max(label.right(), close.right()));
+            return label;
+        }
+        case SC_TitleBarSysMenu:
+            return base;
+        default:
+            return base.isValid() ? base.translated(shift, 0) : base;
+        }
+    }
+
+private:
+    static bool WithoutCloseBox(const QStyleOptionComplex* option)
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option);
+        return bar && (bar->titleBarFlags & Qt::CustomizeWindowHint) &&
+               !(bar->titleBarFlags & Qt::WindowCloseButtonHint);
+    }
+};
+
+} // namespace
+
+ChildFrame::ChildFrame()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* style = new TitleBarStyle;
+    style->setParent(this);
+    setStyle(style);
+}
 
 ChildFrame::~ChildFrame() = default;
 

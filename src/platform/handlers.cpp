@@ -16,6 +16,9 @@
 #include <QVBoxLayout>
 #include <unistd.h>
 
+#include "platform/commands.h"
+#include "platform/lock_keys.h"
+
 namespace platform {
 
 namespace {
@@ -26,6 +29,7 @@ ChoiceHandler g_choice;
 PrintHandler g_print;
 CursorPosFunction g_cursorPos;
 ClipboardHandler g_clipboard;
+LockKeysFunction g_lockKeys;
 } // namespace
 
 void MessageBox(QWidget* owner, const QString& text, const QString& caption)
@@ -34,7 +38,10 @@ void MessageBox(QWidget* owner, const QString& text, const QString& caption)
         g_messageBox(owner, text, caption);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    // An empty title would show the application's name (Qt's fallback for windows without a
+    // title); a single space shows as no caption text.
+    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QStringLiteral(" ") : caption, text,
+                    QMessageBox::Ok, owner);
     box.exec();
 }
 
@@ -153,6 +160,24 @@ bool EmptyClipboard()
 
 void SetClipboardHandler(ClipboardHandler handler) { g_clipboard = std::move(handler); }
 
+LockKeys GetLockKeys() { return g_lockKeys ? g_lockKeys() : ReadWindowSystemLockKeys(); }
+
+void SetLockKeysFunction(LockKeysFunction function) { g_lockKeys = std::move(function); }
+
+bool IsLockOn(const LockKeys& keys, int indicatorId)
+{
+    switch (indicatorId) {
+    case ID_INDICATOR_CAPS:
+        return keys.caps;
+    case ID_INDICATOR_NUM:
+        return keys.num;
+    case ID_INDICATOR_SCRL:
+        return keys.scroll;
+    default:
+        return false;
+    }
+}
+
 void ResetHandlers()
 {
     g_messageBox = nullptr;
@@ -162,6 +187,7 @@ void ResetHandlers()
     g_print = nullptr;
     g_cursorPos = nullptr;
     g_clipboard = nullptr;
+    g_lockKeys = nullptr;
 }
 
 } // namespace platform

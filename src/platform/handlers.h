@@ -63,6 +63,20 @@ bool EmptyClipboard();
 using ClipboardHandler = std::function<bool(const std::optional<QString>& text)>;
 void SetClipboardHandler(ClipboardHandler handler);
 
+// --- lock keys, as the window system reports them ---
+struct LockKeys {
+    bool caps = false;
+    bool num = false;
+    bool scroll = false;
+};
+// The keyboard's lock state: the X server's keyboard indicators on the xcb platform; all off
+// where the platform tells none (Wayland, offscreen).
+LockKeys GetLockKeys();
+using LockKeysFunction = std::function<LockKeys()>;
+void SetLockKeysFunction(LockKeysFunction function); // empty: the window system's state
+// Whether the lock of a status bar indicator (ID_INDICATOR_CAPS, _NUM, _SCRL) is on.
+bool IsLockOn(const LockKeys& keys, int indicatorId);
+
 // Resets every handler to the real facility.
 void ResetHandlers();
 

@@ -9,23 +9,20 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/app_base.h"
 #include "platform/commands.h"
 #include "platform/doc_view.h"
+#include "platform/handlers.h"
 
 namespace platform {
 
 namespace {
-bool NoLockState(int) { return false; }
-LockStateFunction g_lockState = &NoLockState;
+// How often the lock keys are read while no key reaches this program.
+constexpr int kIndicatorPollMilliseconds = 250;
 } // namespace
-
-void SetLockStateFunction(LockStateFunction function)
-{
-    g_lockState = function ? function : &NoLockState;
-}
 
 MdiFrameBase::MdiFrameBase()
 {
@@ -74,8 +71,9 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
         }
-        // While a menu is open the message pane shows the prompt of the item under the pointer,
-        // and nothing for an item without one; the idle text returns when the menu closes.
+        // While a menu is open the message pane shows the selected item's prompt (its status
+        // tip, which the menu sends through the menu bar to this window; see event()), and
+        // nothing for an item without one; the idle text returns when the menu closes.
         connect(menu, &QMenu::aboutToShow, this, [this]() {
             m_menuOpen = true;
             if (m_pMessagePane)
@@ -86,11 +84,6 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
             m_menuOpen = false;
             if (m_pMessagePane)
                 m_pMessagePane->setText(m_idleText);
-        });
-        connect(menu, &QMenu::hovered, this, [this](QAction* action) {
-            const auto it = m_prompts.find(action->data().toInt());
-            if (m_pMessagePane && m_menuOpen)
-                m_pMessagePane->setText(it != m_prompts.end() ? it->second : QString());
         });
     }
     UpdateMenuItems();
@@ -106,7 +99,12 @@ void MdiFrameBase::UpdateMenuItems()
             if (action->isSeparator())
                 continue;
             CmdUI ui;
-            OnUpdateCommand(action->data().toInt(), ui);
+            const int id = action->data().toInt();
+            OnUpdateCommand(id, ui);
+            // A prompt set as a status tip, not shown from QMenu::hovered: the menu sends every
+            // selected item's tip (empty ones too) after that signal, which would clear it.
+            const auto prompt = m_prompts.find(id);
+            action->setStatusTip(prompt != m_prompts.end() ? prompt->second : QString());
             action->setEnabled(ui.enabled);
             action->setCheckable(ui.checkable);
             if (ui.checkable)
@@ -165,6 +163,13 @@ void MdiFrameBase::CreateStatusBar(const QString& idleText,
         m_indicators.emplace_back(id, label);
     }
     RefreshIndicators();
+    if (!m_pIndicatorTimer && !m_indicators.empty()) {
+        m_pIndicatorTimer = new QTimer(this);
+        connect(m_pIndicatorTimer, &QTimer::timeout, this, &MdiFrameBase::RefreshIndicators);
+        m_pIndicatorTimer->start(kIndicatorPollMilliseconds);
+        // Keys go to whichever widget has the focus, panels included.
+        qApp->installEventFilter(this);
+    }
 }
 
 QLabel* MdiFrameBase::Indicator(int id) const
@@ -177,8 +182,14 @@ QLabel* MdiFrameBase::Indicator(int id) const
 
 void MdiFrameBase::RefreshIndicators()
 {
-    for (const auto& [id, label] : m_indicators)
-        label->setText(g_lockState(id) ? label->property("indicatorText").toString() : QString());
+    if (m_indicators.empty())
+        return;
+    const LockKeys keys = GetLockKeys();
+    for (const auto& [id, label] : m_indicators) {
+        const QString text = IsLockOn(keys, id) ? label->property("indicatorText").toString() : QString();
+        if (label->text() != text)
+            label->setText(text);
+    }
 }
 
 void MdiFrameBase::DispatchCommand(int id)
@@ -267,8 +278,6 @@ bool MdiFrameBase::event(QEvent* event)
             m_pMessagePane->setText(tip->tip().isEmpty() && !m_menuOpen ? m_idleText : tip->tip());
         return true;
     }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::WindowActivate:
         RefreshIndicators();
         break;
@@ -276,6 +285,13 @@ bool MdiFrameBase::event(QEvent* event)
         break;
     }
     return QMainWindow::event(event);
+}
+
+bool MdiFrameBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        RefreshIndicators();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace platform

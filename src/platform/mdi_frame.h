@@ -7,6 +7,7 @@
 
 class QLabel;
 class QMenuBar;
+class QTimer;
 class QToolBar;
 
 namespace platform {
@@ -45,7 +46,8 @@ struct CmdUI {
 };
 
 // The MDI main window: menus and accelerators from tables, a toolbar, a status bar with a
-// message pane and lock indicators, and an MDI area that shows scroll bars when a child
+// message pane and lock indicators (GetLockKeys, read again after every key and a few times a
+// second for locks changed in other programs), and an MDI area that shows scroll bars when a child
 // extends beyond it.
 class MdiFrameBase : public QMainWindow {
     Q_OBJECT
@@ -81,6 +83,7 @@ protected:
     virtual void OnUpdateCommand(int id, CmdUI& ui);
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenuBar(const MenuDef& menu);
@@ -94,16 +97,12 @@ private:
     std::map<int, QString> m_prompts;
     bool m_menuOpen = false;
     std::vector<std::pair<int, QLabel*>> m_indicators;
+    QTimer* m_pIndicatorTimer = nullptr;
     MenuDef m_frameMenu;
     MenuDef m_documentMenu;
     int m_currentMenuId = 0;
     QString m_idleText;
     QString m_appTitle;
 };
-
-// Whether a lock key (caps, num, scroll: the indicator ids) is on, as far as the platform
-// tells; replaceable for tests.
-using LockStateFunction = bool (*)(int indicatorId);
-void SetLockStateFunction(LockStateFunction function);
 
 } // namespace platform

@@ -49,31 +49,28 @@ void PaintApplicationIcon(QPainter& p)
     p.drawEllipse(QRectF(3, 3, 64, 64));
 }
 
-const QColor kIconBackground(230, 240, 250);
 } // namespace
-
-QImage ApplicationIconImage()
-{
-    QImage image(kApplicationIconSize, kApplicationIconSize, QImage::Format_RGB888);
-    image.fill(kIconBackground);
-    QPainter p(&image);
-    PaintApplicationIcon(p);
-    return image;
-}
 
 QImage ApplicationIconImage(int size)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
+    // Transparent around the round field, at every size the same picture.
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
-    image.fill(kIconBackground);
+    image.fill(Qt::transparent);
     QPainter p(&image);
     p.scale(double(size) / kApplicationIconSize, double(size) / kApplicationIconSize);
     PaintApplicationIcon(p);
     return image;
 }
 
-QIcon ApplicationIcon() { return QIcon(QPixmap::fromImage(ApplicationIconImage())); }
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 70})
+        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+    return icon;
+}
 
 QIcon DocumentIcon()
 {

@@ -3,6 +3,9 @@
 
 namespace res {
 
+// The language of these texts, which Qt's own dialogs and buttons are made to speak too.
+inline constexpr const char kQtLanguage[] = "ja";
+
 // Application shell
 inline constexpr const char kAppTitle[] = "Ostrana";                      // string 128
 inline constexpr const char kDocString[] =

@@ -1,5 +1,10 @@
 // Pieces of the framework layer that the windows rely on.
+#include <QApplication>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "platform/device_context.h"
@@ -39,3 +44,33 @@ TEST(Platform, DialogUnitsFollowTheBaseUnits)
 }
 
 } // namespace
+
+// The real message box: the caption as given, and for an empty one a title that shows no text
+// (an empty title would make the window system show the application's name).
+TEST(Platform, MessageBoxCarriesTheCaptionOrABlankTitle)
+{
+    platform::ResetHandlers();
+    struct Case {
+        QString caption;
+        QString title;
+    };
+    for (const Case& c : {Case{"", " "}, Case{"クリップボード", "クリップボード"}}) {
+        QString title, windowTitle, text;
+        bool found = false;
+        QTimer::singleShot(0, [&]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            found = true;
+            title = box->windowTitle();
+            windowTitle = box->windowHandle() ? box->windowHandle()->title() : QString();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        platform::MessageBox(nullptr, "整数を入力してください。", c.caption);
+        ASSERT_TRUE(found) << c.caption.toStdString();
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(windowTitle, c.title);
+        EXPECT_EQ(text, "整数を入力してください。");
+    }
+}

@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QToolTip>
 #include <QTableView>
 
 #include "gui/support/app_fixture.h"
@@ -87,6 +90,52 @@ TEST_F(ResultListTest, StartsWithThreeColumnsTickedLabelsAndGreen)
     const QImage shot = Page().grab().toImage();
     const QRect swatch = Page().control(res::IDC_LIST_SWATCH)->geometry();
     EXPECT_EQ(QColor(shot.pixel(swatch.center())), QColor(0, 255, 0));
+}
+
+namespace {
+// Records the texts the style is asked to draw (the header labels, as drawn: elided or not).
+class DrawnTextRecorder : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text, QPalette::ColorRole role) const override
+    {
+        texts.push_back(text);
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+    mutable QStringList texts;
+};
+} // namespace
+
+// A title wider than its column keeps the width, ends in "…" where it is cut, and shows in full
+// as the header's tooltip.
+TEST_F(ResultListTest, HeaderTitlesTooWideAreElidedAndShownInFullAsTooltips)
+{
+    App().Get()->m_pResultDlg->ShowPanel(true);
+    QHeaderView* header = List()->horizontalHeader();
+    auto* recorder = new DrawnTextRecorder(QStyleFactory::create("Fusion"));
+    recorder->setParent(header);
+    header->setStyle(recorder);
+    header->grab();
+    const QString title = "マスクピクセル数";
+    ASSERT_EQ(header->sectionSize(1), 80);
+    ASSERT_GT(header->fontMetrics().horizontalAdvance(title), 80 - 8); // too wide: it must be cut
+    QString drawn;
+    for (const QString& t : recorder->texts)
+        if (!t.isEmpty() && title.startsWith(QString(t).remove(QChar(0x2026))) && t != "ラベル")
+            drawn = t;
+    ASSERT_FALSE(drawn.isEmpty()) << recorder->texts.join('|').toStdString();
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_LT(drawn.size(), title.size() + 1);
+
+    const QStringList titles = {"ラベル", "マスクピクセル数", "平均グレースケール値"};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), titles[c]);
+    const QPoint at(header->sectionViewportPosition(1) + 20, header->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), title);
+    QToolTip::hideText();
 }
 
 TEST_F(ResultListTest, LabelSwitchFollowsTheCheckBox)

@@ -2,6 +2,12 @@
 // opening images through the menus.
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,8 +17,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -130,33 +138,55 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
     EXPECT_TRUE(frame.statusBar()->isHidden());
 }
 
-// The message pane while the user walks through a menu with the arrow keys: the prompt of the
-// command under the selection (only the About item has one of our own), nothing for the
-// commands without a prompt, and the idle text once the menu has closed.
+// The message pane while the user walks through a menu opened from the menu bar, with the
+// pointer and with the arrow keys: the prompt of the command under the selection (only the
+// About item has one of our own), nothing for the commands without a prompt, and the idle text
+// once the menu has closed.
 TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
 {
     const QString aboutPrompt = "プログラム情報、バージョン、著作権を表示します。";
+    QLabel* pane = Frame().MessagePane();
+    auto expectPane = [&](QAction* selected, const std::vector<int>& promptless, const char* how) {
+        const int id = selected->data().toInt();
+        if (id == platform::ID_APP_ABOUT) {
+            EXPECT_EQ(pane->text(), aboutPrompt) << how;
+        } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
+            EXPECT_EQ(pane->text(), "") << how << ' ' << id;
+        }
+    };
     auto walk = [&](const std::vector<int>& promptless) {
-        for (QAction* top : Frame().menuBar()->actions()) {
+        Frame().activateWindow();
+        ProcessEvents();
+        QMenuBar* bar = Frame().menuBar();
+        for (QAction* top : bar->actions()) {
             QMenu* menu = top->menu();
-            menu->popup(QPoint(0, 0));
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
             ProcessEvents();
-            EXPECT_EQ(Frame().MessagePane()->text(), "") << top->text().toStdString();
+            ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
+            EXPECT_EQ(pane->text(), "") << top->text().toStdString();
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator())
+                    continue;
+                QTest::mouseMove(menu, menu->actionGeometry(item).center());
+                ASSERT_EQ(menu->activeAction(), item);
+                expectPane(item, promptless, "pointer");
+            }
+            // Back to the top with the keys, then down through every item.
+            QTest::keyClick(menu, Qt::Key_Home);
             for (int i = 0; i < static_cast<int>(menu->actions().size()); ++i) {
+                QAction* before = menu->activeAction();
                 QTest::keyClick(menu, Qt::Key_Down);
                 QAction* selected = menu->activeAction();
                 ASSERT_NE(selected, nullptr);
-                const int id = selected->data().toInt();
-                if (id == platform::ID_APP_ABOUT) {
-                    EXPECT_EQ(Frame().MessagePane()->text(), aboutPrompt);
-                } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
-                    EXPECT_EQ(Frame().MessagePane()->text(), "") << id;
-                }
+                if (selected != before)
+                    expectPane(selected, promptless, "keys");
             }
             QTest::keyClick(menu, Qt::Key_Escape);
             ProcessEvents();
             EXPECT_FALSE(menu->isVisible());
-            EXPECT_EQ(Frame().MessagePane()->text(), "レディ") << top->text().toStdString();
+            EXPECT_EQ(pane->text(), "レディ") << top->text().toStdString();
+            QTest::keyClick(bar, Qt::Key_Escape);
+            ProcessEvents();
         }
     };
     walk({res::ID_FILE_OPEN_NOIMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL,
@@ -195,19 +225,118 @@ TEST_F(ShellTest, AcceleratorsWorkInTheMainWindowOnly)
     EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
 }
 
+// Each indicator shows its text while its lock is on and is blank otherwise, read again after a
+// key pressed anywhere in the program (a floating panel too) and, for locks changed while another
+// program has the keyboard, by the frame's timer.
 TEST_F(ShellTest, LockIndicatorsShowWhileTheLockIsOn)
 {
-    platform::SetLockStateFunction([](int id) { return id == platform::ID_INDICATOR_NUM; });
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&Frame(), &activate);
-    EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_NUM)->text(), "NUM");
-    EXPECT_EQ(Frame().Indicator(platform::ID_INDICATOR_CAPS)->text(), "");
-    platform::SetLockStateFunction(nullptr);
+    platform::LockKeys keys;
+    platform::SetLockKeysFunction([&keys]() { return keys; });
+    auto texts = [&]() {
+        return QStringList{Frame().Indicator(platform::ID_INDICATOR_CAPS)->text(),
+                           Frame().Indicator(platform::ID_INDICATOR_NUM)->text(),
+                           Frame().Indicator(platform::ID_INDICATOR_SCRL)->text()};
+    };
+    auto* panel = dynamic_cast<QWidget*>(App().m_pFunctionDlg);
+    ASSERT_NE(panel, nullptr);
+    for (int state = 0; state < 8; ++state) {
+        keys = platform::LockKeys{(state & 1) != 0, (state & 2) != 0, (state & 4) != 0};
+        const QStringList expected{keys.caps ? "CAP" : "", keys.num ? "NUM" : "", keys.scroll ? "SCRL" : ""};
+        QTest::keyClick(state % 2 ? static_cast<QWidget*>(&Frame()) : panel, Qt::Key_Shift);
+        EXPECT_EQ(texts(), expected) << state;
+    }
+    keys = platform::LockKeys{true, false, false};
+    for (int waited = 0; waited < 2000 && texts() != QStringList({"CAP", "", ""}); waited += 50)
+        ProcessEvents(50);
+    EXPECT_EQ(texts(), QStringList({"CAP", "", ""}));
+
+    // On the offscreen platform the window system tells no lock state: all blank.
+    platform::SetLockKeysFunction(nullptr);
+    const platform::LockKeys real = platform::GetLockKeys();
+    EXPECT_FALSE(real.caps || real.num || real.scroll);
+    QTest::keyClick(&Frame(), Qt::Key_Shift);
+    EXPECT_EQ(texts(), QStringList({"", "", ""}));
+}
+
+// Qt's own dialogs and standard buttons speak Japanese from the start, like the program's texts.
+TEST_F(ShellTest, StandardDialogsAndButtonsSpeakJapanese)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm"))
+        GTEST_SKIP() << "Qt's Japanese translations (qt6-translations-l10n) are not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Close | QDialogButtonBox::Yes);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "キャンセル");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), "閉じる");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), "はい(&Y)");
+    QMessageBox box(QMessageBox::NoIcon, "", "text", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "キャンセル");
+    QColorDialog colors;
+    EXPECT_EQ(colors.windowTitle(), "色を選択");
+    QFileDialog files(nullptr);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    EXPECT_EQ(files.labelText(QFileDialog::Accept), "開く(&O)");
+    EXPECT_EQ(files.labelText(QFileDialog::Reject), "キャンセル");
+    EXPECT_EQ(files.windowTitle(), "開く");
+}
+
+// Every group box of the panels: the frame's top line runs through the middle of the title and
+// the frame keeps to the template's rect, so the controls placed in the box lie wholly inside
+// it, clear of the line.
+TEST_F(ShellTest, GroupBoxFramesRunThroughTheTitlesAndClearOfTheControls)
+{
+    App().m_pFunctionDlg->ShowPanel(true);
+    App().m_pResultDlg->ShowPanel(true);
+    ProcessEvents();
+    QList<QGroupBox*> groups;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            groups.push_back(g);
+    ASSERT_FALSE(groups.isEmpty());
+    for (QGroupBox* group : groups) {
+        const std::string name = group->title().toStdString();
+        const QImage shot = group->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shot.size(), group->size()) << name;
+        // The frame's top line: the first row that differs from the background, scanning down the
+        // middle column (the title stands at the left).
+        const int x = shot.width() * 3 / 4;
+        int lineRow = -1;
+        for (int y = 1; y < shot.height() && lineRow < 0; ++y)
+            if (shot.pixel(x, y) != shot.pixel(x, 0))
+                lineRow = y;
+        ASSERT_GE(lineRow, 0) << name;
+        const int textHeight = group->fontMetrics().height();
+        EXPECT_NEAR(lineRow, textHeight / 2, 1) << name;
+        // The title's pixels lie above and below that line.
+        bool inkAbove = false, inkBelow = false;
+        const QRgb background = shot.pixel(x, 0);
+        const int titleLeft = group->fontMetrics().averageCharWidth() + 2;
+        const int titleRight = std::min(shot.width() - 4, titleLeft + group->fontMetrics().horizontalAdvance(group->title()));
+        for (int y = 0; y < textHeight; ++y)
+            for (int tx = titleLeft; tx < titleRight; ++tx)
+                if (shot.pixel(tx, y) != background && std::abs(y - lineRow) > 1)
+                    (y < lineRow ? inkAbove : inkBelow) = true;
+        EXPECT_TRUE(inkAbove && inkBelow) << name;
+
+        const QRect frame = group->geometry().adjusted(0, lineRow, 0, 0);
+        for (QObject* o : group->parentWidget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w == group || w->isHidden() || !w->geometry().intersects(group->geometry()))
+                continue;
+            const QRect r = w->geometry();
+            EXPECT_TRUE(r.top() > frame.top() && r.bottom() < frame.bottom() && r.left() > frame.left() &&
+                        r.right() < frame.right())
+                << name << ": control " << w->objectName().toStdString() << " at " << r.x() << ',' << r.y()
+                << ' ' << r.width() << 'x' << r.height() << ", frame top " << frame.top();
+        }
+    }
 }
 
 TEST_F(ShellTest, AboutBoxShowsVersion)
 {
     QString caption, text, button;
+    QRect iconBox, iconGeometry;
+    QSize iconPixmap;
+    QImage shown;
     QTimer::singleShot(0, [&]() {
         auto* dialog = qobject_cast<platform::Dialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -217,12 +346,31 @@ TEST_F(ShellTest, AboutBoxShowsVersion)
                 text = label->text();
         auto* ok = dialog->controlAs<QPushButton>(platform::IDOK);
         button = ok->text();
+        // The icon fills its 20 x 20-unit box; the dialog shows through around the round field.
+        auto* icon = dialog->controlAs<QLabel>(res::IDC_ABOUT_ICON);
+        ASSERT_NE(icon, nullptr);
+        iconBox = dialog->MapDialogRect(QRect(11, 17, 20, 20));
+        iconGeometry = icon->geometry();
+        iconPixmap = icon->pixmap().size();
+        shown = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ok->click();
     });
     Command(platform::ID_APP_ABOUT);
     EXPECT_EQ(caption, "バージョン情報 Ostrana");
     EXPECT_EQ(text, "Ostrana Version 1.1.7");
     EXPECT_EQ(button, "OK");
+
+    EXPECT_EQ(iconGeometry, iconBox);
+    const int side = std::min(iconBox.width(), iconBox.height());
+    EXPECT_EQ(iconPixmap, QSize(side, side)); // square, as the picture is
+    ASSERT_FALSE(shown.isNull());
+    const QRgb background = shown.pixel(iconBox.left() - 2, iconBox.top() - 2);
+    EXPECT_EQ(shown.pixel(iconBox.topLeft()), background);
+    EXPECT_EQ(shown.pixel(iconBox.bottomRight()), background);
+    EXPECT_NE(shown.pixel(iconBox.center()), background);
+    // Nothing of the icon beyond its box.
+    EXPECT_EQ(shown.pixel(iconBox.right() + 2, iconBox.center().y()), background);
+    EXPECT_EQ(shown.pixel(iconBox.center().x(), iconBox.bottom() + 2), background);
 }
 
 TEST_F(ShellTest, CancelledOpenChangesNothing)
@@ -383,7 +531,38 @@ TEST_F(ShellTest, ImageWindowCannotBeClosedResizedOrMaximised)
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(40, 30), "a.bmp")));
     QMdiSubWindow* window = Frame().MdiArea()->subWindowList().front();
     const QRect placed = window->geometry();
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // A title with the system menu and the minimise box, but neither a maximise nor a close box
+    // (the window would refuse that click).
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    // What the title bar shows: the system menu and the minimise box, no close box, the minimise
+    // box where the close box would be.
+    QStyleOptionTitleBar titleBar;
+    titleBar.initFrom(window);
+    titleBar.titleBarFlags = flags;
+    titleBar.subControls = QStyle::SC_All;
+    titleBar.rect = QRect(0, 0, window->width(),
+                          window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &titleBar, window));
+    auto part = [&](QStyle::SubControl sc) {
+        return window->style()->subControlRect(QStyle::CC_TitleBar, &titleBar, sc, window);
+    };
+    EXPECT_FALSE(part(QStyle::SC_TitleBarCloseButton).isValid());
+    EXPECT_TRUE(part(QStyle::SC_TitleBarSysMenu).isValid());
+    const QRect minimise = part(QStyle::SC_TitleBarMinButton);
+    ASSERT_TRUE(minimise.isValid());
+    EXPECT_GT(minimise.right(), titleBar.rect.right() - minimise.width() - 6);
+    EXPECT_EQ(window->style()->hitTestComplexControl(QStyle::CC_TitleBar, &titleBar, minimise.center(), window),
+              QStyle::SC_TitleBarMinButton);
+    // A frame that keeps its close box still shows it.
+    platform::ChildFrame withClose;
+    withClose.setWindowFlags(Qt::SubWindow);
+    EXPECT_TRUE(withClose.windowFlags() & Qt::WindowCloseButtonHint);
+    QStyleOptionTitleBar closable = titleBar;
+    closable.titleBarFlags = withClose.windowFlags();
+    EXPECT_TRUE(withClose.style()->subControlRect(QStyle::CC_TitleBar, &closable, QStyle::SC_TitleBarCloseButton, &withClose).isValid());
 
     // Dragging the bottom-right corner, then double-clicking the title bar.
     const QPoint corner(window->width() - 2, window->height() - 2);
@@ -558,11 +737,20 @@ TEST_F(ShellTest, HelpFindsTheInstalledDocumentWhenNoneIsBesideTheProgram)
     EXPECT_TRUE(messages.empty());
 }
 
+// An icon as a desktop shows it: over a background, here white.
+QImage OnWhite(const QImage& icon)
+{
+    QImage shown(icon.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter p(&shown);
+    p.drawImage(0, 0, icon);
+    return shown;
+}
+
 TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
 {
-    const QImage program = res::ApplicationIconImage().convertToFormat(QImage::Format_RGB32);
-    const QImage same =
-        res::ApplicationIconImage(res::kApplicationIconSize).convertToFormat(QImage::Format_RGB32);
+    const QImage program = OnWhite(res::ApplicationIconImage());
+    const QImage same = OnWhite(res::ApplicationIconImage(res::kApplicationIconSize));
     ASSERT_EQ(same.size(), program.size());
     int worst = 0;
     for (int y = 0; y < program.height(); ++y)
@@ -578,7 +766,7 @@ TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
     const QImage reference =
         program.scaled(kCompare, kCompare, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QImage icon = res::ApplicationIconImage(size).convertToFormat(QImage::Format_RGB32);
+        const QImage icon = OnWhite(res::ApplicationIconImage(size));
         ASSERT_EQ(icon.size(), QSize(size, size)) << size;
         const QImage small = icon.scaled(kCompare, kCompare, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         double sum = 0;

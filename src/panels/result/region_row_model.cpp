@@ -26,7 +26,8 @@ QVariant RegionRowModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QVariant();
-    if (role == Qt::DisplayRole)
+    // The tooltip gives the whole title where the column is too narrow for it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return m_columns[static_cast<std::size_t>(section)].title;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
