@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QToolBar;
 
@@ -13,10 +14,11 @@ namespace platform {
 
 class ChildFrame;
 
-// One item of a popup menu; id 0 is a separator.
+// One item of a popup menu; id 0 is a separator, or a submenu when it has items of its own.
 struct MenuItemDef {
     const char* text;
     int id;
+    std::vector<MenuItemDef> items = {};
 };
 struct PopupDef {
     const char* text;
@@ -84,6 +86,8 @@ protected:
 
 private:
     void BuildMenuBar(const MenuDef& menu);
+    void AddMenuItems(QMenu* menu, const std::vector<MenuItemDef>& items);
+    void UpdateMenuActions(QMenu* menu);
     void OnSubWindowActivated();
     void RefreshIndicators();
 
