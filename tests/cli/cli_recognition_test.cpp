@@ -442,7 +442,7 @@ TEST_F(CliRecognition, JobsGiveTheSameOutputAsOneJob)
             images);
         const CliRun serial = RunCli(Concat(args, {"--jobs", "1"}));
         EXPECT_EQ(serial.exit, 1);
-        EXPECT_EQ(serial.err, images[7] + ": bitmapハンドル取得に失敗しました\n");
+        EXPECT_EQ(serial.err, images[7] + ": bitmapハンドル取得に失敗しました (ファイルが途中で切れています。)\n");
         EXPECT_GT(Lines(serial.out).size(), 20u);
         for (const std::vector<std::string>& jobs :
              std::vector<std::vector<std::string>>{{"--jobs", "3"}, {"--jobs", "16"}, {}}) {
