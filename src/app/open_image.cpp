@@ -34,8 +34,8 @@ std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16
     request.highLabel = QString::fromUtf8(res::kRange16High);
     request.minimum = 0;
     request.maximum = 65535;
-    request.low = current.kind == image::Range16Kind::Fixed ? current.low : 0;
-    request.high = current.kind == image::Range16Kind::Fixed ? current.high : 65535;
+    request.low = current.low;
+    request.high = current.high;
     const auto range = platform::AskRange(owner, request);
     if (!range || range->first < 0 || range->first >= range->second || range->second > 65535)
         return std::nullopt;

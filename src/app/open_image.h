@@ -16,7 +16,8 @@ namespace openimage {
 // then says why), else the user's choice; nothing when the user cancelled.
 std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std::vector<image::PageInfo>& pages);
 
-// A fixed range asked of the user, starting from the current rule's; nothing when cancelled.
+// A fixed range asked of the user, starting from the range last given (0 .. 65535 at first);
+// nothing when cancelled.
 std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16& current);
 
 // The status bar's text after an open: the page of several, the rule that made the planes of

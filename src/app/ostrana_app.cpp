@@ -140,11 +140,12 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_VIEW_RESULT_PANEL:
         ToggleResultPanel();
         return true;
+    // The range last given stays for the next time it is asked.
     case res::ID_RANGE16_AUTO:
-        m_range16 = {image::Range16Kind::Auto};
+        m_range16.kind = image::Range16Kind::Auto;
         return true;
     case res::ID_RANGE16_FULL:
-        m_range16 = {image::Range16Kind::Full};
+        m_range16.kind = image::Range16Kind::Full;
         return true;
     case res::ID_RANGE16_FIXED:
         if (const auto rule = openimage::AskFixedRange(MainWindow(), m_range16))
