@@ -47,6 +47,16 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
         ui.checkable = true;
         ui.checked = app->m_resultDlgCreated && app->m_resultDlgVisible;
         break;
+    case res::ID_RANGE16_AUTO:
+    case res::ID_RANGE16_FULL:
+    case res::ID_RANGE16_FIXED: {
+        const image::Range16Kind kind = id == res::ID_RANGE16_AUTO   ? image::Range16Kind::Auto
+                                        : id == res::ID_RANGE16_FULL ? image::Range16Kind::Full
+                                                                     : image::Range16Kind::Fixed;
+        ui.checkable = true;
+        ui.checked = app->Range16Rule().kind == kind;
+        break;
+    }
     default:
         platform::MdiFrameBase::OnUpdateCommand(id, ui);
         break;

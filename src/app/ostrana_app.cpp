@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "app/child_frame.h"
 #include "app/histogram_doc.h"
 #include "app/main_frame.h"
+#include "app/open_image.h"
 #include "app/ostrana_doc.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
@@ -140,6 +142,17 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_VIEW_RESULT_PANEL:
         ToggleResultPanel();
         return true;
+    // The range last given stays for the next time it is asked.
+    case res::ID_RANGE16_AUTO:
+        m_range16.kind = image::Range16Kind::Auto;
+        return true;
+    case res::ID_RANGE16_FULL:
+        m_range16.kind = image::Range16Kind::Full;
+        return true;
+    case res::ID_RANGE16_FIXED:
+        if (const auto rule = openimage::AskFixedRange(MainWindow(), m_range16))
+            m_range16 = *rule;
+        return true;
     default:
         return platform::AppBase::OnCommand(id);
     }
@@ -173,6 +186,14 @@ void COstranaApp::OpenImageCommand()
     std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(nullptr, request);
     if (!chosen)
         return;
+    // The name as the file system spells it, whatever its encoding.
+    const std::vector<image::PageInfo> pages = image::ListPages(QFile::encodeName(chosen->path).toStdString());
+    image::DecodeOptions options;
+    options.range16 = m_range16;
+    const std::optional<int> page = openimage::ChoosePage(MainWindow(), chosen->fileName, pages);
+    if (!page)
+        return;
+    options.page = *page;
 
     // The image window is made on first use; later opens reuse the one image view.
     if (!FindImageView())
@@ -184,10 +205,15 @@ void COstranaApp::OpenImageCommand()
     // The new file is read before anything is dropped: a file that fails to load leaves the
     // image, its results and the search area as they were.
     DecodedImage image;
-    if (!view->ReadBitmap(chosen->path, image))
+    image::LoadResult loaded;
+    if (!view->ReadBitmap(chosen->path, image, options, &loaded))
         return;
     m_flow.SetDisplay(view);
     m_flow.ReplaceImage(std::move(image), chosen->fileName.toStdString());
+    const QString status = openimage::StatusAfterOpen(chosen->fileName, pages, options.page, options.range16,
+                                                      loaded.detail);
+    if (!status.isEmpty())
+        ShowStatus(status.toStdString());
 }
 
 namespace {

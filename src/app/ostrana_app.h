@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include "core/image/image_file.h"
 #include "core/state/analysis_state.h"
 #include "core/state/message_reporter.h"
 #include "core/workflow/workflow.h"
@@ -33,6 +34,9 @@ public:
     // The open command of both menus: asks for a file, then replaces the image (and with it
     // results and search area) only once the new file has loaded.
     void OpenImageCommand();
+    // How the next open maps 16-bit samples to the planes; kept for the session.
+    const image::Range16& Range16Rule() const { return m_range16; }
+    void SetRange16Rule(const image::Range16& rule) { m_range16 = rule; }
 
     // Runs automatic recognition in Mode 2 with the progress window; nothing without a view.
     void RunAutomaticRecognition();
@@ -58,4 +62,5 @@ private:
 
     Workflow m_flow{*this};
     bool m_closeAfterRun = false;
+    image::Range16 m_range16;
 };

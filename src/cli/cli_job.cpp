@@ -178,23 +178,35 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
-    switch (image::ReadImageFile(path, image).outcome) {
-    case LoadOutcome::Loaded:
-        break;
-    case LoadOutcome::NotBitmap:
-        scope.Add(res::kMsgBitmapHandleFailed);
-        out.status = kExitFailed;
-        return;
-    case LoadOutcome::NoMemory:
-        scope.Add(res::kMsgMemoryAllocFailed);
+    const image::LoadResult loaded = image::ReadImageFile(path, image, o.decode);
+    // The library's words first: they came while the file was read.
+    for (std::size_t at = 0; at < loaded.detail.size();) {
+        std::size_t end = loaded.detail.find('\n', at);
+        if (end == std::string::npos)
+            end = loaded.detail.size();
+        if (end > at)
+            scope.Add("warning: " + loaded.detail.substr(at, end - at));
+        at = end + 1;
+    }
+    if (loaded.outcome != LoadOutcome::Loaded) {
+        const std::string message =
+            loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
+        const std::string reason = image::ReasonText(loaded.reason);
+        // The memory message is its own reason.
+        scope.Add(reason.empty() || reason == message ? message : message + " (" + reason + ")");
         out.status = kExitFailed;
         return;
     }
     const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 
     if (o.command == Command::Info) {
-        const InfoRecord info{image.width, image.height,
-                              HashRgbPlanes(image.red.get(), image.green.get(), image.blue.get(), n)};
+        InfoRecord info{image.width, image.height,
+                        HashRgbPlanes(image.red.get(), image.green.get(), image.blue.get(), n)};
+        info.page = o.decode.page;
+        const std::vector<image::PageInfo> pages = image::ListPages(path);
+        info.pages = std::max(1, static_cast<int>(pages.size()));
+        if (o.decode.page <= static_cast<int>(pages.size()))
+            info.bits = pages[static_cast<std::size_t>(o.decode.page - 1)].bitsPerSample;
         out.records = InfoLine(path, info, o.format);
         return;
     }
@@ -253,7 +265,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
 
 std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
 {
-    const auto size = image::ClaimedSize(path);
+    const auto size = image::ClaimedSize(path, o.decode.page);
     if (!size || size->first <= 0 || size->second <= 0)
         return 0;
     // The loaded image, a decoding copy, and for a run its mask and fill queue.

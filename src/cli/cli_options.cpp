@@ -56,6 +56,8 @@ enum OptionId {
     kTable,
     kFormat,
     kJobs,
+    kPage,
+    kRange16,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -81,6 +83,8 @@ constexpr OptionDef kOptions[] = {
     {"--table", kTable, kForAuto | kForManual},
     {"--format", kFormat, kForAuto | kForManual | kForInfo},
     {"--jobs", kJobs, kForAuto | kForManual | kForInfo},
+    {"--page", kPage, kForAuto | kForManual | kForInfo},
+    {"--range16", kRange16, kForAuto | kForManual | kForInfo},
 };
 
 const char* CommandName(Command c)
@@ -218,6 +222,21 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!ParseInt(value, v[0]) || v[0] < 1)
             return fail("expected a whole number 1 or more");
         o.jobs = v[0];
+        return true;
+    case kPage:
+        if (!ParseInt(value, v[0]) || v[0] < 1)
+            return fail("expected a page number 1 or more");
+        o.decode.page = v[0];
+        return true;
+    case kRange16:
+        if (value == "auto")
+            o.decode.range16 = {image::Range16Kind::Auto};
+        else if (value == "full")
+            o.decode.range16 = {image::Range16Kind::Full};
+        else if (ParseInts(value, v, 2) && v[0] >= 0 && v[0] < v[1] && v[1] <= 65535)
+            o.decode.range16 = {image::Range16Kind::Fixed, v[0], v[1]};
+        else
+            return fail("expected auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535");
         return true;
     }
     return false;
@@ -396,13 +415,13 @@ const char* HelpText()
     return R"(Usage:
   ostrana-cli auto   [options] IMAGE...
   ostrana-cli manual [options] --click X,Y [--click X,Y]... IMAGE
-  ostrana-cli info   [--format tsv|json] [--jobs N] IMAGE...
+  ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|json] [--jobs N] IMAGE...
   ostrana-cli --help | --version
 
-Counts cells in bitmap images with the recognition of Ostrana: "auto" finds every region of
-the target colour (Mode 2), "manual" makes one region per click (Mode 1), "info" prints the
-size and a hash of each image's pixels. Results go to standard output, messages to standard
-error.
+Counts cells in images (BMP, TIFF, PNG, JPEG) with the recognition of Ostrana: "auto" finds
+every region of the target colour (Mode 2), "manual" makes one region per click (Mode 1),
+"info" prints the size, a hash of the pixels and the pages of each image. Results go to
+standard output, messages to standard error.
 
 Options (the defaults are the program's start values):
   --target R,G,B        auto: the target colour, each 0 to 255
@@ -422,6 +441,12 @@ Options (the defaults are the program's start values):
                         one line per region (default), or one line per image
   --format tsv|json     tab-separated lines with a header (default), or one JSON object
                         per image per line
+  --page N              the page of each file to read, from 1 (1); a file without that page
+                        is an error for that image
+  --range16 auto|full|LOW,HIGH
+                        how samples of 16 bits become 0 to 255: "auto" stretches the page's
+                        smallest to largest sample (default), "full" maps 0 to 65535, LOW,HIGH
+                        clamps to that range and stretches it (0 <= LOW < HIGH <= 65535)
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image/image_file.h"
 #include "core/state/analysis_state.h"
 #include "res/defaults.h"
 
@@ -32,6 +33,7 @@ struct Options {
     Table table = Table::Regions;
     Format format = Format::Tsv;
     int jobs = 0; // 0: one per core
+    image::DecodeOptions decode; // --page and --range16
     std::vector<std::string> images;
 };
 

@@ -166,7 +166,7 @@ std::string HeaderLine(Command command, Table table, Format format)
     if (format == Format::Json)
         return {};
     if (command == Command::Info)
-        return "file\twidth\theight\trgb_fnv1a64\n";
+        return "file\twidth\theight\trgb_fnv1a64\tpage\tpages\tbits\n";
     if (table == Table::Summary)
         return "file\twidth\theight\tregions\tmask_pixels\tsearch_pixels\tmask_ratio\t"
                "positive_ratio\tlabel_map_fnv1a64\n";
@@ -263,6 +263,10 @@ std::string InfoLine(std::string_view file, const InfoRecord& info, Format forma
         AppendInt(s, info.height);
         s += '\t';
         s += HexDigits(info.rgbHash);
+        for (const int v : {info.page, info.pages, info.bits}) {
+            s += '\t';
+            AppendInt(s, v);
+        }
         s += '\n';
         return s;
     }
@@ -274,7 +278,13 @@ std::string InfoLine(std::string_view file, const InfoRecord& info, Format forma
     AppendInt(s, info.height);
     s += ",\"rgb_fnv1a64\":\"";
     s += HexDigits(info.rgbHash);
-    s += "\"}\n";
+    s += "\",\"page\":";
+    AppendInt(s, info.page);
+    s += ",\"pages\":";
+    AppendInt(s, info.pages);
+    s += ",\"bits\":";
+    AppendInt(s, info.bits);
+    s += "}\n";
     return s;
 }
 

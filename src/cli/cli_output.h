@@ -72,6 +72,9 @@ struct InfoRecord {
     int width = 0;
     int height = 0;
     std::uint64_t rgbHash = 0;
+    int page = 1;  // the page read
+    int pages = 1; // the pages of the file
+    int bits = 8;  // bits per sample of the page as stored
 };
 
 // The header line (with its LF) for TSV output, empty for JSON.

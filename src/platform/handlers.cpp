@@ -9,10 +9,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -26,22 +30,26 @@ MessageBoxHandler g_messageBox;
 OpenFileHandler g_openFile;
 ColorHandler g_color;
 ChoiceHandler g_choice;
+ListChoiceHandler g_listChoice;
+RangeHandler g_range;
 PrintHandler g_print;
 CursorPosFunction g_cursorPos;
 ClipboardHandler g_clipboard;
 LockKeysFunction g_lockKeys;
 } // namespace
 
-void MessageBox(QWidget* owner, const QString& text, const QString& caption)
+void MessageBox(QWidget* owner, const QString& text, const QString& caption, const QString& informative)
 {
     if (g_messageBox) {
-        g_messageBox(owner, text, caption);
+        g_messageBox(owner, text, caption, informative);
         return;
     }
     // An empty title would show the application's name (Qt's fallback for windows without a
     // title); a single space shows as no caption text.
     QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QStringLiteral(" ") : caption, text,
                     QMessageBox::Ok, owner);
+    if (!informative.isEmpty())
+        box.setInformativeText(informative);
     box.exec();
 }
 
@@ -59,8 +67,10 @@ QString QtFilterFromPairs(const QString& pairs)
         const int paren = desc.indexOf(QLatin1Char('('));
         if (paren > 0 && desc[paren - 1] != QLatin1Char(' '))
             desc.insert(paren, QLatin1Char(' '));
+        // Qt takes the patterns from the parentheses, blank separated.
         if (!desc.contains(QLatin1Char('(')))
-            desc += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+            desc += QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                    QLatin1Char(')');
         filters << desc;
     }
     return filters.join(QStringLiteral(";;"));
@@ -99,16 +109,21 @@ std::optional<std::uint32_t> ChooseColor(QWidget* owner, std::uint32_t initial)
 
 void SetColorHandler(ColorHandler handler) { g_color = std::move(handler); }
 
-std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names)
+namespace {
+
+// A list to pick one item from, with OK and Cancel; a double click picks too.
+std::optional<int> RunListDialog(QWidget* owner, const QString& caption, const QString& prompt,
+                                 const QStringList& items, int initial)
 {
-    if (g_choice)
-        return g_choice(owner, names);
     QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("新規"));
+    dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
+    if (!prompt.isEmpty())
+        layout->addWidget(new QLabel(prompt, &dialog));
     auto* list = new QListWidget(&dialog);
-    list->addItems(names);
-    list->setCurrentRow(0);
+    list->setObjectName(QStringLiteral("choiceList"));
+    list->addItems(items);
+    list->setCurrentRow(initial >= 0 && initial < items.size() ? initial : 0);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
@@ -120,7 +135,61 @@ std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names)
     return list->currentRow();
 }
 
+} // namespace
+
+std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names)
+{
+    if (g_choice)
+        return g_choice(owner, names);
+    return RunListDialog(owner, QStringLiteral("新規"), QString(), names, 0);
+}
+
 void SetChoiceHandler(ChoiceHandler handler) { g_choice = std::move(handler); }
+
+std::optional<int> ChooseFromList(QWidget* owner, const ListChoiceRequest& request)
+{
+    if (g_listChoice)
+        return g_listChoice(owner, request);
+    return RunListDialog(owner, request.caption, request.prompt, request.items, request.initial);
+}
+
+void SetListChoiceHandler(ListChoiceHandler handler) { g_listChoice = std::move(handler); }
+
+std::optional<std::pair<int, int>> AskRange(QWidget* owner, const RangeRequest& request)
+{
+    if (g_range)
+        return g_range(owner, request);
+    QDialog dialog(owner);
+    dialog.setWindowTitle(request.caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    const auto spin = [&](const char* name, int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(request.minimum, request.maximum);
+        box->setValue(value);
+        return box;
+    };
+    QSpinBox* low = spin("rangeLow", request.low);
+    QSpinBox* high = spin("rangeHigh", request.high);
+    form->addRow(request.lowLabel, low);
+    form->addRow(request.highLabel, high);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto check = [&] { ok->setEnabled(low->value() < high->value()); };
+    QObject::connect(low, &QSpinBox::valueChanged, &dialog, check);
+    QObject::connect(high, &QSpinBox::valueChanged, &dialog, check);
+    check();
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted || low->value() >= high->value())
+        return std::nullopt;
+    return std::pair{low->value(), high->value()};
+}
+
+void SetRangeHandler(RangeHandler handler) { g_range = std::move(handler); }
 
 bool RunPrintDialog(QWidget* owner, QPrinter& printer)
 {
@@ -184,6 +253,8 @@ void ResetHandlers()
     g_openFile = nullptr;
     g_color = nullptr;
     g_choice = nullptr;
+    g_listChoice = nullptr;
+    g_range = nullptr;
     g_print = nullptr;
     g_cursorPos = nullptr;
     g_clipboard = nullptr;

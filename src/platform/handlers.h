@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPrinter;
 class QWidget;
@@ -14,8 +15,10 @@ class QWidget;
 namespace platform {
 
 // --- message box (OK button) ---
-using MessageBoxHandler = std::function<void(QWidget* owner, const QString& text, const QString& caption)>;
-void MessageBox(QWidget* owner, const QString& text, const QString& caption);
+// `informative` is the box's second, smaller text (why, what to do); empty for none.
+using MessageBoxHandler = std::function<void(QWidget* owner, const QString& text, const QString& caption,
+                                             const QString& informative)>;
+void MessageBox(QWidget* owner, const QString& text, const QString& caption, const QString& informative = {});
 void SetMessageBoxHandler(MessageBoxHandler handler); // empty: the real message box
 
 // --- file open dialog ---
@@ -31,7 +34,8 @@ struct OpenFileResult {
 using OpenFileHandler = std::function<std::optional<OpenFileResult>(QWidget* owner, const OpenFileRequest&)>;
 std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequest& request);
 void SetOpenFileHandler(OpenFileHandler handler);
-// Turns "bitmapfiles(*.bmp)|*.bmp||" into the Qt filter "bitmapfiles (*.bmp)".
+// Turns "bitmapfiles(*.bmp)|*.bmp||" into the Qt filter "bitmapfiles (*.bmp)"; a description
+// without patterns of its own gets the pattern field's, ';' or blank separated.
 QString QtFilterFromPairs(const QString& pairs);
 
 // --- colour dialog; colours are 0x00BBGGRR ---
@@ -43,6 +47,33 @@ void SetColorHandler(ColorHandler handler);
 using ChoiceHandler = std::function<std::optional<int>(QWidget* owner, const QStringList& names)>;
 std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names);
 void SetChoiceHandler(ChoiceHandler handler);
+
+// --- choice of one item from a list under a caption (the page of a file, ...) ---
+struct ListChoiceRequest {
+    QString caption;
+    QString prompt; // a line above the list; may be empty
+    QStringList items;
+    int initial = 0;
+};
+using ListChoiceHandler = std::function<std::optional<int>(QWidget* owner, const ListChoiceRequest&)>;
+std::optional<int> ChooseFromList(QWidget* owner, const ListChoiceRequest& request);
+void SetListChoiceHandler(ListChoiceHandler handler);
+
+// --- two whole numbers low < high within minimum .. maximum (a range) ---
+struct RangeRequest {
+    QString caption;
+    QString lowLabel;
+    QString highLabel;
+    int low = 0;
+    int high = 0;
+    int minimum = 0;
+    int maximum = 0;
+};
+using RangeHandler =
+    std::function<std::optional<std::pair<int, int>>(QWidget* owner, const RangeRequest& request)>;
+// The real dialog accepts only low < high; nothing when cancelled.
+std::optional<std::pair<int, int>> AskRange(QWidget* owner, const RangeRequest& request);
+void SetRangeHandler(RangeHandler handler);
 
 // --- print dialog: prepares the printer, false when cancelled ---
 using PrintHandler = std::function<bool(QWidget* owner, QPrinter& printer)>;

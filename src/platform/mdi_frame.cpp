@@ -61,16 +61,7 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
     bar->clear();
     for (const PopupDef& popup : def.popups) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
-        for (const MenuItemDef& item : popup.items) {
-            if (item.id == 0) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(QString::fromUtf8(item.text));
-            action->setData(item.id);
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
-        }
+        AddMenuItems(menu, popup.items);
         // While a menu is open the message pane shows the selected item's prompt (its status
         // tip, which the menu sends through the menu bar to this window; see event()), and
         // nothing for an item without one; the idle text returns when the menu closes.
@@ -89,27 +80,52 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
     UpdateMenuItems();
 }
 
+void MdiFrameBase::AddMenuItems(QMenu* menu, const std::vector<MenuItemDef>& items)
+{
+    for (const MenuItemDef& item : items) {
+        if (!item.items.empty()) {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
+            AddMenuItems(sub, item.items);
+            continue;
+        }
+        if (item.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setData(item.id);
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
+    }
+}
+
 void MdiFrameBase::UpdateMenuItems()
 {
-    for (QAction* top : menuBar()->actions()) {
-        QMenu* menu = top->menu();
-        if (!menu)
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            UpdateMenuActions(menu);
+}
+
+void MdiFrameBase::UpdateMenuActions(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
             continue;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            CmdUI ui;
-            const int id = action->data().toInt();
-            OnUpdateCommand(id, ui);
-            // A prompt set as a status tip, not shown from QMenu::hovered: the menu sends every
-            // selected item's tip (empty ones too) after that signal, which would clear it.
-            const auto prompt = m_prompts.find(id);
-            action->setStatusTip(prompt != m_prompts.end() ? prompt->second : QString());
-            action->setEnabled(ui.enabled);
-            action->setCheckable(ui.checkable);
-            if (ui.checkable)
-                action->setChecked(ui.checked);
+        if (QMenu* sub = action->menu()) {
+            UpdateMenuActions(sub);
+            continue;
         }
+        CmdUI ui;
+        const int id = action->data().toInt();
+        OnUpdateCommand(id, ui);
+        // A prompt set as a status tip, not shown from QMenu::hovered: the menu sends every
+        // selected item's tip (empty ones too) after that signal, which would clear it.
+        const auto prompt = m_prompts.find(id);
+        action->setStatusTip(prompt != m_prompts.end() ? prompt->second : QString());
+        action->setEnabled(ui.enabled);
+        action->setCheckable(ui.checkable);
+        if (ui.checkable)
+            action->setChecked(ui.checked);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QTimer;
 class QToolBar;
@@ -14,10 +15,11 @@ namespace platform {
 
 class ChildFrame;
 
-// One item of a popup menu; id 0 is a separator.
+// One item of a popup menu; id 0 is a separator, or a submenu when it has items of its own.
 struct MenuItemDef {
     const char* text;
     int id;
+    std::vector<MenuItemDef> items = {};
 };
 struct PopupDef {
     const char* text;
@@ -87,6 +89,8 @@ protected:
 
 private:
     void BuildMenuBar(const MenuDef& menu);
+    void AddMenuItems(QMenu* menu, const std::vector<MenuItemDef>& items);
+    void UpdateMenuActions(QMenu* menu);
     void OnSubWindowActivated();
     void RefreshIndicators();
 

@@ -18,7 +18,11 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
             {kMenuView, {MenuItemDef{kMenuToolbar, platform::ID_VIEW_TOOLBAR},
                          MenuItemDef{kMenuStatusBar, platform::ID_VIEW_STATUS_BAR},
                          MenuItemDef{kMenuOperationPanel, ID_VIEW_FUNCTION_PANEL},
-                         MenuItemDef{kMenuResultPanel, ID_VIEW_RESULT_PANEL}}},
+                         MenuItemDef{kMenuResultPanel, ID_VIEW_RESULT_PANEL},
+                         MenuItemDef{kMenuRange16, 0,
+                                     {MenuItemDef{kMenuRange16Auto, ID_RANGE16_AUTO},
+                                      MenuItemDef{kMenuRange16Full, ID_RANGE16_FULL},
+                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};

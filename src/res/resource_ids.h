@@ -23,6 +23,10 @@ inline constexpr int ID_VIEW_FUNCTION_PANEL = 32775;
 inline constexpr int ID_VIEW_RESULT_PANEL = 32776;
 inline constexpr int ID_HELP_MAIN = 32777;          // menu 128 "Ostrana Help"
 inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
+// 表示 → 16ビット画像の変換, in both menus
+inline constexpr int ID_RANGE16_AUTO = 32779;
+inline constexpr int ID_RANGE16_FULL = 32780;
+inline constexpr int ID_RANGE16_FIXED = 32781;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

@@ -27,6 +27,10 @@ inline constexpr const char kMenuToolbar[] = "ツール バー(&T)";
 inline constexpr const char kMenuStatusBar[] = "ステータス バー(&S)";
 inline constexpr const char kMenuOperationPanel[] = "操作パネル";
 inline constexpr const char kMenuResultPanel[] = "結果表示パネル";
+inline constexpr const char kMenuRange16[] = "16ビット画像の変換";
+inline constexpr const char kMenuRange16Auto[] = "自動 (最小〜最大)";
+inline constexpr const char kMenuRange16Full[] = "全範囲 (0〜65535)";
+inline constexpr const char kMenuRange16Fixed[] = "範囲を指定...";
 inline constexpr const char kMenuHelp[] = "ヘルプ(&H)";
 inline constexpr const char kMenuAbout[] = "バージョン情報 Ostrana(&A)...";
 inline constexpr const char kMenuHelpTopics[] = "Ostrana Help";
@@ -38,7 +42,9 @@ inline constexpr const char kCancel[] = "キャンセル";
 inline constexpr const char kVersion[] = "1.1.7.0";
 inline constexpr const char kInternalName[] = "Ostrana.exe";
 
-inline constexpr const char kOpenFilter[] = "bitmapfiles(*.bmp)|*.bmp||";
+inline constexpr const char kOpenFilter[] =
+    "画像ファイル (*.bmp *.dib *.tif *.tiff *.png *.jpg *.jpeg)|*.bmp;*.dib;*.tif;*.tiff;*.png;*.jpg;*.jpeg|"
+    "すべてのファイル (*.*)|*.*||";
 inline constexpr const char kOpenDefaultExt[] = "bmp";
 inline constexpr const char kOpenInitialName[] = "*.bmp";
 inline constexpr const char kHelpFile[] = "Ostrana.html";
@@ -68,6 +74,22 @@ inline constexpr const char kReasonCorrupt[] = "画像のデータが壊れて�
 inline constexpr const char kReasonBadDimensions[] = "画像の大きさが不正です。";
 inline constexpr const char kReasonTooLarge[] = "画素数が多すぎてメモリに収まりません。";
 inline constexpr const char kReasonNoPage[] = "指定されたページがありません。";
+
+// Opening a file of several pages, and how 16-bit samples became the planes
+inline constexpr const char kPageChoiceCaption[] = "ページの選択";
+inline constexpr const char kPageChoicePrompt[] = "%s には %d ページあります。開くページを選んでください。";
+// page number, width, height, kind, bits per sample
+inline constexpr const char kPageChoiceItem[] = "ページ %d: %d × %d, %s, %d ビット";
+inline constexpr const char kRange16Caption[] = "16ビット画像の変換範囲";
+inline constexpr const char kRange16Low[] = "下限 (0 にする値):";
+inline constexpr const char kRange16High[] = "上限 (255 にする値):";
+// The status bar after an open ("FILE: " and these, comma separated): the page of several,
+// the rule of a 16-bit page, a library's warning.
+inline constexpr const char kStatusPage[] = "ページ %d / %d";
+inline constexpr const char kStatusRange16Auto[] = "16ビット → 8ビット: 自動 (最小〜最大)";
+inline constexpr const char kStatusRange16Full[] = "16ビット → 8ビット: 全範囲 (0〜65535)";
+inline constexpr const char kStatusRange16Fixed[] = "16ビット → 8ビット: 範囲 %d〜%d";
+inline constexpr const char kStatusWarning[] = "警告: %s";
 
 // How the pages of an image file store their colours (image::PageInfo::kind)
 inline constexpr const char kPageKindRgb[] = "RGB";

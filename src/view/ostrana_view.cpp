@@ -77,19 +77,21 @@ void COstranaView::OnInitialUpdate()
         App().Flow().SetDisplay(this);
 }
 
-bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out)
+bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const image::DecodeOptions& options,
+                              image::LoadResult* result)
 {
     // The name as the file system spells it, whatever its encoding.
-    switch (image::ReadImageFile(QFile::encodeName(path).toStdString(), out).outcome) {
-    case LoadOutcome::Loaded:
+    const image::LoadResult loaded = image::ReadImageFile(QFile::encodeName(path).toStdString(), out, options);
+    if (result)
+        *result = loaded;
+    if (loaded.outcome == LoadOutcome::Loaded)
         return true;
-    case LoadOutcome::NotBitmap:
-        platform::MessageBox(this, QString::fromUtf8(res::kMsgBitmapHandleFailed), QString());
-        return false;
-    case LoadOutcome::NoMemory:
-        platform::MessageBox(this, QString::fromUtf8(res::kMsgMemoryAllocFailed), QString());
-        return false;
-    }
+    const char* text =
+        loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
+    // The reason goes below the message; the memory message is its own reason.
+    const QString reason = QString::fromUtf8(image::ReasonText(loaded.reason));
+    const QString message = QString::fromUtf8(text);
+    platform::MessageBox(this, message, QString(), reason == message ? QString() : reason);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/image/decoded_image.h"
+#include "core/image/image_file.h"
 #include "core/state/pixel_surface.h"
 #include "core/workflow/workflow.h"
 #include "platform/doc_view.h"
@@ -23,8 +24,10 @@ public:
     // Marks the presented frame for a full redraw and schedules the repaint.
     void Invalidate() override;
 
-    // Reads the file; shows the failure message and changes nothing when it cannot be read.
-    bool ReadBitmap(const QString& path, DecodedImage& out);
+    // Reads the file's page by the options; shows the failure message with its reason and
+    // changes nothing when it cannot be read. `result`, when given, receives the decoder's word.
+    bool ReadBitmap(const QString& path, DecodedImage& out, const image::DecodeOptions& options = {},
+                    image::LoadResult* result = nullptr);
 
     // ImageDisplay: the off-screen image, its surface and the colour shown at a pixel.
     void AdoptImage(DecodedImage& image) override;

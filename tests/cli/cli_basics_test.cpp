@@ -45,13 +45,16 @@ TEST_F(CliBasics, InfoGivesSizeAndPlaneHashInArgumentOrder)
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.err, "");
     const std::string hb = RgbHash(b);
-    EXPECT_EQ(run.out, "file\twidth\theight\trgb_fnv1a64\n" + pb + "\t33\t2\t" + hb + "\n" + pa + "\t7\t5\t" +
-                           RgbHash(a) + "\n" + pb + "\t33\t2\t" + hb + "\n");
+    // After the hash: the page read, the pages of the file, bits per sample.
+    EXPECT_EQ(run.out, "file\twidth\theight\trgb_fnv1a64\tpage\tpages\tbits\n" + pb + "\t33\t2\t" + hb +
+                           "\t1\t1\t8\n" + pa + "\t7\t5\t" + RgbHash(a) + "\t1\t1\t8\n" + pb + "\t33\t2\t" + hb +
+                           "\t1\t1\t8\n");
 
     const CliRun json = RunCli({"info", "--format", "json", pa});
     EXPECT_EQ(json.exit, 0);
     EXPECT_EQ(json.out,
-              "{\"file\":\"" + pa + "\",\"width\":7,\"height\":5,\"rgb_fnv1a64\":\"" + RgbHash(a) + "\"}\n");
+              "{\"file\":\"" + pa + "\",\"width\":7,\"height\":5,\"rgb_fnv1a64\":\"" + RgbHash(a) +
+                  "\",\"page\":1,\"pages\":1,\"bits\":8}\n");
 }
 
 TEST_F(CliBasics, FnvOfKnownBytes)
@@ -59,7 +62,7 @@ TEST_F(CliBasics, FnvOfKnownBytes)
     // One black pixel: FNV-1a of three zero bytes.
     const std::string p = Write(Image(1, 1), "black.bmp");
     const CliRun run = RunCli({"info", p});
-    EXPECT_EQ(Lines(run.out).at(1), p + "\t1\t1\t" + Hex16(Fnv1a64({0, 0, 0})));
+    EXPECT_EQ(Lines(run.out).at(1), p + "\t1\t1\t" + Hex16(Fnv1a64({0, 0, 0})) + "\t1\t1\t8");
     EXPECT_EQ(Hex16(Fnv1a64({})), "cbf29ce484222325");
     EXPECT_EQ(Hex16(Fnv1a64({'a'})), "af63dc4c8601ec8c"); // the published test vector
 }
@@ -87,8 +90,11 @@ TEST_F(CliBasics, ImagesThatCannotBeLoadedAreReportedAndTheOthersStillProcessed)
     ASSERT_EQ(out.size(), 3u) << run.out;
     EXPECT_EQ(out[1].substr(0, good.size() + 1), good + "\t");
     EXPECT_EQ(out[2], out[1]);
-    EXPECT_EQ(run.err, text + ": " + kBitmapFailed + "\n" + missing + ": " + kBitmapFailed + "\n" + folder +
-                           ": " + kBitmapFailed + "\n" + big + ": " + kMemoryFailed + "\n");
+    // Each with its reason, in the order of the arguments.
+    EXPECT_EQ(run.err, text + ": " + kBitmapFailed + " (この形式の画像は読み込めません。)\n" + missing + ": " +
+                           kBitmapFailed + " (ファイルが見つかりません。)\n" + folder + ": " + kBitmapFailed +
+                           " (ファイルを読み込めません。)\n" + big + ": " + kMemoryFailed +
+                           " (画素数が多すぎてメモリに収まりません。)\n");
 }
 
 TEST_F(CliBasics, HelpAndVersion)
@@ -167,6 +173,26 @@ TEST_F(CliBasics, MalformedArgumentsExitTwoWithOneLineNamingTheOption)
         {{"info"}, "IMAGE"},
         {{"info", "--table", "summary", img}, "--table"},
         {{"info", "--low", "-1,-1,-1", img}, "--low"},
+        {{"info", "--page", "0", img}, "--page"},
+        {{"info", "--page", "-1", img}, "--page"},
+        {{"info", "--page", "two", img}, "--page"},
+        {{"info", "--page", "1.0", img}, "--page"},
+        {{"info", "--page=", img}, "--page"},
+        {{"info", img, "--page"}, "--page"},
+        {{"auto", "--target", "1,2,3", "--page", "0", img}, "--page"},
+        {{"manual", "--click", "3,4", "--page", "99999999999", img}, "--page"},
+        {{"info", "--range16", "", img}, "--range16"},
+        {{"info", "--range16", "Auto", img}, "--range16"},
+        {{"info", "--range16", "fixed", img}, "--range16"},
+        {{"info", "--range16", "5,5", img}, "--range16"},
+        {{"info", "--range16", "10,5", img}, "--range16"},
+        {{"info", "--range16", "-1,5", img}, "--range16"},
+        {{"info", "--range16", "0,65536", img}, "--range16"},
+        {{"info", "--range16", "100", img}, "--range16"},
+        {{"info", "--range16", "1,2,3", img}, "--range16"},
+        {{"info", "--range16", "1, 2", img}, "--range16"},
+        {{"auto", "--target", "1,2,3", "--range16", "full,", img}, "--range16"},
+        {{"manual", "--click", "3,4", "--range16", "0,70000", img}, "--range16"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -207,9 +233,9 @@ TEST_F(CliBasics, FileNamesAreEscapedInJsonAndTsv)
     EXPECT_EQ(json.out, "{\"file\":\"" + dir +
                             "we\\\"ird\\\\name\\tx\\u0001.bmp\",\"width\":3,"
                             "\"height\":3,\"rgb_fnv1a64\":\"" +
-                            hash + "\"}\n");
+                            hash + "\",\"page\":1,\"pages\":1,\"bits\":8}\n");
     const CliRun tsv = RunCli({"info", p});
-    EXPECT_EQ(Lines(tsv.out).at(1), dir + "we\"ird\\\\name\\tx\x01.bmp\t3\t3\t" + hash);
+    EXPECT_EQ(Lines(tsv.out).at(1), dir + "we\"ird\\\\name\\tx\x01.bmp\t3\t3\t" + hash + "\t1\t1\t8");
 
     // A name that is not UTF-8 is written with U+FFFD, so the output stays UTF-8.
     const std::string latin1 = Write(img, "caf\xE9.bmp");

@@ -494,7 +494,7 @@ TEST_F(CliRecognition, MinAboveMaxWarnsOnceAndKeepsNoRegion)
         {{"manual", "--click", "5,5", "--min", "500", "--max", "100", p}, 0,
          warning + p + ": click 5,5: " + kMaskZero + "\n", kRegionsHeader},
         {{"auto", "--target", "200,30,30", "--min", "500", "--max", "100", bad, p}, 1,
-         warning + bad + ": bitmapハンドル取得に失敗しました\n", kRegionsHeader},
+         warning + bad + ": bitmapハンドル取得に失敗しました (この形式の画像は読み込めません。)\n", kRegionsHeader},
         {{"auto", "--target", "200,30,30", "--min", "1", "--max", "0", p}, 0,
          "ostrana-cli: warning: --min 1 is greater than --max 0: no region can be kept\n", kRegionsHeader},
         // Equal limits are no reason to warn.
@@ -535,7 +535,7 @@ TEST_F(CliRecognition, JobsGiveTheSameOutputAsOneJob)
             images);
         const CliRun serial = RunCli(Concat(args, {"--jobs", "1"}));
         EXPECT_EQ(serial.exit, 1);
-        EXPECT_EQ(serial.err, images[7] + ": bitmapハンドル取得に失敗しました\n");
+        EXPECT_EQ(serial.err, images[7] + ": bitmapハンドル取得に失敗しました (ファイルが途中で切れています。)\n");
         EXPECT_GT(Lines(serial.out).size(), 20u);
         for (const std::vector<std::string>& jobs :
              std::vector<std::vector<std::string>>{{"--jobs", "3"}, {"--jobs", "16"}, {}}) {

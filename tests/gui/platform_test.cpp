@@ -18,6 +18,8 @@ TEST(Platform, FileFilterPairsBecomeQtFilters)
     EXPECT_EQ(platform::QtFilterFromPairs("bitmapfiles(*.bmp)|*.bmp||").toStdString(), "bitmapfiles (*.bmp)");
     EXPECT_EQ(platform::QtFilterFromPairs("Images|*.bmp|All (*.*)|*.*||").toStdString(),
               "Images (*.bmp);;All (*.*)");
+    // Patterns of the second field in the Windows form, ';' separated, become blank separated.
+    EXPECT_EQ(platform::QtFilterFromPairs("Images|*.bmp;*.tif||").toStdString(), "Images (*.bmp *.tif)");
 }
 
 TEST(Platform, PositiveFontHeightIsTheCellHeight)

@@ -18,8 +18,17 @@ void AppFixture::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     platform::ResetHandlers();
     memory::SetAvailableMemoryFunction(nullptr);
-    platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption) {
-        messages.push_back({text, caption});
+    platform::SetMessageBoxHandler(
+        [this](QWidget*, const QString& text, const QString& caption, const QString& informative) {
+            messages.push_back({text, caption, informative});
+        });
+    platform::SetListChoiceHandler([this](QWidget*, const platform::ListChoiceRequest& request) {
+        listChoices.push_back(request);
+        return nextListChoice;
+    });
+    platform::SetRangeHandler([this](QWidget*, const platform::RangeRequest& request) {
+        rangeRequests.push_back(request);
+        return nextRange;
     });
     platform::SetOpenFileHandler([this](QWidget*, const platform::OpenFileRequest&)
                                      -> std::optional<platform::OpenFileResult> {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ostrana_app.h"
+#include "platform/handlers.h"
 
 class CMainFrame;
 class COstranaView;
@@ -18,6 +19,7 @@ class COstranaView;
 struct ShownMessage {
     QString text;
     QString caption;
+    QString informative;
 };
 
 // A fresh application per test, started as the program starts, with every interactive
@@ -51,6 +53,12 @@ protected:
     int openDialogCalls = 0;
     std::optional<int> nextDocumentChoice;
     QStringList documentChoiceNames;
+    // List choices (the page of a file): every request asked, answered with `nextListChoice`.
+    std::vector<platform::ListChoiceRequest> listChoices;
+    std::optional<int> nextListChoice;
+    // The range dialog: every request asked, answered with `nextRange`.
+    std::vector<platform::RangeRequest> rangeRequests;
+    std::optional<std::pair<int, int>> nextRange;
 
 private:
     std::unique_ptr<COstranaApp> m_app;

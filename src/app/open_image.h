@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/image/image_file.h"
+
+class QWidget;
+
+// The dialogs and texts of opening an image: the page of a file of several, the 16-bit rule
+// the user sets for the session, and the status bar's word on what was opened.
+namespace openimage {
+
+// The page to open: 1 for a file of one page (or one whose pages cannot be listed: the decoder
+// then says why), else the user's choice; nothing when the user cancelled.
+std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std::vector<image::PageInfo>& pages);
+
+// A fixed range asked of the user, starting from the range last given (0 .. 65535 at first);
+// nothing when cancelled.
+std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16& current);
+
+// The status bar's text after an open: the page of several, the rule that made the planes of
+// a page of more than 8 bits, a library's warning. Empty when none of them applies.
+QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageInfo>& pages, int page,
+                        const image::Range16& rule, const std::string& detail);
+
+} // namespace openimage

@@ -1,0 +1,342 @@
+// Opening images through the menus: the open dialog's formats, the reasons under a failure
+// message, the page of a file of several, the 16-bit rule of 表示 and what the status bar says.
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/main_frame.h"
+#include "core/image/image_file.h"
+#include "core/state/buffers.h"
+#include "fixtures/tiff_writer.h"
+#include "gui/support/app_fixture.h"
+#include "platform/handlers.h"
+#include "res/resource_ids.h"
+
+namespace {
+
+QImage Gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y) & 0xFF, (y * 53 + 7) & 0xFF, (x * y + 11) & 0xFF));
+    return image;
+}
+
+// The popup of the menu bar with this title, and its item (a submenu's included) with this text.
+QMenu* Popup(QMenuBar* bar, const QString& title)
+{
+    for (QAction* top : bar->actions())
+        if (top->text() == title)
+            return top->menu();
+    return nullptr;
+}
+
+QAction* Item(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// Runs `act` on the modal dialog once it shows, from the event loop the dialog runs.
+void OnModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        act(modal);
+    });
+}
+
+int Stretch(int v, int lo, int hi) { return ((std::clamp(v, lo, hi) - lo) * 255 + (hi - lo) / 2) / (hi - lo); }
+
+class OpenImageTest : public AppFixture {
+protected:
+    void WriteFile(const QString& name, const QByteArray& content)
+    {
+        QFile f(TempPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    // The submenu 表示 → 16ビット画像の変換 of the current menu bar.
+    QMenu* RuleMenu()
+    {
+        QMenu* view = Popup(Frame().menuBar(), "表示(&V)");
+        if (!view)
+            return nullptr;
+        QAction* sub = Item(view, "16ビット画像の変換");
+        return sub ? sub->menu() : nullptr;
+    }
+    void Trigger(const QString& text)
+    {
+        QMenu* rules = RuleMenu();
+        ASSERT_NE(rules, nullptr);
+        QAction* a = Item(rules, text);
+        ASSERT_NE(a, nullptr) << text.toStdString();
+        a->trigger();
+        ProcessEvents();
+    }
+};
+
+TEST_F(OpenImageTest, TheOpenDialogListsEveryImageFormat)
+{
+    std::optional<platform::OpenFileRequest> asked;
+    platform::SetOpenFileHandler([&](QWidget*, const platform::OpenFileRequest& r) -> std::optional<platform::OpenFileResult> {
+        asked = r;
+        return std::nullopt;
+    });
+    Command(res::ID_FILE_OPEN_NOIMAGE);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(platform::QtFilterFromPairs(asked->filter),
+              "画像ファイル (*.bmp *.dib *.tif *.tiff *.png *.jpg *.jpeg);;すべてのファイル (*.*)");
+}
+
+// The message stays the program's; the reason comes as the box's informative text.
+TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
+    QByteArray huge("BM");
+    auto put32 = [](QByteArray& b, quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
+    auto put16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
+    put32(huge, 54); put32(huge, 0); put32(huge, 54); put32(huge, 40);
+    put32(huge, 100000); put32(huge, 100000); put16(huge, 1); put16(huge, 24);
+    put32(huge, 0); put32(huge, 0); put32(huge, 0); put32(huge, 0); put32(huge, 0); put32(huge, 0);
+    WriteFile("text.png", "not an image at all");
+    WriteFile("cut.bmp", "BM but not really");
+    WriteFile("huge.bmp", huge);
+    struct Case {
+        QString path;
+        QString text;
+        QString reason;
+    };
+    const QString bitmap = "bitmapハンドル取得に失敗しました";
+    const std::vector<Case> cases = {
+        {TempPath("text.png"), bitmap, "この形式の画像は読み込めません。"},
+        {TempPath("cut.bmp"), bitmap, "ファイルが途中で切れています。"},
+        {TempPath("missing.tif"), bitmap, "ファイルが見つかりません。"},
+        {TempPath(""), bitmap, "ファイルを読み込めません。"},
+        {TempPath("huge.bmp"), "メモリ確保に失敗しました", "画素数が多すぎてメモリに収まりません。"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        OpenThroughMenu(c.path);
+        ASSERT_EQ(messages.size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(messages[0].text, c.text);
+        EXPECT_EQ(messages[0].caption, "");
+        EXPECT_EQ(messages[0].informative, c.reason);
+        EXPECT_EQ(App().m_fileName, "good.bmp");
+    }
+    // An allocation that fails while decoding: the memory message is its own reason.
+    const QString other = WriteBmp(Gradient(12, 9), "other.bmp");
+    buffers::FailAllocationsAfter(2);
+    messages.clear();
+    OpenThroughMenu(other);
+    buffers::FailAllocationsAfter(-1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "メモリ確保に失敗しました");
+    EXPECT_EQ(messages[0].informative, "");
+    EXPECT_EQ(App().m_width, 30);
+}
+
+// A file of one page opens without a question, and for 8 bits the status bar says nothing.
+TEST_F(OpenImageTest, AnEightBitFileOfOnePageOpensAsBefore)
+{
+    for (const char* rule : {"自動 (最小〜最大)", "全範囲 (0〜65535)"}) {
+        Trigger(QString::fromUtf8(rule));
+        ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp")));
+        EXPECT_TRUE(listChoices.empty());
+        EXPECT_EQ(Frame().MessagePane()->text(), "レディ");
+        EXPECT_EQ(App().m_fileName, "a.bmp");
+        const QImage g = Gradient(10, 8);
+        EXPECT_EQ(App().m_red[3 * 10 + 4], qRed(g.pixel(4, 3)));
+    }
+}
+
+// 表示 → 16ビット画像の変換 in both menus: one rule checked, the range asked in a dialog and kept
+// for the session; a cancelled dialog keeps the rule.
+TEST_F(OpenImageTest, TheRuleIsAMenuSettingKeptForTheSession)
+{
+    const auto checked = [&] {
+        Frame().UpdateMenuItems();
+        QStringList on;
+        for (QAction* a : RuleMenu()->actions())
+            if (a->isCheckable() && a->isChecked())
+                on << a->text();
+        return on;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "main menu" : "document menu");
+        QMenu* view = Popup(Frame().menuBar(), "表示(&V)");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->actions().back()->text(), "16ビット画像の変換");
+        ASSERT_NE(RuleMenu(), nullptr);
+        QStringList items;
+        for (QAction* a : RuleMenu()->actions())
+            items << a->text();
+        EXPECT_EQ(items, QStringList({"自動 (最小〜最大)", "全範囲 (0〜65535)", "範囲を指定..."}));
+        if (pass == 0) {
+            EXPECT_EQ(checked(), QStringList({"自動 (最小〜最大)"}));
+            EXPECT_EQ(App().Range16Rule(), image::Range16{}); // auto, and 0 .. 65535 to start a range from
+        }
+
+        Trigger("全範囲 (0〜65535)");
+        EXPECT_EQ(App().Range16Rule().kind, image::Range16Kind::Full);
+        EXPECT_EQ(checked(), QStringList({"全範囲 (0〜65535)"}));
+
+        rangeRequests.clear();
+        nextRange = std::pair{100 + pass, 4000};
+        Trigger("範囲を指定...");
+        ASSERT_EQ(rangeRequests.size(), 1u);
+        EXPECT_EQ(rangeRequests[0].minimum, 0);
+        EXPECT_EQ(rangeRequests[0].maximum, 65535);
+        EXPECT_EQ(rangeRequests[0].low, pass == 0 ? 0 : 100);
+        EXPECT_EQ(rangeRequests[0].high, pass == 0 ? 65535 : 4000);
+        EXPECT_EQ(App().Range16Rule(), (image::Range16{image::Range16Kind::Fixed, 100 + pass, 4000}));
+        EXPECT_EQ(checked(), QStringList({"範囲を指定..."}));
+
+        nextRange.reset();
+        Trigger("範囲を指定...");
+        EXPECT_EQ(App().Range16Rule(), (image::Range16{image::Range16Kind::Fixed, 100 + pass, 4000}));
+        EXPECT_EQ(rangeRequests.back().low, 100 + pass);
+
+        Trigger("自動 (最小〜最大)");
+        EXPECT_EQ(App().Range16Rule().kind, image::Range16Kind::Auto);
+        EXPECT_EQ(checked(), QStringList({"自動 (最小〜最大)"}));
+        if (pass == 0) {
+            ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp"))); // the document menu now
+            EXPECT_EQ(Frame().CurrentMenuId(), 129);
+        }
+    }
+}
+
+// The range dialog itself: OK only while LOW < HIGH.
+TEST_F(OpenImageTest, TheRangeDialogTakesOnlyALowBelowTheHigh)
+{
+    platform::SetRangeHandler(nullptr);
+    bool okWhenEqual = true;
+    OnModal([&](QWidget* dialog) {
+        auto* low = dialog->findChild<QSpinBox*>("rangeLow");
+        auto* high = dialog->findChild<QSpinBox*>("rangeHigh");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(low && high && buttons);
+        EXPECT_EQ(low->maximum(), 65535);
+        EXPECT_EQ(low->value(), 0);
+        EXPECT_EQ(high->value(), 65535);
+        low->setValue(2000);
+        high->setValue(2000);
+        okWhenEqual = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        high->setValue(3500);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    Trigger("範囲を指定...");
+    EXPECT_FALSE(okWhenEqual);
+    EXPECT_EQ(App().Range16Rule(), (image::Range16{image::Range16Kind::Fixed, 2000, 3500}));
+
+    OnModal([](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("rangeLow")->setValue(10);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    Trigger("範囲を指定...");
+    EXPECT_EQ(App().Range16Rule(), (image::Range16{image::Range16Kind::Fixed, 2000, 3500}));
+}
+
+// The real list dialog of a choice: the row picked, or nothing when cancelled.
+TEST_F(OpenImageTest, TheListDialogGivesTheRowPicked)
+{
+    platform::SetListChoiceHandler(nullptr);
+    const platform::ListChoiceRequest request{"ページの選択", "two pages", {"ページ 1", "ページ 2"}, 0};
+    OnModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "ページの選択");
+        auto* list = dialog->findChild<QListWidget*>("choiceList");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), 2);
+        list->setCurrentRow(1);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(platform::ChooseFromList(&Frame(), request), 1);
+    OnModal([](QWidget* dialog) { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); });
+    EXPECT_EQ(platform::ChooseFromList(&Frame(), request), std::nullopt);
+}
+
+// A TIFF of three pages: the page is asked with each page's size and kind; the rule of the
+// moment makes the planes of a 16-bit page, and the status bar says which.
+TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
+{
+    fixtures::TiffPage rgb{4, 3, 8, 3, {}};
+    for (int i = 0; i < 36; ++i)
+        rgb.values.push_back(static_cast<std::uint16_t>(i * 7));
+    fixtures::TiffPage grey{5, 2, 16, 1, {1000, 1200, 1500, 2000, 2500, 3000, 3500, 3900, 4000, 4095}};
+    fixtures::TiffPage grey2{2, 2, 16, 1, {0, 100, 200, 300}};
+    const QString path = TempPath("stack.tif");
+    ASSERT_TRUE(fixtures::WriteTiff(path.toStdString(), {rgb, grey, grey2}));
+    if (image::ListPages(path.toStdString()).empty())
+        GTEST_SKIP() << "this build reads no TIFF";
+
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
+    // Cancelled: nothing changes.
+    nextListChoice.reset();
+    EXPECT_TRUE(OpenThroughMenu(path));
+    ASSERT_EQ(listChoices.size(), 1u);
+    EXPECT_EQ(listChoices[0].caption, "ページの選択");
+    ASSERT_EQ(listChoices[0].items.size(), 3);
+    EXPECT_TRUE(listChoices[0].items[0].startsWith("ページ 1: 4 × 3, ")) << listChoices[0].items[0].toStdString();
+    EXPECT_TRUE(listChoices[0].items[1].startsWith("ページ 2: 5 × 2, ")) << listChoices[0].items[1].toStdString();
+    EXPECT_TRUE(listChoices[0].items[1].endsWith(", 16 ビット"));
+    EXPECT_TRUE(listChoices[0].items[2].startsWith("ページ 3: 2 × 2, "));
+    EXPECT_EQ(App().m_fileName, "good.bmp");
+    EXPECT_TRUE(messages.empty());
+
+    struct Case {
+        const char* rule; // menu item
+        std::optional<std::pair<int, int>> range;
+        std::function<int(int)> map;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"自動 (最小〜最大)", {}, [](int v) { return Stretch(v, 1000, 4095); },
+         "stack.tif: ページ 2 / 3, 16ビット → 8ビット: 自動 (最小〜最大)"},
+        {"全範囲 (0〜65535)", {}, [](int v) { return (v * 255 + 32767) / 65535; },
+         "stack.tif: ページ 2 / 3, 16ビット → 8ビット: 全範囲 (0〜65535)"},
+        {"範囲を指定...", std::pair{1500, 3500}, [](int v) { return Stretch(v, 1500, 3500); },
+         "stack.tif: ページ 2 / 3, 16ビット → 8ビット: 範囲 1500〜3500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        nextRange = c.range;
+        Trigger(QString::fromUtf8(c.rule));
+        nextListChoice = 1;
+        ASSERT_TRUE(OpenThroughMenu(path));
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(App().m_fileName, "stack.tif");
+        ASSERT_EQ(App().m_width, 5);
+        ASSERT_EQ(App().m_height, 2);
+        for (int i = 0; i < 10; ++i) {
+            const int v = c.map(grey.values[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(App().m_red[i], v) << i;
+            EXPECT_EQ(App().m_green[i], v) << i;
+            EXPECT_EQ(App().m_blue[i], v) << i;
+        }
+        EXPECT_EQ(Frame().MessagePane()->text(), c.status);
+    }
+    // An 8-bit page of several: only the page is named.
+    nextListChoice = 0;
+    ASSERT_TRUE(OpenThroughMenu(path));
+    EXPECT_EQ(App().m_width, 4);
+    EXPECT_EQ(App().m_red[1], 21);
+    EXPECT_EQ(Frame().MessagePane()->text(), "stack.tif: ページ 1 / 3");
+}
+
+} // namespace
