@@ -494,9 +494,13 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
     const int chunkRows =
         static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(kChunkBytes) / stride, 1, height));
     std::unique_ptr<unsigned char[]> chunks[kMaxBands];
+    // Without an off-screen image each worker converts its rows through a line of its own.
+    std::unique_ptr<std::uint32_t[]> lines[kMaxBands];
     for (int i = 0; i < bands; ++i) {
         chunks[i] = buffers::Allocate<unsigned char>(static_cast<std::size_t>(chunkRows * stride));
         if (!chunks[i])
+            return Fail(FailReason::NoMemory);
+        if (!d.bitmap && !(lines[i] = buffers::Allocate<std::uint32_t>(static_cast<std::size_t>(width))))
             return Fail(FailReason::NoMemory);
     }
 
@@ -515,7 +519,8 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
                 return e;
             for (int k = 0; k < rows; ++k) {
                 const unsigned char* src = chunk + (l.topDown ? k : rows - 1 - k) * stride;
-                std::uint32_t* line = bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(width);
+                std::uint32_t* line =
+                    bits ? bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(width) : lines[band].get();
                 convert(l, src, width, RowOf(d, y + k), line);
             }
         }

@@ -180,7 +180,8 @@ void Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
         red[i] = static_cast<int>(r);
         green[i] = static_cast<int>(g);
         blue[i] = static_cast<int>(b);
-        bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        if (bitmap)
+            bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
 }
 
@@ -191,6 +192,8 @@ void FinishBitmap(DecodedImage& d)
     const int* green = d.green.get();
     const int* blue = d.blue.get();
     std::uint32_t* bitmap = d.bitmap.get();
+    if (!bitmap)
+        return;
     for (std::size_t i = 0; i < n; ++i)
         bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(red[i]) << 16) |
                     (static_cast<std::uint32_t>(green[i]) << 8) | static_cast<std::uint32_t>(blue[i]);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/recognition/search_area.h"
+#include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
 #include "res/defaults.h"
 #include "res/strings.h"
@@ -80,6 +81,21 @@ void Workflow::Invalidate()
 {
     if (m_pDisplay)
         m_pDisplay->Invalidate();
+}
+
+bool Workflow::EnsureLabelMap(RegionSet& set)
+{
+    const std::size_t n = m_state.PixelCount();
+    if (set.labelMap || !m_state.m_imageLoaded || n == 0)
+        return true;
+    set.labelMap = buffers::Allocate<int>(n);
+    if (!set.labelMap) {
+        ReportMessage(res::kMsgMemoryAllocFailed, "");
+        return false;
+    }
+    buffers::AdviseHugePages(set.labelMap.get(), n * sizeof(int));
+    std::fill_n(set.labelMap.get(), n, -1);
+    return true;
 }
 
 // --- the events -------------------------------------------------------------------------------
@@ -254,6 +270,8 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     // taken around the unpainted colour, which the display shows again.
     if (m_state.m_auto.count != 0)
         ResultsDiscarded();
+    if (!EnsureLabelMap(m_state.m_manual))
+        return ManualOutcome::NoMemory;
     PanelClickHost host(*this);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
     ReportStatus(RefusalText(result));
@@ -278,6 +296,11 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         return AutoOutcome::Abandoned;
     m_running = true;
     ResultsDiscarded();
+    if (!EnsureLabelMap(m_state.m_auto)) {
+        m_running = false;
+        Invalidate();
+        return AutoOutcome::NoMemory;
+    }
     PanelRunHost host(*this, progress);
     const AutoOutcome outcome = m_autoEngine.Run(m_state, host, Surface());
     m_running = false;
