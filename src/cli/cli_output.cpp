@@ -17,7 +17,7 @@ std::uint64_t HashLabelMap(const int* labels, std::size_t n)
     return h.Value();
 }
 
-std::uint64_t HashRgbPlanes(const int* red, const int* green, const int* blue, std::size_t n)
+std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t n)
 {
     Fnv1a64 h;
     for (std::size_t i = 0; i < n; ++i) {

@@ -52,9 +52,9 @@ bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height)
     fresh.height = height;
     if (plan.offscreenImage && !(fresh.bitmap = buffers::Allocate<std::uint32_t>(n)))
         return false;
-    fresh.red = buffers::Allocate<int>(n);
-    fresh.green = buffers::Allocate<int>(n);
-    fresh.blue = buffers::Allocate<int>(n);
+    fresh.red = buffers::Allocate<std::uint8_t>(n);
+    fresh.green = buffers::Allocate<std::uint8_t>(n);
+    fresh.blue = buffers::Allocate<std::uint8_t>(n);
     if (!fresh.red || !fresh.green || !fresh.blue)
         return false;
     if (plan.manualLabels && !(fresh.manualLabels = buffers::Allocate<int>(n)))
@@ -62,11 +62,19 @@ bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height)
     if (plan.autoLabels && !(fresh.autoLabels = buffers::Allocate<int>(n)))
         return false;
     buffers::AdviseHugePages(fresh.bitmap.get(), n * sizeof(std::uint32_t));
-    for (const int* plane : {fresh.red.get(), fresh.green.get(), fresh.blue.get(), fresh.manualLabels.get(),
-                             fresh.autoLabels.get()})
-        buffers::AdviseHugePages(plane, n * sizeof(int));
+    for (const std::uint8_t* plane : {fresh.red.get(), fresh.green.get(), fresh.blue.get()})
+        buffers::AdviseHugePages(plane, n);
+    for (const int* map : {fresh.manualLabels.get(), fresh.autoLabels.get()})
+        buffers::AdviseHugePages(map, n * sizeof(int));
     d = std::move(fresh);
     return true;
+}
+
+bool AllocateWide(DecodedImage& d)
+{
+    const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
+    d.wide = buffers::Allocate<std::uint16_t>(3 * n);
+    return static_cast<bool>(d.wide);
 }
 
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb)

@@ -43,6 +43,17 @@ bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height);
 // Rows firstRow .. endRow - 1 of both label maps to -1.
 void FillLabelRows(DecodedImage& d, int firstRow, int endRow);
 
+// For a 16-bit page: d.wide for its samples (StoreWide), which detail::Finish16 turns into
+// the planes. False when it cannot be allocated.
+bool AllocateWide(DecodedImage& d);
+inline void StoreWide(DecodedImage& d, std::size_t i, int r, int g, int b)
+{
+    const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
+    d.wide[i] = static_cast<std::uint16_t>(r);
+    d.wide[n + i] = static_cast<std::uint16_t>(g);
+    d.wide[2 * n + i] = static_cast<std::uint16_t>(b);
+}
+
 // Row y from 8-bit R, G, B triples (3 bytes a pixel).
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb);
 // Row y from one 8-bit grey value a pixel: R = G = B.
@@ -50,9 +61,9 @@ void StoreRowGrey(DecodedImage& d, int y, const std::uint8_t* grey);
 // One pixel (the off-screen image too, when there is one).
 inline void StorePixel(DecodedImage& d, std::size_t i, int r, int g, int b)
 {
-    d.red[i] = r;
-    d.green[i] = g;
-    d.blue[i] = b;
+    d.red[i] = static_cast<std::uint8_t>(r);
+    d.green[i] = static_cast<std::uint8_t>(g);
+    d.blue[i] = static_cast<std::uint8_t>(b);
     if (d.bitmap)
         d.bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
                       static_cast<std::uint32_t>(b);

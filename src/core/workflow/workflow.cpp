@@ -227,9 +227,9 @@ void Workflow::RestoreImagePixels()
     for (int y = 0; y < h; ++y) {
         std::uint32_t* line = surface.Row(y);
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
-        const int* r = m_state.m_red.get() + row;
-        const int* g = m_state.m_green.get() + row;
-        const int* b = m_state.m_blue.get() + row;
+        const std::uint8_t* r = m_state.m_red.get() + row;
+        const std::uint8_t* g = m_state.m_green.get() + row;
+        const std::uint8_t* b = m_state.m_blue.get() + row;
         for (int x = 0; x < w; ++x)
             line[x] = 0xFF000000u | (static_cast<std::uint32_t>(r[x] & 0xFF) << 16) |
                       (static_cast<std::uint32_t>(g[x] & 0xFF) << 8) | static_cast<std::uint32_t>(b[x] & 0xFF);
