@@ -153,6 +153,9 @@ void Ostrana(benchmark::State& st, const char* table)
 {
     const std::string path = CellImage(static_cast<int>(st.range(0)));
     const cli::Options options = OstranaOptions(path, table);
+    // ostrana-cli's heap settings, as its main makes them.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     long lines = 0;
     for (auto _ : st) {
         cli::JobOutput out;
@@ -194,12 +197,14 @@ void BM_OpenCV(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(BM_Ostrana)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+// OpenCV first, with the heap as any program has it; then ours, which sets the heap as
+// ostrana-cli's main does (for the rest of the process).
 BENCHMARK(BM_OpenCV)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OstranaSummary)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The time per pixel from 1 to 100 megapixels (sides 1024 .. 10240).
-BENCHMARK(BM_Ostrana)->Name("BM_OstranaScale")->Arg(2048)->Arg(5792)->Arg(10240)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCV)->Name("BM_OpenCVScale")->Arg(2048)->Arg(5792)->Arg(10240)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ostrana)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OstranaSummary)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ostrana)->Name("BM_OstranaScale")->Arg(2048)->Arg(5792)->Arg(10240)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -219,9 +224,6 @@ int main(int argc, char** argv)
         }
         return status;
     }
-    // ostrana-cli's heap settings, as its main makes them.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
