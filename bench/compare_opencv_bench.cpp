@@ -168,7 +168,7 @@ void Ostrana(benchmark::State& st, const char* table)
         benchmark::DoNotOptimize(lines);
     }
     if (std::string(table) == "regions")
-        st.counters["regions"] = static_cast<double>(lines - 1); // less the header line
+        st.counters["regions"] = static_cast<double>(lines); // one line a region (the header is the batch's)
     st.counters["s_per_px"] = benchmark::Counter(static_cast<double>(st.range(0) * st.range(0)),
                                                   benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
