@@ -29,9 +29,9 @@ COstranaView* ShowImage(int n)
     image.width = n;
     image.height = n;
     image.bitmap = buffers::Allocate<std::uint32_t>(pixels);
-    image.red = buffers::Allocate<int>(pixels);
-    image.green = buffers::Allocate<int>(pixels);
-    image.blue = buffers::Allocate<int>(pixels);
+    image.red = buffers::Allocate<std::uint8_t>(pixels);
+    image.green = buffers::Allocate<std::uint8_t>(pixels);
+    image.blue = buffers::Allocate<std::uint8_t>(pixels);
     image.manualLabels = buffers::Allocate<int>(pixels);
     image.autoLabels = buffers::Allocate<int>(pixels);
     for (int y = 0; y < n; ++y) {

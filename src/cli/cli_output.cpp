@@ -2,22 +2,13 @@
 
 #include <charconv>
 
+#include "core/results/label_map_hash.h"
+
 namespace cli {
 
-std::uint64_t HashLabelMap(const int* labels, std::size_t n)
-{
-    Fnv1a64 h;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto v = static_cast<std::uint32_t>(labels[i]);
-        h.AddByte(static_cast<unsigned char>(v));
-        h.AddByte(static_cast<unsigned char>(v >> 8));
-        h.AddByte(static_cast<unsigned char>(v >> 16));
-        h.AddByte(static_cast<unsigned char>(v >> 24));
-    }
-    return h.Value();
-}
+std::uint64_t HashLabelMap(const int* labels, std::size_t n) { return results::HashLabelMap(labels, n); }
 
-std::uint64_t HashRgbPlanes(const int* red, const int* green, const int* blue, std::size_t n)
+std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t n)
 {
     Fnv1a64 h;
     for (std::size_t i = 0; i < n; ++i) {

@@ -37,7 +37,7 @@ private:
 // The label map as 32-bit little-endian two's-complement integers, row-major.
 std::uint64_t HashLabelMap(const int* labels, std::size_t n);
 // The planes as the bytes R, G, B of each pixel, row-major.
-std::uint64_t HashRgbPlanes(const int* red, const int* green, const int* blue, std::size_t n);
+std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t n);
 // 16 lowercase hex digits.
 std::string HexDigits(std::uint64_t value);
 

@@ -451,7 +451,7 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
     App().m_resultMode = MODE_MANUAL;
     App().m_areaPointCount = 4;
     App().m_areaClosed = true;
-    const int* red = App().m_red.get();
+    const std::uint8_t* red = App().m_red.get();
 
     struct Case {
         const char* name;
