@@ -9,7 +9,7 @@
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
 #include "core/image/image_file.h"
-#include "core/image/png_writer.h"
+#include "core/image/image_writer.h"
 #include "core/results/overlay.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
