@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <new>
 
 #include "app/ostrana_app.h"
 #include "core/image/image_writer.h"
@@ -116,8 +117,15 @@ void SaveResultsCommand(COstranaApp& app, QWidget* owner)
     // The file column holds the image's name as the window shows it: ostrana-cli run on that
     // name in the image's folder writes the same lines.
     const std::string& file = app.m_fileName;
-    const std::string table = records::RegionHeader(format) + records::RegionLines(file, records::RegionsOf(app), format);
-    const std::string summary = records::SummaryHeader(format) + records::SummaryLine(file, records::SummaryOf(app), format);
+    std::string table;
+    std::string summary;
+    try {
+        table = records::RegionHeader(format) + records::RegionLines(file, records::RegionsOf(app), format);
+        summary = records::SummaryHeader(format) + records::SummaryLine(file, records::SummaryOf(app), format);
+    } catch (const std::bad_alloc&) {
+        ShowFailure(owner, QString::fromUtf8(res::kMsgMemoryAllocFailed));
+        return;
+    }
     QString error;
     if (!WriteWhole(tablePath, table, error) || !WriteWhole(summaryPath, summary, error)) {
         ShowFailure(owner, error);
