@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "app/ostrana_app.h"
+#include "app/save_files.h"
 #include "platform/commands.h"
 #include "res/icons.h"
 #include "res/menus.h"
@@ -57,6 +58,12 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
         ui.checked = app->Range16Rule().kind == kind;
         break;
     }
+    case res::ID_FILE_SAVE_RESULTS:
+        ui.enabled = savefiles::CanSaveResults(*app);
+        break;
+    case res::ID_FILE_SAVE_IMAGE:
+        ui.enabled = savefiles::CanSaveImage(*app);
+        break;
     default:
         platform::MdiFrameBase::OnUpdateCommand(id, ui);
         break;

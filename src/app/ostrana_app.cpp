@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "app/open_image.h"
 #include "app/ostrana_doc.h"
+#include "app/save_files.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
@@ -152,6 +153,12 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_RANGE16_FIXED:
         if (const auto rule = openimage::AskFixedRange(MainWindow(), m_range16))
             m_range16 = *rule;
+        return true;
+    case res::ID_FILE_SAVE_RESULTS:
+        savefiles::SaveResultsCommand(*this, MainWindow());
+        return true;
+    case res::ID_FILE_SAVE_IMAGE:
+        savefiles::SaveImageCommand(*this, MainWindow());
         return true;
     default:
         return platform::AppBase::OnCommand(id);

@@ -9,7 +9,8 @@
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
 #include "core/image/image_file.h"
-#include "core/results/info_fields.h"
+#include "core/image/image_writer.h"
+#include "core/results/overlay.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
 
@@ -152,8 +153,8 @@ private:
     int m_height = 0;
 };
 
-// Whether a job draws the painted image (and so needs the off-screen image); nothing does yet.
-bool DrawsImage(const Options&) { return false; }
+// Whether a job draws the painted image (and so needs the off-screen image): --overlay does.
+bool DrawsImage(const Options& o) { return !o.overlayDir.empty(); }
 
 // The buffers a job's command needs besides the planes.
 image::DecodeOptions DecodeFor(const Options& o)
@@ -172,42 +173,9 @@ public:
     bool PumpMessages() override { return false; }
 };
 
-// The information page's figures for the active mode's result set, computed by the page's own
-// arithmetic.
-SummaryRecord Summarise(const AnalysisState& state)
-{
-    const RegionSet& set = state.ActiveSet();
-    SummaryRecord r;
-    r.width = state.m_width;
-    r.height = state.m_height;
-    r.regions = set.count;
-    info::ResultFields fields;
-    info::ComputeResultFields(state, fields);
-    r.maskPixels = fields.maskPixels;
-    r.searchPixels = fields.searchPixels;
-    r.maskRatio = fields.maskRatio;
-    while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
-        r.maskRatio.pop_back(); // the page writes a blank after it
-    r.positiveRatio = fields.positiveRatio;
-    r.labelMapHash = HashLabelMap(set.labelMap.get(), state.PixelCount());
-    return r;
-}
-
-std::vector<RegionRecord> Regions(const AnalysisState& state)
-{
-    const RegionSet& set = state.ActiveSet();
-    std::vector<RegionRecord> regions;
-    regions.reserve(static_cast<std::size_t>(set.count));
-    for (int i = 0; i < set.count; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y});
-    }
-    return regions;
-}
-
 } // namespace
 
-void RunImage(const Options& o, const std::string& path, JobOutput& out)
+void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
@@ -291,9 +259,23 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
         return;
 
     if (o.table == Table::Summary)
-        out.records = SummaryLine(path, Summarise(state), o.format);
+        out.records = SummaryLine(path, records::SummaryOf(state), o.format);
     else
-        out.records = RegionLines(path, Regions(state), o.format);
+        out.records = RegionLines(path, records::RegionsOf(state), o.format);
+
+    if (!overlayPath.empty()) {
+        // The painted image is the job's own: the overlays go straight onto it, in the order
+        // the window draws them (no row of the list is selected here, so no highlight).
+        const PixelSurface surface = display.Surface();
+        const overlay::Clip all = overlay::WholeSurface(surface);
+        overlay::DrawRegionNumbers(state, surface, all);
+        overlay::DrawSearchArea(state, surface, all);
+        std::string error;
+        if (!image::WritePngFile(overlayPath, surface, error)) {
+            scope.Add("--overlay: " + error);
+            out.status = kExitFailed;
+        }
+    }
 }
 
 std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)

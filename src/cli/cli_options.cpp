@@ -58,6 +58,7 @@ enum OptionId {
     kJobs,
     kPage,
     kRange16,
+    kOverlay,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -78,13 +79,14 @@ constexpr OptionDef kOptions[] = {
     {"--min", kMin, kForAuto | kForManual},
     {"--max", kMax, kForAuto | kForManual},
     {"--area", kArea, kForAuto | kForManual},
-    {"--fill", kFill, kForManual},
+    {"--fill", kFill, kForAuto | kForManual},
     {"--click", kClick, kForManual},
     {"--table", kTable, kForAuto | kForManual},
     {"--format", kFormat, kForAuto | kForManual | kForInfo},
     {"--jobs", kJobs, kForAuto | kForManual | kForInfo},
     {"--page", kPage, kForAuto | kForManual | kForInfo},
     {"--range16", kRange16, kForAuto | kForManual | kForInfo},
+    {"--overlay", kOverlay, kForAuto | kForManual},
 };
 
 const char* CommandName(Command c)
@@ -215,8 +217,10 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             o.format = Format::Tsv;
         else if (value == "json")
             o.format = Format::Json;
+        else if (value == "csv")
+            o.format = Format::Csv;
         else
-            return fail("expected tsv or json");
+            return fail("expected tsv, csv or json");
         return true;
     case kJobs:
         if (!ParseInt(value, v[0]) || v[0] < 1)
@@ -237,6 +241,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             o.decode.range16 = {image::Range16Kind::Fixed, v[0], v[1]};
         else
             return fail("expected auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535");
+        return true;
+    case kOverlay:
+        if (value.empty())
+            return fail("expected a folder");
+        o.overlayDir = value;
         return true;
     }
     return false;
@@ -402,6 +411,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
     return true;
 }
 
+std::string OverlayPath(const std::string& dir, const std::string& image)
+{
+    const std::size_t slash = image.find_last_of('/');
+    std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
+    // A leading dot starts a hidden file's name, not an extension.
+    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    if (name.empty())
+        name = "image";
+    return dir + (dir.back() == '/' ? "" : "/") + name + ".png";
+}
+
 std::string LimitsWarning(const Options& o)
 {
     if ((o.command != Command::Auto && o.command != Command::Manual) || o.minCount <= o.maxCount)
@@ -415,7 +436,7 @@ const char* HelpText()
     return R"(Usage:
   ostrana-cli auto   [options] IMAGE...
   ostrana-cli manual [options] --click X,Y [--click X,Y]... IMAGE
-  ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|json] [--jobs N] IMAGE...
+  ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|csv|json] [--jobs N] IMAGE...
   ostrana-cli --help | --version
 
 Counts cells in images (BMP, TIFF, PNG, JPEG) with the recognition of Ostrana: "auto" finds
@@ -434,12 +455,14 @@ Options (the defaults are the program's start values):
                         accepted with a warning, and then no region is kept
   --area "X,Y X,Y ..."  control points of a search area, closed as the program closes it
                         (0 < X < width, 0 < Y < height, at most 499 points)
-  --fill R,G,B          manual: the fill colour, which later clicks see (255,0,0)
+  --fill R,G,B          the fill colour of the regions (255,0,0); in manual later clicks
+                        see it
   --click X,Y           manual: one click, in the order given (0 <= X < width,
                         0 <= Y < height; on column 0 or row 0 the click is refused)
   --table regions|summary
                         one line per region (default), or one line per image
-  --format tsv|json     tab-separated lines with a header (default), or one JSON object
+  --format tsv|csv|json tab-separated lines with a header (default), comma-separated
+                        (RFC 4180) with the same header and fields, or one JSON object
                         per image per line
   --page N              the page of each file to read, from 1 (1); a file without that page
                         is an error for that image
@@ -447,6 +470,11 @@ Options (the defaults are the program's start values):
                         how samples of 16 bits become 0 to 255: "auto" stretches the page's
                         smallest to largest sample (default), "full" maps 0 to 65535, LOW,HIGH
                         clamps to that range and stretches it (0 <= LOW < HIGH <= 65535)
+  --overlay DIR         also write DIR/NAME.png for each image (NAME: its file name without
+                        the extension): the regions in the fill colour, their numbers and
+                        the search area, as the window shows them; DIR is made if missing;
+                        an image whose NAME.png an earlier image of the run already wrote
+                        gets no overlay and an error
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -14,7 +14,9 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
         id,
         {
             {kMenuFile, {MenuItemDef{kMenuOpen, openCommand}, MenuItemDef{"", 0},
-                         MenuItemDef{kMenuExit, platform::ID_APP_EXIT}}},
+                         MenuItemDef{kMenuExit, platform::ID_APP_EXIT}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuSaveResults, ID_FILE_SAVE_RESULTS},
+                         MenuItemDef{kMenuSaveImage, ID_FILE_SAVE_IMAGE}}},
             {kMenuView, {MenuItemDef{kMenuToolbar, platform::ID_VIEW_TOOLBAR},
                          MenuItemDef{kMenuStatusBar, platform::ID_VIEW_STATUS_BAR},
                          MenuItemDef{kMenuOperationPanel, ID_VIEW_FUNCTION_PANEL},

@@ -27,6 +27,9 @@ inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
 inline constexpr int ID_RANGE16_AUTO = 32779;
 inline constexpr int ID_RANGE16_FULL = 32780;
 inline constexpr int ID_RANGE16_FIXED = 32781;
+// ファイル → 結果を保存, 画像を保存, in both menus
+inline constexpr int ID_FILE_SAVE_RESULTS = 32790;
+inline constexpr int ID_FILE_SAVE_IMAGE = 32791;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

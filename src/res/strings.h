@@ -105,4 +105,19 @@ inline constexpr const char kClear[] = "クリア";
 inline constexpr const char kSet[] = "設定";
 inline constexpr const char kMaskPixelCount[] = "マスクピクセル数";
 
+// ファイル → 結果を保存 / 画像を保存
+inline constexpr const char kMenuSaveResults[] = "結果を保存...";
+inline constexpr const char kMenuSaveImage[] = "画像を保存...";
+inline constexpr const char kSaveResultsCaption[] = "結果を保存";
+inline constexpr const char kSaveImageCaption[] = "画像を保存";
+inline constexpr const char kSaveFilterTsv[] = "TSV (タブ区切り)";
+inline constexpr const char kSaveFilterCsv[] = "CSV (カンマ区切り)";
+inline constexpr const char kSaveFilterPng[] = "PNG 画像";
+inline constexpr const char kSaveFilterTiff[] = "TIFF 画像";
+// The summary goes beside the region table, under the table's name with this before the suffix.
+inline constexpr const char kSummarySuffix[] = "_summary";
+inline constexpr const char kMsgSaveFailed[] = "ファイルを保存できませんでした。";
+// The status bar after a save: the files written.
+inline constexpr const char kStatusSaved[] = "保存しました: %s";
+
 } // namespace res

@@ -14,6 +14,7 @@
 #include "platform/mdi_frame.h"
 #include "core/image/image_file.h"
 #include "core/recognition/primitives.h"
+#include "core/results/overlay.h"
 #include "res/defaults.h"
 #include "res/strings.h"
 
@@ -194,6 +195,18 @@ void COstranaView::DrawSearchArea(platform::DeviceContext& dc)
     const COstranaApp& app = App();
     if (app.m_areaPointCount == 0)
         return;
+    if (QImage* target = dc.TargetImage(); target && target->format() == QImage::Format_RGB32) {
+        // Into an image the core draws the marks and the curve, pixel for pixel as ostrana-cli
+        // draws its overlays.
+        PixelSurface surface;
+        surface.bits = reinterpret_cast<std::uint32_t*>(target->bits());
+        surface.width = target->width();
+        surface.height = target->height();
+        surface.stride = target->bytesPerLine() / 4;
+        const QRect clip = dc.GetClipBox().value_or(QRect()).intersected(target->rect());
+        overlay::DrawSearchArea(app, surface, overlay::Clip{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+        return;
+    }
     QPainter& painter = dc.Painter();
     const QPen previousPen = painter.pen();
     const QBrush previousBrush = painter.brush();

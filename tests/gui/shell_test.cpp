@@ -97,7 +97,8 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 
     const std::vector<MenuRow> expected = {
         {"ファイル(&F)", "開く", 32774}, {"ファイル(&F)", "", 0},
-        {"ファイル(&F)", "アプリケーションの終了(&X)", 57665},
+        {"ファイル(&F)", "アプリケーションの終了(&X)", 57665}, {"ファイル(&F)", "", 0},
+        {"ファイル(&F)", "結果を保存...", 32790}, {"ファイル(&F)", "画像を保存...", 32791},
         {"表示(&V)", "ツール バー(&T)", 59392}, {"表示(&V)", "ステータス バー(&S)", 59393},
         {"表示(&V)", "操作パネル", 32775}, {"表示(&V)", "結果表示パネル", 32776},
         {"表示(&V)", "16ビット画像の変換", 0},
@@ -166,7 +167,8 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
             ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
             EXPECT_EQ(pane->text(), "") << top->text().toStdString();
             for (QAction* item : menu->actions()) {
-                if (item->isSeparator())
+                // A disabled item (nothing to save yet) takes no selection.
+                if (item->isSeparator() || !item->isEnabled())
                     continue;
                 QTest::mouseMove(menu, menu->actionGeometry(item).center());
                 ASSERT_EQ(menu->activeAction(), item);
