@@ -35,6 +35,9 @@ struct Options {
     int jobs = 0; // 0: one per core
     image::DecodeOptions decode; // --page and --range16
     std::vector<std::string> images;
+    // --settings FILE: the file's values are the defaults the other options override.
+    std::string settingsFile;
+    bool targetFromSettings = false; // the target came from the file: --target-at replaces it
 };
 
 // At most this many control points: the program's store wraps after 499 and then forgets the
