@@ -310,6 +310,10 @@ void DocTemplate::RemoveDocument(Document* doc)
     if (it == m_documents.end())
         return;
     m_documents.erase(it);
+    // Qt tells of a frame's end before it deletes the view inside: the view must not reach
+    // back into the document then.
+    for (View* view : doc->m_views)
+        view->m_pDocument = nullptr;
     delete doc;
 }
 

@@ -36,6 +36,7 @@ PrintHandler g_print;
 CursorPosFunction g_cursorPos;
 ClipboardHandler g_clipboard;
 LockKeysFunction g_lockKeys;
+SaveFileHandler g_saveFile;
 } // namespace
 
 void MessageBox(QWidget* owner, const QString& text, const QString& caption, const QString& informative)
@@ -86,6 +87,8 @@ std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequ
     dialog.setNameFilter(QtFilterFromPairs(request.filter));
     if (!request.defaultExt.isEmpty())
         dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.initialName.isEmpty() && !request.initialName.contains(QLatin1Char('*')))
         dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -247,8 +250,28 @@ bool IsLockOn(const LockKeys& keys, int indicatorId)
     }
 }
 
+std::optional<QString> GetSaveFileName(QWidget* owner, const SaveFileRequest& request)
+{
+    if (g_saveFile)
+        return g_saveFile(owner, request);
+    QFileDialog dialog(owner, request.caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QtFilterFromPairs(request.filter));
+    if (!request.defaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+void SetSaveFileHandler(SaveFileHandler handler) { g_saveFile = std::move(handler); }
+
 void ResetHandlers()
 {
+    g_saveFile = nullptr;
     g_messageBox = nullptr;
     g_openFile = nullptr;
     g_color = nullptr;

@@ -26,6 +26,7 @@ struct OpenFileRequest {
     QString filter;      // in the "description|pattern||" form
     QString defaultExt;
     QString initialName;
+    QString folder; // where the dialog starts; empty: the current folder
 };
 struct OpenFileResult {
     QString path;     // full path
@@ -107,6 +108,18 @@ using LockKeysFunction = std::function<LockKeys()>;
 void SetLockKeysFunction(LockKeysFunction function); // empty: the window system's state
 // Whether the lock of a status bar indicator (ID_INDICATOR_CAPS, _NUM, _SCRL) is on.
 bool IsLockOn(const LockKeys& keys, int indicatorId);
+
+// --- file save dialog ---
+struct SaveFileRequest {
+    QString caption;
+    QString filter;      // in the "description|pattern||" form
+    QString defaultExt;  // added to a name typed without one
+    QString initialName; // the proposed name, possibly with a folder
+};
+using SaveFileHandler = std::function<std::optional<QString>(QWidget* owner, const SaveFileRequest&)>;
+// The full path chosen (an existing file's replacement confirmed), nothing when cancelled.
+std::optional<QString> GetSaveFileName(QWidget* owner, const SaveFileRequest& request);
+void SetSaveFileHandler(SaveFileHandler handler);
 
 // Resets every handler to the real facility.
 void ResetHandlers();

@@ -27,6 +27,11 @@ inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
 inline constexpr int ID_RANGE16_AUTO = 32779;
 inline constexpr int ID_RANGE16_FULL = 32780;
 inline constexpr int ID_RANGE16_FIXED = 32781;
+// ファイル → 設定を書き出す... / 設定を読み込む... and the recent files, in both menus
+inline constexpr int ID_FILE_EXPORT_SETTINGS = 32840;
+inline constexpr int ID_FILE_IMPORT_SETTINGS = 32841;
+inline constexpr int ID_FILE_RECENT_FIRST = 32842; // .. ID_FILE_RECENT_FIRST + kRecentFileCount - 1
+inline constexpr int kRecentFileCount = 8;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

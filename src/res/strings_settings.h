@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the settings file: its comments, the messages about a bad line (in English for
-// ostrana-cli, in Japanese for the window program) and the menu items that save and read it.
+// ostrana-cli, in Japanese for the window program) and the menu items that save and read it;
+// the list of recent files.
 
 namespace res {
 
@@ -56,6 +57,12 @@ inline constexpr const char kSettingsFormColor[] = "R,G,B、各 0〜255";
 inline constexpr const char kSettingsFormFlag[] = "0 または 1";
 inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、499 点まで";
 inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
+// ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
+inline constexpr const char kMenuRecentFiles[] = "最近使ったファイル";
+inline constexpr const char kMenuRecentItem[] = "&%d %s";
+inline constexpr const char kMenuRecentNone[] = "(なし)";
+inline constexpr const char kMsgRecentMissing[] = "ファイルが見つかりません。最近使ったファイルの一覧から外しました。";
+
 // The search area of a settings file read without an image, or one that does not fit it.
 inline constexpr const char kStatusSettingsAreaNoImage[] = "探索領域は画像を開いてから設定を読み込むと設定されます";
 inline constexpr const char kStatusSettingsAreaOutside[] = "探索領域の点 %d (%d,%d) が画像の外にあるため、探索領域は設定されませんでした";

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QThread>
 
 #include "app/main_frame.h"
@@ -45,9 +46,29 @@ void AppFixture::SetUp()
         documentChoiceNames = names;
         return nextDocumentChoice;
     });
+    platform::SetSaveFileHandler([this](QWidget*, const platform::SaveFileRequest& request) -> std::optional<QString> {
+        saveRequests.push_back(request);
+        return nextSavePath;
+    });
+    // Every test starts as on a first start: nothing remembered.
+    QSettings().clear();
+    StartApp();
+}
+
+void AppFixture::StartApp()
+{
     m_app = std::make_unique<COstranaApp>();
     ASSERT_TRUE(m_app->InitInstance());
     ProcessEvents();
+}
+
+void AppFixture::RestartApp(bool closeFirst)
+{
+    if (closeFirst && m_app && m_app->MainFrame())
+        m_app->MainFrame()->close();
+    m_app.reset();
+    ProcessEvents();
+    StartApp();
 }
 
 void AppFixture::TearDown()
