@@ -126,15 +126,13 @@ void COstranaApp::RestoreWindowLayout()
     if (QToolBar* bar = frame->ToolBar())
         bar->setVisible(userconfig::ReadFlag(kToolBarKey, !bar->isHidden()));
     frame->statusBar()->setVisible(userconfig::ReadFlag(kStatusBarKey, !frame->statusBar()->isHidden()));
-    if (m_functionDlgCreated && m_pFunctionDlg) {
-        auto* panel = dynamic_cast<QWidget*>(m_pFunctionDlg);
+    if (auto* panel = frame->findChild<FunctionDlg*>(); panel && m_functionDlgCreated) {
         userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible);
-        m_pFunctionDlg->ShowPanel(m_functionDlgVisible);
+        panel->ShowPanel(m_functionDlgVisible);
     }
-    if (m_resultDlgCreated && m_pResultDlg) {
-        auto* panel = dynamic_cast<QWidget*>(m_pResultDlg);
+    if (auto* panel = frame->findChild<ResultDlg*>(); panel && m_resultDlgCreated) {
         userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible);
-        m_pResultDlg->ShowPanel(m_resultDlgVisible);
+        panel->ShowPanel(m_resultDlgVisible);
     }
 }
 
@@ -147,10 +145,11 @@ void COstranaApp::SaveWindowLayout()
     if (QToolBar* bar = frame->ToolBar())
         userconfig::WriteFlag(kToolBarKey, !bar->isHidden());
     userconfig::WriteFlag(kStatusBarKey, !frame->statusBar()->isHidden());
-    if (m_functionDlgCreated && m_pFunctionDlg)
-        userconfig::SaveWindow(kOperationPanelKey, dynamic_cast<QWidget*>(m_pFunctionDlg), m_functionDlgVisible);
-    if (m_resultDlgCreated && m_pResultDlg)
-        userconfig::SaveWindow(kResultPanelKey, dynamic_cast<QWidget*>(m_pResultDlg), m_resultDlgVisible);
+    // The panels themselves: the page pointers may stand for something in between.
+    if (m_functionDlgCreated)
+        userconfig::SaveWindow(kOperationPanelKey, frame->findChild<FunctionDlg*>(), m_functionDlgVisible);
+    if (m_resultDlgCreated)
+        userconfig::SaveWindow(kResultPanelKey, frame->findChild<ResultDlg*>(), m_resultDlgVisible);
 }
 
 void COstranaApp::ExitInstance()

@@ -1,6 +1,7 @@
 #include "app/panel_settings.h"
 
 #include "app/ostrana_app.h"
+#include "platform/mdi_frame.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "res/strings_settings.h"
@@ -11,8 +12,15 @@ namespace {
 settings::Rgb RgbOf(COLORREF c) { return {RedOf(c), GreenOf(c), BlueOf(c)}; }
 COLORREF RefOf(const settings::Rgb& c) { return MakeColorRef(c[0], c[1], c[2]); }
 
-FunctionDlg* OperationPanel(COstranaApp& app) { return dynamic_cast<FunctionDlg*>(app.m_pFunctionDlg); }
-ResultDlg* ResultPanel(COstranaApp& app) { return dynamic_cast<ResultDlg*>(app.m_pResultDlg); }
+// The panels themselves (the page pointers may stand for something else in between).
+FunctionDlg* OperationPanel(COstranaApp& app)
+{
+    return app.MainWindow() ? app.MainWindow()->findChild<FunctionDlg*>() : nullptr;
+}
+ResultDlg* ResultPanel(COstranaApp& app)
+{
+    return app.MainWindow() ? app.MainWindow()->findChild<ResultDlg*>() : nullptr;
+}
 
 QByteArray Utf8(const std::string& s) { return QByteArray::fromStdString(s); }
 

@@ -31,9 +31,10 @@ void AppFixture::SetUp()
         rangeRequests.push_back(request);
         return nextRange;
     });
-    platform::SetOpenFileHandler([this](QWidget*, const platform::OpenFileRequest&)
+    platform::SetOpenFileHandler([this](QWidget*, const platform::OpenFileRequest& request)
                                      -> std::optional<platform::OpenFileResult> {
         ++openDialogCalls;
+        openRequests.push_back(request);
         if (!nextOpenPath)
             return std::nullopt;
         return platform::OpenFileResult{*nextOpenPath, QFileInfo(*nextOpenPath).fileName()};

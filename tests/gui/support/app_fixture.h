@@ -54,6 +54,7 @@ protected:
     std::optional<std::uint32_t> nextColor;   // null: the colour dialog is cancelled
     std::vector<std::uint32_t> colorDialogInitials;
     int openDialogCalls = 0;
+    std::vector<platform::OpenFileRequest> openRequests;
     std::optional<int> nextDocumentChoice;
     QStringList documentChoiceNames;
     // List choices (the page of a file): every request asked, answered with `nextListChoice`.
