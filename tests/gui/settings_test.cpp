@@ -19,15 +19,7 @@ QString SliderRange(FunctionDlg& panel, int id) { return panel.ControlText(id); 
 
 class SettingsTest : public RecognitionFixture {
 protected:
-    // A new start, with the fixture's stand-in pages around the new panels.
-    void Restart(bool closeFirst = true)
-    {
-        RestartApp(closeFirst);
-        functionDlg.real = App().m_pFunctionDlg;
-        page1.real = App().m_pModePage1;
-        App().m_pFunctionDlg = &functionDlg;
-        App().m_pModePage1 = &page1;
-    }
+
     // Every panel setting away from its start value, set through the widgets.
     void ArrangePanels()
     {
