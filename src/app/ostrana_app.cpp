@@ -73,6 +73,15 @@ void COstranaApp::ShowStatus(std::string_view text)
                                : QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
+// Where QSettings keeps the arrangement of the windows.
+namespace {
+const QString kMainWindowKey = QStringLiteral("window/main");
+const QString kOperationPanelKey = QStringLiteral("window/operationPanel");
+const QString kResultPanelKey = QStringLiteral("window/resultPanel");
+const QString kToolBarKey = QStringLiteral("window/toolBar");
+const QString kStatusBarKey = QStringLiteral("window/statusBar");
+} // namespace
+
 bool COstranaApp::InitInstance()
 {
     platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
@@ -97,6 +106,9 @@ bool COstranaApp::InitInstance()
         return false;
     }
     SetMainWindow(frame);
+    // Where the user left it, from the start (the panels follow once they exist).
+    bool frameShown = true;
+    userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
     // A file named on the command line is opened by main() once the event loop runs.
     frame->show();
 
@@ -107,22 +119,12 @@ bool COstranaApp::InitInstance()
     return true;
 }
 
-namespace {
-const QString kMainWindowKey = QStringLiteral("window/main");
-const QString kOperationPanelKey = QStringLiteral("window/operationPanel");
-const QString kResultPanelKey = QStringLiteral("window/resultPanel");
-const QString kToolBarKey = QStringLiteral("window/toolBar");
-const QString kStatusBarKey = QStringLiteral("window/statusBar");
-} // namespace
-
 void COstranaApp::RestoreWindowLayout()
 {
     // The analysis settings are not kept: only where the windows are and what shows.
     CMainFrame* frame = MainFrame();
     if (!frame)
         return;
-    bool shown = true;
-    userconfig::RestoreWindow(kMainWindowKey, frame, true, shown);
     if (QToolBar* bar = frame->ToolBar())
         bar->setVisible(userconfig::ReadFlag(kToolBarKey, !bar->isHidden()));
     frame->statusBar()->setVisible(userconfig::ReadFlag(kStatusBarKey, !frame->statusBar()->isHidden()));
