@@ -5,11 +5,13 @@
 
 #include "app/ostrana_app.h"
 #include "app/save_files.h"
+#include "app/user_config.h"
 #include "platform/commands.h"
 #include "res/icons.h"
 #include "res/menus.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_settings.h"
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
@@ -64,10 +66,37 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
     case res::ID_FILE_SAVE_IMAGE:
         ui.enabled = savefiles::CanSaveImage(*app);
         break;
+    case res::ID_FILE_IMPORT_SETTINGS:
+        ui.enabled = !app->IsRunActive();
+        break;
     default:
+        if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
+            UpdateRecentFileItem(id - res::ID_FILE_RECENT_FIRST, ui);
+            break;
+        }
         platform::MdiFrameBase::OnUpdateCommand(id, ui);
         break;
     }
+}
+
+void CMainFrame::UpdateRecentFileItem(int index, platform::CmdUI& ui)
+{
+    const QStringList files = userconfig::RecentFiles();
+    if (files.isEmpty()) {
+        // The first place says the list is empty.
+        ui.visible = index == 0;
+        ui.enabled = false;
+        ui.text = QString::fromUtf8(res::kMenuRecentNone);
+        return;
+    }
+    ui.visible = index < files.size();
+    if (!ui.visible)
+        return;
+    // An '&' of a path is a letter, not a mnemonic.
+    QString path = files[index];
+    path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    ui.text = QString::asprintf(res::kMenuRecentItem, index + 1, path.toUtf8().constData());
+    ui.enabled = !COstranaApp::Get()->IsRunActive();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

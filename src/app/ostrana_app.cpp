@@ -6,15 +6,20 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/about_dlg.h"
 #include "app/child_frame.h"
+#include "app/file_drop.h"
 #include "app/histogram_doc.h"
 #include "app/main_frame.h"
 #include "app/open_image.h"
 #include "app/ostrana_doc.h"
 #include "app/save_files.h"
+#include "app/panel_settings.h"
+#include "app/user_config.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
@@ -24,6 +29,7 @@
 #include "platform/qt_translations.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_settings.h"
 #include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
 
@@ -68,14 +74,29 @@ void COstranaApp::ShowStatus(std::string_view text)
                                : QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
+// Where QSettings keeps the arrangement of the windows.
+namespace {
+const QString kMainWindowKey = QStringLiteral("window/main");
+const QString kOperationPanelKey = QStringLiteral("window/operationPanel");
+const QString kResultPanelKey = QStringLiteral("window/resultPanel");
+const QString kToolBarKey = QStringLiteral("window/toolBar");
+const QString kStatusBarKey = QStringLiteral("window/statusBar");
+} // namespace
+
 bool COstranaApp::InitInstance()
 {
     platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
     platform::InstallQtTranslations(QString::fromLatin1(res::kQtLanguage));
 
+    // A file dropped on the main window or on the image goes through the open of 開く.
+    m_pFileDrop = new FileDropFilter(this, [this](const QString& path) { OpenImageFile(path); });
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         res::IDR_OSTRANATYPE, QString::fromUtf8(res::kDocString), [] { return new COstranaDoc; },
-        [] { return new CChildFrame; }, [] { return new COstranaView; }));
+        [] { return new CChildFrame; }, [this] {
+            auto* view = new COstranaView;
+            m_pFileDrop->Watch(view);
+            return view;
+        }));
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         res::IDR_OSTRANATYPE, QString::fromUtf8(res::kDocString), [] { return new HistogramDoc; },
         [] { return new HistogramFrm; }, [] { return new HistogramView; }));
@@ -86,12 +107,58 @@ bool COstranaApp::InitInstance()
         return false;
     }
     SetMainWindow(frame);
-    // The command line is ignored: no document is opened at start.
+    // Where the user left it, from the start (the panels follow once they exist).
+    bool frameShown = true;
+    userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
+    // A file named on the command line is opened by main() once the event loop runs.
     frame->show();
 
     CreateFunctionPanel();
     CreateResultPanel();
+    m_pFileDrop->Watch(frame);
+    RestoreWindowLayout();
     return true;
+}
+
+void COstranaApp::RestoreWindowLayout()
+{
+    // The analysis settings are not kept: only where the windows are and what shows.
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    if (QToolBar* bar = frame->ToolBar())
+        bar->setVisible(userconfig::ReadFlag(kToolBarKey, !bar->isHidden()));
+    frame->statusBar()->setVisible(userconfig::ReadFlag(kStatusBarKey, !frame->statusBar()->isHidden()));
+    if (auto* panel = frame->findChild<FunctionDlg*>(); panel && m_functionDlgCreated) {
+        userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible);
+        panel->ShowPanel(m_functionDlgVisible);
+    }
+    if (auto* panel = frame->findChild<ResultDlg*>(); panel && m_resultDlgCreated) {
+        userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible);
+        panel->ShowPanel(m_resultDlgVisible);
+    }
+}
+
+void COstranaApp::SaveWindowLayout()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    userconfig::SaveWindow(kMainWindowKey, frame, true);
+    if (QToolBar* bar = frame->ToolBar())
+        userconfig::WriteFlag(kToolBarKey, !bar->isHidden());
+    userconfig::WriteFlag(kStatusBarKey, !frame->statusBar()->isHidden());
+    // The panels themselves: the page pointers may stand for something in between.
+    if (m_functionDlgCreated)
+        userconfig::SaveWindow(kOperationPanelKey, frame->findChild<FunctionDlg*>(), m_functionDlgVisible);
+    if (m_resultDlgCreated)
+        userconfig::SaveWindow(kResultPanelKey, frame->findChild<ResultDlg*>(), m_resultDlgVisible);
+}
+
+void COstranaApp::ExitInstance()
+{
+    SaveWindowLayout();
+    platform::AppBase::ExitInstance();
 }
 
 void COstranaApp::CreateFunctionPanel()
@@ -160,7 +227,17 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_FILE_SAVE_IMAGE:
         savefiles::SaveImageCommand(*this, MainWindow());
         return true;
+    case res::ID_FILE_EXPORT_SETTINGS:
+        ExportSettingsCommand();
+        return true;
+    case res::ID_FILE_IMPORT_SETTINGS:
+        ImportSettingsCommand();
+        return true;
     default:
+        if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
+            OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
+            return true;
+        }
         return platform::AppBase::OnCommand(id);
     }
 }
@@ -190,16 +267,26 @@ void COstranaApp::OpenImageCommand()
     request.filter = QString::fromUtf8(res::kOpenFilter);
     request.defaultExt = QString::fromUtf8(res::kOpenDefaultExt);
     request.initialName = QString::fromUtf8(res::kOpenInitialName);
+    request.folder = userconfig::LastOpenFolder();
     std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(nullptr, request);
     if (!chosen)
         return;
+    userconfig::SetLastOpenFolder(QFileInfo(chosen->path).absolutePath());
+    OpenImageFile(chosen->path);
+}
+
+bool COstranaApp::OpenImageFile(const QString& path)
+{
+    if (IsRunActive() || path.isEmpty())
+        return false;
+    const QString fileName = QFileInfo(path).fileName();
     // The name as the file system spells it, whatever its encoding.
-    const std::vector<image::PageInfo> pages = image::ListPages(QFile::encodeName(chosen->path).toStdString());
+    const std::vector<image::PageInfo> pages = image::ListPages(QFile::encodeName(path).toStdString());
     image::DecodeOptions options;
     options.range16 = m_range16;
-    const std::optional<int> page = openimage::ChoosePage(MainWindow(), chosen->fileName, pages);
+    const std::optional<int> page = openimage::ChoosePage(MainWindow(), fileName, pages);
     if (!page)
-        return;
+        return false;
     options.page = *page;
 
     // The image window is made on first use; later opens reuse the one image view.
@@ -207,20 +294,85 @@ void COstranaApp::OpenImageCommand()
         NewImageWindow();
     COstranaView* view = FindImageView();
     if (!view)
-        return;
+        return false;
 
     // The new file is read before anything is dropped: a file that fails to load leaves the
     // image, its results and the search area as they were.
     DecodedImage image;
     image::LoadResult loaded;
-    if (!view->ReadBitmap(chosen->path, image, options, &loaded))
-        return;
+    if (!view->ReadBitmap(path, image, options, &loaded))
+        return false;
     m_flow.SetDisplay(view);
-    m_flow.ReplaceImage(std::move(image), chosen->fileName.toStdString());
-    const QString status = openimage::StatusAfterOpen(chosen->fileName, pages, options.page, options.range16,
+    m_flow.ReplaceImage(std::move(image), fileName.toStdString());
+    const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
                                                       loaded.detail);
     if (!status.isEmpty())
         ShowStatus(status.toStdString());
+    userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+void COstranaApp::OpenRecentFile(int index)
+{
+    if (IsRunActive())
+        return;
+    const QStringList files = userconfig::RecentFiles();
+    if (index < 0 || index >= files.size())
+        return;
+    const QString path = files[index];
+    if (!QFileInfo(path).isFile()) {
+        userconfig::RemoveRecentFile(path);
+        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgRecentMissing), QString(), path);
+        return;
+    }
+    OpenImageFile(path);
+}
+
+void COstranaApp::ExportSettingsCommand()
+{
+    platform::SaveFileRequest request;
+    request.caption = QString::fromUtf8(res::kMenuExportSettings);
+    request.filters = {{QString::fromUtf8(res::kSettingsFileKind), QString::fromUtf8(res::kSettingsDefaultExt)}};
+    request.initialName = QString::fromUtf8(res::kSettingsInitialName);
+    if (const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(MainWindow(), request))
+        ExportSettings(chosen->path);
+}
+
+void COstranaApp::ImportSettingsCommand()
+{
+    if (IsRunActive())
+        return;
+    platform::OpenFileRequest request;
+    request.filter = QString::fromUtf8(res::kSettingsFilter);
+    request.defaultExt = QString::fromUtf8(res::kSettingsDefaultExt);
+    if (const std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(MainWindow(), request))
+        ImportSettings(chosen->path);
+}
+
+bool COstranaApp::ExportSettings(const QString& path)
+{
+    settings::Error error;
+    if (settings::WriteFile(QFile::encodeName(path).toStdString(), panelsettings::Collect(*this), error))
+        return true;
+    platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgSettingsNotWritten), QString(),
+                         path + QStringLiteral("\n") + panelsettings::ErrorText(error));
+    return false;
+}
+
+bool COstranaApp::ImportSettings(const QString& path)
+{
+    // A run reads the panels while it works.
+    if (IsRunActive())
+        return false;
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error error;
+    if (!settings::ReadFile(QFile::encodeName(path).toStdString(), s, error)) {
+        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgSettingsNotRead), QString(),
+                             path + QStringLiteral("\n") + panelsettings::ErrorText(error));
+        return false;
+    }
+    panelsettings::Apply(*this, s);
+    return true;
 }
 
 namespace {

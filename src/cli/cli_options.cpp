@@ -4,6 +4,8 @@
 #include <climits>
 #include <string_view>
 
+#include "core/state/settings_file.h"
+
 namespace cli {
 namespace {
 
@@ -59,6 +61,7 @@ enum OptionId {
     kPage,
     kRange16,
     kOverlay,
+    kSettings,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -87,6 +90,7 @@ constexpr OptionDef kOptions[] = {
     {"--page", kPage, kForAuto | kForManual | kForInfo},
     {"--range16", kRange16, kForAuto | kForManual | kForInfo},
     {"--overlay", kOverlay, kForAuto | kForManual},
+    {"--settings", kSettings, kForAuto | kForManual | kForInfo},
 };
 
 const char* CommandName(Command c)
@@ -167,8 +171,10 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
     case kFill:
         if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 255))
             return fail("expected R,G,B with each value 0 to 255");
-        if (def.id == kTarget)
+        if (def.id == kTarget) {
             o.target = Rgb{v[0], v[1], v[2]};
+            o.targetFromSettings = false;
+        }
         else
             o.fill = Rgb{v[0], v[1], v[2]};
         return true;
@@ -176,6 +182,9 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!ParseInts(value, v, 2) || !InRange(v, 2, 1, INT_MAX))
             return fail("expected X,Y with 0 < X < width and 0 < Y < height");
         o.targetAt = Point{v[0], v[1]};
+        if (o.targetFromSettings)
+            o.target.reset();
+        o.targetFromSettings = false;
         return true;
     case kLow:
         if (!ParseInts(value, v, 3) || !InRange(v, 3, res::defaults::kLowOffsetMin, res::defaults::kLowOffsetMax))
@@ -246,6 +255,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (value.empty())
             return fail("expected a folder");
         o.overlayDir = value;
+        return true;
+    case kSettings:
+        if (value.empty())
+            return fail("expected the name of a settings file");
+        o.settingsFile = std::string(value);
         return true;
     }
     return false;
@@ -380,6 +394,30 @@ bool CheckComplete(const Options& o, std::string& error)
     }
 }
 
+// The values of a settings file as the start values of a run: the fill colour of the command's
+// mode, the target colour for auto.
+bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
+{
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error e;
+    if (!settings::ReadFile(path, s, e)) {
+        error = "--settings: " + path + ": " + settings::EnglishMessage(e);
+        return false;
+    }
+    o.low = s.low;
+    o.high = s.high;
+    o.maxCount = s.maxCount;
+    o.minCount = s.minCount;
+    o.area = s.area;
+    o.fill = o.command == Command::Auto ? s.fillAuto : s.fillManual;
+    if (o.command == Command::Auto) {
+        o.target = s.target;
+        o.targetFromSettings = true;
+    }
+    o.decode.range16 = s.range16;
+    return true;
+}
+
 } // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error)
@@ -404,6 +442,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
         return true;
     case Parsed::Options:
         break;
+    }
+    if (!o.settingsFile.empty()) {
+        // The file's values first, then every option given over them, wherever --settings
+        // stands on the line.
+        Options base;
+        base.command = o.command;
+        if (!ApplySettingsFile(o.settingsFile, base, error))
+            return false;
+        if (ParseArguments(args, base, error) != Parsed::Options)
+            return false;
+        o = std::move(base);
     }
     if (!CheckComplete(o, error))
         return false;
@@ -475,6 +524,10 @@ Options (the defaults are the program's start values):
                         the search area, as the window shows them; DIR is made if missing;
                         an image whose NAME.png an earlier image of the run already wrote
                         gets no overlay and an error
+  --settings FILE       the values of a settings file written by the program's
+                        ファイル → 設定を書き出す... (offsets, limits, search area, the fill
+                        colour of the command's mode, auto's target, the 16-bit rule) as the
+                        defaults; the other options given override them, in any order
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -39,6 +39,9 @@ struct Options {
     std::vector<std::string> images;
     // --overlay: the folder that receives NAME.png of each image; empty for none.
     std::string overlayDir;
+    // --settings FILE: the file's values are the defaults the other options override.
+    std::string settingsFile;
+    bool targetFromSettings = false; // the target came from the file: --target-at replaces it
 };
 
 // The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.

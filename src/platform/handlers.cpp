@@ -87,6 +87,8 @@ std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequ
     dialog.setNameFilter(QtFilterFromPairs(request.filter));
     if (!request.defaultExt.isEmpty())
         dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.initialName.isEmpty() && !request.initialName.contains(QLatin1Char('*')))
         dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -282,8 +284,10 @@ bool IsLockOn(const LockKeys& keys, int indicatorId)
     }
 }
 
+
 void ResetHandlers()
 {
+    g_saveFile = nullptr;
     g_messageBox = nullptr;
     g_openFile = nullptr;
     g_saveFile = nullptr;

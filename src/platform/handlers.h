@@ -27,6 +27,7 @@ struct OpenFileRequest {
     QString filter;      // in the "description|pattern||" form
     QString defaultExt;
     QString initialName;
+    QString folder; // where the dialog starts; empty: the current folder
 };
 struct OpenFileResult {
     QString path;     // full path

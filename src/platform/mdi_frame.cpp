@@ -126,6 +126,9 @@ void MdiFrameBase::UpdateMenuActions(QMenu* menu)
         action->setCheckable(ui.checkable);
         if (ui.checkable)
             action->setChecked(ui.checked);
+        if (!ui.text.isEmpty())
+            action->setText(ui.text);
+        action->setVisible(ui.visible);
     }
 }
 

@@ -3,10 +3,20 @@
 #include "platform/commands.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_settings.h"
 
 namespace res {
 
 namespace {
+// Numbered places; their texts are the files' names, set when the menu shows.
+std::vector<platform::MenuItemDef> RecentItems()
+{
+    std::vector<platform::MenuItemDef> items;
+    for (int i = 0; i < kRecentFileCount; ++i)
+        items.push_back(platform::MenuItemDef{kMenuRecentNone, ID_FILE_RECENT_FIRST + i});
+    return items;
+}
+
 platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
 {
     using platform::MenuItemDef;
@@ -16,7 +26,11 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
             {kMenuFile, {MenuItemDef{kMenuOpen, openCommand}, MenuItemDef{"", 0},
                          MenuItemDef{kMenuExit, platform::ID_APP_EXIT}, MenuItemDef{"", 0},
                          MenuItemDef{kMenuSaveResults, ID_FILE_SAVE_RESULTS},
-                         MenuItemDef{kMenuSaveImage, ID_FILE_SAVE_IMAGE}}},
+                         MenuItemDef{kMenuSaveImage, ID_FILE_SAVE_IMAGE},
+                         MenuItemDef{"", 0},
+                         MenuItemDef{kMenuExportSettings, ID_FILE_EXPORT_SETTINGS},
+                         MenuItemDef{kMenuImportSettings, ID_FILE_IMPORT_SETTINGS},
+                         MenuItemDef{kMenuRecentFiles, 0, RecentItems()}}},
             {kMenuView, {MenuItemDef{kMenuToolbar, platform::ID_VIEW_TOOLBAR},
                          MenuItemDef{kMenuStatusBar, platform::ID_VIEW_STATUS_BAR},
                          MenuItemDef{kMenuOperationPanel, ID_VIEW_FUNCTION_PANEL},

@@ -30,6 +30,11 @@ inline constexpr int ID_RANGE16_FIXED = 32781;
 // ファイル → 結果を保存, 画像を保存, in both menus
 inline constexpr int ID_FILE_SAVE_RESULTS = 32790;
 inline constexpr int ID_FILE_SAVE_IMAGE = 32791;
+// ファイル → 設定を書き出す... / 設定を読み込む... and the recent files, in both menus
+inline constexpr int ID_FILE_EXPORT_SETTINGS = 32840;
+inline constexpr int ID_FILE_IMPORT_SETTINGS = 32841;
+inline constexpr int ID_FILE_RECENT_FIRST = 32842; // .. ID_FILE_RECENT_FIRST + kRecentFileCount - 1
+inline constexpr int kRecentFileCount = 8;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

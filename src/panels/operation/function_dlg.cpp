@@ -223,6 +223,28 @@ void FunctionDlg::OnClose()
     hide();
 }
 
+void FunctionDlg::SetToleranceOffsets(int lowR, int highR, int lowG, int highG, int lowB, int highB)
+{
+    const std::pair<QSlider*, int> positions[] = {{m_sliderLowR, lowR}, {m_sliderHighR, highR},
+                                                  {m_sliderLowG, lowG}, {m_sliderHighG, highG},
+                                                  {m_sliderLowB, lowB}, {m_sliderHighB, highB}};
+    for (const auto& [slider, value] : positions) {
+        if (!slider)
+            continue;
+        const QSignalBlocker blocker(slider);
+        slider->setValue(value);
+    }
+    // The members and range texts follow the sliders as after the user's scroll.
+    OnHScroll(0);
+}
+
+void FunctionDlg::SetMaskPixelLimits(int maxCount, int minCount)
+{
+    m_maxPixelCount = maxCount;
+    m_minPixelCount = minCount;
+    UpdateData(false);
+}
+
 bool FunctionDlg::IsAreaEntryOn() { return m_areaEntry == 1; }
 
 void FunctionDlg::GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB,

@@ -81,9 +81,13 @@ void TAB_DLG1::OnSetFillColor()
 {
     // The dialog starts on black every time, not on the current colour.
     const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
-    if (!chosen)
-        return;
-    m_fillColor = *chosen;
+    if (chosen)
+        SetFillColor(*chosen);
+}
+
+void TAB_DLG1::SetFillColor(COLORREF color)
+{
+    m_fillColor = color;
     m_fillBrush = QBrush(platform::ColorFromRef(m_fillColor));
     SetControlText(res::IDC_PAGE1_FILL_TEXT, ColorText(m_fillColor));
     OnCtlColor();

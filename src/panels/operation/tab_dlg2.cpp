@@ -115,9 +115,13 @@ void TAB_DLG2::OnTargetPickClicked()
 void TAB_DLG2::OnSetFillColor()
 {
     const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
-    if (!chosen)
-        return;
-    m_fillColor = *chosen;
+    if (chosen)
+        SetFillColor(*chosen);
+}
+
+void TAB_DLG2::SetFillColor(COLORREF color)
+{
+    m_fillColor = color;
     m_fillBrush = QBrush(platform::ColorFromRef(m_fillColor));
     SetControlText(res::IDC_PAGE2_FILL_TEXT, ColorText(m_fillColor));
     OnCtlColor();

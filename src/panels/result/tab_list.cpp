@@ -158,11 +158,21 @@ void Tab_List::OnSetColor()
 {
     // The dialog starts on black, not on the current colour, and has no owner.
     const std::optional<std::uint32_t> chosen = platform::ChooseColor(nullptr, 0);
-    if (!chosen)
-        return;
-    m_selColor = *chosen;
+    if (chosen)
+        SetSelectionColor(*chosen);
+}
+
+void Tab_List::SetSelectionColor(COLORREF color)
+{
+    m_selColor = color;
     PaintSwatch();
     update();
+}
+
+void Tab_List::SetLabelShown(bool shown)
+{
+    m_showLabels = shown ? 1 : 0;
+    UpdateData(false);
 }
 
 void Tab_List::OnListClick(int /*id*/)
