@@ -9,6 +9,8 @@
 #include "res/menus.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "view/ostrana_view.h"
+#include "view/view_zoom.h"
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
@@ -55,6 +57,19 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
                                                                      : image::Range16Kind::Fixed;
         ui.checkable = true;
         ui.checked = app->Range16Rule().kind == kind;
+        break;
+    }
+    case res::ID_VIEW_ZOOM_IN:
+    case res::ID_VIEW_ZOOM_OUT:
+    case res::ID_VIEW_ZOOM_ACTUAL:
+    case res::ID_VIEW_ZOOM_FIT: {
+        // While a view shows an image, and no step beyond the ends.
+        const COstranaView* view = app->FindImageView();
+        ui.enabled = view && view->HoldsImage();
+        if (ui.enabled && id == res::ID_VIEW_ZOOM_IN)
+            ui.enabled = view->Zoom() < zoom::kMax;
+        if (ui.enabled && id == res::ID_VIEW_ZOOM_OUT)
+            ui.enabled = view->Zoom() > zoom::kMin;
         break;
     }
     default:

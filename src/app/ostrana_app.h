@@ -53,6 +53,8 @@ public:
     void OnHelp();
     void ToggleFunctionPanel();
     void ToggleResultPanel();
+    // 拡大, 縮小, 等倍 and ウィンドウに合わせる on the image view.
+    void ZoomCommand(int id);
 
 private:
     void Report(std::string_view text, std::string_view caption) override;

@@ -27,6 +27,11 @@ inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
 inline constexpr int ID_RANGE16_AUTO = 32779;
 inline constexpr int ID_RANGE16_FULL = 32780;
 inline constexpr int ID_RANGE16_FIXED = 32781;
+// 表示 → the image window's zoom, in both menus
+inline constexpr int ID_VIEW_ZOOM_IN = 32840;
+inline constexpr int ID_VIEW_ZOOM_OUT = 32841;
+inline constexpr int ID_VIEW_ZOOM_ACTUAL = 32842;
+inline constexpr int ID_VIEW_ZOOM_FIT = 32843;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

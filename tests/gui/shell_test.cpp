@@ -101,6 +101,8 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
         {"表示(&V)", "ツール バー(&T)", 59392}, {"表示(&V)", "ステータス バー(&S)", 59393},
         {"表示(&V)", "操作パネル", 32775}, {"表示(&V)", "結果表示パネル", 32776},
         {"表示(&V)", "16ビット画像の変換", 0},
+        {"表示(&V)", "拡大\tCtrl++", 32840}, {"表示(&V)", "縮小\tCtrl+-", 32841},
+        {"表示(&V)", "等倍\tCtrl+0", 32842}, {"表示(&V)", "ウィンドウに合わせる", 32843},
         {"ヘルプ(&H)", "バージョン情報 Ostrana(&A)...", 57664}, {"ヘルプ(&H)", "Ostrana Help", 32777},
     };
     const std::vector<MenuRow> rows = MenuRows(frame.menuBar());
@@ -166,7 +168,8 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
             ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
             EXPECT_EQ(pane->text(), "") << top->text().toStdString();
             for (QAction* item : menu->actions()) {
-                if (item->isSeparator())
+                // A disabled item cannot be selected (the zoom items while no image shows).
+                if (item->isSeparator() || !item->isEnabled())
                     continue;
                 QTest::mouseMove(menu, menu->actionGeometry(item).center());
                 ASSERT_EQ(menu->activeAction(), item);
