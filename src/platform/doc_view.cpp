@@ -335,6 +335,10 @@ void DocTemplate::RemoveDocument(Document* doc)
     if (it == m_documents.end())
         return;
     m_documents.erase(it);
+    // The frame announces its end before its children go: its views outlive the document by a
+    // moment and must not reach back into it.
+    for (View* view : doc->m_views)
+        view->m_pDocument = nullptr;
     delete doc;
 }
 
