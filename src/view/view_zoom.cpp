@@ -17,6 +17,23 @@ std::uint32_t Shown(const std::uint32_t* row, const int* labels, int selected, s
 {
     return labels && labels[x] == selected ? highlight : row[x];
 }
+// Adds one image row to the sums of the screen pixels [runBegin, runEnd), each over its columns.
+template <bool WithLabels>
+void SumRow(const std::uint32_t* row, const int* labels, int selected, std::uint32_t highlight, const int* begin,
+            const int* end, int runBegin, int runEnd, std::uint64_t* sumsRB, std::uint32_t* sumsG)
+{
+    for (int dx = runBegin; dx < runEnd; ++dx) {
+        std::uint64_t rb = 0;
+        std::uint32_t g = 0;
+        for (int x = begin[dx]; x < end[dx]; ++x) {
+            const std::uint32_t p = WithLabels && labels[x] == selected ? highlight : row[x];
+            rb += static_cast<std::uint64_t>(p & 0xFF0000u) << 16 | (p & 0xFFu);
+            g += p & 0xFF00u;
+        }
+        sumsRB[dx - runBegin] += rb;
+        sumsG[dx - runBegin] += g;
+    }
+}
 } // namespace
 
 double Clamp(double zoom)
@@ -118,40 +135,36 @@ bool ScaleToScreen(const Source& source, double zoom, int left, int top, int wid
         return true;
     }
 
-    // Below 1:1: per screen pixel the sums of its square of image pixels.
+    // Below 1:1: per screen pixel the sums of its square of image pixels, red and blue in the
+    // two halves of one 64-bit sum (a square holds at most 17 x 17 pixels).
     const std::size_t run = static_cast<std::size_t>(runEnd - runBegin);
-    auto sums = buffers::Allocate<std::uint32_t>(run * 3);
-    if (!sums)
+    auto sumsRB = buffers::Allocate<std::uint64_t>(run);
+    auto sumsG = buffers::Allocate<std::uint32_t>(run);
+    if (!sumsRB || !sumsG)
         return false;
     for (int dy = 0; dy < height; ++dy) {
         const int y0 = std::max(ScreenToImage(top + dy, zoom), 0);
         const int y1 = std::min(ScreenToImage(top + dy + 1, zoom), source.height);
         if (y0 >= y1)
             continue;
-        std::fill(sums.get(), sums.get() + run * 3, 0u);
+        std::fill(sumsRB.get(), sumsRB.get() + run, std::uint64_t{0});
+        std::fill(sumsG.get(), sumsG.get() + run, 0u);
         for (int y = y0; y < y1; ++y) {
             const std::uint32_t* row = source.bits + static_cast<std::ptrdiff_t>(y) * source.stride;
-            const int* rowLabels = labels ? labels + static_cast<std::ptrdiff_t>(y) * source.width : nullptr;
-            std::uint32_t* sum = sums.get();
-            for (int dx = runBegin; dx < runEnd; ++dx, sum += 3) {
-                std::uint32_t r = 0, g = 0, b = 0;
-                for (int x = begin[dx]; x < end[dx]; ++x) {
-                    const std::uint32_t p = Shown(row, rowLabels, source.selected, source.highlight, x);
-                    r += (p >> 16) & 0xFF;
-                    g += (p >> 8) & 0xFF;
-                    b += p & 0xFF;
-                }
-                sum[0] += r;
-                sum[1] += g;
-                sum[2] += b;
-            }
+            if (labels)
+                SumRow<true>(row, labels + static_cast<std::ptrdiff_t>(y) * source.width, source.selected,
+                             source.highlight, begin.get(), end.get(), runBegin, runEnd, sumsRB.get(), sumsG.get());
+            else
+                SumRow<false>(row, nullptr, 0, 0, begin.get(), end.get(), runBegin, runEnd, sumsRB.get(), sumsG.get());
         }
         std::uint32_t* line = out + static_cast<std::ptrdiff_t>(dy) * outStride;
-        const std::uint32_t* sum = sums.get();
-        for (int dx = runBegin; dx < runEnd; ++dx, sum += 3) {
+        for (int dx = runBegin; dx < runEnd; ++dx) {
+            const std::size_t k = static_cast<std::size_t>(dx - runBegin);
             const std::uint32_t n = static_cast<std::uint32_t>((end[dx] - begin[dx]) * (y1 - y0));
-            line[dx] = 0xFF000000u | ((sum[0] + n / 2) / n) << 16 | ((sum[1] + n / 2) / n) << 8 |
-                       ((sum[2] + n / 2) / n);
+            const std::uint32_t r = static_cast<std::uint32_t>(sumsRB[k] >> 32);
+            const std::uint32_t b = static_cast<std::uint32_t>(sumsRB[k] & 0xFFFFFFFFu);
+            const std::uint32_t g = sumsG[k] >> 8;
+            line[dx] = 0xFF000000u | ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
         }
     }
     return true;
