@@ -12,6 +12,8 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/strings_settings.h"
+#include "view/ostrana_view.h"
+#include "view/view_zoom.h"
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
@@ -69,6 +71,19 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
     case res::ID_FILE_IMPORT_SETTINGS:
         ui.enabled = !app->IsRunActive();
         break;
+    case res::ID_VIEW_ZOOM_IN:
+    case res::ID_VIEW_ZOOM_OUT:
+    case res::ID_VIEW_ZOOM_ACTUAL:
+    case res::ID_VIEW_ZOOM_FIT: {
+        // While a view shows an image, and no step beyond the ends.
+        const COstranaView* view = app->FindImageView();
+        ui.enabled = view && view->HoldsImage();
+        if (ui.enabled && id == res::ID_VIEW_ZOOM_IN)
+            ui.enabled = view->Zoom() < zoom::kMax;
+        if (ui.enabled && id == res::ID_VIEW_ZOOM_OUT)
+            ui.enabled = view->Zoom() > zoom::kMin;
+        break;
+    }
     default:
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             UpdateRecentFileItem(id - res::ID_FILE_RECENT_FIRST, ui);

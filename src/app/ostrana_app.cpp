@@ -233,6 +233,13 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_FILE_IMPORT_SETTINGS:
         ImportSettingsCommand();
         return true;
+    // The zoom belongs to the image view; nothing while no view shows an image.
+    case res::ID_VIEW_ZOOM_IN:
+    case res::ID_VIEW_ZOOM_OUT:
+    case res::ID_VIEW_ZOOM_ACTUAL:
+    case res::ID_VIEW_ZOOM_FIT:
+        ZoomCommand(id);
+        return true;
     default:
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
@@ -423,6 +430,29 @@ void COstranaApp::RunAutomaticRecognition()
     // Queued: the run was started from a button of a panel that goes with the main window.
     if (QWidget* frame = MainWindow())
         QTimer::singleShot(0, frame, [frame] { frame->close(); });
+}
+
+void COstranaApp::ZoomCommand(int id)
+{
+    COstranaView* view = FindImageView();
+    if (!view || !view->HoldsImage())
+        return;
+    switch (id) {
+    case res::ID_VIEW_ZOOM_IN:
+        view->ZoomIn();
+        break;
+    case res::ID_VIEW_ZOOM_OUT:
+        view->ZoomOut();
+        break;
+    case res::ID_VIEW_ZOOM_ACTUAL:
+        view->ZoomActualSize();
+        break;
+    case res::ID_VIEW_ZOOM_FIT:
+        view->ZoomToFit();
+        break;
+    default:
+        break;
+    }
 }
 
 void COstranaApp::OnAppAbout()

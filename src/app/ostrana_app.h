@@ -54,6 +54,8 @@ public:
     void OnHelp();
     void ToggleFunctionPanel();
     void ToggleResultPanel();
+    // 拡大, 縮小, 等倍 and ウィンドウに合わせる on the image view.
+    void ZoomCommand(int id);
 
     // Opens an image file as 開く does once a file is chosen (from the dialog, a drop, the
     // command line or the recent files): the page choice and the 16-bit rule apply, and a file

@@ -38,7 +38,11 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuRange16, 0,
                                      {MenuItemDef{kMenuRange16Auto, ID_RANGE16_AUTO},
                                       MenuItemDef{kMenuRange16Full, ID_RANGE16_FULL},
-                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}}}},
+                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}},
+                         MenuItemDef{kMenuZoomIn, ID_VIEW_ZOOM_IN},
+                         MenuItemDef{kMenuZoomOut, ID_VIEW_ZOOM_OUT},
+                         MenuItemDef{kMenuZoomActual, ID_VIEW_ZOOM_ACTUAL},
+                         MenuItemDef{kMenuZoomFit, ID_VIEW_ZOOM_FIT}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};
@@ -66,6 +70,7 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Ctrl+C", ID_EDIT_COPY},      {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
+        {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
     };
     return table;
 }

@@ -35,6 +35,11 @@ inline constexpr int ID_FILE_EXPORT_SETTINGS = 32840;
 inline constexpr int ID_FILE_IMPORT_SETTINGS = 32841;
 inline constexpr int ID_FILE_RECENT_FIRST = 32842; // .. ID_FILE_RECENT_FIRST + kRecentFileCount - 1
 inline constexpr int kRecentFileCount = 8;
+// 表示 → the image window's zoom, in both menus
+inline constexpr int ID_VIEW_ZOOM_IN = 32860;
+inline constexpr int ID_VIEW_ZOOM_OUT = 32861;
+inline constexpr int ID_VIEW_ZOOM_ACTUAL = 32862;
+inline constexpr int ID_VIEW_ZOOM_FIT = 32863;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

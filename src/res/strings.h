@@ -31,6 +31,11 @@ inline constexpr const char kMenuRange16[] = "16ビット画像の変換";
 inline constexpr const char kMenuRange16Auto[] = "自動 (最小〜最大)";
 inline constexpr const char kMenuRange16Full[] = "全範囲 (0〜65535)";
 inline constexpr const char kMenuRange16Fixed[] = "範囲を指定...";
+// The zoom items; the key after the tab shows at the item's right.
+inline constexpr const char kMenuZoomIn[] = "拡大\tCtrl++";
+inline constexpr const char kMenuZoomOut[] = "縮小\tCtrl+-";
+inline constexpr const char kMenuZoomActual[] = "等倍\tCtrl+0";
+inline constexpr const char kMenuZoomFit[] = "ウィンドウに合わせる";
 inline constexpr const char kMenuHelp[] = "ヘルプ(&H)";
 inline constexpr const char kMenuAbout[] = "バージョン情報 Ostrana(&A)...";
 inline constexpr const char kMenuHelpTopics[] = "Ostrana Help";

@@ -105,6 +105,8 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
         {"表示(&V)", "ツール バー(&T)", 59392}, {"表示(&V)", "ステータス バー(&S)", 59393},
         {"表示(&V)", "操作パネル", 32775}, {"表示(&V)", "結果表示パネル", 32776},
         {"表示(&V)", "16ビット画像の変換", 0},
+        {"表示(&V)", "拡大\tCtrl++", 32860}, {"表示(&V)", "縮小\tCtrl+-", 32861},
+        {"表示(&V)", "等倍\tCtrl+0", 32862}, {"表示(&V)", "ウィンドウに合わせる", 32863},
         {"ヘルプ(&H)", "バージョン情報 Ostrana(&A)...", 57664}, {"ヘルプ(&H)", "Ostrana Help", 32777},
     };
     const std::vector<MenuRow> rows = MenuRows(frame.menuBar());
@@ -170,7 +172,7 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
             ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
             EXPECT_EQ(pane->text(), "") << top->text().toStdString();
             for (QAction* item : menu->actions()) {
-                // A disabled item (nothing to save yet) takes no selection.
+                // A disabled item takes no selection (nothing to save yet, no image to zoom).
                 if (item->isSeparator() || !item->isEnabled())
                     continue;
                 QTest::mouseMove(menu, menu->actionGeometry(item).center());
