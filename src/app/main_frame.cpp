@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 
 #include "app/ostrana_app.h"
+#include "app/ui_language.h"
 #include "platform/commands.h"
 #include "res/icons.h"
 #include "res/menus.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/tr.h"
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
@@ -16,14 +18,14 @@ CMainFrame::~CMainFrame() = default;
 bool CMainFrame::LoadFrame()
 {
     setWindowIcon(res::ApplicationIcon());
-    SetAppTitle(QString::fromUtf8(res::kAppTitle));
+    SetAppTitle(res::Tr(res::kAppTitle));
     SetMenus(res::MainMenu(), res::DocumentMenu());
     SetAccelerators(res::Accelerators());
     CreateToolBar(platform::ID_VIEW_TOOLBAR, res::ToolBarButtons(), res::AboutToolButtonImage());
-    CreateStatusBar(QString::fromUtf8(res::kStatusReady),
-                    {{platform::ID_INDICATOR_CAPS, QString::fromUtf8(res::kIndicatorCaps)},
-                     {platform::ID_INDICATOR_NUM, QString::fromUtf8(res::kIndicatorNum)},
-                     {platform::ID_INDICATOR_SCRL, QString::fromUtf8(res::kIndicatorScroll)}});
+    CreateStatusBar(res::Tr(res::kStatusReady),
+                    {{platform::ID_INDICATOR_CAPS, res::Tr(res::kIndicatorCaps)},
+                     {platform::ID_INDICATOR_NUM, res::Tr(res::kIndicatorNum)},
+                     {platform::ID_INDICATOR_SCRL, res::Tr(res::kIndicatorScroll)}});
     setGeometry(0, 0, 950, 720);
     move(0, 0);
     return true;
@@ -57,6 +59,13 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
         ui.checked = app->Range16Rule().kind == kind;
         break;
     }
+    // The language kept for the next start, which is the one shown unless --lang chose another.
+    case res::ID_LANGUAGE_JAPANESE:
+    case res::ID_LANGUAGE_ENGLISH:
+        ui.checkable = true;
+        ui.checked = uilang::StoredLanguage() ==
+                     QLatin1String(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
+        break;
     default:
         platform::MdiFrameBase::OnUpdateCommand(id, ui);
         break;

@@ -13,6 +13,7 @@
 #include "app/histogram_doc.h"
 #include "app/main_frame.h"
 #include "app/open_image.h"
+#include "app/ui_language.h"
 #include "app/ostrana_doc.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
@@ -23,6 +24,7 @@
 #include "platform/qt_translations.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/tr.h"
 #include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
 
@@ -53,8 +55,8 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
     QWidget* owner = FindImageView();
     if (!owner)
         owner = MainWindow();
-    platform::MessageBox(owner, QString::fromUtf8(text.data(), static_cast<int>(text.size())),
-                         QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    // The core reports table texts; they are shown in the language installed.
+    platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()));
 }
 
 void COstranaApp::ShowStatus(std::string_view text)
@@ -69,8 +71,8 @@ void COstranaApp::ShowStatus(std::string_view text)
 
 bool COstranaApp::InitInstance()
 {
-    platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
-    platform::InstallQtTranslations(QString::fromLatin1(res::kQtLanguage));
+    uilang::ApplyLanguage(uilang::StartLanguage());
+    platform::Dialog::SetIntegerMessage(res::Tr(res::kMsgEnterInteger));
 
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         res::IDR_OSTRANATYPE, QString::fromUtf8(res::kDocString), [] { return new COstranaDoc; },
@@ -153,6 +155,10 @@ bool COstranaApp::OnCommand(int id)
         if (const auto rule = openimage::AskFixedRange(MainWindow(), m_range16))
             m_range16 = *rule;
         return true;
+    case res::ID_LANGUAGE_JAPANESE:
+    case res::ID_LANGUAGE_ENGLISH:
+        ChooseLanguage(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
+        return true;
     default:
         return platform::AppBase::OnCommand(id);
     }
@@ -180,7 +186,7 @@ void COstranaApp::OpenImageCommand()
     if (IsRunActive())
         return;
     platform::OpenFileRequest request;
-    request.filter = QString::fromUtf8(res::kOpenFilter);
+    request.filter = res::Tr(res::kOpenFilter);
     request.defaultExt = QString::fromUtf8(res::kOpenDefaultExt);
     request.initialName = QString::fromUtf8(res::kOpenInitialName);
     std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(nullptr, request);
@@ -278,12 +284,24 @@ void COstranaApp::OnHelp()
     // installed program finds it in the data folder instead (share/ostrana beside bin/).
     const QString folder = ProgramFolder();
     QDir::setCurrent(folder);
-    QString file = QString::fromUtf8(res::kHelpFile);
+    QString file = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
+                                         ? res::kHelpFileEnglish
+                                         : res::kHelpFile);
     const QString installed =
         QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
     if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
         file = installed;
     platform::HelpWindow::Instance()->ShowDocument(file);
+}
+
+void COstranaApp::ChooseLanguage(const char* language)
+{
+    // The windows are built from their texts once, so a new language is kept for the next start
+    // rather than applied to the windows already made.
+    const QString chosen = QString::fromLatin1(language);
+    uilang::StoreLanguage(chosen);
+    if (chosen != uilang::CurrentLanguage())
+        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgLanguageNextStart), res::Tr(res::kAppTitle));
 }
 
 void COstranaApp::ToggleFunctionPanel()

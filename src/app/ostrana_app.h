@@ -53,6 +53,8 @@ public:
     void OnHelp();
     void ToggleFunctionPanel();
     void ToggleResultPanel();
+    // 表示 → 言語: keeps `language` ("ja", "en") for the next start and says so.
+    void ChooseLanguage(const char* language);
 
 private:
     void Report(std::string_view text, std::string_view caption) override;

@@ -22,7 +22,10 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuRange16, 0,
                                      {MenuItemDef{kMenuRange16Auto, ID_RANGE16_AUTO},
                                       MenuItemDef{kMenuRange16Full, ID_RANGE16_FULL},
-                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}}}},
+                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}},
+                         MenuItemDef{kMenuLanguage, 0,
+                                     {MenuItemDef{kMenuLanguageJapanese, ID_LANGUAGE_JAPANESE},
+                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};

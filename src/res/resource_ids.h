@@ -27,6 +27,9 @@ inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
 inline constexpr int ID_RANGE16_AUTO = 32779;
 inline constexpr int ID_RANGE16_FULL = 32780;
 inline constexpr int ID_RANGE16_FIXED = 32781;
+// 表示 → 言語 / Language, in both menus
+inline constexpr int ID_LANGUAGE_JAPANESE = 32782;
+inline constexpr int ID_LANGUAGE_ENGLISH = 32783;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

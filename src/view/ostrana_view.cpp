@@ -16,6 +16,7 @@
 #include "core/recognition/primitives.h"
 #include "res/defaults.h"
 #include "res/strings.h"
+#include "res/tr.h"
 
 namespace {
 constexpr int kAreaTimerId = 100;
@@ -89,8 +90,8 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const imag
     const char* text =
         loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
     // The reason goes below the message; the memory message is its own reason.
-    const QString reason = QString::fromUtf8(image::ReasonText(loaded.reason));
-    const QString message = QString::fromUtf8(text);
+    const QString reason = res::Tr(image::ReasonText(loaded.reason));
+    const QString message = res::Tr(text);
     platform::MessageBox(this, message, QString(), reason == message ? QString() : reason);
     return false;
 }

@@ -181,7 +181,8 @@ TEST_F(OpenImageTest, TheRuleIsAMenuSettingKeptForTheSession)
         SCOPED_TRACE(pass == 0 ? "main menu" : "document menu");
         QMenu* view = Popup(Frame().menuBar(), "表示(&V)");
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->actions().back()->text(), "16ビット画像の変換");
+        ASSERT_GE(view->actions().size(), 5);
+        ASSERT_EQ(view->actions().at(4)->text(), "16ビット画像の変換");
         ASSERT_NE(RuleMenu(), nullptr);
         QStringList items;
         for (QAction* a : RuleMenu()->actions())

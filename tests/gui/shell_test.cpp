@@ -100,7 +100,7 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
         {"ファイル(&F)", "アプリケーションの終了(&X)", 57665},
         {"表示(&V)", "ツール バー(&T)", 59392}, {"表示(&V)", "ステータス バー(&S)", 59393},
         {"表示(&V)", "操作パネル", 32775}, {"表示(&V)", "結果表示パネル", 32776},
-        {"表示(&V)", "16ビット画像の変換", 0},
+        {"表示(&V)", "16ビット画像の変換", 0}, {"表示(&V)", "言語 / Language", 0},
         {"ヘルプ(&H)", "バージョン情報 Ostrana(&A)...", 57664}, {"ヘルプ(&H)", "Ostrana Help", 32777},
     };
     const std::vector<MenuRow> rows = MenuRows(frame.menuBar());

@@ -39,6 +39,8 @@ protected:
     // Opens `path` through the image window's open command (or the main menu's while no
     // window exists). Returns whether an image is loaded afterwards.
     bool OpenThroughMenu(const QString& path);
+    // Ends the program and starts it again, as a user would (the handlers above stay).
+    void Restart();
     // Lets queued events (repaints, timers due) run.
     static void ProcessEvents(int milliseconds = 0);
 
