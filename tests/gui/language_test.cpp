@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -30,6 +31,7 @@
 #include "res/dialog_mode_pages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
 
 namespace {
@@ -200,14 +202,18 @@ struct MessageCase {
     QString openFailed;
     QString notFound;
     QString regionLimit;
+    QString maskZero;
+    QString outsideImage; // the status line the core composes
 };
 
 TEST_F(LanguageTest, MessageBoxesSpeakTheLanguage)
 {
     const std::vector<MessageCase> cases = {
-        {"ja", "bitmapハンドル取得に失敗しました", "ファイルが見つかりません。", "領域数が上限(1000)に達しました"},
+        {"ja", "bitmapハンドル取得に失敗しました", "ファイルが見つかりません。", "領域数が上限(1000)に達しました",
+         "マスク領域は0でした", "クリックした点は画像の端か外です"},
         {"en", "Failed to get the bitmap handle", "The file was not found.",
-         "The number of regions reached the limit (1000)"},
+         "The number of regions reached the limit (1000)", "The mask region was 0",
+         "The clicked point is on the edge of the image or outside it"},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.language);
@@ -221,6 +227,23 @@ TEST_F(LanguageTest, MessageBoxesSpeakTheLanguage)
         ReportMessage(res::kMsgRegionLimit, "");
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].text, c.regionLimit);
+
+        // A Mode 1 click in the image's left column is refused: the message box and the status
+        // line that says why.
+        QImage white(40, 30, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        ASSERT_TRUE(OpenThroughMenu(WriteBmp(white, QStringLiteral("white.bmp"))));
+        Panel<TAB_DLG1>()->controlAs<QAbstractButton>(res::IDC_PAGE1_START)->click();
+        messages.clear();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const QPoint at(0, 15);
+            QMouseEvent event(type, QPointF(at), QPointF(View()->mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(View(), &event);
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.maskZero);
+        EXPECT_EQ(Frame().MessagePane()->text(), c.outsideImage);
     }
 }
 
