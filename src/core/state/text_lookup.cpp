@@ -10,7 +10,7 @@ std::string LookupText(const char* text)
 {
     if (!text)
         return std::string();
-    // A lookup that cannot answer (no memory for the string) leaves the text as it is.
+    // Without memory for the string the line stays empty rather than an exception leaving.
     try {
         return g_lookup ? g_lookup(text) : std::string(text);
     } catch (...) {
