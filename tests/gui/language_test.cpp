@@ -22,15 +22,18 @@
 #include "app/main_frame.h"
 #include "app/ui_language.h"
 #include "core/state/message_reporter.h"
+#include "core/state/text_lookup.h"
 #include "gui/support/app_fixture.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/operation/tab_dlg1.h"
 #include "panels/operation/tab_dlg2.h"
 #include "panels/result/result_dlg.h"
 #include "platform/help_window.h"
+#include "platform/ui_text.h"
 #include "res/dialog_mode_pages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/tr.h"
 #include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
 
@@ -155,6 +158,20 @@ TEST_F(LanguageTest, JapaneseWhateverTheLocaleAndQtsDialogsFollow)
     StartIn("en");
     EXPECT_EQ(uilang::CurrentLanguage(), "en");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+TEST_F(LanguageTest, ATextWithoutATranslationShowsAsItIsInEnglish)
+{
+    StartIn("en");
+    // A text added to the tables and not yet translated: Japanese, through both routes.
+    const char* fresh = "まだ訳されていない新しい文";
+    EXPECT_EQ(res::Tr(fresh), QString::fromUtf8(fresh));
+    EXPECT_EQ(platform::UiText(fresh), QString::fromUtf8(fresh));
+    EXPECT_EQ(QString::fromStdString(LookupText(fresh)), QString::fromUtf8(fresh));
+    // The same routes translate what the file holds.
+    EXPECT_EQ(res::Tr(res::kMenuOpen), "Open");
+    EXPECT_EQ(platform::UiText(res::kMenuOpen), "Open");
+    EXPECT_EQ(QString::fromStdString(LookupText(res::kStatusOutsideArea)), "The clicked point is outside the search area");
 }
 
 struct PanelCase {
