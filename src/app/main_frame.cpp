@@ -6,6 +6,7 @@
 #include "app/ostrana_app.h"
 #include "app/save_files.h"
 #include "app/user_config.h"
+#include "app/ui_language.h"
 #include "platform/commands.h"
 #include "res/icons.h"
 #include "res/menus.h"
@@ -14,6 +15,7 @@
 #include "res/strings_settings.h"
 #include "view/ostrana_view.h"
 #include "view/view_zoom.h"
+#include "res/tr.h"
 
 CMainFrame::CMainFrame() = default;
 CMainFrame::~CMainFrame() = default;
@@ -21,14 +23,14 @@ CMainFrame::~CMainFrame() = default;
 bool CMainFrame::LoadFrame()
 {
     setWindowIcon(res::ApplicationIcon());
-    SetAppTitle(QString::fromUtf8(res::kAppTitle));
+    SetAppTitle(res::Tr(res::kAppTitle));
     SetMenus(res::MainMenu(), res::DocumentMenu());
     SetAccelerators(res::Accelerators());
     CreateToolBar(platform::ID_VIEW_TOOLBAR, res::ToolBarButtons(), res::AboutToolButtonImage());
-    CreateStatusBar(QString::fromUtf8(res::kStatusReady),
-                    {{platform::ID_INDICATOR_CAPS, QString::fromUtf8(res::kIndicatorCaps)},
-                     {platform::ID_INDICATOR_NUM, QString::fromUtf8(res::kIndicatorNum)},
-                     {platform::ID_INDICATOR_SCRL, QString::fromUtf8(res::kIndicatorScroll)}});
+    CreateStatusBar(res::Tr(res::kStatusReady),
+                    {{platform::ID_INDICATOR_CAPS, res::Tr(res::kIndicatorCaps)},
+                     {platform::ID_INDICATOR_NUM, res::Tr(res::kIndicatorNum)},
+                     {platform::ID_INDICATOR_SCRL, res::Tr(res::kIndicatorScroll)}});
     setGeometry(0, 0, 950, 720);
     move(0, 0);
     return true;
@@ -84,6 +86,13 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
             ui.enabled = view->Zoom() > zoom::kMin;
         break;
     }
+    // The language kept for the next start, which is the one shown unless --lang chose another.
+    case res::ID_LANGUAGE_JAPANESE:
+    case res::ID_LANGUAGE_ENGLISH:
+        ui.checkable = true;
+        ui.checked = uilang::StoredLanguage() ==
+                     QLatin1String(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
+        break;
     default:
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             UpdateRecentFileItem(id - res::ID_FILE_RECENT_FIRST, ui);
@@ -101,7 +110,7 @@ void CMainFrame::UpdateRecentFileItem(int index, platform::CmdUI& ui)
         // The first place says the list is empty.
         ui.visible = index == 0;
         ui.enabled = false;
-        ui.text = QString::fromUtf8(res::kMenuRecentNone);
+        ui.text = res::Tr(res::kMenuRecentNone);
         return;
     }
     ui.visible = index < files.size();

@@ -20,16 +20,17 @@
 #include "app/save_files.h"
 #include "app/panel_settings.h"
 #include "app/user_config.h"
+#include "app/ui_language.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
-#include "platform/qt_translations.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/strings_settings.h"
+#include "res/tr.h"
 #include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
 
@@ -60,8 +61,8 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
     QWidget* owner = FindImageView();
     if (!owner)
         owner = MainWindow();
-    platform::MessageBox(owner, QString::fromUtf8(text.data(), static_cast<int>(text.size())),
-                         QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    // The core reports table texts; they are shown in the language installed.
+    platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()));
 }
 
 void COstranaApp::ShowStatus(std::string_view text)
@@ -85,8 +86,8 @@ const QString kStatusBarKey = QStringLiteral("window/statusBar");
 
 bool COstranaApp::InitInstance()
 {
-    platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
-    platform::InstallQtTranslations(QString::fromLatin1(res::kQtLanguage));
+    uilang::ApplyLanguage(uilang::StartLanguage());
+    platform::Dialog::SetIntegerMessage(res::Tr(res::kMsgEnterInteger));
 
     // A file dropped on the main window or on the image goes through the open of 開く.
     m_pFileDrop = new FileDropFilter(this, [this](const QString& path) { OpenImageFile(path); });
@@ -240,6 +241,10 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_VIEW_ZOOM_FIT:
         ZoomCommand(id);
         return true;
+    case res::ID_LANGUAGE_JAPANESE:
+    case res::ID_LANGUAGE_ENGLISH:
+        ChooseLanguage(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
+        return true;
     default:
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
@@ -271,7 +276,7 @@ void COstranaApp::OpenImageCommand()
     if (IsRunActive())
         return;
     platform::OpenFileRequest request;
-    request.filter = QString::fromUtf8(res::kOpenFilter);
+    request.filter = res::Tr(res::kOpenFilter);
     request.defaultExt = QString::fromUtf8(res::kOpenDefaultExt);
     request.initialName = QString::fromUtf8(res::kOpenInitialName);
     request.folder = userconfig::LastOpenFolder();
@@ -329,7 +334,7 @@ void COstranaApp::OpenRecentFile(int index)
     const QString path = files[index];
     if (!QFileInfo(path).isFile()) {
         userconfig::RemoveRecentFile(path);
-        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgRecentMissing), QString(), path);
+        platform::MessageBox(MainWindow(), res::Tr(res::kMsgRecentMissing), QString(), path);
         return;
     }
     OpenImageFile(path);
@@ -338,8 +343,8 @@ void COstranaApp::OpenRecentFile(int index)
 void COstranaApp::ExportSettingsCommand()
 {
     platform::SaveFileRequest request;
-    request.caption = QString::fromUtf8(res::kMenuExportSettings);
-    request.filters = {{QString::fromUtf8(res::kSettingsFileKind), QString::fromUtf8(res::kSettingsDefaultExt)}};
+    request.caption = res::Tr(res::kMenuExportSettings);
+    request.filters = {{res::Tr(res::kSettingsFileKind), QString::fromUtf8(res::kSettingsDefaultExt)}};
     request.initialName = QString::fromUtf8(res::kSettingsInitialName);
     if (const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(MainWindow(), request))
         ExportSettings(chosen->path);
@@ -350,7 +355,7 @@ void COstranaApp::ImportSettingsCommand()
     if (IsRunActive())
         return;
     platform::OpenFileRequest request;
-    request.filter = QString::fromUtf8(res::kSettingsFilter);
+    request.filter = res::Tr(res::kSettingsFilter);
     request.defaultExt = QString::fromUtf8(res::kSettingsDefaultExt);
     if (const std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(MainWindow(), request))
         ImportSettings(chosen->path);
@@ -361,7 +366,7 @@ bool COstranaApp::ExportSettings(const QString& path)
     settings::Error error;
     if (settings::WriteFile(QFile::encodeName(path).toStdString(), panelsettings::Collect(*this), error))
         return true;
-    platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgSettingsNotWritten), QString(),
+    platform::MessageBox(MainWindow(), res::Tr(res::kMsgSettingsNotWritten), QString(),
                          path + QStringLiteral("\n") + panelsettings::ErrorText(error));
     return false;
 }
@@ -374,7 +379,7 @@ bool COstranaApp::ImportSettings(const QString& path)
     settings::PanelSettings s = settings::StartValues();
     settings::Error error;
     if (!settings::ReadFile(QFile::encodeName(path).toStdString(), s, error)) {
-        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgSettingsNotRead), QString(),
+        platform::MessageBox(MainWindow(), res::Tr(res::kMsgSettingsNotRead), QString(),
                              path + QStringLiteral("\n") + panelsettings::ErrorText(error));
         return false;
     }
@@ -467,12 +472,24 @@ void COstranaApp::OnHelp()
     // installed program finds it in the data folder instead (share/ostrana beside bin/).
     const QString folder = ProgramFolder();
     QDir::setCurrent(folder);
-    QString file = QString::fromUtf8(res::kHelpFile);
+    QString file = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
+                                         ? res::kHelpFileEnglish
+                                         : res::kHelpFile);
     const QString installed =
         QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
     if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
         file = installed;
     platform::HelpWindow::Instance()->ShowDocument(file);
+}
+
+void COstranaApp::ChooseLanguage(const char* language)
+{
+    // The windows are built from their texts once, so a new language is kept for the next start
+    // rather than applied to the windows already made.
+    const QString chosen = QString::fromLatin1(language);
+    uilang::StoreLanguage(chosen);
+    if (chosen != uilang::CurrentLanguage())
+        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgLanguageNextStart), res::Tr(res::kAppTitle));
 }
 
 void COstranaApp::ToggleFunctionPanel()

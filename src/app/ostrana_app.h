@@ -74,6 +74,8 @@ public:
     // The main window's and the panels' places kept for the next start (also on close).
     void SaveWindowLayout();
     void ExitInstance() override;
+    // 表示 → 言語: keeps `language` ("ja", "en") for the next start and says so.
+    void ChooseLanguage(const char* language);
 
 private:
     void Report(std::string_view text, std::string_view caption) override;

@@ -4,6 +4,7 @@
 #include "platform/mdi_frame.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
+#include "res/tr.h"
 #include "res/strings_settings.h"
 
 namespace panelsettings {
@@ -29,7 +30,7 @@ void ApplyArea(COstranaApp& app, const std::vector<Point>& area)
     Workflow& flow = app.Flow();
     if (!app.m_imageLoaded) {
         if (!area.empty())
-            app.ShowStatusText(QString::fromUtf8(res::kStatusSettingsAreaNoImage));
+            app.ShowStatusText(res::Tr(res::kStatusSettingsAreaNoImage));
         return;
     }
     for (std::size_t i = 0; i < area.size(); ++i) {

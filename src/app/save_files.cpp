@@ -10,6 +10,7 @@
 #include "core/image/image_writer.h"
 #include "core/state/message_reporter.h"
 #include "platform/handlers.h"
+#include "res/tr.h"
 #include "res/strings.h"
 #include "view/ostrana_view.h"
 
@@ -47,7 +48,7 @@ bool WriteWhole(const QString& path, const std::string& bytes, QString& error)
 
 void ShowFailure(QWidget* owner, const QString& reason)
 {
-    platform::MessageBox(owner, QString::fromUtf8(res::kMsgSaveFailed), QString(), reason);
+    platform::MessageBox(owner, res::Tr(res::kMsgSaveFailed), QString(), reason);
 }
 
 void ShowSaved(const QStringList& paths)
@@ -55,7 +56,7 @@ void ShowSaved(const QStringList& paths)
     QStringList names;
     for (const QString& p : paths)
         names << QFileInfo(p).fileName();
-    ReportStatus(QString::asprintf(res::kStatusSaved, names.join(QStringLiteral(", ")).toUtf8().constData())
+    ReportStatus(QString::asprintf(res::Tr(res::kStatusSaved).toUtf8().constData(), names.join(QStringLiteral(", ")).toUtf8().constData())
                      .toStdString());
 }
 
@@ -103,8 +104,8 @@ void SaveResultsCommand(COstranaApp& app, QWidget* owner)
     if (!CanSaveResults(app))
         return;
     platform::SaveFileRequest request;
-    request.caption = QString::fromUtf8(res::kSaveResultsCaption);
-    request.filters = {{QString::fromUtf8(res::kSaveFilterTsv), kTsv}, {QString::fromUtf8(res::kSaveFilterCsv), kCsv}};
+    request.caption = res::Tr(res::kSaveResultsCaption);
+    request.filters = {{res::Tr(res::kSaveFilterTsv), kTsv}, {res::Tr(res::kSaveFilterCsv), kCsv}};
     request.initialName = Stem(app) + QLatin1Char('.') + kTsv;
     const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
     if (!chosen || chosen->path.isEmpty())
@@ -123,7 +124,7 @@ void SaveResultsCommand(COstranaApp& app, QWidget* owner)
         table = records::RegionHeader(format) + records::RegionLines(file, records::RegionsOf(app), format);
         summary = records::SummaryHeader(format) + records::SummaryLine(file, records::SummaryOf(app), format);
     } catch (const std::bad_alloc&) {
-        ShowFailure(owner, QString::fromUtf8(res::kMsgMemoryAllocFailed));
+        ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
         return;
     }
     QString error;
@@ -140,8 +141,8 @@ void SaveImageCommand(COstranaApp& app, QWidget* owner)
     if (!CanSaveImage(app) || !view)
         return;
     platform::SaveFileRequest request;
-    request.caption = QString::fromUtf8(res::kSaveImageCaption);
-    request.filters = {{QString::fromUtf8(res::kSaveFilterPng), kPng}, {QString::fromUtf8(res::kSaveFilterTiff), kTif}};
+    request.caption = res::Tr(res::kSaveImageCaption);
+    request.filters = {{res::Tr(res::kSaveFilterPng), kPng}, {res::Tr(res::kSaveFilterTiff), kTif}};
     request.initialName = Stem(app) + QLatin1Char('.') + kPng;
     const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
     if (!chosen || chosen->path.isEmpty())
@@ -155,7 +156,7 @@ void SaveImageCommand(COstranaApp& app, QWidget* owner)
     // What the window shows, over the whole image even where the window does not reach.
     const QImage& frame = view->PresentedFrame();
     if (frame.width() < app.m_width || frame.height() < app.m_height) {
-        ShowFailure(owner, QString::fromUtf8(res::kMsgMemoryAllocFailed));
+        ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
         return;
     }
     PixelSurface shown;

@@ -42,7 +42,10 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuZoomIn, ID_VIEW_ZOOM_IN},
                          MenuItemDef{kMenuZoomOut, ID_VIEW_ZOOM_OUT},
                          MenuItemDef{kMenuZoomActual, ID_VIEW_ZOOM_ACTUAL},
-                         MenuItemDef{kMenuZoomFit, ID_VIEW_ZOOM_FIT}}},
+                         MenuItemDef{kMenuZoomFit, ID_VIEW_ZOOM_FIT},
+                         MenuItemDef{kMenuLanguage, 0,
+                                     {MenuItemDef{kMenuLanguageJapanese, ID_LANGUAGE_JAPANESE},
+                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};

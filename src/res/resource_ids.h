@@ -40,6 +40,9 @@ inline constexpr int ID_VIEW_ZOOM_IN = 32860;
 inline constexpr int ID_VIEW_ZOOM_OUT = 32861;
 inline constexpr int ID_VIEW_ZOOM_ACTUAL = 32862;
 inline constexpr int ID_VIEW_ZOOM_FIT = 32863;
+// 表示 → 言語 / Language, in both menus
+inline constexpr int ID_LANGUAGE_JAPANESE = 32782;
+inline constexpr int ID_LANGUAGE_ENGLISH = 32783;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

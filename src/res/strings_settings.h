@@ -3,6 +3,8 @@
 // ostrana-cli, in Japanese for the window program) and the menu items that save and read it;
 // the list of recent files.
 
+#include "res/text_marker.h"
+
 namespace res {
 
 // The file's own comments.
@@ -31,14 +33,14 @@ inline constexpr const char kSettingsUnknownKeyEn[] = "unknown key";
 inline constexpr const char kSettingsDuplicateKeyEn[] = "given twice";
 
 // The window program: menu items of ファイル and its messages.
-inline constexpr const char kMenuExportSettings[] = "設定を書き出す...";
-inline constexpr const char kMenuImportSettings[] = "設定を読み込む...";
-inline constexpr const char kSettingsFilter[] = "設定ファイル (*.ini)|*.ini|すべてのファイル (*.*)|*.*||";
+inline constexpr const char kMenuExportSettings[] = OSTRANA_TEXT("設定を書き出す...");
+inline constexpr const char kMenuImportSettings[] = OSTRANA_TEXT("設定を読み込む...");
+inline constexpr const char kSettingsFilter[] = OSTRANA_TEXT("設定ファイル (*.ini)|*.ini|すべてのファイル (*.*)|*.*||");
 inline constexpr const char kSettingsDefaultExt[] = "ini";
-inline constexpr const char kSettingsFileKind[] = "設定ファイル";
+inline constexpr const char kSettingsFileKind[] = OSTRANA_TEXT("設定ファイル");
 inline constexpr const char kSettingsInitialName[] = "ostrana.ini";
-inline constexpr const char kMsgSettingsNotRead[] = "設定ファイルを読み込めませんでした。";
-inline constexpr const char kMsgSettingsNotWritten[] = "設定ファイルを書き出せませんでした。";
+inline constexpr const char kMsgSettingsNotRead[] = OSTRANA_TEXT("設定ファイルを読み込めませんでした。");
+inline constexpr const char kMsgSettingsNotWritten[] = OSTRANA_TEXT("設定ファイルを書き出せませんでした。");
 // "%d 行目: " before what is wrong with that line.
 inline constexpr const char kSettingsLine[] = "%d 行目: ";
 inline constexpr const char kSettingsCannotOpen[] = "ファイルを開けないか、読み込めません。";
@@ -59,13 +61,13 @@ inline constexpr const char kSettingsFormFlag[] = "0 または 1";
 inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、499 点まで";
 inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
-inline constexpr const char kMenuRecentFiles[] = "最近使ったファイル";
+inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
 inline constexpr const char kMenuRecentItem[] = "&%d %s";
-inline constexpr const char kMenuRecentNone[] = "(なし)";
-inline constexpr const char kMsgRecentMissing[] = "ファイルが見つかりません。最近使ったファイルの一覧から外しました。";
+inline constexpr const char kMenuRecentNone[] = OSTRANA_TEXT("(なし)");
+inline constexpr const char kMsgRecentMissing[] = OSTRANA_TEXT("ファイルが見つかりません。最近使ったファイルの一覧から外しました。");
 
 // The search area of a settings file read without an image, or one that does not fit it.
-inline constexpr const char kStatusSettingsAreaNoImage[] = "探索領域は画像を開いてから設定を読み込むと設定されます";
+inline constexpr const char kStatusSettingsAreaNoImage[] = OSTRANA_TEXT("探索領域は画像を開いてから設定を読み込むと設定されます");
 inline constexpr const char kStatusSettingsAreaOutside[] = "探索領域の点 %d (%d,%d) が画像の外にあるため、探索領域は設定されませんでした";
 
 } // namespace res

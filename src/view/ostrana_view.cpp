@@ -24,6 +24,7 @@
 #include "res/defaults.h"
 #include "res/strings.h"
 #include "view/view_zoom.h"
+#include "res/tr.h"
 
 namespace {
 constexpr int kAreaTimerId = 100;
@@ -115,8 +116,8 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const imag
     const char* text =
         loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
     // The reason goes below the message; the memory message is its own reason.
-    const QString reason = QString::fromUtf8(image::ReasonText(loaded.reason));
-    const QString message = QString::fromUtf8(text);
+    const QString reason = res::Tr(image::ReasonText(loaded.reason));
+    const QString message = res::Tr(text);
     platform::MessageBox(this, message, QString(), reason == message ? QString() : reason);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "core/recognition/search_area.h"
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
+#include "core/state/text_lookup.h"
 #include "res/defaults.h"
 #include "res/strings.h"
 
@@ -58,15 +59,15 @@ std::string RefusalText(const ManualResult& r)
     case Refusal::None:
         break;
     case Refusal::TooLarge:
-        std::snprintf(text, sizeof text, res::kStatusTooLarge, r.pixels, r.limit);
+        std::snprintf(text, sizeof text, LookupText(res::kStatusTooLarge).c_str(), r.pixels, r.limit);
         break;
     case Refusal::TooSmall:
-        std::snprintf(text, sizeof text, res::kStatusTooSmall, r.pixels, r.limit);
+        std::snprintf(text, sizeof text, LookupText(res::kStatusTooSmall).c_str(), r.pixels, r.limit);
         break;
     case Refusal::OutsideArea:
-        return res::kStatusOutsideArea;
+        return LookupText(res::kStatusOutsideArea);
     case Refusal::OutsideImage:
-        return res::kStatusOutsideImage;
+        return LookupText(res::kStatusOutsideImage);
     }
     return text;
 }

@@ -84,6 +84,16 @@ void AppFixture::TearDown()
     QApplication::processEvents();
 }
 
+void AppFixture::Restart()
+{
+    m_app.reset();
+    platform::HelpWindow::DestroyInstance();
+    QApplication::processEvents();
+    m_app = std::make_unique<COstranaApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    ProcessEvents();
+}
+
 CMainFrame& AppFixture::Frame() { return *m_app->MainFrame(); }
 
 COstranaView* AppFixture::View() { return m_app->FindImageView(); }

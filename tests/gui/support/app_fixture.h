@@ -42,6 +42,8 @@ protected:
     // The program ended (its main window closed as the user closes it, or not) and started
     // again, with what it remembered.
     void RestartApp(bool closeFirst = true);
+    // Ends the program and starts it again, as a user would (the handlers above stay).
+    void Restart();
     // Lets queued events (repaints, timers due) run.
     static void ProcessEvents(int milliseconds = 0);
 
