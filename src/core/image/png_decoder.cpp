@@ -195,6 +195,8 @@ LoadResult DecodePng(int fd, DecodedImage& out, const DecodeOptions& options)
         if (claimed->first == 0 || claimed->second == 0 || claimed->first > PNG_UINT_31_MAX ||
             claimed->second > PNG_UINT_31_MAX)
             return detail::Refused(FailReason::BadDimensions);
+        if (options.page != 1) // one image a file, as a bitmap
+            return detail::Refused(FailReason::NoPage);
         if (!FitsMachine(claimed->first, claimed->second))
             return detail::Refused(FailReason::TooLarge);
     }
