@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/image/image_file.h"
+#include "core/state/memory.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -53,6 +54,11 @@ void ExpectEmpty(const DecodedImage& d)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // A machine of 64 MiB: a small file may rightly claim a large image (a run-length bitmap
+    // that ends early, a PNG of one colour), and such claims are refused as too large instead
+    // of filling the fuzzer's memory.
+    static const bool machine = (memory::SetAvailableMemoryFunction([] { return std::uint64_t(64) << 20; }), true);
+    (void)machine;
     fuzz::Input in(data, size);
     image::DecodeOptions options;
     const int kind = in.Range(0, 2);

@@ -1,6 +1,5 @@
 #include "fuzz/seeds.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <iterator>
 #include <random>
 
+#include "fixtures/image_writers.h"
 #include "fixtures/tiff_writer.h"
 
 namespace fuzz {
@@ -84,77 +84,6 @@ fixtures::TiffPage TiffPage(int w, int h, int bits, int samples)
     return p;
 }
 
-void PngWrite(png_structp png, png_bytep data, png_size_t n)
-{
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + n);
-}
-
-// colorType: PNG_COLOR_TYPE_RGB, _GRAY, _RGBA or _PALETTE; bits 8 or 16 (8 for a palette).
-Bytes Png(int w, int h, int colorType, int bits, bool interlaced)
-{
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, PngWrite, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), bits, colorType,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        png_color palette[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {200, 200, 255}};
-        png_set_PLTE(png, info, palette, 4);
-    }
-    png_write_info(png, info);
-    const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : (colorType == PNG_COLOR_TYPE_RGBA ? 4 : 1);
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * channels * (bits / 8);
-    std::vector<png_byte> rows(rowBytes * h);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = static_cast<png_byte>(colorType == PNG_COLOR_TYPE_PALETTE ? i % 4 : (i * 13) & 0xFF);
-    std::vector<png_bytep> pointers(h);
-    for (int y = 0; y < h; ++y)
-        pointers[y] = rows.data() + rowBytes * y;
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-Bytes Jpeg(int w, int h, bool grey, bool progressive)
-{
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(w) * c.input_components);
-    while (c.next_scanline < c.image_height) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            row[i] = static_cast<JSAMPLE>((i * 7 + c.next_scanline * 5) & 0xFF);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(mem, mem + size);
-    std::free(mem);
-    return out;
-}
-
 // The decode target's leading choices: the 16-bit rule, low, high and the page byte.
 Bytes WithOptions(int rule, unsigned low, unsigned high, int pageByte, const Bytes& file)
 {
@@ -171,10 +100,10 @@ std::vector<Bytes> DecodeSeeds(const std::string& testData)
         Bmp(5, 3, 24), Bmp(4, 4, 32), Bmp(7, 2, 8),
         Tiff({TiffPage(4, 3, 8, 3)}), Tiff({TiffPage(3, 3, 16, 1)}),
         Tiff({TiffPage(2, 2, 8, 1), TiffPage(3, 2, 16, 3), TiffPage(1, 1, 8, 3)}),
-        Png(4, 3, PNG_COLOR_TYPE_RGB, 8, false), Png(3, 3, PNG_COLOR_TYPE_GRAY, 16, true),
-        Png(5, 2, PNG_COLOR_TYPE_RGBA, 8, false), Png(4, 4, PNG_COLOR_TYPE_PALETTE, 8, false),
-        Png(2, 3, PNG_COLOR_TYPE_RGB, 16, false),
-        Jpeg(9, 7, false, false), Jpeg(8, 8, true, false), Jpeg(17, 5, false, true),
+        fixtures::PngBytes(4, 3, PNG_COLOR_TYPE_RGB, 8, false), fixtures::PngBytes(3, 3, PNG_COLOR_TYPE_GRAY, 16, true),
+        fixtures::PngBytes(5, 2, PNG_COLOR_TYPE_RGBA, 8, false), fixtures::PngBytes(4, 4, PNG_COLOR_TYPE_PALETTE, 8, false),
+        fixtures::PngBytes(2, 3, PNG_COLOR_TYPE_RGB, 16, false),
+        fixtures::JpegBytes(9, 7, false, false), fixtures::JpegBytes(8, 8, true, false), fixtures::JpegBytes(17, 5, false, true),
     };
     std::error_code ec;
     for (const auto& e : std::filesystem::recursive_directory_iterator(testData + "/bmpsuite", ec))

@@ -69,8 +69,8 @@ private:
 
 // The planes hold samples 0 .. 65535 (grey copied into all three); `seenLow` and `seenHigh` are
 // the smallest and largest of them. Maps them in place by the options' 16-bit rule and fills
-// the off-screen image.
-void Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh);
+// the off-screen image. False, with the planes unmapped, when its table cannot be allocated.
+[[nodiscard]] bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh);
 // The planes hold 0 .. 255 already; fills the off-screen image from them.
 void FinishBitmap(DecodedImage& d);
 

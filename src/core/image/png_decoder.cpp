@@ -159,10 +159,12 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
             }
         }
     }
-    if (depth == 16)
-        detail::Finish16(d, job.range16, low, high);
-    else
+    if (depth == 16) {
+        if (!detail::Finish16(d, job.range16, low, high))
+            return FailReason::NoMemory;
+    } else {
         detail::FinishBitmap(d);
+    }
     return FailReason::None;
 }
 

@@ -480,8 +480,8 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
             writer.StoreAny(planes, rowBytes, x0, y0, columns, rows);
         }
     }
-    if (l.bits == 16 && !l.palette)
-        detail::Finish16(d, range, writer.low, writer.high);
+    if (l.bits == 16 && !l.palette && !detail::Finish16(d, range, writer.low, writer.high))
+        return FailReason::NoMemory;
     return FailReason::None;
 }
 
