@@ -17,6 +17,7 @@
 #include "app/main_frame.h"
 #include "app/ostrana_app.h"
 #include "platform/handlers.h"
+#include "platform/thread_pool.h"
 #include "res/resource_ids.h"
 #include "view/ostrana_view.h"
 
@@ -73,9 +74,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Begin();
     QApplication qapp(argc, argv);
+    platform::StartPaintThreads(); // as the program's main() does
     // Clicks outside the search area are refused with a message: counted, not shown.
     int messages = 0;
-    platform::SetMessageBoxHandler([&messages](QWidget*, const QString&, const QString&, const QString&) { ++messages; });
+    QString lastMessage;
+    platform::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&, const QString& informative) {
+        ++messages;
+        lastMessage = text + " " + informative;
+    });
     platform::SetOpenFileHandler([path](QWidget*, const platform::OpenFileRequest&) {
         return std::optional<platform::OpenFileResult>({path, QFileInfo(path).fileName()});
     });
@@ -89,8 +95,10 @@ int main(int argc, char** argv)
         Begin();
         app.MainFrame()->DispatchCommand(res::ID_FILE_OPEN_NOIMAGE);
         End("open");
-        if (!app.m_imageLoaded)
+        if (!app.m_imageLoaded) {
+            std::printf("not opened: %s\n", qPrintable(lastMessage));
             return 1;
+        }
         const int w = app.m_width, h = app.m_height;
         Workflow& flow = app.Flow();
 

@@ -2,6 +2,7 @@
 #include <QStyleFactory>
 
 #include "app/ostrana_app.h"
+#include "platform/thread_pool.h"
 
 int main(int argc, char** argv)
 {
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setApplicationName(QStringLiteral("Ostrana"));
     QApplication::setApplicationVersion(QStringLiteral(OSTRANA_VERSION_STRING));
+    platform::StartPaintThreads();
     int result = 1;
     {
         COstranaApp app;
