@@ -107,9 +107,9 @@ struct CellImage {
         const std::size_t n = static_cast<std::size_t>(w) * h;
         state.m_width = w;
         state.m_height = h;
-        state.m_red.reset(new int[n]);
-        state.m_green.reset(new int[n]);
-        state.m_blue.reset(new int[n]);
+        state.m_red.reset(new std::uint8_t[n]);
+        state.m_green.reset(new std::uint8_t[n]);
+        state.m_blue.reset(new std::uint8_t[n]);
         state.m_manual.labelMap.reset(new int[n]);
         state.m_auto.labelMap.reset(new int[n]);
         Rng rng{0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(size)};
@@ -270,9 +270,9 @@ void BM_AutoBright(benchmark::State& st)
     const std::size_t n = static_cast<std::size_t>(kSize) * kSize;
     if (!state.m_imageLoaded) {
         state.m_width = state.m_height = kSize;
-        state.m_red.reset(new int[n]);
-        state.m_green.reset(new int[n]);
-        state.m_blue.reset(new int[n]);
+        state.m_red.reset(new std::uint8_t[n]);
+        state.m_green.reset(new std::uint8_t[n]);
+        state.m_blue.reset(new std::uint8_t[n]);
         state.m_manual.labelMap.reset(new int[n]);
         state.m_auto.labelMap.reset(new int[n]);
         for (std::size_t i = 0; i < n; ++i) {

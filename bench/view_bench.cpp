@@ -29,9 +29,9 @@ COstranaView* ShowImage(int n)
     image.width = n;
     image.height = n;
     image.bitmap = buffers::Allocate<std::uint32_t>(pixels);
-    image.red = buffers::Allocate<int>(pixels);
-    image.green = buffers::Allocate<int>(pixels);
-    image.blue = buffers::Allocate<int>(pixels);
+    image.red = buffers::Allocate<std::uint8_t>(pixels);
+    image.green = buffers::Allocate<std::uint8_t>(pixels);
+    image.blue = buffers::Allocate<std::uint8_t>(pixels);
     image.manualLabels = buffers::Allocate<int>(pixels);
     image.autoLabels = buffers::Allocate<int>(pixels);
     for (int y = 0; y < n; ++y) {
@@ -79,6 +79,35 @@ void BM_RepaintWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RepaintWindow)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The same at a zoom: Invalidate plus the paint of what the window shows (at 1:1 the window is
+// the image's size and a 900 x 650 part of it is painted; zoomed it is no larger than the
+// workspace). Only the exposed part is scaled; the frame at 1:1 waits until it is read.
+void BM_RepaintZoomed(benchmark::State& state)
+{
+    COstranaView* view = ShowImage(static_cast<int>(state.range(0)));
+    const double zoom = state.range(1) > 0 ? static_cast<double>(state.range(1)) : -1.0 / state.range(1);
+    view->SetZoom(zoom);
+    QImage screen(900, 650, QImage::Format_RGB32);
+    const QRegion exposed = QRegion(screen.rect()).intersected(QRegion(view->rect()));
+    for (auto _ : state) {
+        view->Invalidate();
+        view->render(&screen, QPoint(), exposed);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    state.SetLabel(QStringLiteral("zoom %1, %2 x %3 painted")
+                       .arg(zoom)
+                       .arg(exposed.boundingRect().width())
+                       .arg(exposed.boundingRect().height())
+                       .toStdString());
+    view->SetZoom(1.0);
+}
+BENCHMARK(BM_RepaintZoomed)
+    ->Args({4096, -4})
+    ->Args({4096, 1})
+    ->Args({4096, 4})
+    ->Args({4096, -16})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RepaintOriginal(benchmark::State& state)
 {

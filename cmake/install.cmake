@@ -2,7 +2,7 @@
 # package made from that installation (cpack -G DEB).
 #
 #   bin/ostrana, bin/ostrana-cli
-#   share/ostrana/Ostrana.html                       the help document
+#   share/ostrana/Ostrana.html, Ostrana_en.html      the help documents (Japanese, English)
 #   share/applications/io.github.ostrana.Ostrana.desktop
 #   share/metainfo/io.github.ostrana.Ostrana.metainfo.xml
 #   share/icons/hicolor/NxN/apps/io.github.ostrana.Ostrana.png
@@ -19,7 +19,7 @@ file(RELATIVE_PATH OSTRANA_HELP_RELATIVE_DIR
 target_compile_definitions(ostrana_ui PRIVATE OSTRANA_HELP_INSTALL_DIR="${OSTRANA_HELP_RELATIVE_DIR}")
 
 install(TARGETS ostrana ostrana-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${OSTRANA_HELP_SOURCE} DESTINATION ${OSTRANA_HELP_INSTALL_DIR})
+install(FILES ${OSTRANA_HELP_SOURCE} ${OSTRANA_HELP_EN_SOURCE} DESTINATION ${OSTRANA_HELP_INSTALL_DIR})
 install(FILES ${OSTRANA_PACKAGING_DIR}/${OSTRANA_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OSTRANA_PACKAGING_DIR}/${OSTRANA_APP_ID}.metainfo.xml
@@ -82,7 +82,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "pick a stain colour once and let it find every cell of that colour. It\n"
   "records each cell's size, mean grey value and position, shows a size\n"
   "histogram and the share of the image the cells cover, and copies the results\n"
-  "as tab-separated text for a spreadsheet. The window program speaks Japanese.\n"
+  "as tab-separated text for a spreadsheet. The window program speaks Japanese\n"
+  "or English.\n"
   "ostrana-cli runs the same count over many images from a script.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -90,6 +91,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Japanese texts need a CJK font, the region numbers an Arial-compatible one.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-liberation")
+# The Japanese texts need a CJK font, the region numbers an Arial-compatible one, Qt's own
+# dialogs in Japanese Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-liberation, qt6-translations-l10n")
 include(CPack)

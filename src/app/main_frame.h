@@ -16,4 +16,8 @@ protected:
     // During an automatic run the close is put off: the run is cancelled and the window
     // closes once the run has unwound, since closing destroys the view the run works in.
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    // ファイル → 最近使ったファイル: the text and state of place `index`.
+    void UpdateRecentFileItem(int index, platform::CmdUI& ui);
 };

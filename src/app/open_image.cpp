@@ -4,6 +4,7 @@
 
 #include "platform/handlers.h"
 #include "res/strings.h"
+#include "res/tr.h"
 
 namespace openimage {
 
@@ -12,13 +13,13 @@ std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std
     if (pages.size() < 2)
         return 1;
     platform::ListChoiceRequest request;
-    request.caption = QString::fromUtf8(res::kPageChoiceCaption);
-    request.prompt = QString::asprintf(res::kPageChoicePrompt, fileName.toUtf8().constData(),
+    request.caption = res::Tr(res::kPageChoiceCaption);
+    request.prompt = QString::asprintf(res::Tr(res::kPageChoicePrompt).toUtf8().constData(), fileName.toUtf8().constData(),
                                        static_cast<int>(pages.size()));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const image::PageInfo& p = pages[i];
-        request.items << QString::asprintf(res::kPageChoiceItem, static_cast<int>(i + 1), p.width, p.height,
-                                           p.kind.c_str(), p.bitsPerSample);
+        request.items << QString::asprintf(res::Tr(res::kPageChoiceItem).toUtf8().constData(), static_cast<int>(i + 1), p.width, p.height,
+                                           res::Tr(p.kind.c_str()).toUtf8().constData(), p.bitsPerSample);
     }
     const std::optional<int> row = platform::ChooseFromList(owner, request);
     if (!row || *row < 0 || *row >= static_cast<int>(pages.size()))
@@ -29,9 +30,9 @@ std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std
 std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16& current)
 {
     platform::RangeRequest request;
-    request.caption = QString::fromUtf8(res::kRange16Caption);
-    request.lowLabel = QString::fromUtf8(res::kRange16Low);
-    request.highLabel = QString::fromUtf8(res::kRange16High);
+    request.caption = res::Tr(res::kRange16Caption);
+    request.lowLabel = res::Tr(res::kRange16Low);
+    request.highLabel = res::Tr(res::kRange16High);
     request.minimum = 0;
     request.maximum = 65535;
     request.low = current.low;
@@ -48,17 +49,17 @@ QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageIn
     QStringList parts;
     const int count = static_cast<int>(pages.size());
     if (count > 1)
-        parts << QString::asprintf(res::kStatusPage, page, count);
+        parts << QString::asprintf(res::Tr(res::kStatusPage).toUtf8().constData(), page, count);
     if (page >= 1 && page <= count && pages[static_cast<std::size_t>(page - 1)].bitsPerSample > 8) {
         switch (rule.kind) {
         case image::Range16Kind::Auto:
-            parts << QString::fromUtf8(res::kStatusRange16Auto);
+            parts << res::Tr(res::kStatusRange16Auto);
             break;
         case image::Range16Kind::Full:
-            parts << QString::fromUtf8(res::kStatusRange16Full);
+            parts << res::Tr(res::kStatusRange16Full);
             break;
         case image::Range16Kind::Fixed:
-            parts << QString::asprintf(res::kStatusRange16Fixed, rule.low, rule.high);
+            parts << QString::asprintf(res::Tr(res::kStatusRange16Fixed).toUtf8().constData(), rule.low, rule.high);
             break;
         }
     }
@@ -66,7 +67,7 @@ QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageIn
     const QStringList lines = QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size()))
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
-        parts << QString::asprintf(res::kStatusWarning, lines.join(QStringLiteral(" / ")).trimmed().toUtf8().constData());
+        parts << QString::asprintf(res::Tr(res::kStatusWarning).toUtf8().constData(), lines.join(QStringLiteral(" / ")).trimmed().toUtf8().constData());
     if (parts.isEmpty())
         return {};
     return fileName + QStringLiteral(": ") + parts.join(QStringLiteral(", "));

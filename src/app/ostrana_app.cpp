@@ -6,23 +6,31 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/about_dlg.h"
 #include "app/child_frame.h"
+#include "app/file_drop.h"
 #include "app/histogram_doc.h"
 #include "app/main_frame.h"
 #include "app/open_image.h"
 #include "app/ostrana_doc.h"
+#include "app/save_files.h"
+#include "app/panel_settings.h"
+#include "app/user_config.h"
+#include "app/ui_language.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
-#include "platform/qt_translations.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_settings.h"
+#include "res/tr.h"
 #include "view/ostrana_view.h"
 #include "view/progress_dlg.h"
 
@@ -53,8 +61,8 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
     QWidget* owner = FindImageView();
     if (!owner)
         owner = MainWindow();
-    platform::MessageBox(owner, QString::fromUtf8(text.data(), static_cast<int>(text.size())),
-                         QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    // The core reports table texts; they are shown in the language installed.
+    platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()));
 }
 
 void COstranaApp::ShowStatus(std::string_view text)
@@ -67,14 +75,29 @@ void COstranaApp::ShowStatus(std::string_view text)
                                : QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
+// Where QSettings keeps the arrangement of the windows.
+namespace {
+const QString kMainWindowKey = QStringLiteral("window/main");
+const QString kOperationPanelKey = QStringLiteral("window/operationPanel");
+const QString kResultPanelKey = QStringLiteral("window/resultPanel");
+const QString kToolBarKey = QStringLiteral("window/toolBar");
+const QString kStatusBarKey = QStringLiteral("window/statusBar");
+} // namespace
+
 bool COstranaApp::InitInstance()
 {
-    platform::Dialog::SetIntegerMessage(QString::fromUtf8(res::kMsgEnterInteger));
-    platform::InstallQtTranslations(QString::fromLatin1(res::kQtLanguage));
+    uilang::ApplyLanguage(uilang::StartLanguage());
+    platform::Dialog::SetIntegerMessage(res::Tr(res::kMsgEnterInteger));
 
+    // A file dropped on the main window or on the image goes through the open of 開く.
+    m_pFileDrop = new FileDropFilter(this, [this](const QString& path) { OpenImageFile(path); });
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         res::IDR_OSTRANATYPE, QString::fromUtf8(res::kDocString), [] { return new COstranaDoc; },
-        [] { return new CChildFrame; }, [] { return new COstranaView; }));
+        [] { return new CChildFrame; }, [this] {
+            auto* view = new COstranaView;
+            m_pFileDrop->Watch(view);
+            return view;
+        }));
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         res::IDR_OSTRANATYPE, QString::fromUtf8(res::kDocString), [] { return new HistogramDoc; },
         [] { return new HistogramFrm; }, [] { return new HistogramView; }));
@@ -85,12 +108,58 @@ bool COstranaApp::InitInstance()
         return false;
     }
     SetMainWindow(frame);
-    // The command line is ignored: no document is opened at start.
+    // Where the user left it, from the start (the panels follow once they exist).
+    bool frameShown = true;
+    userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
+    // A file named on the command line is opened by main() once the event loop runs.
     frame->show();
 
     CreateFunctionPanel();
     CreateResultPanel();
+    m_pFileDrop->Watch(frame);
+    RestoreWindowLayout();
     return true;
+}
+
+void COstranaApp::RestoreWindowLayout()
+{
+    // The analysis settings are not kept: only where the windows are and what shows.
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    if (QToolBar* bar = frame->ToolBar())
+        bar->setVisible(userconfig::ReadFlag(kToolBarKey, !bar->isHidden()));
+    frame->statusBar()->setVisible(userconfig::ReadFlag(kStatusBarKey, !frame->statusBar()->isHidden()));
+    if (auto* panel = frame->findChild<FunctionDlg*>(); panel && m_functionDlgCreated) {
+        userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible);
+        panel->ShowPanel(m_functionDlgVisible);
+    }
+    if (auto* panel = frame->findChild<ResultDlg*>(); panel && m_resultDlgCreated) {
+        userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible);
+        panel->ShowPanel(m_resultDlgVisible);
+    }
+}
+
+void COstranaApp::SaveWindowLayout()
+{
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    userconfig::SaveWindow(kMainWindowKey, frame, true);
+    if (QToolBar* bar = frame->ToolBar())
+        userconfig::WriteFlag(kToolBarKey, !bar->isHidden());
+    userconfig::WriteFlag(kStatusBarKey, !frame->statusBar()->isHidden());
+    // The panels themselves: the page pointers may stand for something in between.
+    if (m_functionDlgCreated)
+        userconfig::SaveWindow(kOperationPanelKey, frame->findChild<FunctionDlg*>(), m_functionDlgVisible);
+    if (m_resultDlgCreated)
+        userconfig::SaveWindow(kResultPanelKey, frame->findChild<ResultDlg*>(), m_resultDlgVisible);
+}
+
+void COstranaApp::ExitInstance()
+{
+    SaveWindowLayout();
+    platform::AppBase::ExitInstance();
 }
 
 void COstranaApp::CreateFunctionPanel()
@@ -153,7 +222,34 @@ bool COstranaApp::OnCommand(int id)
         if (const auto rule = openimage::AskFixedRange(MainWindow(), m_range16))
             m_range16 = *rule;
         return true;
+    case res::ID_FILE_SAVE_RESULTS:
+        savefiles::SaveResultsCommand(*this, MainWindow());
+        return true;
+    case res::ID_FILE_SAVE_IMAGE:
+        savefiles::SaveImageCommand(*this, MainWindow());
+        return true;
+    case res::ID_FILE_EXPORT_SETTINGS:
+        ExportSettingsCommand();
+        return true;
+    case res::ID_FILE_IMPORT_SETTINGS:
+        ImportSettingsCommand();
+        return true;
+    // The zoom belongs to the image view; nothing while no view shows an image.
+    case res::ID_VIEW_ZOOM_IN:
+    case res::ID_VIEW_ZOOM_OUT:
+    case res::ID_VIEW_ZOOM_ACTUAL:
+    case res::ID_VIEW_ZOOM_FIT:
+        ZoomCommand(id);
+        return true;
+    case res::ID_LANGUAGE_JAPANESE:
+    case res::ID_LANGUAGE_ENGLISH:
+        ChooseLanguage(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
+        return true;
     default:
+        if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
+            OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
+            return true;
+        }
         return platform::AppBase::OnCommand(id);
     }
 }
@@ -180,19 +276,29 @@ void COstranaApp::OpenImageCommand()
     if (IsRunActive())
         return;
     platform::OpenFileRequest request;
-    request.filter = QString::fromUtf8(res::kOpenFilter);
+    request.filter = res::Tr(res::kOpenFilter);
     request.defaultExt = QString::fromUtf8(res::kOpenDefaultExt);
     request.initialName = QString::fromUtf8(res::kOpenInitialName);
+    request.folder = userconfig::LastOpenFolder();
     std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(nullptr, request);
     if (!chosen)
         return;
+    userconfig::SetLastOpenFolder(QFileInfo(chosen->path).absolutePath());
+    OpenImageFile(chosen->path);
+}
+
+bool COstranaApp::OpenImageFile(const QString& path)
+{
+    if (IsRunActive() || path.isEmpty())
+        return false;
+    const QString fileName = QFileInfo(path).fileName();
     // The name as the file system spells it, whatever its encoding.
-    const std::vector<image::PageInfo> pages = image::ListPages(QFile::encodeName(chosen->path).toStdString());
+    const std::vector<image::PageInfo> pages = image::ListPages(QFile::encodeName(path).toStdString());
     image::DecodeOptions options;
     options.range16 = m_range16;
-    const std::optional<int> page = openimage::ChoosePage(MainWindow(), chosen->fileName, pages);
+    const std::optional<int> page = openimage::ChoosePage(MainWindow(), fileName, pages);
     if (!page)
-        return;
+        return false;
     options.page = *page;
 
     // The image window is made on first use; later opens reuse the one image view.
@@ -200,20 +306,85 @@ void COstranaApp::OpenImageCommand()
         NewImageWindow();
     COstranaView* view = FindImageView();
     if (!view)
-        return;
+        return false;
 
     // The new file is read before anything is dropped: a file that fails to load leaves the
     // image, its results and the search area as they were.
     DecodedImage image;
     image::LoadResult loaded;
-    if (!view->ReadBitmap(chosen->path, image, options, &loaded))
-        return;
+    if (!view->ReadBitmap(path, image, options, &loaded))
+        return false;
     m_flow.SetDisplay(view);
-    m_flow.ReplaceImage(std::move(image), chosen->fileName.toStdString());
-    const QString status = openimage::StatusAfterOpen(chosen->fileName, pages, options.page, options.range16,
+    m_flow.ReplaceImage(std::move(image), fileName.toStdString());
+    const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
                                                       loaded.detail);
     if (!status.isEmpty())
         ShowStatus(status.toStdString());
+    userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+void COstranaApp::OpenRecentFile(int index)
+{
+    if (IsRunActive())
+        return;
+    const QStringList files = userconfig::RecentFiles();
+    if (index < 0 || index >= files.size())
+        return;
+    const QString path = files[index];
+    if (!QFileInfo(path).isFile()) {
+        userconfig::RemoveRecentFile(path);
+        platform::MessageBox(MainWindow(), res::Tr(res::kMsgRecentMissing), QString(), path);
+        return;
+    }
+    OpenImageFile(path);
+}
+
+void COstranaApp::ExportSettingsCommand()
+{
+    platform::SaveFileRequest request;
+    request.caption = res::Tr(res::kMenuExportSettings);
+    request.filters = {{res::Tr(res::kSettingsFileKind), QString::fromUtf8(res::kSettingsDefaultExt)}};
+    request.initialName = QString::fromUtf8(res::kSettingsInitialName);
+    if (const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(MainWindow(), request))
+        ExportSettings(chosen->path);
+}
+
+void COstranaApp::ImportSettingsCommand()
+{
+    if (IsRunActive())
+        return;
+    platform::OpenFileRequest request;
+    request.filter = res::Tr(res::kSettingsFilter);
+    request.defaultExt = QString::fromUtf8(res::kSettingsDefaultExt);
+    if (const std::optional<platform::OpenFileResult> chosen = platform::GetOpenFileName(MainWindow(), request))
+        ImportSettings(chosen->path);
+}
+
+bool COstranaApp::ExportSettings(const QString& path)
+{
+    settings::Error error;
+    if (settings::WriteFile(QFile::encodeName(path).toStdString(), panelsettings::Collect(*this), error))
+        return true;
+    platform::MessageBox(MainWindow(), res::Tr(res::kMsgSettingsNotWritten), QString(),
+                         path + QStringLiteral("\n") + panelsettings::ErrorText(error));
+    return false;
+}
+
+bool COstranaApp::ImportSettings(const QString& path)
+{
+    // A run reads the panels while it works.
+    if (IsRunActive())
+        return false;
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error error;
+    if (!settings::ReadFile(QFile::encodeName(path).toStdString(), s, error)) {
+        platform::MessageBox(MainWindow(), res::Tr(res::kMsgSettingsNotRead), QString(),
+                             path + QStringLiteral("\n") + panelsettings::ErrorText(error));
+        return false;
+    }
+    panelsettings::Apply(*this, s);
+    return true;
 }
 
 namespace {
@@ -266,6 +437,29 @@ void COstranaApp::RunAutomaticRecognition()
         QTimer::singleShot(0, frame, [frame] { frame->close(); });
 }
 
+void COstranaApp::ZoomCommand(int id)
+{
+    COstranaView* view = FindImageView();
+    if (!view || !view->HoldsImage())
+        return;
+    switch (id) {
+    case res::ID_VIEW_ZOOM_IN:
+        view->ZoomIn();
+        break;
+    case res::ID_VIEW_ZOOM_OUT:
+        view->ZoomOut();
+        break;
+    case res::ID_VIEW_ZOOM_ACTUAL:
+        view->ZoomActualSize();
+        break;
+    case res::ID_VIEW_ZOOM_FIT:
+        view->ZoomToFit();
+        break;
+    default:
+        break;
+    }
+}
+
 void COstranaApp::OnAppAbout()
 {
     CAboutDlg dialog;
@@ -278,12 +472,24 @@ void COstranaApp::OnHelp()
     // installed program finds it in the data folder instead (share/ostrana beside bin/).
     const QString folder = ProgramFolder();
     QDir::setCurrent(folder);
-    QString file = QString::fromUtf8(res::kHelpFile);
+    QString file = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
+                                         ? res::kHelpFileEnglish
+                                         : res::kHelpFile);
     const QString installed =
         QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
     if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
         file = installed;
     platform::HelpWindow::Instance()->ShowDocument(file);
+}
+
+void COstranaApp::ChooseLanguage(const char* language)
+{
+    // The windows are built from their texts once, so a new language is kept for the next start
+    // rather than applied to the windows already made.
+    const QString chosen = QString::fromLatin1(language);
+    uilang::StoreLanguage(chosen);
+    if (chosen != uilang::CurrentLanguage())
+        platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgLanguageNextStart), res::Tr(res::kAppTitle));
 }
 
 void COstranaApp::ToggleFunctionPanel()

@@ -9,6 +9,7 @@
 
 class CMainFrame;
 class COstranaView;
+class FileDropFilter;
 
 // The application object: the analysis state, start-up and the application's commands.
 class COstranaApp : public platform::AppBase, public AnalysisState, private MessageReporter {
@@ -53,14 +54,38 @@ public:
     void OnHelp();
     void ToggleFunctionPanel();
     void ToggleResultPanel();
+    // 拡大, 縮小, 等倍 and ウィンドウに合わせる on the image view.
+    void ZoomCommand(int id);
+
+    // Opens an image file as 開く does once a file is chosen (from the dialog, a drop, the
+    // command line or the recent files): the page choice and the 16-bit rule apply, and a file
+    // that fails to load leaves the work as it was. True when the image was replaced.
+    bool OpenImageFile(const QString& path);
+    // ファイル → the recent file at `index` (0: newest); a file gone is taken off the list.
+    void OpenRecentFile(int index);
+    // ファイル → 設定を書き出す... / 設定を読み込む...: ask for the file, then the work below.
+    void ExportSettingsCommand();
+    void ImportSettingsCommand();
+    // The panels' settings to or from a settings file; false with a message box on a problem.
+    bool ExportSettings(const QString& path);
+    bool ImportSettings(const QString& path);
+    // The message pane's text; empty for the idle text.
+    void ShowStatusText(const QString& text) { ShowStatus(text.toStdString()); }
+    // The main window's and the panels' places kept for the next start (also on close).
+    void SaveWindowLayout();
+    void ExitInstance() override;
+    // 表示 → 言語: keeps `language` ("ja", "en") for the next start and says so.
+    void ChooseLanguage(const char* language);
 
 private:
     void Report(std::string_view text, std::string_view caption) override;
     void ShowStatus(std::string_view text) override;
     void CreateFunctionPanel();
     void CreateResultPanel();
+    void RestoreWindowLayout();
 
     Workflow m_flow{*this};
     bool m_closeAfterRun = false;
     image::Range16 m_range16;
+    FileDropFilter* m_pFileDrop = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "cli/cli_batch.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -83,6 +85,21 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     int status = kExitOk;
 
     std::vector<Slot> slots(count);
+    // Each image's overlay file; an image whose file an earlier one takes gets none and fails,
+    // so that no overlay silently replaces another.
+    std::vector<std::string> overlays(count);
+    std::vector<std::string> overlayTakenBy(count);
+    if (!o.overlayDir.empty()) {
+        ::mkdir(o.overlayDir.c_str(), 0777); // an existing folder is fine; other failures show at the write
+        std::map<std::string, std::size_t> taken;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string file = OverlayPath(o.overlayDir, o.images[i]);
+            if (const auto [at, fresh] = taken.emplace(file, i); fresh)
+                overlays[i] = file;
+            else
+                overlayTakenBy[i] = o.images[at->second];
+        }
+    }
     std::mutex mutex;
     std::condition_variable doneCv;
     MemoryGate gate(memoryBytes);
@@ -99,7 +116,14 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
             }
             gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
             try {
-                RunImage(o, o.images[i], slots[i].output);
+                RunImage(o, o.images[i], slots[i].output, overlays[i]);
+                if (!overlayTakenBy[i].empty()) {
+                    slots[i].output.messages.text += o.images[i] + ": --overlay: " +
+                                                     OverlayPath(o.overlayDir, o.images[i]) +
+                                                     " is already the overlay of " + overlayTakenBy[i] +
+                                                     "; not written\n";
+                    slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
+                }
             } catch (...) {
                 // Out of memory inside the standard library: this image fails, the rest goes on.
                 slots[i].output.records.clear();

@@ -9,7 +9,8 @@
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
 #include "core/image/image_file.h"
-#include "core/results/info_fields.h"
+#include "core/image/image_writer.h"
+#include "core/results/overlay.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
 
@@ -97,10 +98,15 @@ private:
     const Options& m_options;
 };
 
-// The off-screen image of one job: the recognitions paint into it, and a Mode 1 click takes
-// its colour window around the colour painted there, as the program reads the colour shown.
+// What a job shows. With an off-screen image the recognitions paint into it and a Mode 1 click
+// takes its colour window around the colour painted there, as the program reads the colour
+// shown. Without one nothing is painted, and the colour shown is worked out as the painting
+// would have left it: a labelled pixel of either mode in that mode's fill colour, any other
+// pixel as the planes hold it. Both give the same colours, so the same results.
 class BufferDisplay final : public ImageDisplay {
 public:
+    BufferDisplay(const AnalysisState& state, COLORREF fill) : m_state(state), m_fill(fill) {}
+
     void AdoptImage(DecodedImage& image) override
     {
         m_bitmap = std::move(image.bitmap);
@@ -118,19 +124,47 @@ public:
     }
     bool ShownColor(int x, int y, COLORREF& color) override
     {
-        const PixelSurface s = Surface();
-        if (!s.Valid() || x < 0 || y < 0 || x >= s.width || y >= s.height)
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
             return false;
-        color = s.GetPixel(x, y);
+        if (m_bitmap) {
+            color = Surface().GetPixel(x, y);
+            return true;
+        }
+        if (!m_state.m_red || !m_state.m_green || !m_state.m_blue)
+            return false;
+        const std::size_t i =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
+        for (const RegionSet* set : {&m_state.m_manual, &m_state.m_auto}) {
+            if (set->labelMap && set->labelMap[i] >= 0) {
+                color = m_fill;
+                return true;
+            }
+        }
+        color = MakeColorRef(m_state.m_red[i] & 0xFF, m_state.m_green[i] & 0xFF, m_state.m_blue[i] & 0xFF);
         return true;
     }
     void Invalidate() override {}
 
 private:
+    const AnalysisState& m_state;
+    COLORREF m_fill;
     std::unique_ptr<std::uint32_t[]> m_bitmap;
     int m_width = 0;
     int m_height = 0;
 };
+
+// Whether a job draws the painted image (and so needs the off-screen image): --overlay does.
+bool DrawsImage(const Options& o) { return !o.overlayDir.empty(); }
+
+// The buffers a job's command needs besides the planes.
+image::DecodeOptions DecodeFor(const Options& o)
+{
+    image::DecodeOptions d = o.decode;
+    d.offscreenImage = o.command != Command::Info && DrawsImage(o);
+    d.manualLabels = o.command == Command::Manual;
+    d.autoLabels = o.command == Command::Auto;
+    return d;
+}
 
 // Nobody cancels a run of the command line.
 class SilentProgress final : public RunProgress {
@@ -139,46 +173,13 @@ public:
     bool PumpMessages() override { return false; }
 };
 
-// The information page's figures for the active mode's result set, computed by the page's own
-// arithmetic.
-SummaryRecord Summarise(const AnalysisState& state)
-{
-    const RegionSet& set = state.ActiveSet();
-    SummaryRecord r;
-    r.width = state.m_width;
-    r.height = state.m_height;
-    r.regions = set.count;
-    info::ResultFields fields;
-    info::ComputeResultFields(state, fields);
-    r.maskPixels = fields.maskPixels;
-    r.searchPixels = fields.searchPixels;
-    r.maskRatio = fields.maskRatio;
-    while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
-        r.maskRatio.pop_back(); // the page writes a blank after it
-    r.positiveRatio = fields.positiveRatio;
-    r.labelMapHash = HashLabelMap(set.labelMap.get(), state.PixelCount());
-    return r;
-}
-
-std::vector<RegionRecord> Regions(const AnalysisState& state)
-{
-    const RegionSet& set = state.ActiveSet();
-    std::vector<RegionRecord> regions;
-    regions.reserve(static_cast<std::size_t>(set.count));
-    for (int i = 0; i < set.count; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y});
-    }
-    return regions;
-}
-
 } // namespace
 
-void RunImage(const Options& o, const std::string& path, JobOutput& out)
+void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
-    const image::LoadResult loaded = image::ReadImageFile(path, image, o.decode);
+    const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
     // memory says only that, whatever the library said on the way.
     const std::size_t detailEnd = loaded.outcome == LoadOutcome::NoMemory ? 0 : loaded.detail.size();
@@ -225,7 +226,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
     AnalysisState state;
     OptionsPanel panel(o);
     panel.Install(state);
-    BufferDisplay display;
+    BufferDisplay display(state, panel.GetFillColor());
     Workflow flow(state);
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
@@ -268,9 +269,23 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out)
         return;
 
     if (o.table == Table::Summary)
-        out.records = SummaryLine(path, Summarise(state), o.format);
+        out.records = SummaryLine(path, records::SummaryOf(state), o.format);
     else
-        out.records = RegionLines(path, Regions(state), o.format);
+        out.records = RegionLines(path, records::RegionsOf(state), o.format);
+
+    if (!overlayPath.empty()) {
+        // The painted image is the job's own: the overlays go straight onto it, in the order
+        // the window draws them (no row of the list is selected here, so no highlight).
+        const PixelSurface surface = display.Surface();
+        const overlay::Clip all = overlay::WholeSurface(surface);
+        overlay::DrawRegionNumbers(state, surface, all);
+        overlay::DrawSearchArea(state, surface, all);
+        std::string error;
+        if (!image::WritePngFile(overlayPath, surface, error)) {
+            scope.Add("--overlay: " + error);
+            out.status = kExitFailed;
+        }
+    }
 }
 
 std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
@@ -278,8 +293,11 @@ std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
     const auto size = image::ClaimedSize(path, o.decode.page);
     if (!size || size->first <= 0 || size->second <= 0)
         return 0;
-    // The loaded image, a decoding copy, and for a run its mask and fill queue.
-    const std::uint64_t perPixel = kBytesPerLoadedPixel + 4 + (o.command == Command::Info ? 0 : 12);
+    // The buffers the job loads, a decoding copy, and for a run its fill queue.
+    const image::DecodeOptions d = DecodeFor(o);
+    const std::uint64_t loaded = 3 * sizeof(DecodedImage{}.red[0]) + (d.offscreenImage ? 4 : 0) +
+                                 (d.manualLabels ? 4 : 0) + (d.autoLabels ? 4 : 0);
+    const std::uint64_t perPixel = loaded + 4 + (o.command == Command::Info ? 0 : 4);
     return static_cast<std::uint64_t>(size->first) * static_cast<std::uint64_t>(size->second) * perPixel;
 }
 

@@ -17,7 +17,8 @@ struct JobOutput {
 };
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
-void RunImage(const Options& options, const std::string& path, JobOutput& out);
+// With an `overlayPath`, also writes the image with its overlays there as PNG.
+void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {});
 
 // About how many bytes processing the image takes at its peak, from its header alone; 0 when
 // the header gives no size.

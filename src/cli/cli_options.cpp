@@ -4,6 +4,8 @@
 #include <climits>
 #include <string_view>
 
+#include "core/state/settings_file.h"
+
 namespace cli {
 namespace {
 
@@ -58,6 +60,8 @@ enum OptionId {
     kJobs,
     kPage,
     kRange16,
+    kOverlay,
+    kSettings,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -78,13 +82,15 @@ constexpr OptionDef kOptions[] = {
     {"--min", kMin, kForAuto | kForManual},
     {"--max", kMax, kForAuto | kForManual},
     {"--area", kArea, kForAuto | kForManual},
-    {"--fill", kFill, kForManual},
+    {"--fill", kFill, kForAuto | kForManual},
     {"--click", kClick, kForManual},
     {"--table", kTable, kForAuto | kForManual},
     {"--format", kFormat, kForAuto | kForManual | kForInfo},
     {"--jobs", kJobs, kForAuto | kForManual | kForInfo},
     {"--page", kPage, kForAuto | kForManual | kForInfo},
     {"--range16", kRange16, kForAuto | kForManual | kForInfo},
+    {"--overlay", kOverlay, kForAuto | kForManual},
+    {"--settings", kSettings, kForAuto | kForManual | kForInfo},
 };
 
 const char* CommandName(Command c)
@@ -186,8 +192,10 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
     case kFill:
         if (!ParseInts(value, v, 3) || !InRange(v, 3, 0, 255))
             return fail("expected R,G,B with each value 0 to 255");
-        if (def.id == kTarget)
+        if (def.id == kTarget) {
             o.target = Rgb{v[0], v[1], v[2]};
+            o.targetFromSettings = false;
+        }
         else
             o.fill = Rgb{v[0], v[1], v[2]};
         return true;
@@ -195,6 +203,9 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!ParseInts(value, v, 2) || !InRange(v, 2, 1, INT_MAX))
             return fail("expected X,Y with 0 < X < width and 0 < Y < height");
         o.targetAt = Point{v[0], v[1]};
+        if (o.targetFromSettings)
+            o.target.reset();
+        o.targetFromSettings = false;
         return true;
     case kLow:
         if (!ParseInts(value, v, 3) || !InRange(v, 3, res::defaults::kLowOffsetMin, res::defaults::kLowOffsetMax))
@@ -236,8 +247,10 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             o.format = Format::Tsv;
         else if (value == "json")
             o.format = Format::Json;
+        else if (value == "csv")
+            o.format = Format::Csv;
         else
-            return fail("expected tsv or json");
+            return fail("expected tsv, csv or json");
         return true;
     case kJobs:
         if (!ParseInt(value, v[0]) || v[0] < 1)
@@ -258,6 +271,16 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             o.decode.range16 = {image::Range16Kind::Fixed, v[0], v[1]};
         else
             return fail("expected auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535");
+        return true;
+    case kOverlay:
+        if (value.empty())
+            return fail("expected a folder");
+        o.overlayDir = value;
+        return true;
+    case kSettings:
+        if (value.empty())
+            return fail("expected the name of a settings file");
+        o.settingsFile = std::string(value);
         return true;
     }
     return false;
@@ -392,6 +415,30 @@ bool CheckComplete(const Options& o, std::string& error)
     }
 }
 
+// The values of a settings file as the start values of a run: the fill colour of the command's
+// mode, the target colour for auto.
+bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
+{
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error e;
+    if (!settings::ReadFile(path, s, e)) {
+        error = "--settings: " + path + ": " + settings::EnglishMessage(e);
+        return false;
+    }
+    o.low = s.low;
+    o.high = s.high;
+    o.maxCount = s.maxCount;
+    o.minCount = s.minCount;
+    o.area = s.area;
+    o.fill = o.command == Command::Auto ? s.fillAuto : s.fillManual;
+    if (o.command == Command::Auto) {
+        o.target = s.target;
+        o.targetFromSettings = true;
+    }
+    o.decode.range16 = s.range16;
+    return true;
+}
+
 } // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::string& error)
@@ -417,10 +464,33 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
     case Parsed::Options:
         break;
     }
+    if (!o.settingsFile.empty()) {
+        // The file's values first, then every option given over them, wherever --settings
+        // stands on the line.
+        Options base;
+        base.command = o.command;
+        if (!ApplySettingsFile(o.settingsFile, base, error))
+            return false;
+        if (ParseArguments(args, base, error) != Parsed::Options)
+            return false;
+        o = std::move(base);
+    }
     if (!CheckComplete(o, error))
         return false;
     out = std::move(o);
     return true;
+}
+
+std::string OverlayPath(const std::string& dir, const std::string& image)
+{
+    const std::size_t slash = image.find_last_of('/');
+    std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
+    // A leading dot starts a hidden file's name, not an extension.
+    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    if (name.empty())
+        name = "image";
+    return dir + (dir.back() == '/' ? "" : "/") + name + ".png";
 }
 
 std::string LimitsWarning(const Options& o)
@@ -436,7 +506,7 @@ const char* HelpText()
     return R"(Usage:
   ostrana-cli auto   [options] IMAGE...
   ostrana-cli manual [options] --click X,Y [--click X,Y]... IMAGE
-  ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|json] [--jobs N] IMAGE...
+  ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|csv|json] [--jobs N] IMAGE...
   ostrana-cli --help | --version
 
 Counts cells in images (BMP, TIFF, PNG, JPEG) with the recognition of Ostrana: "auto" finds
@@ -455,12 +525,14 @@ Options (the defaults are the program's start values):
                         accepted with a warning, and then no region is kept
   --area "X,Y X,Y ..."  control points of a search area, closed as the program closes it
                         (0 < X < width, 0 < Y < height, at most 499 points)
-  --fill R,G,B          manual: the fill colour, which later clicks see (255,0,0)
+  --fill R,G,B          the fill colour of the regions (255,0,0); in manual later clicks
+                        see it
   --click X,Y           manual: one click, in the order given (0 <= X < width,
                         0 <= Y < height; on column 0 or row 0 the click is refused)
   --table regions|summary
                         one line per region (default), or one line per image
-  --format tsv|json     tab-separated lines with a header (default), or one JSON object
+  --format tsv|csv|json tab-separated lines with a header (default), comma-separated
+                        (RFC 4180) with the same header and fields, or one JSON object
                         per image per line
   --page N              the page of each file to read, from 1 (1); a file without that page
                         is an error for that image
@@ -468,6 +540,15 @@ Options (the defaults are the program's start values):
                         how samples of 16 bits become 0 to 255: "auto" stretches the page's
                         smallest to largest sample (default), "full" maps 0 to 65535, LOW,HIGH
                         clamps to that range and stretches it (0 <= LOW < HIGH <= 65535)
+  --overlay DIR         also write DIR/NAME.png for each image (NAME: its file name without
+                        the extension): the regions in the fill colour, their numbers and
+                        the search area, as the window shows them; DIR is made if missing;
+                        an image whose NAME.png an earlier image of the run already wrote
+                        gets no overlay and an error
+  --settings FILE       the values of a settings file written by the program's
+                        ファイル → 設定を書き出す... (offsets, limits, search area, the fill
+                        colour of the command's mode, auto's target, the 16-bit rule) as the
+                        defaults; the other options given override them, in any order
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

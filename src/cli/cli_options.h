@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/image/image_file.h"
+#include "core/results/record_lines.h"
 #include "core/state/analysis_state.h"
 #include "res/defaults.h"
 
@@ -14,7 +15,8 @@ namespace cli {
 
 enum class Command { Help, Version, Auto, Manual, Info };
 enum class Table { Regions, Summary };
-enum class Format { Tsv, Json };
+// TSV, CSV or JSON: the records' own formats, shared with the window program's saved files.
+using Format = records::TableFormat;
 
 using Rgb = std::array<int, 3>;
 
@@ -35,7 +37,15 @@ struct Options {
     int jobs = 0; // 0: one per core
     image::DecodeOptions decode; // --page and --range16
     std::vector<std::string> images;
+    // --overlay: the folder that receives NAME.png of each image; empty for none.
+    std::string overlayDir;
+    // --settings FILE: the file's values are the defaults the other options override.
+    std::string settingsFile;
+    bool targetFromSettings = false; // the target came from the file: --target-at replaces it
 };
+
+// The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.
+std::string OverlayPath(const std::string& dir, const std::string& image);
 
 // At most this many control points: the program's store wraps after 499 and then forgets the
 // points entered before.

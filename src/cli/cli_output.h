@@ -6,67 +6,25 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "core/results/record_lines.h"
 
-// The records ostrana-cli writes: TSV with a header line, or one JSON object per image per
-// line; UTF-8, LF line ends.
+// The records ostrana-cli writes: TSV or CSV with a header line, or one JSON object per image
+// per line; UTF-8, LF line ends. The region and summary records are the core's
+// (core/results/record_lines.h), which the window program saves too; the info record is the
+// command line's own.
 namespace cli {
 
-// 64-bit FNV-1a.
-class Fnv1a64 {
-public:
-    void Add(const unsigned char* bytes, std::size_t n)
-    {
-        std::uint64_t h = m_hash;
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= bytes[i];
-            h *= 0x100000001b3ull;
-        }
-        m_hash = h;
-    }
-    void AddByte(unsigned char b)
-    {
-        m_hash ^= b;
-        m_hash *= 0x100000001b3ull;
-    }
-    std::uint64_t Value() const { return m_hash; }
-
-private:
-    std::uint64_t m_hash = 0xcbf29ce484222325ull;
-};
-
-// The label map as 32-bit little-endian two's-complement integers, row-major.
-std::uint64_t HashLabelMap(const int* labels, std::size_t n);
-// The planes as the bytes R, G, B of each pixel, row-major.
-std::uint64_t HashRgbPlanes(const int* red, const int* green, const int* blue, std::size_t n);
-// 16 lowercase hex digits.
-std::string HexDigits(std::uint64_t value);
-
-// `text` with every invalid UTF-8 sequence replaced by U+FFFD, so the output stays UTF-8.
-std::string ValidUtf8(std::string_view text);
-// A TSV field: TAB, LF, CR and backslash written as \t, \n, \r and \\.
-std::string TsvField(std::string_view text);
-// A JSON string literal, quotes included.
-std::string JsonString(std::string_view text);
-
-struct RegionRecord {
-    int label = 0; // as the list shows it, from 1
-    int pixels = 0;
-    int meanGray = 0;
-    int x = 0;
-    int y = 0;
-};
-
-// What the information page shows at the end of a run: its texts, in decimal.
-struct SummaryRecord {
-    int width = 0;
-    int height = 0;
-    int regions = 0;
-    std::string maskPixels;
-    std::string searchPixels;
-    std::string maskRatio; // without the page's trailing blank
-    std::string positiveRatio;
-    std::uint64_t labelMapHash = 0;
-};
+using records::Fnv1a64;
+using records::HashLabelMap;
+using records::HashRgbPlanes;
+using records::HexDigits;
+using records::JsonString;
+using records::RegionLines;
+using records::RegionRecord;
+using records::SummaryLine;
+using records::SummaryRecord;
+using records::TsvField;
+using records::ValidUtf8;
 
 struct InfoRecord {
     int width = 0;
@@ -77,11 +35,9 @@ struct InfoRecord {
     int bits = 8;  // bits per sample of the page as stored
 };
 
-// The header line (with its LF) for TSV output, empty for JSON.
+// The header line (with its LF) for TSV and CSV output, empty for JSON.
 std::string HeaderLine(Command command, Table table, Format format);
-// The lines (each with its LF) of one image.
-std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& regions, Format format);
-std::string SummaryLine(std::string_view file, const SummaryRecord& s, Format format);
+// The line (with its LF) of one image.
 std::string InfoLine(std::string_view file, const InfoRecord& info, Format format);
 
 } // namespace cli

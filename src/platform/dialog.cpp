@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "platform/handlers.h"
+#include "platform/ui_text.h"
 
 namespace platform {
 
@@ -254,7 +255,7 @@ void DataExchange::Check(int id, int& value)
 Dialog::Dialog(const DialogTemplate& dialogTemplate) : m_template(dialogTemplate)
 {
     setFont(DialogFont(m_template.fontFace, m_template.pointSize));
-    setWindowTitle(QString::fromUtf8(m_template.caption ? m_template.caption : ""));
+    setWindowTitle(UiText(m_template.caption));
 }
 
 Dialog::~Dialog() = default;
@@ -333,7 +334,7 @@ void Dialog::BuildControls()
 
 QWidget* Dialog::CreateControl(const ControlTemplate& c)
 {
-    const QString text = QString::fromUtf8(c.text ? c.text : "");
+    const QString text = UiText(c.text);
     const int id = c.id;
     switch (c.kind) {
     case ControlKind::Static:

@@ -225,20 +225,45 @@ void ChildFrame::PlaceWithClientSize(QPoint topLeft, QSize clientSize)
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
     }
+    const QRect client(topLeft, clientSize);
+    MoveWindow(client.marginsAdded(Decorations()));
+}
+
+QMargins ChildFrame::Decorations() const
+{
     // The decorations are what the frame adds around its widget; before the frame has been
     // laid out, the style tells them.
     QWidget* inner = widget();
-    QMargins decorations;
     if (inner && isVisible() && inner->geometry().isValid() && !inner->size().isEmpty()) {
         const QRect g = inner->geometry();
-        decorations = QMargins(g.left(), g.top(), width() - g.right() - 1, height() - g.bottom() - 1);
-    } else {
-        const int fw = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-        const int th = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        decorations = QMargins(fw, th, fw, fw);
+        return QMargins(g.left(), g.top(), width() - g.right() - 1, height() - g.bottom() - 1);
     }
-    const QRect client(topLeft, clientSize);
-    MoveWindow(client.marginsAdded(decorations));
+    const int fw = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int th = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(fw, th, fw, fw);
+}
+
+QPoint ChildFrame::ClientTopLeft() const
+{
+    const QWidget* inner = widget();
+    QMdiArea* area = mdiArea();
+    if (!inner || !area)
+        return pos();
+    const QScrollBar* h = area->horizontalScrollBar();
+    const QScrollBar* v = area->verticalScrollBar();
+    return inner->mapTo(area->viewport(), QPoint(0, 0)) +
+           QPoint(h->value() - h->minimum(), v->value() - v->minimum());
+}
+
+QSize ChildFrame::ClientRoom(QPoint topLeft) const
+{
+    QMdiArea* area = mdiArea();
+    if (!area)
+        return QSize();
+    const QMargins decorations = Decorations();
+    const QSize workspace = area->maximumViewportSize();
+    return QSize(workspace.width() - topLeft.x() - decorations.right(),
+                 workspace.height() - topLeft.y() - decorations.bottom());
 }
 
 void ChildFrame::MoveWindow(const QRect& frameRect)
@@ -316,6 +341,10 @@ void DocTemplate::RemoveDocument(Document* doc)
     if (it == m_documents.end())
         return;
     m_documents.erase(it);
+    // The frame announces its end before its children go: its views outlive the document by a
+    // moment and must not reach back into it.
+    for (View* view : doc->m_views)
+        view->m_pDocument = nullptr;
     delete doc;
 }
 

@@ -95,6 +95,12 @@ public:
     // top-left corner at `topLeft` in the MDI area: the frame's border and title bar lie above
     // and to the left of that point.
     void PlaceWithClientSize(QPoint topLeft, QSize clientSize);
+    // Where the client area's top-left corner stands in the MDI area, measured from its origin
+    // as PlaceWithClientSize takes it (the area's scrolling left out).
+    QPoint ClientTopLeft() const;
+    // The largest client size that keeps the whole frame, with its client area at `topLeft`,
+    // inside the MDI area as it is when it shows no scroll bars. May be empty or negative.
+    QSize ClientRoom(QPoint topLeft) const;
     // Moves and sizes the whole frame.
     void MoveWindow(const QRect& frameRect);
 
@@ -112,6 +118,8 @@ protected:
 
 private:
     friend class DocTemplate;
+    // What the frame adds around its widget: border and title bar.
+    QMargins Decorations() const;
     View* m_pView = nullptr;
 };
 

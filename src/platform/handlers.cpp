@@ -1,6 +1,7 @@
 #include "platform/handlers.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QCursor>
@@ -86,6 +87,8 @@ std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequ
     dialog.setNameFilter(QtFilterFromPairs(request.filter));
     if (!request.defaultExt.isEmpty())
         dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.initialName.isEmpty() && !request.initialName.contains(QLatin1Char('*')))
         dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -95,6 +98,40 @@ std::optional<OpenFileResult> GetOpenFileName(QWidget* owner, const OpenFileRequ
 }
 
 void SetOpenFileHandler(OpenFileHandler handler) { g_openFile = std::move(handler); }
+
+namespace {
+SaveFileHandler g_saveFile;
+} // namespace
+
+std::optional<SaveFileResult> GetSaveFileName(QWidget* owner, const SaveFileRequest& request)
+{
+    if (g_saveFile)
+        return g_saveFile(owner, request);
+    if (request.filters.empty())
+        return std::nullopt;
+    QFileDialog dialog(owner, request.caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList names;
+    for (const SaveFileFilter& f : request.filters)
+        names << QStringLiteral("%1 (*.%2)").arg(f.description, f.suffix);
+    dialog.setNameFilters(names);
+    dialog.setDefaultSuffix(request.filters.front().suffix);
+    // A bare name gets the suffix of the filter shown when the user accepts.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request, names](const QString& f) {
+        const qsizetype i = names.indexOf(f);
+        if (i >= 0)
+            dialog.setDefaultSuffix(request.filters[static_cast<std::size_t>(i)].suffix);
+    });
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const qsizetype chosen = names.indexOf(dialog.selectedNameFilter());
+    return SaveFileResult{dialog.selectedFiles().front(), static_cast<int>(std::max<qsizetype>(chosen, 0))};
+}
+
+void SetSaveFileHandler(SaveFileHandler handler) { g_saveFile = std::move(handler); }
 
 std::optional<std::uint32_t> ChooseColor(QWidget* owner, std::uint32_t initial)
 {
@@ -247,10 +284,13 @@ bool IsLockOn(const LockKeys& keys, int indicatorId)
     }
 }
 
+
 void ResetHandlers()
 {
+    g_saveFile = nullptr;
     g_messageBox = nullptr;
     g_openFile = nullptr;
+    g_saveFile = nullptr;
     g_color = nullptr;
     g_choice = nullptr;
     g_listChoice = nullptr;

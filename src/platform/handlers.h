@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -26,6 +27,7 @@ struct OpenFileRequest {
     QString filter;      // in the "description|pattern||" form
     QString defaultExt;
     QString initialName;
+    QString folder; // where the dialog starts; empty: the current folder
 };
 struct OpenFileResult {
     QString path;     // full path
@@ -37,6 +39,25 @@ void SetOpenFileHandler(OpenFileHandler handler);
 // Turns "bitmapfiles(*.bmp)|*.bmp||" into the Qt filter "bitmapfiles (*.bmp)"; a description
 // without patterns of its own gets the pattern field's, ';' or blank separated.
 QString QtFilterFromPairs(const QString& pairs);
+
+// --- file save dialog ---
+struct SaveFileFilter {
+    QString description; // "TSV (タブ区切り)"
+    QString suffix;      // "tsv", no dot
+};
+struct SaveFileRequest {
+    QString caption;
+    std::vector<SaveFileFilter> filters; // at least one
+    QString initialName;                 // name (and folder) offered
+};
+struct SaveFileResult {
+    QString path;    // full path as chosen; the real dialog adds the filter's suffix to a bare name
+    int filter = 0;  // index of the filter chosen
+};
+using SaveFileHandler = std::function<std::optional<SaveFileResult>(QWidget* owner, const SaveFileRequest&)>;
+// The real dialog asks before it replaces an existing file.
+std::optional<SaveFileResult> GetSaveFileName(QWidget* owner, const SaveFileRequest& request);
+void SetSaveFileHandler(SaveFileHandler handler);
 
 // --- colour dialog; colours are 0x00BBGGRR ---
 using ColorHandler = std::function<std::optional<std::uint32_t>(QWidget* owner, std::uint32_t initial)>;

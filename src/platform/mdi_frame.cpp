@@ -16,6 +16,7 @@
 #include "platform/commands.h"
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
+#include "platform/ui_text.h"
 
 namespace platform {
 
@@ -60,7 +61,7 @@ void MdiFrameBase::BuildMenuBar(const MenuDef& def)
     QMenuBar* bar = menuBar();
     bar->clear();
     for (const PopupDef& popup : def.popups) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
+        QMenu* menu = bar->addMenu(UiText(popup.text));
         AddMenuItems(menu, popup.items);
         // While a menu is open the message pane shows the selected item's prompt (its status
         // tip, which the menu sends through the menu bar to this window; see event()), and
@@ -84,7 +85,7 @@ void MdiFrameBase::AddMenuItems(QMenu* menu, const std::vector<MenuItemDef>& ite
 {
     for (const MenuItemDef& item : items) {
         if (!item.items.empty()) {
-            QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
+            QMenu* sub = menu->addMenu(UiText(item.text));
             AddMenuItems(sub, item.items);
             continue;
         }
@@ -92,7 +93,7 @@ void MdiFrameBase::AddMenuItems(QMenu* menu, const std::vector<MenuItemDef>& ite
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        QAction* action = menu->addAction(UiText(item.text));
         action->setData(item.id);
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id]() { DispatchCommand(id); });
@@ -126,6 +127,9 @@ void MdiFrameBase::UpdateMenuActions(QMenu* menu)
         action->setCheckable(ui.checkable);
         if (ui.checkable)
             action->setChecked(ui.checked);
+        if (!ui.text.isEmpty())
+            action->setText(ui.text);
+        action->setVisible(ui.visible);
     }
 }
 
@@ -151,7 +155,7 @@ void MdiFrameBase::CreateToolBar(int id, const std::vector<ToolButtonDef>& butto
     m_pToolBar->setIconSize(QSize(16, 15));
     m_pToolBar->setMovable(true);
     for (const ToolButtonDef& b : buttons) {
-        const QStringList parts = QString::fromUtf8(b.prompt).split(QLatin1Char('\n'));
+        const QStringList parts = UiText(b.prompt).split(QLatin1Char('\n'));
         QAction* action = m_pToolBar->addAction(image, parts.value(1));
         action->setData(b.command);
         action->setToolTip(parts.value(1));

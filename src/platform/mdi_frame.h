@@ -45,6 +45,9 @@ struct CmdUI {
     bool enabled = true;
     bool checked = false;
     bool checkable = false;
+    // Items whose text follows the state (a list of files): empty keeps the text.
+    QString text;
+    bool visible = true;
 };
 
 // The MDI main window: menus and accelerators from tables, a toolbar, a status bar with a

@@ -3,10 +3,20 @@
 #include "platform/commands.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_settings.h"
 
 namespace res {
 
 namespace {
+// Numbered places; their texts are the files' names, set when the menu shows.
+std::vector<platform::MenuItemDef> RecentItems()
+{
+    std::vector<platform::MenuItemDef> items;
+    for (int i = 0; i < kRecentFileCount; ++i)
+        items.push_back(platform::MenuItemDef{kMenuRecentNone, ID_FILE_RECENT_FIRST + i});
+    return items;
+}
+
 platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
 {
     using platform::MenuItemDef;
@@ -14,7 +24,13 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
         id,
         {
             {kMenuFile, {MenuItemDef{kMenuOpen, openCommand}, MenuItemDef{"", 0},
-                         MenuItemDef{kMenuExit, platform::ID_APP_EXIT}}},
+                         MenuItemDef{kMenuExit, platform::ID_APP_EXIT}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuSaveResults, ID_FILE_SAVE_RESULTS},
+                         MenuItemDef{kMenuSaveImage, ID_FILE_SAVE_IMAGE},
+                         MenuItemDef{"", 0},
+                         MenuItemDef{kMenuExportSettings, ID_FILE_EXPORT_SETTINGS},
+                         MenuItemDef{kMenuImportSettings, ID_FILE_IMPORT_SETTINGS},
+                         MenuItemDef{kMenuRecentFiles, 0, RecentItems()}}},
             {kMenuView, {MenuItemDef{kMenuToolbar, platform::ID_VIEW_TOOLBAR},
                          MenuItemDef{kMenuStatusBar, platform::ID_VIEW_STATUS_BAR},
                          MenuItemDef{kMenuOperationPanel, ID_VIEW_FUNCTION_PANEL},
@@ -22,7 +38,14 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuRange16, 0,
                                      {MenuItemDef{kMenuRange16Auto, ID_RANGE16_AUTO},
                                       MenuItemDef{kMenuRange16Full, ID_RANGE16_FULL},
-                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}}}},
+                                      MenuItemDef{kMenuRange16Fixed, ID_RANGE16_FIXED}}},
+                         MenuItemDef{kMenuZoomIn, ID_VIEW_ZOOM_IN},
+                         MenuItemDef{kMenuZoomOut, ID_VIEW_ZOOM_OUT},
+                         MenuItemDef{kMenuZoomActual, ID_VIEW_ZOOM_ACTUAL},
+                         MenuItemDef{kMenuZoomFit, ID_VIEW_ZOOM_FIT},
+                         MenuItemDef{kMenuLanguage, 0,
+                                     {MenuItemDef{kMenuLanguageJapanese, ID_LANGUAGE_JAPANESE},
+                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};
@@ -50,6 +73,7 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Ctrl+C", ID_EDIT_COPY},      {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
+        {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
     };
     return table;
 }

@@ -27,6 +27,22 @@ inline constexpr int ID_HELP_DOC = 32778;           // menu 129 "Ostrana Help"
 inline constexpr int ID_RANGE16_AUTO = 32779;
 inline constexpr int ID_RANGE16_FULL = 32780;
 inline constexpr int ID_RANGE16_FIXED = 32781;
+// ファイル → 結果を保存, 画像を保存, in both menus
+inline constexpr int ID_FILE_SAVE_RESULTS = 32790;
+inline constexpr int ID_FILE_SAVE_IMAGE = 32791;
+// ファイル → 設定を書き出す... / 設定を読み込む... and the recent files, in both menus
+inline constexpr int ID_FILE_EXPORT_SETTINGS = 32840;
+inline constexpr int ID_FILE_IMPORT_SETTINGS = 32841;
+inline constexpr int ID_FILE_RECENT_FIRST = 32842; // .. ID_FILE_RECENT_FIRST + kRecentFileCount - 1
+inline constexpr int kRecentFileCount = 8;
+// 表示 → the image window's zoom, in both menus
+inline constexpr int ID_VIEW_ZOOM_IN = 32860;
+inline constexpr int ID_VIEW_ZOOM_OUT = 32861;
+inline constexpr int ID_VIEW_ZOOM_ACTUAL = 32862;
+inline constexpr int ID_VIEW_ZOOM_FIT = 32863;
+// 表示 → 言語 / Language, in both menus
+inline constexpr int ID_LANGUAGE_JAPANESE = 32782;
+inline constexpr int ID_LANGUAGE_ENGLISH = 32783;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 

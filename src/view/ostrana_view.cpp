@@ -5,7 +5,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "app/child_frame.h"
 #include "app/ostrana_app.h"
@@ -14,13 +20,22 @@
 #include "platform/mdi_frame.h"
 #include "core/image/image_file.h"
 #include "core/recognition/primitives.h"
+#include "core/results/overlay.h"
 #include "res/defaults.h"
 #include "res/strings.h"
+#include "view/view_zoom.h"
+#include "res/tr.h"
 
 namespace {
 constexpr int kAreaTimerId = 100;
 constexpr int kAreaTimerPeriodMs = 100;
 constexpr QPoint kImageWindowOrigin(250, 50);
+// The smallest client area a zoom leaves the window where the workspace has less room.
+constexpr QSize kZoomMinimumClient(160, 120);
+// One notch of a mouse wheel, in eighths of a degree.
+constexpr int kWheelNotch = 120;
+// Scroll bar steps in screen pixels per arrow click.
+constexpr int kScrollLineStep = 20;
 
 // Sets every pixel of `target` inside `area` whose label equals `selected` to `color`, one scan
 // line at a time. `target` is in image coordinates; `area` lies within both it and the image.
@@ -49,7 +64,19 @@ QImage WrapBitmap(DecodedImage& image)
 }
 } // namespace
 
-COstranaView::COstranaView() = default;
+COstranaView::COstranaView()
+{
+    // The view scrolls itself when a zoomed image is larger than the window; the bars lie over
+    // its right and bottom edges and stay hidden while the whole picture shows.
+    m_hBar = new QScrollBar(Qt::Horizontal, this);
+    m_vBar = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {m_hBar, m_vBar}) {
+        bar->hide();
+        bar->setRange(0, 0);
+        bar->setSingleStep(kScrollLineStep);
+        connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
+    }
+}
 
 COstranaView::~COstranaView()
 {
@@ -89,8 +116,8 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const imag
     const char* text =
         loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
     // The reason goes below the message; the memory message is its own reason.
-    const QString reason = QString::fromUtf8(image::ReasonText(loaded.reason));
-    const QString message = QString::fromUtf8(text);
+    const QString reason = res::Tr(image::ReasonText(loaded.reason));
+    const QString message = res::Tr(text);
     platform::MessageBox(this, message, QString(), reason == message ? QString() : reason);
     return false;
 }
@@ -100,10 +127,16 @@ void COstranaView::AdoptImage(DecodedImage& image)
     m_bitmap = WrapBitmap(image);
     m_presented = QImage();
     m_presentedStale = true;
+    // Every image starts at 1:1.
+    m_zoom = 1.0;
+    m_wheelTurn = 0;
+    m_hBar->setRange(0, 0);
+    m_vBar->setRange(0, 0);
     if (auto* frame = qobject_cast<CChildFrame*>(parentWidget())) {
         frame->SetHoldsImage();
         frame->PlaceWithClientSize(kImageWindowOrigin, QSize(image.width, image.height));
     }
+    LayOutScrollBars();
     Invalidate();
 }
 
@@ -142,8 +175,8 @@ void COstranaView::OnDraw(platform::DeviceContext& dc)
     const COLORREF selectionColor =
         app.m_pTabList ? app.m_pTabList->GetSelectionColor() : res::defaults::kSelectionColor;
     DrawHighlight(dc, *clip, selectionColor);
-    DrawNumbers(dc);
-    DrawSearchArea(dc);
+    DrawNumbers(dc, ScreenMap{});
+    DrawSearchArea(dc, ScreenMap{});
 }
 
 void COstranaView::DrawHighlight(platform::DeviceContext& dc, const QRect& clip, COLORREF color)
@@ -172,7 +205,18 @@ void COstranaView::DrawHighlight(platform::DeviceContext& dc, const QRect& clip,
     dc.Painter().drawImage(QPoint(0, 0), layer);
 }
 
-void COstranaView::DrawNumbers(platform::DeviceContext& dc)
+COLORREF COstranaView::SelectionColor() const
+{
+    const COstranaApp& app = App();
+    return app.m_pTabList ? app.m_pTabList->GetSelectionColor() : res::defaults::kSelectionColor;
+}
+
+QPoint COstranaView::ScreenMap::operator()(int x, int y) const
+{
+    return QPoint(zoom::ImageToScreen(x, zoom) - scroll.x(), zoom::ImageToScreen(y, zoom) - scroll.y());
+}
+
+void COstranaView::DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map)
 {
     COstranaApp& app = App();
     QPainter& painter = dc.Painter();
@@ -183,17 +227,32 @@ void COstranaView::DrawNumbers(platform::DeviceContext& dc)
     if (app.m_pTabList && app.m_pTabList->IsLabelShown()) {
         const RegionSet& set = app.ActiveSet();
         const int count = std::min(set.count, set.Capacity());
-        for (int i = 0; i < count; ++i)
-            dc.TextOut(set.position[i].x, set.position[i].y, QString::number(i + 1));
+        // At screen size wherever the zoom puts their pixel.
+        for (int i = 0; i < count; ++i) {
+            const QPoint at = map(set.position[i].x, set.position[i].y);
+            dc.TextOut(at.x(), at.y(), QString::number(i + 1));
+        }
     }
     painter.setFont(previousFont);
 }
 
-void COstranaView::DrawSearchArea(platform::DeviceContext& dc)
+void COstranaView::DrawSearchArea(platform::DeviceContext& dc, const ScreenMap& map)
 {
     const COstranaApp& app = App();
     if (app.m_areaPointCount == 0)
         return;
+    if (QImage* target = dc.TargetImage(); target && target->format() == QImage::Format_RGB32) {
+        // Into an image the core draws the marks and the curve, pixel for pixel as ostrana-cli
+        // draws its overlays.
+        PixelSurface surface;
+        surface.bits = reinterpret_cast<std::uint32_t*>(target->bits());
+        surface.width = target->width();
+        surface.height = target->height();
+        surface.stride = target->bytesPerLine() / 4;
+        const QRect clip = dc.GetClipBox().value_or(QRect()).intersected(target->rect());
+        overlay::DrawSearchArea(app, surface, overlay::Clip{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1});
+        return;
+    }
     QPainter& painter = dc.Painter();
     const QPen previousPen = painter.pen();
     const QBrush previousBrush = painter.brush();
@@ -201,15 +260,19 @@ void COstranaView::DrawSearchArea(platform::DeviceContext& dc)
     dc.SelectBrush(res::defaults::kAreaColor);
     const int points = std::min(app.m_areaPointCount, kAreaPointCapacity);
     for (int i = 0; i < points; ++i) {
-        const Point& p = app.m_areaPoints[i];
+        // The discs keep their screen size at every zoom.
+        const QPoint p = map(app.m_areaPoints[i].x, app.m_areaPoints[i].y);
         const int r = res::defaults::kAreaPointRadius;
-        dc.Ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
+        dc.Ellipse(p.x() - r, p.y() - r, p.x() + r, p.y() + r);
     }
     if (app.m_areaClosed && app.m_curveX && app.m_curveY) {
-        // One segment per pair of samples; the casts truncate toward zero.
+        // One segment per pair of samples, through the zoomed pixel of each; the casts
+        // truncate toward zero.
         for (int i = 0; i + 1 < app.m_curveCount; ++i) {
-            dc.MoveTo(static_cast<int>(app.m_curveX[i]), static_cast<int>(app.m_curveY[i]));
-            dc.LineTo(static_cast<int>(app.m_curveX[i + 1]), static_cast<int>(app.m_curveY[i + 1]));
+            const QPoint from = map(static_cast<int>(app.m_curveX[i]), static_cast<int>(app.m_curveY[i]));
+            const QPoint to = map(static_cast<int>(app.m_curveX[i + 1]), static_cast<int>(app.m_curveY[i + 1]));
+            dc.MoveTo(from.x(), from.y());
+            dc.LineTo(to.x(), to.y());
         }
     }
     painter.setBrush(previousBrush);
@@ -219,8 +282,9 @@ void COstranaView::DrawSearchArea(platform::DeviceContext& dc)
 QSize COstranaView::FrameSize() const
 {
     // The frame covers the whole image even where the window does not show it, so that the
-    // colour shown can be read at every pixel of the image.
-    QSize frame = size().expandedTo(QSize(1, 1));
+    // colour shown can be read at every pixel of the image. Zoomed, the window's size says
+    // nothing about the frame.
+    QSize frame = (m_zoom == 1.0 ? size() : QSize()).expandedTo(QSize(1, 1));
     const COstranaApp& app = App();
     if (app.m_imageLoaded && app.m_width > 0 && app.m_height > 0)
         frame = frame.expandedTo(QSize(app.m_width, app.m_height));
@@ -275,9 +339,12 @@ void COstranaView::OnLButtonDown(QPoint point)
     COstranaApp& app = App();
     if (!app.m_red || !app.m_green || !app.m_blue)
         return;
+    if (OverScrollBars(point))
+        return;
     Workflow& flow = app.Flow();
-    const int x = point.x();
-    const int y = point.y();
+    const QPoint pixel = ImagePointAt(point);
+    const int x = pixel.x();
+    const int y = pixel.y();
     // Area entry takes precedence over both modes.
     if (app.m_pFunctionDlg && app.m_pFunctionDlg->IsAreaEntryOn()) {
         flow.AddAreaPoint(x, y);
@@ -296,13 +363,17 @@ void COstranaView::OnLButtonDown(QPoint point)
 void COstranaView::OnRButtonDown(QPoint point)
 {
     // The right button adds a point in every mode, with or without area entry.
-    App().Flow().AddAreaPoint(point.x(), point.y());
+    if (OverScrollBars(point))
+        return;
+    const QPoint pixel = ImagePointAt(point);
+    App().Flow().AddAreaPoint(pixel.x(), pixel.y());
 }
 
 void COstranaView::OnLButtonDblClk(QPoint point)
 {
     Workflow& flow = App().Flow();
-    if (flow.IsInsideImage(point.x(), point.y()))
+    const QPoint pixel = ImagePointAt(point);
+    if (!OverScrollBars(point) && flow.IsInsideImage(pixel.x(), pixel.y()))
         flow.CloseSearchArea();
 }
 
@@ -311,9 +382,10 @@ void COstranaView::OnRButtonDblClk(QPoint /*point*/) {}
 void COstranaView::OnMouseMove(QPoint point)
 {
     COstranaApp& app = App();
-    const int x = point.x();
-    const int y = point.y();
-    if (!app.m_red || !app.m_green || !app.m_blue || !app.m_imageLoaded || !app.Flow().IsInsideImage(x, y) ||
+    const QPoint pixel = ImagePointAt(point);
+    const int x = pixel.x();
+    const int y = pixel.y();
+    if (OverScrollBars(point) || !app.m_red || !app.m_green || !app.m_blue || !app.m_imageLoaded || !app.Flow().IsInsideImage(x, y) ||
         !app.m_pFileInfoDlg)
         return;
     const std::size_t i =
@@ -332,10 +404,12 @@ void COstranaView::OnTimer(int id)
     if (id != kAreaTimerId || !app.m_pFunctionDlg || !app.m_pFunctionDlg->IsAreaEntryOn())
         return;
     const QPoint cursor = mapFromGlobal(platform::GetCursorPos());
-    // Over the image up to and including x = m_width and y = m_height, and over the part of it
-    // the workspace shows: an image wider than the workspace is left where the user sees it end.
-    const QRect shown = visibleRegion().boundingRect().adjusted(0, 0, 1, 1);
-    if (0 <= cursor.x() && cursor.x() <= app.m_width && 0 <= cursor.y() && cursor.y() <= app.m_height &&
+    const QPoint pixel = ImagePointAt(cursor);
+    // Over the image up to and including x = m_width and y = m_height (in image pixels at every
+    // zoom), and over the part of it the workspace and the scroll bars leave in view: an image
+    // larger than the window is left where the user sees it end.
+    const QRect shown = visibleRegion().boundingRect().intersected(PictureViewport()).adjusted(0, 0, 1, 1);
+    if (0 <= pixel.x() && pixel.x() <= app.m_width && 0 <= pixel.y() && pixel.y() <= app.m_height &&
         (shown.isEmpty() || shown.contains(cursor)))
         return;
     if (app.m_areaPointCount >= 1 && !app.m_areaClosed) {
@@ -353,7 +427,246 @@ void COstranaView::Invalidate()
 
 void COstranaView::paintEvent(QPaintEvent* event)
 {
+    if (m_zoom != 1.0 && HoldsImage()) {
+        PaintZoomed(event->rect());
+        return;
+    }
     ComposeFrame(event->rect());
     QPainter painter(this);
     painter.drawImage(event->rect().topLeft(), m_presented, event->rect());
+}
+
+// ---------------------------------------------------------------- zoom
+
+bool COstranaView::HoldsImage() const
+{
+    const COstranaApp& app = App();
+    return app.m_imageLoaded && app.m_width > 0 && app.m_height > 0 && app.Flow().Display() == this &&
+           m_bitmap.width() >= app.m_width && m_bitmap.height() >= app.m_height;
+}
+
+QSize COstranaView::ZoomedSize() const
+{
+    const COstranaApp& app = App();
+    return QSize(zoom::ZoomedLength(app.m_width, m_zoom), zoom::ZoomedLength(app.m_height, m_zoom));
+}
+
+QPoint COstranaView::ScrollOffset() const { return QPoint(m_hBar->value(), m_vBar->value()); }
+
+QRect COstranaView::PictureViewport() const
+{
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QRect(0, 0, width() - (m_vBar->isHidden() ? 0 : extent), height() - (m_hBar->isHidden() ? 0 : extent));
+}
+
+bool COstranaView::OverScrollBars(QPoint client) const
+{
+    return (!m_hBar->isHidden() || !m_vBar->isHidden()) && !PictureViewport().contains(client);
+}
+
+QPoint COstranaView::ImagePointAt(QPoint client) const
+{
+    const QPoint scrolled = client + ScrollOffset();
+    return QPoint(zoom::ScreenToImage(scrolled.x(), m_zoom), zoom::ScreenToImage(scrolled.y(), m_zoom));
+}
+
+void COstranaView::LayOutScrollBars()
+{
+    const QSize zoomed = HoldsImage() ? ZoomedSize() : QSize(0, 0);
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize client = size();
+    // A bar takes room from the other direction, which may then need its bar too.
+    bool needH = zoomed.width() > client.width();
+    bool needV = zoomed.height() > client.height();
+    if (needH && !needV)
+        needV = zoomed.height() > client.height() - extent;
+    if (needV && !needH)
+        needH = zoomed.width() > client.width() - extent;
+    const QSize viewport(std::max(client.width() - (needV ? extent : 0), 0),
+                         std::max(client.height() - (needH ? extent : 0), 0));
+    m_hBar->setGeometry(0, client.height() - extent, viewport.width(), extent);
+    m_vBar->setGeometry(client.width() - extent, 0, extent, viewport.height());
+    m_hBar->setRange(0, needH ? zoomed.width() - viewport.width() : 0);
+    m_vBar->setRange(0, needV ? zoomed.height() - viewport.height() : 0);
+    m_hBar->setPageStep(std::max(viewport.width(), 1));
+    m_vBar->setPageStep(std::max(viewport.height(), 1));
+    m_hBar->setVisible(needH);
+    m_vBar->setVisible(needV);
+}
+
+void COstranaView::ScrollTo(QPoint offset)
+{
+    m_hBar->setValue(offset.x());
+    m_vBar->setValue(offset.y());
+}
+
+void COstranaView::LayOutForZoom()
+{
+    auto* frame = qobject_cast<platform::ChildFrame*>(parentWidget());
+    if (!frame || !HoldsImage()) {
+        LayOutScrollBars();
+        return;
+    }
+    const QSize zoomed = ZoomedSize();
+    const QPoint topLeft = frame->ClientTopLeft();
+    QSize client = zoomed;
+    // At 1:1 the window is the image's size, as an image opens; zoomed, it takes no more than
+    // the workspace holds from where it stands.
+    if (m_zoom != 1.0) {
+        const QSize room = frame->ClientRoom(topLeft).expandedTo(kZoomMinimumClient.boundedTo(zoomed));
+        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        bool needH = zoomed.width() > room.width();
+        bool needV = zoomed.height() > room.height();
+        if (needH && !needV)
+            needV = zoomed.height() + extent > room.height();
+        if (needV && !needH)
+            needH = zoomed.width() + extent > room.width();
+        client = QSize(std::min(zoomed.width() + (needV ? extent : 0), room.width()),
+                       std::min(zoomed.height() + (needH ? extent : 0), room.height()));
+    }
+    frame->PlaceWithClientSize(topLeft, client);
+    // The frame lays out its widget later; the bars need the new size now.
+    if (size() != client && frame->layout())
+        frame->layout()->activate();
+    LayOutScrollBars();
+}
+
+void COstranaView::ApplyZoom(double zoomFactor, QPoint anchor, bool toCentre)
+{
+    if (!HoldsImage())
+        return;
+    const double next = zoom::Clamp(zoomFactor);
+    const QPoint scrolled = anchor + ScrollOffset();
+    // The image position under the anchor, and the pixel it lies in.
+    const double u = scrolled.x() / m_zoom;
+    const double v = scrolled.y() / m_zoom;
+    const QPoint pixel = ImagePointAt(anchor);
+    m_zoom = next;
+    m_presentedStale = true;
+    LayOutForZoom();
+    const QPoint target = toCentre ? PictureViewport().center() : anchor;
+    // The scroll offset that puts the position back under the target, moved onto the pixel
+    // itself where the zoomed pixels' grid allows it (always above 1:1).
+    const auto keep = [this](int at, double position, int imagePixel, int maximum) {
+        int offset = static_cast<int>(std::lround(position * m_zoom)) - at;
+        while (zoom::ScreenToImage(at + offset, m_zoom) < imagePixel)
+            ++offset;
+        while (zoom::ScreenToImage(at + offset, m_zoom) > imagePixel)
+            --offset;
+        return std::clamp(offset, 0, maximum);
+    };
+    ScrollTo(QPoint(keep(target.x(), u, pixel.x(), m_hBar->maximum()),
+                    keep(target.y(), v, pixel.y(), m_vBar->maximum())));
+    update();
+}
+
+void COstranaView::SetZoomAbout(double zoomFactor, QPoint anchor) { ApplyZoom(zoomFactor, anchor, false); }
+
+void COstranaView::SetZoom(double zoomFactor)
+{
+    ApplyZoom(zoomFactor, PictureViewport().center(), true);
+}
+
+void COstranaView::ZoomIn() { SetZoom(zoom::StepIn(m_zoom)); }
+void COstranaView::ZoomOut() { SetZoom(zoom::StepOut(m_zoom)); }
+void COstranaView::ZoomActualSize() { SetZoom(1.0); }
+
+void COstranaView::ZoomToFit()
+{
+    auto* frame = qobject_cast<platform::ChildFrame*>(parentWidget());
+    if (!frame || !HoldsImage())
+        return;
+    const COstranaApp& app = App();
+    const QSize room = frame->ClientRoom(frame->ClientTopLeft());
+    if (room.width() <= 0 || room.height() <= 0)
+        return;
+    double fit = zoom::Clamp(std::min(static_cast<double>(room.width()) / app.m_width,
+                                      static_cast<double>(room.height()) / app.m_height));
+    // The quotient may round up past the room by a pixel.
+    for (int i = 0; i < 8 && fit > zoom::kMin &&
+                    (zoom::ZoomedLength(app.m_width, fit) > room.width() ||
+                     zoom::ZoomedLength(app.m_height, fit) > room.height());
+         ++i)
+        fit = zoom::Clamp(fit * (1 - 1e-9));
+    SetZoom(fit);
+}
+
+void COstranaView::resizeEvent(QResizeEvent* event)
+{
+    platform::View::resizeEvent(event);
+    LayOutScrollBars();
+}
+
+void COstranaView::wheelEvent(QWheelEvent* event)
+{
+    if (HoldsImage() && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+wheel zooms by a step per notch about the pointer; a fine wheel's parts add up.
+        m_wheelTurn += event->angleDelta().y();
+        const QPoint at = event->position().toPoint();
+        for (; m_wheelTurn >= kWheelNotch; m_wheelTurn -= kWheelNotch)
+            SetZoomAbout(zoom::StepIn(m_zoom), at);
+        for (; m_wheelTurn <= -kWheelNotch; m_wheelTurn += kWheelNotch)
+            SetZoomAbout(zoom::StepOut(m_zoom), at);
+        event->accept();
+        return;
+    }
+    // The wheel scrolls the view while it has a bar in that direction; else it goes on to the
+    // workspace.
+    const QPoint delta = event->angleDelta();
+    QScrollBar* bar = std::abs(delta.y()) >= std::abs(delta.x()) && !m_vBar->isHidden() ? m_vBar
+                      : !m_hBar->isHidden()                                            ? m_hBar
+                                                                                       : nullptr;
+    if (bar) {
+        QApplication::sendEvent(bar, event);
+        return;
+    }
+    event->ignore();
+}
+
+void COstranaView::PaintZoomed(const QRect& exposed)
+{
+    COstranaApp& app = App();
+    const QRect shown = exposed.intersected(PictureViewport());
+    if (shown.isEmpty())
+        return;
+    const QPoint scroll = ScrollOffset();
+    const QRect picture = QRect(-scroll, ZoomedSize()).intersected(shown);
+    QPainter painter(this);
+    QRegion background(shown);
+    background -= picture;
+    for (const QRect& r : background)
+        painter.fillRect(r, palette().color(backgroundRole()));
+
+    // Only the exposed part is scaled, from the off-screen image and the highlight; the frame
+    // at 1:1 is left to be composed when it is read.
+    if (!picture.isEmpty()) {
+        if (m_zoomedPart.width() < picture.width() || m_zoomedPart.height() < picture.height())
+            m_zoomedPart = QImage(picture.size().expandedTo(m_zoomedPart.size()), QImage::Format_RGB32);
+        if (!m_zoomedPart.isNull()) {
+            zoom::Source source;
+            source.bits = reinterpret_cast<const std::uint32_t*>(m_bitmap.constBits());
+            source.width = app.m_width;
+            source.height = app.m_height;
+            source.stride = static_cast<int>(m_bitmap.bytesPerLine() / 4);
+            const RegionSet& set = app.ActiveSet();
+            if (set.selected != -1 && set.labelMap) {
+                source.labels = set.labelMap.get();
+                source.selected = set.selected;
+                source.highlight = platform::ColorFromRef(SelectionColor()).rgb();
+            }
+            const QPoint origin = picture.topLeft() + scroll;
+            auto* out = reinterpret_cast<std::uint32_t*>(m_zoomedPart.bits());
+            const int outStride = static_cast<int>(m_zoomedPart.bytesPerLine() / 4);
+            if (zoom::ScaleToScreen(source, m_zoom, origin.x(), origin.y(), picture.width(), picture.height(), out,
+                                    outStride))
+                painter.drawImage(picture.topLeft(), m_zoomedPart, QRect(QPoint(0, 0), picture.size()));
+        }
+    }
+
+    // The overlays over the zoomed picture, at screen size.
+    painter.setClipRect(shown);
+    platform::DeviceContext dc(painter, shown);
+    const ScreenMap map{m_zoom, scroll};
+    DrawNumbers(dc, map);
+    DrawSearchArea(dc, map);
 }

@@ -9,6 +9,7 @@
 #include "platform/doc_view.h"
 
 class COstranaApp;
+class QScrollBar;
 
 // The image view: holds the off-screen image of the open bitmap, shows it with its overlays and
 // turns pointer input into the workflow's operations. It is the workflow's display.
@@ -43,21 +44,73 @@ public:
 
     // The off-screen image (with fill colours painted by recognition).
     const QImage& OffscreenImage() const { return m_bitmap; }
-    // The frame last presented on screen: the off-screen image with the overlays.
+    // The frame presented at 1:1: the off-screen image with the overlays, in image coordinates
+    // at every zoom (what a click samples; the zoomed picture on screen is made from the same
+    // pixels).
     const QImage& PresentedFrame();
+
+    // The zoom: a view property, 1:1 for every new image. The window's client area takes the
+    // zoomed image's size; at 1:1 the image's size exactly, at other zooms no more than the
+    // workspace holds, the view scrolling inside.
+    double Zoom() const { return m_zoom; }
+    bool HoldsImage() const;
+    // Sets the zoom (clamped to 1/16 .. 16) keeping the image point under `anchor` (a point of
+    // the client area) where the scroll range allows.
+    void SetZoomAbout(double zoom, QPoint anchor);
+    // The same about the middle of what the view shows.
+    void SetZoom(double zoom);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomActualSize();
+    // The largest zoom at which the whole image fits the workspace from where the window stands.
+    void ZoomToFit();
+    // The scroll position in zoomed pixels.
+    QPoint ScrollOffset() const;
+    // The part of the client area that shows the picture (without the scroll bars).
+    QRect PictureViewport() const;
+    // The image pixel under a point of the client area: floor((point + scroll) / zoom).
+    QPoint ImagePointAt(QPoint client) const;
+    QScrollBar* HorizontalScrollBar() const { return m_hBar; }
+    QScrollBar* VerticalScrollBar() const { return m_vBar; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Maps image coordinates to the client area for the overlays: identity at 1:1.
+    struct ScreenMap {
+        double zoom = 1.0;
+        QPoint scroll;
+        QPoint operator()(int x, int y) const;
+    };
+
     COstranaApp& App() const;
     void ComposeFrame(const QRect& clip);
     QSize FrameSize() const;
     void DrawHighlight(platform::DeviceContext& dc, const QRect& clip, COLORREF color);
-    void DrawNumbers(platform::DeviceContext& dc);
-    void DrawSearchArea(platform::DeviceContext& dc);
+    void DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map);
+    void DrawSearchArea(platform::DeviceContext& dc, const ScreenMap& map);
+    COLORREF SelectionColor() const;
+    void PaintZoomed(const QRect& exposed);
+    QSize ZoomedSize() const;
+    // Sizes the window for the zoom and lays out the scroll bars.
+    void LayOutForZoom();
+    void LayOutScrollBars();
+    void ScrollTo(QPoint offset);
+    // Sets the zoom keeping the image point under `anchor` where it was, or (toCentre) bringing
+    // it to the middle of the new viewport.
+    void ApplyZoom(double zoom, QPoint anchor, bool toCentre);
+    // A point on the scroll bars or their corner: no input for the image.
+    bool OverScrollBars(QPoint client) const;
 
     QImage m_bitmap;    // the off-screen image
-    QImage m_presented; // what the window shows: off-screen image plus overlays
+    QImage m_presented; // the frame at 1:1: off-screen image plus overlays
     bool m_presentedStale = true;
+    double m_zoom = 1.0;
+    QScrollBar* m_hBar = nullptr;
+    QScrollBar* m_vBar = nullptr;
+    QImage m_zoomedPart; // the exposed part of the zoomed picture, reused between repaints
+    int m_wheelTurn = 0; // wheel angle not yet turned into a zoom step
 };

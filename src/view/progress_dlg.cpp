@@ -5,6 +5,7 @@
 #include <QProgressBar>
 
 #include "res/dialog_progress.h"
+#include "res/tr.h"
 
 namespace {
 ProgressDlg::PumpHook g_pumpHook = nullptr;
@@ -36,7 +37,7 @@ bool ProgressDlg::CreateAndShow(QWidget* owner)
 {
     if (!Create(owner))
         return false;
-    SetWindowText(QString::fromUtf8(res::kProgressTitle));
+    SetWindowText(res::Tr(res::kProgressTitle));
     if (m_progress)
         m_progress->setRange(0, 100);
     // Placed as the template says rather than centred over the owner.

@@ -97,9 +97,9 @@ struct Loaded {
         state.m_width = img.width;
         state.m_height = img.height;
         const std::size_t n = img.red.size();
-        state.m_red.reset(new int[n]);
-        state.m_green.reset(new int[n]);
-        state.m_blue.reset(new int[n]);
+        state.m_red.reset(new std::uint8_t[n]);
+        state.m_green.reset(new std::uint8_t[n]);
+        state.m_blue.reset(new std::uint8_t[n]);
         state.m_manual.labelMap.reset(new int[n]);
         state.m_auto.labelMap.reset(new int[n]);
         bits.resize(n);

@@ -331,8 +331,9 @@ QString Describe(const FileShape& s)
         .arg(s.alphaMask ? " alpha mask" : "");
 }
 
-// Index of the first difference of two int arrays, or -1.
-long FirstDifference(const int* a, const int* b, std::size_t n)
+// Index of the first difference of two arrays, or -1.
+template <class T>
+long FirstDifference(const T* a, const T* b, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i])
@@ -994,14 +995,14 @@ TEST_F(LoaderTest, MemoryChecksAndAllocationFailuresGiveNoMemory)
             EXPECT_EQ(d.width, 7);
             EXPECT_FALSE(d.red);
         }
-        // The header's size against the memory there is: 24 bytes a pixel.
-        memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24 - 1); });
+        // The header's size against the memory there is: kBytesPerLoadedPixel a pixel.
+        memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * kBytesPerLoadedPixel - 1); });
         DecodedImage d;
         const LoadResult r = ReadFile(path, d);
         EXPECT_EQ(r.outcome, LoadOutcome::NoMemory);
         EXPECT_EQ(r.reason, FailReason::TooLarge);
         EXPECT_FALSE(d.red);
-        memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * 24); });
+        memory::SetAvailableMemoryFunction([] { return std::uint64_t(600 * 500 * kBytesPerLoadedPixel); });
         EXPECT_EQ(ReadBitmapFile(path, d), LoadOutcome::Loaded);
         memory::SetAvailableMemoryFunction(nullptr);
     }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "app/main_frame.h"
@@ -181,7 +182,7 @@ TEST_F(OpenImageTest, TheRuleIsAMenuSettingKeptForTheSession)
         SCOPED_TRACE(pass == 0 ? "main menu" : "document menu");
         QMenu* view = Popup(Frame().menuBar(), "表示(&V)");
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->actions().back()->text(), "16ビット画像の変換");
+        ASSERT_NE(Item(view, "16ビット画像の変換"), nullptr);
         ASSERT_NE(RuleMenu(), nullptr);
         QStringList items;
         for (QAction* a : RuleMenu()->actions())
@@ -340,3 +341,100 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
 }
 
 } // namespace
+
+namespace {
+
+// FNV-1a 64 over R, G, B of every pixel, row by row: the `info` command's rgb_fnv1a64.
+std::uint64_t HashPlanes(const AnalysisState& s)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < s.PixelCount(); ++i)
+        for (int v : {s.m_red[i], s.m_green[i], s.m_blue[i]}) {
+            h ^= static_cast<std::uint8_t>(v);
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// The fourth column of ostrana-cli info's one record for `path`.
+std::string CliPlaneHash(const std::vector<std::string>& args)
+{
+    std::string command = "'" OSTRANA_CLI_PATH "' info";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    // Header line, then FILE TAB WIDTH TAB HEIGHT TAB HASH ...
+    const std::size_t line = out.find('\n');
+    if (line == std::string::npos)
+        return {};
+    std::string fields = out.substr(line + 1);
+    for (int skip = 0; skip < 3; ++skip) {
+        const std::size_t tab = fields.find('\t');
+        if (tab == std::string::npos)
+            return {};
+        fields.erase(0, tab + 1);
+    }
+    return fields.substr(0, std::min(fields.find('\t'), fields.find('\n')));
+}
+
+std::string Hex(std::uint64_t v)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+} // namespace
+
+// The window program and ostrana-cli read every format into the same planes, 16-bit rules and
+// pages included.
+TEST_F(OpenImageTest, BothProgramsReadTheSamePlanes)
+{
+    const QImage colours = Gradient(23, 17);
+    QImage wide(23, 17, QImage::Format_RGBX64);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            wide.setPixelColor(x, y, QColor::fromRgba64(x * 2800 + 100, y * 3700 + 900, (x * y * 160) & 0xFFFF));
+    ASSERT_TRUE(colours.save(TempPath("c.png"), "PNG"));
+    ASSERT_TRUE(wide.save(TempPath("w16.png"), "PNG"));
+    ASSERT_TRUE(colours.save(TempPath("c.jpg"), "JPG", 85));
+    fixtures::TiffPage grey{9, 7, 16, 1, {}};
+    fixtures::TiffPage rgb{5, 4, 8, 3, {}};
+    for (int i = 0; i < 9 * 7; ++i)
+        grey.values.push_back(static_cast<std::uint16_t>(1000 + i * 611));
+    for (int i = 0; i < 5 * 4 * 3; ++i)
+        rgb.values.push_back(static_cast<std::uint16_t>((i * 41) & 0xFF));
+    ASSERT_TRUE(fixtures::WriteTiff(TempPath("pages.tif").toStdString(), {grey, rgb}));
+
+    struct Case {
+        QString file;
+        int page; // 0: the file has one
+        QString rule;
+        std::vector<std::string> cliOptions;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral(OSTRANA_TEST_DATA "/bmpsuite/g/pal8.bmp"), 0, "", {}},
+        {TempPath("c.png"), 0, "", {}},
+        {TempPath("w16.png"), 0, "全範囲 (0〜65535)", {"--range16", "full"}},
+        {TempPath("w16.png"), 0, "自動 (最小〜最大)", {"--range16", "auto"}},
+        {TempPath("c.jpg"), 0, "", {}},
+        {TempPath("pages.tif"), 1, "自動 (最小〜最大)", {"--page", "1"}},
+        {TempPath("pages.tif"), 2, "", {"--page", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + c.rule.toStdString());
+        if (!c.rule.isEmpty())
+            Trigger(c.rule);
+        nextListChoice = c.page > 0 ? std::optional<int>(c.page - 1) : std::nullopt;
+        ASSERT_TRUE(OpenThroughMenu(c.file));
+        std::vector<std::string> args = c.cliOptions;
+        args.push_back(c.file.toStdString());
+        EXPECT_EQ(Hex(HashPlanes(App())), CliPlaneHash(args));
+    }
+}

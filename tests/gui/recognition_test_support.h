@@ -163,12 +163,12 @@ struct Reference {
         state.m_width = app.m_width;
         state.m_height = app.m_height;
         state.m_imageLoaded = app.m_imageLoaded;
-        state.m_red.reset(new int[n]);
-        state.m_green.reset(new int[n]);
-        state.m_blue.reset(new int[n]);
-        std::memcpy(state.m_red.get(), app.m_red.get(), n * sizeof(int));
-        std::memcpy(state.m_green.get(), app.m_green.get(), n * sizeof(int));
-        std::memcpy(state.m_blue.get(), app.m_blue.get(), n * sizeof(int));
+        state.m_red.reset(new std::uint8_t[n]);
+        state.m_green.reset(new std::uint8_t[n]);
+        state.m_blue.reset(new std::uint8_t[n]);
+        std::memcpy(state.m_red.get(), app.m_red.get(), n);
+        std::memcpy(state.m_green.get(), app.m_green.get(), n);
+        std::memcpy(state.m_blue.get(), app.m_blue.get(), n);
         state.m_manual.labelMap.reset(new int[n]);
         state.m_auto.labelMap.reset(new int[n]);
         std::fill_n(state.m_manual.labelMap.get(), n, -1);

@@ -97,10 +97,17 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 
     const std::vector<MenuRow> expected = {
         {"ファイル(&F)", "開く", 32774}, {"ファイル(&F)", "", 0},
-        {"ファイル(&F)", "アプリケーションの終了(&X)", 57665},
+        {"ファイル(&F)", "アプリケーションの終了(&X)", 57665}, {"ファイル(&F)", "", 0},
+        {"ファイル(&F)", "結果を保存...", 32790}, {"ファイル(&F)", "画像を保存...", 32791},
+        {"ファイル(&F)", "", 0},
+        {"ファイル(&F)", "設定を書き出す...", 32840}, {"ファイル(&F)", "設定を読み込む...", 32841},
+        {"ファイル(&F)", "最近使ったファイル", 0},
         {"表示(&V)", "ツール バー(&T)", 59392}, {"表示(&V)", "ステータス バー(&S)", 59393},
         {"表示(&V)", "操作パネル", 32775}, {"表示(&V)", "結果表示パネル", 32776},
         {"表示(&V)", "16ビット画像の変換", 0},
+        {"表示(&V)", "拡大\tCtrl++", 32860}, {"表示(&V)", "縮小\tCtrl+-", 32861},
+        {"表示(&V)", "等倍\tCtrl+0", 32862}, {"表示(&V)", "ウィンドウに合わせる", 32863},
+        {"表示(&V)", "言語 / Language", 0},
         {"ヘルプ(&H)", "バージョン情報 Ostrana(&A)...", 57664}, {"ヘルプ(&H)", "Ostrana Help", 32777},
     };
     const std::vector<MenuRow> rows = MenuRows(frame.menuBar());
@@ -166,7 +173,8 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
             ASSERT_TRUE(menu->isVisible()) << top->text().toStdString();
             EXPECT_EQ(pane->text(), "") << top->text().toStdString();
             for (QAction* item : menu->actions()) {
-                if (item->isSeparator())
+                // A disabled item takes no selection (nothing to save yet, no image to zoom).
+                if (item->isSeparator() || !item->isEnabled())
                     continue;
                 QTest::mouseMove(menu, menu->actionGeometry(item).center());
                 ASSERT_EQ(menu->activeAction(), item);
@@ -451,7 +459,7 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
     App().m_resultMode = MODE_MANUAL;
     App().m_areaPointCount = 4;
     App().m_areaClosed = true;
-    const int* red = App().m_red.get();
+    const std::uint8_t* red = App().m_red.get();
 
     struct Case {
         const char* name;

@@ -105,6 +105,16 @@ protected:
         AppFixture::TearDown();
     }
 
+    // The program started again (RestartApp), with the stand-ins around the new panels.
+    void Restart(bool closeFirst = true)
+    {
+        RestartApp(closeFirst);
+        functionDlg.real = App().m_pFunctionDlg;
+        page1.real = App().m_pModePage1;
+        App().m_pFunctionDlg = &functionDlg;
+        App().m_pModePage1 = &page1;
+    }
+
     // Opens `image` through the menu; the view then shows it.
     COstranaView* Open(const QImage& image)
     {

@@ -160,8 +160,8 @@ bool FindFirstValue(int& outX, int& outY, int width, int height, const int* valu
 }
 
 bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCount, int label,
-                    int tooLargeValue, int tooSmallValue, const int* red, const int* green,
-                    const int* blue, int& outMean)
+                    int tooLargeValue, int tooSmallValue, const std::uint8_t* red, const std::uint8_t* green,
+                    const std::uint8_t* blue, int& outMean)
 {
     int count = 0;
     long long total = 0;

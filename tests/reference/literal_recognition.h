@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The recognition primitives and the search-area routines written plainly, step by step, as
 // the yardstick for the optimised code in src/recognition/: every result must be the same.
 
@@ -22,8 +23,8 @@ bool FindFirstValue(int& outX, int& outY, int width, int height, const int* valu
 
 // Two whole-image scans: count and grey total, then the replacement.
 bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCount, int label,
-                    int tooLargeValue, int tooSmallValue, const int* red, const int* green,
-                    const int* blue, int& outMean);
+                    int tooLargeValue, int tooSmallValue, const std::uint8_t* red, const std::uint8_t* green,
+                    const std::uint8_t* blue, int& outMean);
 
 void SolveTridiagonal(float* diagonal, float* upper, float* lower, float* rhsX, float* rhsY,
                       int n);

@@ -32,9 +32,9 @@ void LoadImage(AnalysisState& s, int width, int height, Pixel pixel)
     s.m_width = width;
     s.m_height = height;
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    s.m_red.reset(new int[n]);
-    s.m_green.reset(new int[n]);
-    s.m_blue.reset(new int[n]);
+    s.m_red.reset(new std::uint8_t[n]);
+    s.m_green.reset(new std::uint8_t[n]);
+    s.m_blue.reset(new std::uint8_t[n]);
     s.m_manual.labelMap.reset(new int[n]);
     s.m_auto.labelMap.reset(new int[n]);
     for (int y = 0; y < height; ++y)

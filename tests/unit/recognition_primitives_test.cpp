@@ -336,13 +336,14 @@ TEST(EvaluateRegion, MatchesLiteralEvaluation)
         const int w = 1 + static_cast<int>(rng() % 15);
         const int h = 1 + static_cast<int>(rng() % 15);
         const std::size_t n = static_cast<std::size_t>(w) * h;
-        std::vector<int> labels(n), red(n), green(n), blue(n);
+        std::vector<int> labels(n);
+        std::vector<std::uint8_t> red(n), green(n), blue(n);
         const int share = 1 + static_cast<int>(rng() % 4);
         for (std::size_t i = 0; i < n; ++i) {
             labels[i] = static_cast<int>(rng() % (share + 1)) == 0 ? 3 : -2;
-            red[i] = static_cast<int>(rng() % 256);
-            green[i] = static_cast<int>(rng() % 256);
-            blue[i] = static_cast<int>(rng() % 256);
+            red[i] = static_cast<std::uint8_t>(rng() % 256);
+            green[i] = static_cast<std::uint8_t>(rng() % 256);
+            blue[i] = static_cast<std::uint8_t>(rng() % 256);
         }
         const int count = static_cast<int>(std::count(labels.begin(), labels.end(), 3));
         const int minCount = count + static_cast<int>(rng() % 5) - 2;
@@ -389,7 +390,8 @@ TEST(EvaluateRegion, WhiteRegionPastTwoToThe31)
 {
     const int w = 3000, h = 3000;
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    std::vector<int> labels(n, 0), white(n, 255);
+    std::vector<int> labels(n, 0);
+    std::vector<std::uint8_t> white(n, 255);
     int mean = -1, literalMean = -1;
     EXPECT_TRUE(EvaluateRegion(w, h, labels.data(), w * h, 1, 0, -5, -6, white.data(),
                                white.data(), white.data(), mean));
@@ -402,7 +404,7 @@ TEST(EvaluateRegion, WhiteRegionPastTwoToThe31)
 TEST(EvaluateRegion, LimitsAreInclusiveAndEmptyRegionHasMeanZero)
 {
     const int w = 4, h = 3;
-    std::vector<int> red(w * h, 128), green(w * h, 128), blue(w * h, 128);
+    std::vector<std::uint8_t> red(w * h, 128), green(w * h, 128), blue(w * h, 128);
     std::vector<int> base(w * h, -2);
     base[1] = base[5] = base[11] = 0;
     struct Case {

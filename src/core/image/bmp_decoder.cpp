@@ -363,9 +363,9 @@ template <class Band> int RunBands(int rows, int bands, const Band& band)
 }
 
 struct PlaneRows {
-    int* red;
-    int* green;
-    int* blue;
+    std::uint8_t* red;
+    std::uint8_t* green;
+    std::uint8_t* blue;
 };
 
 PlaneRows RowOf(DecodedImage& d, int y)
@@ -377,14 +377,14 @@ PlaneRows RowOf(DecodedImage& d, int y)
 // An image line of 0x??RRGGBB words: planes from its channels, the line made opaque.
 void ConvertLineInPlace(std::uint32_t* __restrict line, int width, PlaneRows p)
 {
-    int* __restrict red = p.red;
-    int* __restrict green = p.green;
-    int* __restrict blue = p.blue;
+    std::uint8_t* __restrict red = p.red;
+    std::uint8_t* __restrict green = p.green;
+    std::uint8_t* __restrict blue = p.blue;
     for (int x = 0; x < width; ++x) {
         const std::uint32_t v = line[x];
-        red[x] = static_cast<int>((v >> 16) & 0xFF);
-        green[x] = static_cast<int>((v >> 8) & 0xFF);
-        blue[x] = static_cast<int>(v & 0xFF);
+        red[x] = static_cast<std::uint8_t>(v >> 16);
+        green[x] = static_cast<std::uint8_t>(v >> 8);
+        blue[x] = static_cast<std::uint8_t>(v);
         line[x] = v | 0xFF000000u;
     }
 }
@@ -413,15 +413,15 @@ void ConvertRow24(const Layout&, const unsigned char* __restrict src, int width,
 void ConvertRow32(const Layout&, const unsigned char* __restrict src, int width, PlaneRows p,
                   std::uint32_t* __restrict line)
 {
-    int* __restrict red = p.red;
-    int* __restrict green = p.green;
-    int* __restrict blue = p.blue;
+    std::uint8_t* __restrict red = p.red;
+    std::uint8_t* __restrict green = p.green;
+    std::uint8_t* __restrict blue = p.blue;
     for (int x = 0; x < width; ++x) {
         std::uint32_t v;
         std::memcpy(&v, src + 4 * x, 4);
-        red[x] = static_cast<int>((v >> 16) & 0xFF);
-        green[x] = static_cast<int>((v >> 8) & 0xFF);
-        blue[x] = static_cast<int>(v & 0xFF);
+        red[x] = static_cast<std::uint8_t>(v >> 16);
+        green[x] = static_cast<std::uint8_t>(v >> 8);
+        blue[x] = static_cast<std::uint8_t>(v);
         line[x] = v | 0xFF000000u;
     }
 }
@@ -439,9 +439,9 @@ void ConvertRowMasked(const Layout& l, const unsigned char* src, int width, Plan
         const int r = l.red.Of(v);
         const int g = l.green.Of(v);
         const int b = l.blue.Of(v);
-        p.red[x] = r;
-        p.green[x] = g;
-        p.blue[x] = b;
+        p.red[x] = static_cast<std::uint8_t>(r);
+        p.green[x] = static_cast<std::uint8_t>(g);
+        p.blue[x] = static_cast<std::uint8_t>(b);
         line[x] = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
     }
 }
@@ -494,9 +494,13 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
     const int chunkRows =
         static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(kChunkBytes) / stride, 1, height));
     std::unique_ptr<unsigned char[]> chunks[kMaxBands];
+    // Without an off-screen image each worker converts its rows through a line of its own.
+    std::unique_ptr<std::uint32_t[]> lines[kMaxBands];
     for (int i = 0; i < bands; ++i) {
         chunks[i] = buffers::Allocate<unsigned char>(static_cast<std::size_t>(chunkRows * stride));
         if (!chunks[i])
+            return Fail(FailReason::NoMemory);
+        if (!d.bitmap && !(lines[i] = buffers::Allocate<std::uint32_t>(static_cast<std::size_t>(width))))
             return Fail(FailReason::NoMemory);
     }
 
@@ -515,7 +519,8 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
                 return e;
             for (int k = 0; k < rows; ++k) {
                 const unsigned char* src = chunk + (l.topDown ? k : rows - 1 - k) * stride;
-                std::uint32_t* line = bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(width);
+                std::uint32_t* line =
+                    bits ? bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(width) : lines[band].get();
                 convert(l, src, width, RowOf(d, y + k), line);
             }
         }

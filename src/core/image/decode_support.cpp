@@ -174,29 +174,34 @@ bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
         table[v] =
             static_cast<std::uint8_t>(range.kind == Range16Kind::Full ? Map16Full(v) : Map16(v, lo, hi));
     const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
-    int* red = d.red.get();
-    int* green = d.green.get();
-    int* blue = d.blue.get();
+    std::uint8_t* red = d.red.get();
+    std::uint8_t* green = d.green.get();
+    std::uint8_t* blue = d.blue.get();
+    const std::uint16_t* wide = d.wide.get();
     std::uint32_t* bitmap = d.bitmap.get();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t r = table[red[i] & 0xFFFF];
-        const std::uint32_t g = table[green[i] & 0xFFFF];
-        const std::uint32_t b = table[blue[i] & 0xFFFF];
-        red[i] = static_cast<int>(r);
-        green[i] = static_cast<int>(g);
-        blue[i] = static_cast<int>(b);
-        bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        const std::uint32_t r = table[wide[i]];
+        const std::uint32_t g = table[wide[n + i]];
+        const std::uint32_t b = table[wide[2 * n + i]];
+        red[i] = static_cast<std::uint8_t>(r);
+        green[i] = static_cast<std::uint8_t>(g);
+        blue[i] = static_cast<std::uint8_t>(b);
+        if (bitmap)
+            bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
+    d.wide.reset();
     return true;
 }
 
 void FinishBitmap(DecodedImage& d)
 {
     const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
-    const int* red = d.red.get();
-    const int* green = d.green.get();
-    const int* blue = d.blue.get();
+    const std::uint8_t* red = d.red.get();
+    const std::uint8_t* green = d.green.get();
+    const std::uint8_t* blue = d.blue.get();
     std::uint32_t* bitmap = d.bitmap.get();
+    if (!bitmap)
+        return;
     for (std::size_t i = 0; i < n; ++i)
         bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(red[i]) << 16) |
                     (static_cast<std::uint32_t>(green[i]) << 8) | static_cast<std::uint32_t>(blue[i]);

@@ -67,9 +67,10 @@ private:
     std::unique_ptr<unsigned char[]> m_buf;
 };
 
-// The planes hold samples 0 .. 65535 (grey copied into all three); `seenLow` and `seenHigh` are
-// the smallest and largest of them. Maps them in place by the options' 16-bit rule and fills
-// the off-screen image. False, with the planes unmapped, when its table cannot be allocated.
+// d.wide holds the samples 0 .. 65535 (grey copied into all three); `seenLow` and `seenHigh`
+// are the smallest and largest of them. Maps them into the planes by the options' 16-bit rule,
+// fills the off-screen image and frees d.wide. False, with the planes unmapped, when its table
+// cannot be allocated.
 [[nodiscard]] bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh);
 // The planes hold 0 .. 255 already; fills the off-screen image from them.
 void FinishBitmap(DecodedImage& d);

@@ -9,9 +9,12 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::unique_ptr<std::uint32_t[]> bitmap;
-    std::unique_ptr<int[]> red;
-    std::unique_ptr<int[]> green;
-    std::unique_ptr<int[]> blue;
+    std::unique_ptr<std::uint8_t[]> red;
+    std::unique_ptr<std::uint8_t[]> green;
+    std::unique_ptr<std::uint8_t[]> blue;
+    // A 16-bit page's samples before the 16-bit rule makes the planes of them (red, green,
+    // blue after each other); empty otherwise and once the planes are made.
+    std::unique_ptr<std::uint16_t[]> wide;
     std::unique_ptr<int[]> manualLabels;
     std::unique_ptr<int[]> autoLabels;
     // The resolution the file states, in pixels per metre; 0 when it states none.
@@ -25,5 +28,6 @@ enum class LoadOutcome {
     NoMemory,  // too large for this machine, or an allocation failed
 };
 
-// Bytes a loaded image costs per pixel: three planes, two label maps and the off-screen image.
-inline constexpr std::uint64_t kBytesPerLoadedPixel = 24;
+// Bytes a loaded image costs per pixel at most: three planes of bytes, two label maps and the
+// off-screen image, and while a 16-bit page is read its samples.
+inline constexpr std::uint64_t kBytesPerLoadedPixel = 21;

@@ -172,6 +172,7 @@ LoadResult ReadImageFile(const std::string& path, DecodedImage& out, const Decod
 
     DecodedImage decoded;
     LoadResult result;
+    const BufferPlanScope plan({options.offscreenImage, options.manualLabels, options.autoLabels});
     switch (format) {
     case Format::Bmp:
         result = DecodeBmp(file.Fd(), decoded, options);

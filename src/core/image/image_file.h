@@ -26,6 +26,11 @@ struct Range16 {
 struct DecodeOptions {
     Range16 range16;
     int page = 1; // 1-based
+    // The buffers made besides the planes; a caller that never draws the image or never runs
+    // one of the modes leaves the rest out (DecodedImage's holders stay empty).
+    bool offscreenImage = true;
+    bool manualLabels = true;
+    bool autoLabels = true;
 };
 
 // Why a file was not read; each has a Japanese text (ReasonText).

@@ -17,6 +17,13 @@ bool FitsMachine(std::int64_t width, std::int64_t height)
            pixels * kBytesPerLoadedPixel <= memory::AvailableMemoryBytes();
 }
 
+namespace {
+thread_local BufferPlan t_plan;
+} // namespace
+
+BufferPlanScope::BufferPlanScope(BufferPlan plan) : m_previous(t_plan) { t_plan = plan; }
+BufferPlanScope::~BufferPlanScope() { t_plan = m_previous; }
+
 bool AllocateDecoded(DecodedImage& d, int width, int height)
 {
     if (!AllocateDecodedUnfilled(d, width, height))
@@ -30,31 +37,44 @@ void FillLabelRows(DecodedImage& d, int firstRow, int endRow)
     const std::size_t w = static_cast<std::size_t>(d.width);
     const std::size_t from = static_cast<std::size_t>(firstRow) * w;
     const std::size_t bytes = static_cast<std::size_t>(endRow - firstRow) * w * sizeof(int);
-    std::memset(d.manualLabels.get() + from, 0xFF, bytes);
-    std::memset(d.autoLabels.get() + from, 0xFF, bytes);
+    for (int* map : {d.manualLabels.get(), d.autoLabels.get()})
+        if (map)
+            std::memset(map + from, 0xFF, bytes);
 }
 
 bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height)
 {
     d = DecodedImage{};
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const BufferPlan plan = t_plan;
     DecodedImage fresh;
     fresh.width = width;
     fresh.height = height;
-    fresh.bitmap = buffers::Allocate<std::uint32_t>(n);
-    fresh.red = buffers::Allocate<int>(n);
-    fresh.green = buffers::Allocate<int>(n);
-    fresh.blue = buffers::Allocate<int>(n);
-    fresh.manualLabels = buffers::Allocate<int>(n);
-    fresh.autoLabels = buffers::Allocate<int>(n);
-    if (!fresh.bitmap || !fresh.red || !fresh.green || !fresh.blue || !fresh.manualLabels || !fresh.autoLabels)
+    if (plan.offscreenImage && !(fresh.bitmap = buffers::Allocate<std::uint32_t>(n)))
+        return false;
+    fresh.red = buffers::Allocate<std::uint8_t>(n);
+    fresh.green = buffers::Allocate<std::uint8_t>(n);
+    fresh.blue = buffers::Allocate<std::uint8_t>(n);
+    if (!fresh.red || !fresh.green || !fresh.blue)
+        return false;
+    if (plan.manualLabels && !(fresh.manualLabels = buffers::Allocate<int>(n)))
+        return false;
+    if (plan.autoLabels && !(fresh.autoLabels = buffers::Allocate<int>(n)))
         return false;
     buffers::AdviseHugePages(fresh.bitmap.get(), n * sizeof(std::uint32_t));
-    for (const int* plane : {fresh.red.get(), fresh.green.get(), fresh.blue.get(), fresh.manualLabels.get(),
-                             fresh.autoLabels.get()})
-        buffers::AdviseHugePages(plane, n * sizeof(int));
+    for (const std::uint8_t* plane : {fresh.red.get(), fresh.green.get(), fresh.blue.get()})
+        buffers::AdviseHugePages(plane, n);
+    for (const int* map : {fresh.manualLabels.get(), fresh.autoLabels.get()})
+        buffers::AdviseHugePages(map, n * sizeof(int));
     d = std::move(fresh);
     return true;
+}
+
+bool AllocateWide(DecodedImage& d)
+{
+    const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
+    d.wide = buffers::Allocate<std::uint16_t>(3 * n);
+    return static_cast<bool>(d.wide);
 }
 
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb)

@@ -13,6 +13,25 @@ namespace image {
 // refuses them itself).
 bool FitsMachine(std::int64_t width, std::int64_t height);
 
+// Which of the optional buffers AllocateDecoded makes, on the calling thread while a scope
+// lives (ReadImageFile opens one from its DecodeOptions); all of them outside any scope. The
+// decoders allocate on the thread that called them, so their signatures stay as they are.
+struct BufferPlan {
+    bool offscreenImage = true;
+    bool manualLabels = true;
+    bool autoLabels = true;
+};
+class BufferPlanScope {
+public:
+    explicit BufferPlanScope(BufferPlan plan);
+    ~BufferPlanScope();
+    BufferPlanScope(const BufferPlanScope&) = delete;
+    BufferPlanScope& operator=(const BufferPlanScope&) = delete;
+
+private:
+    BufferPlan m_previous;
+};
+
 // Allocates the six buffers of width x height (advised into huge pages) and fills both label
 // maps with -1. False, with `d` empty, when an allocation fails.
 bool AllocateDecoded(DecodedImage& d, int width, int height);
@@ -24,18 +43,30 @@ bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height);
 // Rows firstRow .. endRow - 1 of both label maps to -1.
 void FillLabelRows(DecodedImage& d, int firstRow, int endRow);
 
+// For a 16-bit page: d.wide for its samples (StoreWide), which detail::Finish16 turns into
+// the planes. False when it cannot be allocated.
+bool AllocateWide(DecodedImage& d);
+inline void StoreWide(DecodedImage& d, std::size_t i, int r, int g, int b)
+{
+    const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
+    d.wide[i] = static_cast<std::uint16_t>(r);
+    d.wide[n + i] = static_cast<std::uint16_t>(g);
+    d.wide[2 * n + i] = static_cast<std::uint16_t>(b);
+}
+
 // Row y from 8-bit R, G, B triples (3 bytes a pixel).
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb);
 // Row y from one 8-bit grey value a pixel: R = G = B.
 void StoreRowGrey(DecodedImage& d, int y, const std::uint8_t* grey);
-// One pixel.
+// One pixel (the off-screen image too, when there is one).
 inline void StorePixel(DecodedImage& d, std::size_t i, int r, int g, int b)
 {
-    d.red[i] = r;
-    d.green[i] = g;
-    d.blue[i] = b;
-    d.bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
-                  static_cast<std::uint32_t>(b);
+    d.red[i] = static_cast<std::uint8_t>(r);
+    d.green[i] = static_cast<std::uint8_t>(g);
+    d.blue[i] = static_cast<std::uint8_t>(b);
+    if (d.bitmap)
+        d.bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+                      static_cast<std::uint32_t>(b);
 }
 
 } // namespace image

@@ -106,7 +106,8 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
         return sizeCheck;
     job.row.reset(new (std::nothrow) png_byte[png_get_rowbytes(png, info)]);
     DecodedImage& d = *job.out;
-    if (!job.row || !AllocateDecoded(d, static_cast<int>(width), static_cast<int>(height)))
+    if (!job.row || !AllocateDecoded(d, static_cast<int>(width), static_cast<int>(height)) ||
+        (depth == 16 && !AllocateWide(d)))
         return FailReason::NoMemory;
     png_bytep row = job.row.get();
     png_uint_32 xRes = 0;
@@ -153,9 +154,13 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
                 }
                 if (channels == 1)
                     v[1] = v[2] = v[0];
-                d.red[base + x] = v[0];
-                d.green[base + x] = v[1];
-                d.blue[base + x] = v[2];
+                if (depth == 16) {
+                    StoreWide(d, base + x, v[0], v[1], v[2]);
+                } else {
+                    d.red[base + x] = static_cast<std::uint8_t>(v[0]);
+                    d.green[base + x] = static_cast<std::uint8_t>(v[1]);
+                    d.blue[base + x] = static_cast<std::uint8_t>(v[2]);
+                }
             }
         }
     }

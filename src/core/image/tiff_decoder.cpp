@@ -341,9 +341,7 @@ struct PageWriter {
                         low = std::min(low, static_cast<int>(v[c]));
                         high = std::max(high, static_cast<int>(v[c]));
                     }
-                    d.red[i] = static_cast<int>(v[0]);
-                    d.green[i] = static_cast<int>(v[1]);
-                    d.blue[i] = static_cast<int>(v[2]);
+                    StoreWide(d, i, static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
                 } else {
                     if constexpr (Bits != 8) {
                         // Fewer bits are spread over 0 .. 255, as viewers show them.
@@ -454,7 +452,8 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
         if (!block[b])
             return FailReason::NoMemory;
     }
-    if (!AllocateDecoded(d, static_cast<int>(l.width), static_cast<int>(l.height)))
+    if (!AllocateDecoded(d, static_cast<int>(l.width), static_cast<int>(l.height)) ||
+        (l.bits == 16 && !l.palette && !AllocateWide(d)))
         return FailReason::NoMemory;
 
     io.reader.ClearPastEnd();

@@ -55,9 +55,9 @@ int MaskValue(const ColorWindow& w, int r, int g, int b)
 
 // The buffers a run works on; a pumped command that replaces any of them ends the run.
 struct Snapshot {
-    const int* red;
-    const int* green;
-    const int* blue;
+    const std::uint8_t* red;
+    const std::uint8_t* green;
+    const std::uint8_t* blue;
     const int* labels;
     int width;
     int height;
@@ -114,9 +114,9 @@ private:
         RowReached(AutoEngine::Phase::Mask, y);
         const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
         int* out = m_mask + start;
-        const int* r = m_red + start;
-        const int* g = m_green + start;
-        const int* b = m_blue + start;
+        const std::uint8_t* r = m_red + start;
+        const std::uint8_t* g = m_green + start;
+        const std::uint8_t* b = m_blue + start;
         // Locals, so that the stores cannot alias them and the loop is vectorised.
         const ColorWindow window = m_window;
         const int width = m_width;
@@ -128,9 +128,9 @@ private:
                     out[x] = kOutside;
     }
 
-    const int* m_red;
-    const int* m_green;
-    const int* m_blue;
+    const std::uint8_t* m_red;
+    const std::uint8_t* m_green;
+    const std::uint8_t* m_blue;
     int* m_mask;
     int m_width;
     int m_height;
@@ -250,9 +250,9 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
     for (int l = 0; l < labelCount; ++l)
         total[l] = 0;
     const int width = state.m_width;
-    const int* red = state.m_red.get();
-    const int* green = state.m_green.get();
-    const int* blue = state.m_blue.get();
+    const std::uint8_t* red = state.m_red.get();
+    const std::uint8_t* green = state.m_green.get();
+    const std::uint8_t* blue = state.m_blue.get();
     for (int y = 0; y < state.m_height; ++y) {
         RowReached(Phase::Finish, y);
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -306,9 +306,9 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
     const std::ptrdiff_t stride = width;
     const Snapshot before = TakeSnapshot(state);
     RegionSet& set = state.m_auto;
-    const int* red = state.m_red.get();
-    const int* green = state.m_green.get();
-    const int* blue = state.m_blue.get();
+    const std::uint8_t* red = state.m_red.get();
+    const std::uint8_t* green = state.m_green.get();
+    const std::uint8_t* blue = state.m_blue.get();
 
     Clock::time_point lastPump{};
     int progress = 40;

@@ -120,9 +120,9 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
     const int minY = 1;
     const int maxX = state.m_width - 1;
     const int maxY = state.m_height - 1;
-    const int* red = state.m_red.get();
-    const int* green = state.m_green.get();
-    const int* blue = state.m_blue.get();
+    const std::uint8_t* red = state.m_red.get();
+    const std::uint8_t* green = state.m_green.get();
+    const std::uint8_t* blue = state.m_blue.get();
     std::uint8_t* markers = m_markers.get();
     const std::ptrdiff_t stride = width;
 
@@ -256,9 +256,9 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
     // sweep the region's extent when it is dense, else sort its list.
     const int s = set.count;
     int* labels = set.labelMap.get();
-    const int* red = state.m_red.get();
-    const int* green = state.m_green.get();
-    const int* blue = state.m_blue.get();
+    const std::uint8_t* red = state.m_red.get();
+    const std::uint8_t* green = state.m_green.get();
+    const std::uint8_t* blue = state.m_blue.get();
     const bool paint = surface.Valid();
     std::int64_t total = 0;
     int added = 0;

@@ -221,8 +221,8 @@ bool FindFirstValue(int& outX, int& outY, int width, int height, const int* valu
 }
 
 bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCount, int label,
-                    int tooLargeValue, int tooSmallValue, const int* red, const int* green,
-                    const int* blue, int& outMean)
+                    int tooLargeValue, int tooSmallValue, const std::uint8_t* red, const std::uint8_t* green,
+                    const std::uint8_t* blue, int& outMean)
 {
     const std::size_t n = (width > 0 && height > 0)
                               ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)

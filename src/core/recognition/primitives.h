@@ -97,5 +97,5 @@ bool FindNextValue(int& outX, int& outY, int width, int height, const int* value
 // become tooSmallValue, above maxCount tooLargeValue, and false is returned; within both
 // (inclusive) limits the labels stay and true is returned.
 bool EvaluateRegion(int width, int height, int* labels, int maxCount, int minCount, int label,
-                    int tooLargeValue, int tooSmallValue, const int* red, const int* green,
-                    const int* blue, int& outMean);
+                    int tooLargeValue, int tooSmallValue, const std::uint8_t* red, const std::uint8_t* green,
+                    const std::uint8_t* blue, int& outMean);

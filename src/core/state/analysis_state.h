@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,9 +68,10 @@ public:
     int m_width = -1;
     int m_height = -1;
     std::string m_fileName;
-    std::unique_ptr<int[]> m_red;
-    std::unique_ptr<int[]> m_green;
-    std::unique_ptr<int[]> m_blue;
+    // 0 .. 255 a pixel, row-major.
+    std::unique_ptr<std::uint8_t[]> m_red;
+    std::unique_ptr<std::uint8_t[]> m_green;
+    std::unique_ptr<std::uint8_t[]> m_blue;
     Mode m_mode = MODE_MANUAL;
     Mode m_resultMode = RESULT_NONE;
     std::array<int, 3> m_targetColor{0, 0, 0};

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "core/recognition/search_area.h"
+#include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
+#include "core/state/text_lookup.h"
 #include "res/defaults.h"
 #include "res/strings.h"
 
@@ -57,15 +59,15 @@ std::string RefusalText(const ManualResult& r)
     case Refusal::None:
         break;
     case Refusal::TooLarge:
-        std::snprintf(text, sizeof text, res::kStatusTooLarge, r.pixels, r.limit);
+        std::snprintf(text, sizeof text, LookupText(res::kStatusTooLarge).c_str(), r.pixels, r.limit);
         break;
     case Refusal::TooSmall:
-        std::snprintf(text, sizeof text, res::kStatusTooSmall, r.pixels, r.limit);
+        std::snprintf(text, sizeof text, LookupText(res::kStatusTooSmall).c_str(), r.pixels, r.limit);
         break;
     case Refusal::OutsideArea:
-        return res::kStatusOutsideArea;
+        return LookupText(res::kStatusOutsideArea);
     case Refusal::OutsideImage:
-        return res::kStatusOutsideImage;
+        return LookupText(res::kStatusOutsideImage);
     }
     return text;
 }
@@ -80,6 +82,21 @@ void Workflow::Invalidate()
 {
     if (m_pDisplay)
         m_pDisplay->Invalidate();
+}
+
+bool Workflow::EnsureLabelMap(RegionSet& set)
+{
+    const std::size_t n = m_state.PixelCount();
+    if (set.labelMap || !m_state.m_imageLoaded || n == 0)
+        return true;
+    set.labelMap = buffers::Allocate<int>(n);
+    if (!set.labelMap) {
+        ReportMessage(res::kMsgMemoryAllocFailed, "");
+        return false;
+    }
+    buffers::AdviseHugePages(set.labelMap.get(), n * sizeof(int));
+    std::fill_n(set.labelMap.get(), n, -1);
+    return true;
 }
 
 // --- the events -------------------------------------------------------------------------------
@@ -211,9 +228,9 @@ void Workflow::RestoreImagePixels()
     for (int y = 0; y < h; ++y) {
         std::uint32_t* line = surface.Row(y);
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
-        const int* r = m_state.m_red.get() + row;
-        const int* g = m_state.m_green.get() + row;
-        const int* b = m_state.m_blue.get() + row;
+        const std::uint8_t* r = m_state.m_red.get() + row;
+        const std::uint8_t* g = m_state.m_green.get() + row;
+        const std::uint8_t* b = m_state.m_blue.get() + row;
         for (int x = 0; x < w; ++x)
             line[x] = 0xFF000000u | (static_cast<std::uint32_t>(r[x] & 0xFF) << 16) |
                       (static_cast<std::uint32_t>(g[x] & 0xFF) << 8) | static_cast<std::uint32_t>(b[x] & 0xFF);
@@ -254,6 +271,8 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     // taken around the unpainted colour, which the display shows again.
     if (m_state.m_auto.count != 0)
         ResultsDiscarded();
+    if (!EnsureLabelMap(m_state.m_manual))
+        return ManualOutcome::NoMemory;
     PanelClickHost host(*this);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
     ReportStatus(RefusalText(result));
@@ -278,6 +297,11 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         return AutoOutcome::Abandoned;
     m_running = true;
     ResultsDiscarded();
+    if (!EnsureLabelMap(m_state.m_auto)) {
+        m_running = false;
+        Invalidate();
+        return AutoOutcome::NoMemory;
+    }
     PanelRunHost host(*this, progress);
     const AutoOutcome outcome = m_autoEngine.Run(m_state, host, Surface());
     m_running = false;

@@ -106,6 +106,9 @@ private:
 
     void Invalidate();
     PixelSurface Surface();
+    // A mode's label map is made (all -1) when the mode first needs it; false, with the memory
+    // message shown, when it cannot be.
+    bool EnsureLabelMap(RegionSet& set);
 
     AnalysisState& m_state;
     ImageDisplay* m_pDisplay = nullptr;

@@ -10,6 +10,7 @@
 #include "res/dialog_function.h"
 #include "res/strings.h"
 #include "res/strings_operation.h"
+#include "res/tr.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ bool FunctionDlg::OnInitDialog()
     m_sliderHighB = controlAs<QSlider>(res::IDC_FUNC_HIGH_B);
     platform::Dialog::OnInitDialog();
 
-    SetWindowText(QString::fromUtf8(res::kMenuOperationPanel));
-    const QString initialRange = QString::fromUtf8(res::kOpRangeInitial);
+    SetWindowText(res::Tr(res::kMenuOperationPanel));
+    const QString initialRange = res::Tr(res::kOpRangeInitial);
     SetControlText(res::IDC_FUNC_RANGE_R, initialRange);
     SetControlText(res::IDC_FUNC_RANGE_G, initialRange);
     SetControlText(res::IDC_FUNC_RANGE_B, initialRange);
@@ -112,8 +113,8 @@ void FunctionDlg::CreatePages()
     if (m_tab) {
         // Inserting the first tab selects it; the mode selection below runs once instead.
         const QSignalBlocker blocker(m_tab);
-        inserted = m_tab->insertTab(0, QString::fromUtf8(res::kOpTabMode1)) == 0 &&
-                   m_tab->insertTab(1, QString::fromUtf8(res::kOpTabMode2)) == 1;
+        inserted = m_tab->insertTab(0, res::Tr(res::kOpTabMode1)) == 0 &&
+                   m_tab->insertTab(1, res::Tr(res::kOpTabMode2)) == 1;
     }
     if (inserted)
         OnSelchangeTab();
@@ -221,6 +222,28 @@ void FunctionDlg::OnClose()
     if (COstranaApp* app = COstranaApp::Get())
         app->m_functionDlgVisible = false;
     hide();
+}
+
+void FunctionDlg::SetToleranceOffsets(int lowR, int highR, int lowG, int highG, int lowB, int highB)
+{
+    const std::pair<QSlider*, int> positions[] = {{m_sliderLowR, lowR}, {m_sliderHighR, highR},
+                                                  {m_sliderLowG, lowG}, {m_sliderHighG, highG},
+                                                  {m_sliderLowB, lowB}, {m_sliderHighB, highB}};
+    for (const auto& [slider, value] : positions) {
+        if (!slider)
+            continue;
+        const QSignalBlocker blocker(slider);
+        slider->setValue(value);
+    }
+    // The members and range texts follow the sliders as after the user's scroll.
+    OnHScroll(0);
+}
+
+void FunctionDlg::SetMaskPixelLimits(int maxCount, int minCount)
+{
+    m_maxPixelCount = maxCount;
+    m_minPixelCount = minCount;
+    UpdateData(false);
 }
 
 bool FunctionDlg::IsAreaEntryOn() { return m_areaEntry == 1; }

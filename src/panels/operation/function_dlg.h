@@ -23,6 +23,11 @@ public:
     void ClearActivePageCheck() override;
     void ShowPanel(bool show) override;
 
+    // The sliders, their range texts and the boxes set as the user would set them (a settings
+    // file read).
+    void SetToleranceOffsets(int lowR, int highR, int lowG, int highG, int lowB, int highB);
+    void SetMaskPixelLimits(int maxCount, int minCount);
+
     TAB_DLG1& Page1() { return m_page1; }
     TAB_DLG2& Page2() { return m_page2; }
 

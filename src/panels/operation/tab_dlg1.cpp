@@ -6,6 +6,7 @@
 #include "platform/handlers.h"
 #include "res/defaults.h"
 #include "res/dialog_mode_pages.h"
+#include "res/tr.h"
 
 TAB_DLG1::TAB_DLG1() : platform::Dialog(res::ModePage1Dialog()) {}
 
@@ -24,7 +25,7 @@ void TAB_DLG1::DoDataExchange(platform::DataExchange& dx)
 bool TAB_DLG1::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
-    SetControlText(res::IDC_PAGE1_FILL_TEXT, QString::fromUtf8(res::kOpRedText));
+    SetControlText(res::IDC_PAGE1_FILL_TEXT, res::Tr(res::kOpRedText));
     m_fillBrush = QBrush(platform::ColorFromRef(res::defaults::kFillColor));
     m_start = 0;
     m_fillColor = res::defaults::kFillColor;
@@ -81,9 +82,13 @@ void TAB_DLG1::OnSetFillColor()
 {
     // The dialog starts on black every time, not on the current colour.
     const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
-    if (!chosen)
-        return;
-    m_fillColor = *chosen;
+    if (chosen)
+        SetFillColor(*chosen);
+}
+
+void TAB_DLG1::SetFillColor(COLORREF color)
+{
+    m_fillColor = color;
     m_fillBrush = QBrush(platform::ColorFromRef(m_fillColor));
     SetControlText(res::IDC_PAGE1_FILL_TEXT, ColorText(m_fillColor));
     OnCtlColor();

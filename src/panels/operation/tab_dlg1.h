@@ -16,6 +16,8 @@ public:
     bool IsStartOn() override;
     void ClearStart() override;
     COLORREF GetFillColor() const override;
+    // The colour, its text and swatch, as after the colour dialog.
+    void SetFillColor(COLORREF color);
 
 protected:
     void DoDataExchange(platform::DataExchange& dx) override;

@@ -6,6 +6,7 @@
 #include "platform/handlers.h"
 #include "res/defaults.h"
 #include "res/dialog_mode_pages.h"
+#include "res/tr.h"
 
 TAB_DLG2::TAB_DLG2() : platform::Dialog(res::ModePage2Dialog()) {}
 
@@ -24,8 +25,8 @@ void TAB_DLG2::DoDataExchange(platform::DataExchange& dx)
 bool TAB_DLG2::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
-    SetControlText(res::IDC_PAGE2_TARGET_TEXT, QString::fromUtf8(res::kOpBlackText));
-    SetControlText(res::IDC_PAGE2_FILL_TEXT, QString::fromUtf8(res::kOpRedText));
+    SetControlText(res::IDC_PAGE2_TARGET_TEXT, res::Tr(res::kOpBlackText));
+    SetControlText(res::IDC_PAGE2_FILL_TEXT, res::Tr(res::kOpRedText));
     m_targetBrush = QBrush(platform::ColorFromRef(res::defaults::kTargetColor));
     m_fillBrush = QBrush(platform::ColorFromRef(res::defaults::kFillColor));
     m_targetPick = 0;
@@ -115,9 +116,13 @@ void TAB_DLG2::OnTargetPickClicked()
 void TAB_DLG2::OnSetFillColor()
 {
     const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
-    if (!chosen)
-        return;
-    m_fillColor = *chosen;
+    if (chosen)
+        SetFillColor(*chosen);
+}
+
+void TAB_DLG2::SetFillColor(COLORREF color)
+{
+    m_fillColor = color;
     m_fillBrush = QBrush(platform::ColorFromRef(m_fillColor));
     SetControlText(res::IDC_PAGE2_FILL_TEXT, ColorText(m_fillColor));
     OnCtlColor();

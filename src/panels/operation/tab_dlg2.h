@@ -17,6 +17,8 @@ public:
     void ClearTargetPick() override;
     void ShowTargetColor() override;
     COLORREF GetFillColor() const override;
+    // The colour, its text and swatch, as after the colour dialog.
+    void SetFillColor(COLORREF color);
 
 protected:
     void DoDataExchange(platform::DataExchange& dx) override;

@@ -6,6 +6,7 @@
 #include "platform/handlers.h"
 #include "res/dialog_result.h"
 #include "res/strings.h"
+#include "res/tr.h"
 
 FileInfoDlg::FileInfoDlg() : platform::Dialog(res::FileInfoDialog()) { ResetClipText(); }
 
@@ -84,7 +85,7 @@ void FileInfoDlg::OnAddLine()
     // The line holds what the page shows; nothing is recomputed.
     UpdateData(true);
     if (!tables::AppendInfoLine(m_clipText, m_fileNameText, m_maskRatio, m_positiveRatio, m_comment)) {
-        platform::MessageBox(this, QString(), QString::fromUtf8(res::kCaptionClipboardError));
+        platform::MessageBox(this, QString(), res::Tr(res::kCaptionClipboardError));
         return;
     }
     CopyTextToClipboard(m_clipText);
@@ -100,5 +101,5 @@ void FileInfoDlg::OnClearClip()
 void FileInfoDlg::CopyTextToClipboard(const std::string& text)
 {
     if (!platform::SetClipboardText(QString::fromStdString(text)))
-        platform::MessageBox(this, QString(), QString::fromUtf8(res::kCaptionClipboardError));
+        platform::MessageBox(this, QString(), res::Tr(res::kCaptionClipboardError));
 }

@@ -5,6 +5,7 @@
 #include "app/ostrana_app.h"
 #include "res/dialog_result.h"
 #include "res/strings_result.h"
+#include "res/tr.h"
 
 namespace {
 // The pages lie over the tab control's display area, below the tabs.
@@ -36,7 +37,7 @@ QTabBar* ResultDlg::Tab() const { return controlAs<QTabBar>(res::IDC_RESULT_TAB)
 bool ResultDlg::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
-    SetWindowText(QString::fromUtf8(res::kResultCaption));
+    SetWindowText(res::Tr(res::kResultCaption));
 
     if (m_listPage.Create(this) && m_histogramPage.Create(this) && m_infoPage.Create(this)) {
         const QRect area(QPoint(kPageLeft, kPageTop), m_listPage.ClientSize());
@@ -48,9 +49,9 @@ bool ResultDlg::OnInitDialog()
             page->move(area.topLeft());
         }
         if (QTabBar* tab = Tab()) {
-            tab->addTab(QString::fromUtf8(res::kTabList));
-            tab->addTab(QString::fromUtf8(res::kTabGraph));
-            tab->addTab(QString::fromUtf8(res::kTabInfo));
+            tab->addTab(res::Tr(res::kTabList));
+            tab->addTab(res::Tr(res::kTabGraph));
+            tab->addTab(res::Tr(res::kTabInfo));
             if (tab->count() == 3)
                 OnSelchangeTab();
         }

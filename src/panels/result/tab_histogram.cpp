@@ -10,6 +10,7 @@
 #include "res/defaults.h"
 #include "res/dialog_result.h"
 #include "res/strings_result.h"
+#include "res/tr.h"
 
 namespace {
 constexpr COLORREF kWhite = 0x00FFFFFF;
@@ -23,7 +24,7 @@ constexpr int kMarkerDrop = 20;
 QString FormatInt(const char* format, int value)
 {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, value);
+    std::snprintf(buffer, sizeof buffer, res::Tr(format).toUtf8().constData(), value);
     return QString::fromUtf8(buffer);
 }
 #pragma GCC diagnostic pop
@@ -114,7 +115,7 @@ void Tab_Histogram::OnPaint(QPaintEvent* event)
             const int x = 5 + i * m_binSpacing;
             VerticalLine(dc, x, base, base - height, kBlack);
         }
-        dc.TextOut(5, m_plotHeight + 65, QString::fromUtf8(res::kHistogramVertical));
+        dc.TextOut(5, m_plotHeight + 65, res::Tr(res::kHistogramVertical));
         dc.TextOut(5, m_plotHeight + 80, FormatInt(res::kFmtHistogramHorizontal, m_range));
     }
 

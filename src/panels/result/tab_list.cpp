@@ -16,6 +16,7 @@
 #include "res/dialog_result.h"
 #include "res/strings.h"
 #include "res/strings_result.h"
+#include "res/tr.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void Tab_List::SetupColumns()
     QTableView* list = List();
     int index = 0;
     for (const ColumnSpec& c : kColumns) {
-        if (m_pRows->InsertColumn(index, {QString::fromUtf8(c.title), c.width}) && list)
+        if (m_pRows->InsertColumn(index, {res::Tr(c.title), c.width}) && list)
             list->horizontalHeader()->resizeSection(index, c.width);
         ++index;
     }
@@ -158,11 +159,21 @@ void Tab_List::OnSetColor()
 {
     // The dialog starts on black, not on the current colour, and has no owner.
     const std::optional<std::uint32_t> chosen = platform::ChooseColor(nullptr, 0);
-    if (!chosen)
-        return;
-    m_selColor = *chosen;
+    if (chosen)
+        SetSelectionColor(*chosen);
+}
+
+void Tab_List::SetSelectionColor(COLORREF color)
+{
+    m_selColor = color;
     PaintSwatch();
     update();
+}
+
+void Tab_List::SetLabelShown(bool shown)
+{
+    m_showLabels = shown ? 1 : 0;
+    UpdateData(false);
 }
 
 void Tab_List::OnListClick(int /*id*/)
@@ -184,7 +195,7 @@ void Tab_List::OnCopyList()
         return;
     std::string table;
     if (!tables::BuildRegionTable(*app, table)) {
-        platform::MessageBox(this, QString(), QString::fromUtf8(res::kCaptionClipboardError));
+        platform::MessageBox(this, QString(), res::Tr(res::kCaptionClipboardError));
         return;
     }
     if (table.empty()) {
@@ -192,5 +203,5 @@ void Tab_List::OnCopyList()
         return;
     }
     if (!platform::SetClipboardText(QString::fromStdString(table)))
-        platform::MessageBox(this, QString(), QString::fromUtf8(res::kCaptionClipboardError));
+        platform::MessageBox(this, QString(), res::Tr(res::kCaptionClipboardError));
 }

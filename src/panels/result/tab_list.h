@@ -23,6 +23,9 @@ public:
     void RedrawPage() override;
     bool IsLabelShown() override;
     COLORREF GetSelectionColor() override;
+    // The check box and the swatch set as the user sets them; the caller refreshes the view.
+    void SetLabelShown(bool shown);
+    void SetSelectionColor(COLORREF color);
 
     QTableView* List() const;
     RegionRowModel* Rows() const { return m_pRows; }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QThread>
 
 #include "app/main_frame.h"
@@ -30,9 +31,10 @@ void AppFixture::SetUp()
         rangeRequests.push_back(request);
         return nextRange;
     });
-    platform::SetOpenFileHandler([this](QWidget*, const platform::OpenFileRequest&)
+    platform::SetOpenFileHandler([this](QWidget*, const platform::OpenFileRequest& request)
                                      -> std::optional<platform::OpenFileResult> {
         ++openDialogCalls;
+        openRequests.push_back(request);
         if (!nextOpenPath)
             return std::nullopt;
         return platform::OpenFileResult{*nextOpenPath, QFileInfo(*nextOpenPath).fileName()};
@@ -45,9 +47,32 @@ void AppFixture::SetUp()
         documentChoiceNames = names;
         return nextDocumentChoice;
     });
+    platform::SetSaveFileHandler(
+        [this](QWidget*, const platform::SaveFileRequest& request) -> std::optional<platform::SaveFileResult> {
+            saveRequests.push_back(request);
+            if (!nextSavePath)
+                return std::nullopt;
+            return platform::SaveFileResult{*nextSavePath, 0};
+        });
+    // Every test starts as on a first start: nothing remembered.
+    QSettings().clear();
+    StartApp();
+}
+
+void AppFixture::StartApp()
+{
     m_app = std::make_unique<COstranaApp>();
     ASSERT_TRUE(m_app->InitInstance());
     ProcessEvents();
+}
+
+void AppFixture::RestartApp(bool closeFirst)
+{
+    if (closeFirst && m_app && m_app->MainFrame())
+        m_app->MainFrame()->close();
+    m_app.reset();
+    ProcessEvents();
+    StartApp();
 }
 
 void AppFixture::TearDown()
@@ -57,6 +82,16 @@ void AppFixture::TearDown()
     platform::ResetHandlers();
     memory::SetAvailableMemoryFunction(nullptr);
     QApplication::processEvents();
+}
+
+void AppFixture::Restart()
+{
+    m_app.reset();
+    platform::HelpWindow::DestroyInstance();
+    QApplication::processEvents();
+    m_app = std::make_unique<COstranaApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    ProcessEvents();
 }
 
 CMainFrame& AppFixture::Frame() { return *m_app->MainFrame(); }

@@ -39,6 +39,11 @@ protected:
     // Opens `path` through the image window's open command (or the main menu's while no
     // window exists). Returns whether an image is loaded afterwards.
     bool OpenThroughMenu(const QString& path);
+    // The program ended (its main window closed as the user closes it, or not) and started
+    // again, with what it remembered.
+    void RestartApp(bool closeFirst = true);
+    // Ends the program and starts it again, as a user would (the handlers above stay).
+    void Restart();
     // Lets queued events (repaints, timers due) run.
     static void ProcessEvents(int milliseconds = 0);
 
@@ -51,6 +56,7 @@ protected:
     std::optional<std::uint32_t> nextColor;   // null: the colour dialog is cancelled
     std::vector<std::uint32_t> colorDialogInitials;
     int openDialogCalls = 0;
+    std::vector<platform::OpenFileRequest> openRequests;
     std::optional<int> nextDocumentChoice;
     QStringList documentChoiceNames;
     // List choices (the page of a file): every request asked, answered with `nextListChoice`.
@@ -59,8 +65,12 @@ protected:
     // The range dialog: every request asked, answered with `nextRange`.
     std::vector<platform::RangeRequest> rangeRequests;
     std::optional<std::pair<int, int>> nextRange;
+    // The save dialog: every request asked, answered with `nextSavePath`.
+    std::vector<platform::SaveFileRequest> saveRequests;
+    std::optional<QString> nextSavePath;
 
 private:
+    void StartApp();
     std::unique_ptr<COstranaApp> m_app;
     QTemporaryDir m_dir;
 };

@@ -1,0 +1,178 @@
+#include "app/save_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <new>
+
+#include "app/ostrana_app.h"
+#include "core/image/image_writer.h"
+#include "core/state/message_reporter.h"
+#include "platform/handlers.h"
+#include "res/tr.h"
+#include "res/strings.h"
+#include "view/ostrana_view.h"
+
+namespace savefiles {
+namespace {
+
+const QString kTsv = QStringLiteral("tsv");
+const QString kCsv = QStringLiteral("csv");
+const QString kPng = QStringLiteral("png");
+const QString kTif = QStringLiteral("tif");
+
+// The image's file name without its extension, for the name the dialog offers.
+QString Stem(const COstranaApp& app)
+{
+    const QString name = QString::fromStdString(app.m_fileName);
+    const QString stem = QFileInfo(name).completeBaseName();
+    return stem.isEmpty() ? QStringLiteral("image") : stem;
+}
+
+// Writes all of `bytes` or nothing: an earlier file stays whole when the write fails.
+bool WriteWhole(const QString& path, const std::string& bytes, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ShowFailure(QWidget* owner, const QString& reason)
+{
+    platform::MessageBox(owner, res::Tr(res::kMsgSaveFailed), QString(), reason);
+}
+
+void ShowSaved(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& p : paths)
+        names << QFileInfo(p).fileName();
+    ReportStatus(QString::asprintf(res::Tr(res::kStatusSaved).toUtf8().constData(), names.join(QStringLiteral(", ")).toUtf8().constData())
+                     .toStdString());
+}
+
+} // namespace
+
+QString WithSuffix(const QString& path, const QString& suffix)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
+}
+
+records::TableFormat ResultsFormat(const QString& path, int filter)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == kCsv)
+        return records::TableFormat::Csv;
+    if (suffix == kTsv)
+        return records::TableFormat::Tsv;
+    return filter == 1 ? records::TableFormat::Csv : records::TableFormat::Tsv;
+}
+
+QString SummaryPath(const QString& tablePath)
+{
+    const QFileInfo info(tablePath);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    QString name = base + QString::fromUtf8(res::kSummarySuffix);
+    if (!suffix.isEmpty())
+        name += QLatin1Char('.') + suffix;
+    return info.dir().filePath(name);
+}
+
+bool CanSaveResults(const COstranaApp& app)
+{
+    return CanSaveImage(app) && app.m_resultMode == app.m_mode;
+}
+
+bool CanSaveImage(const COstranaApp& app)
+{
+    return app.m_imageLoaded && app.m_width > 0 && app.m_height > 0 && !app.IsRunActive() &&
+           app.FindImageView() != nullptr;
+}
+
+void SaveResultsCommand(COstranaApp& app, QWidget* owner)
+{
+    if (!CanSaveResults(app))
+        return;
+    platform::SaveFileRequest request;
+    request.caption = res::Tr(res::kSaveResultsCaption);
+    request.filters = {{res::Tr(res::kSaveFilterTsv), kTsv}, {res::Tr(res::kSaveFilterCsv), kCsv}};
+    request.initialName = Stem(app) + QLatin1Char('.') + kTsv;
+    const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
+    if (!chosen || chosen->path.isEmpty())
+        return;
+    const int filter = chosen->filter == 1 ? 1 : 0;
+    const QString tablePath = WithSuffix(chosen->path, filter == 1 ? kCsv : kTsv);
+    const records::TableFormat format = ResultsFormat(tablePath, filter);
+    const QString summaryPath = SummaryPath(tablePath);
+
+    // The file column holds the image's name as the window shows it: ostrana-cli run on that
+    // name in the image's folder writes the same lines.
+    const std::string& file = app.m_fileName;
+    std::string table;
+    std::string summary;
+    try {
+        table = records::RegionHeader(format) + records::RegionLines(file, records::RegionsOf(app), format);
+        summary = records::SummaryHeader(format) + records::SummaryLine(file, records::SummaryOf(app), format);
+    } catch (const std::bad_alloc&) {
+        ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
+        return;
+    }
+    QString error;
+    if (!WriteWhole(tablePath, table, error) || !WriteWhole(summaryPath, summary, error)) {
+        ShowFailure(owner, error);
+        return;
+    }
+    ShowSaved({tablePath, summaryPath});
+}
+
+void SaveImageCommand(COstranaApp& app, QWidget* owner)
+{
+    COstranaView* view = app.FindImageView();
+    if (!CanSaveImage(app) || !view)
+        return;
+    platform::SaveFileRequest request;
+    request.caption = res::Tr(res::kSaveImageCaption);
+    request.filters = {{res::Tr(res::kSaveFilterPng), kPng}, {res::Tr(res::kSaveFilterTiff), kTif}};
+    request.initialName = Stem(app) + QLatin1Char('.') + kPng;
+    const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
+    if (!chosen || chosen->path.isEmpty())
+        return;
+    const int filter = chosen->filter == 1 ? 1 : 0;
+    const QString path = WithSuffix(chosen->path, filter == 1 ? kTif : kPng);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff") ||
+                      (suffix != kPng && filter == 1);
+
+    // What the window shows, over the whole image even where the window does not reach.
+    const QImage& frame = view->PresentedFrame();
+    if (frame.width() < app.m_width || frame.height() < app.m_height) {
+        ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
+        return;
+    }
+    PixelSurface shown;
+    shown.bits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(frame.constBits()));
+    shown.width = app.m_width;
+    shown.height = app.m_height;
+    shown.stride = frame.bytesPerLine() / 4;
+    // The name as the file system spells it, whatever its encoding.
+    const std::string target = QFile::encodeName(path).toStdString();
+    std::string error;
+    const bool written = tiff ? image::WriteTiffFile(target, shown, error) : image::WritePngFile(target, shown, error);
+    if (!written) {
+        ShowFailure(owner, QString::fromStdString(error));
+        return;
+    }
+    ShowSaved({path});
+}
+
+} // namespace savefiles

@@ -1,0 +1,32 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+#include "core/results/record_lines.h"
+
+class COstranaApp;
+class QWidget;
+
+// ファイル → 結果を保存 and 画像を保存: the results of the image on screen in ostrana-cli's
+// record formats, and what the image window shows, at the image's full size.
+namespace savefiles {
+
+// The format of a results file: the name's own suffix when it names one (.tsv, .csv), else
+// the filter chosen in the dialog.
+records::TableFormat ResultsFormat(const QString& path, int filter);
+// The summary's file beside the region table: NAME_summary.EXT for NAME.EXT.
+QString SummaryPath(const QString& tablePath);
+// A chosen name without a suffix gets the chosen filter's.
+QString WithSuffix(const QString& path, const QString& suffix);
+
+// Whether there is anything to save: an image with results of the active mode (results), an
+// image at all (picture); never during a run.
+bool CanSaveResults(const COstranaApp& app);
+bool CanSaveImage(const COstranaApp& app);
+
+// Ask for a name and write; a failed write shows a message with the reason and leaves any
+// earlier file of that name as it was.
+void SaveResultsCommand(COstranaApp& app, QWidget* owner);
+void SaveImageCommand(COstranaApp& app, QWidget* owner);
+
+} // namespace savefiles

@@ -1,0 +1,84 @@
+#include "core/results/label_map_hash.h"
+
+#include <array>
+
+namespace results {
+namespace {
+
+constexpr std::uint64_t kOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kPrime = 0x100000001b3ull;
+
+constexpr std::uint64_t AddWord(std::uint64_t h, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) {
+        h ^= (v >> (8 * k)) & 0xFFu;
+        h *= kPrime;
+    }
+    return h;
+}
+
+// Runs of 1, 2, 4 ... 32 words of one value.
+constexpr int kSpans = 6;
+
+struct RunTables {
+    std::array<std::uint64_t, kSpans> power{}; // P^(4k) for a run of k words
+    std::array<std::array<std::uint64_t, 256>, kSpans> add{};
+};
+
+constexpr RunTables MakeTables(std::uint32_t v)
+{
+    RunTables t;
+    for (int s = 0; s < kSpans; ++s) {
+        const int words = 1 << s;
+        std::uint64_t power = 1;
+        for (int k = 0; k < 4 * words; ++k)
+            power *= kPrime;
+        t.power[static_cast<std::size_t>(s)] = power;
+        for (std::uint64_t low = 0; low < 256; ++low) {
+            std::uint64_t h = low;
+            for (int k = 0; k < words; ++k)
+                h = AddWord(h, v);
+            t.add[static_cast<std::size_t>(s)][low] = h - low * power;
+        }
+    }
+    return t;
+}
+
+const RunTables& TablesOf(int v)
+{
+    static const RunTables minusOne = MakeTables(0xFFFFFFFFu);
+    static const RunTables minusTwo = MakeTables(0xFFFFFFFEu);
+    return v == -1 ? minusOne : minusTwo;
+}
+
+} // namespace
+
+std::uint64_t HashLabelMap(const int* labels, std::size_t n)
+{
+    std::uint64_t h = kOffset;
+    std::size_t i = 0;
+    while (i < n) {
+        const int v = labels[i];
+        if (v != -1 && v != -2) {
+            h = AddWord(h, static_cast<std::uint32_t>(v));
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < n && labels[end] == v)
+            ++end;
+        const RunTables& t = TablesOf(v);
+        // The run in the largest spans first.
+        for (int s = kSpans - 1; s >= 0; --s) {
+            const std::size_t words = std::size_t(1) << s;
+            const auto si = static_cast<std::size_t>(s);
+            while (end - i >= words) {
+                h = h * t.power[si] + t.add[si][h & 0xFF];
+                i += words;
+            }
+        }
+    }
+    return h;
+}
+
+} // namespace results

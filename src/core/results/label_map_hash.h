@@ -1,0 +1,16 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The published hash of a label map: FNV-1a 64 over the labels as 32-bit little-endian
+// two's-complement integers, row-major.
+namespace results {
+
+// Byte by byte the hash is one long chain of multiplications. Here a run of k equal words
+// of -1 or -2 (the unlabelled pixels, most of an image) is one step h * P^k + T[h & 0xFF]:
+// xor-ing a byte changes only the low byte of h, and the low byte of a product depends only on
+// the low bytes of its factors, so what the k words add to h * P^k depends on h's low byte alone.
+// Equal bit for bit to the byte-by-byte hash.
+std::uint64_t HashLabelMap(const int* labels, std::size_t n);
+
+} // namespace results

@@ -1,0 +1,90 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/image/image_file.h"
+#include "core/state/analysis_state.h"
+
+// The panel settings as a small INI text (UTF-8, LF), the same for the window program's
+// export and import and for ostrana-cli's --settings:
+//
+//   [operation]  low = R,G,B   high = R,G,B   max = N   min = N   area = X,Y X,Y ...
+//   [mode1]      fill = R,G,B
+//   [mode2]      fill = R,G,B   target = R,G,B
+//   [list]       label = 0|1    highlight = R,G,B
+//   [image]      range16 = auto|full|LOW,HIGH
+//
+// Lines starting with ';' or '#' are comments; blanks around names and values are ignored.
+// A key left out keeps its start value, so a file may hold only the keys it changes.
+namespace settings {
+
+using Rgb = std::array<int, 3>;
+
+struct PanelSettings {
+    Rgb low{};
+    Rgb high{};
+    int maxCount = 0;
+    int minCount = 0;
+    std::vector<Point> area; // the control points of a closed search area; empty: none
+    Rgb fillManual{};
+    Rgb fillAuto{};
+    Rgb target{};
+    bool label = true;
+    Rgb highlight{};
+    image::Range16 range16;
+    friend bool operator==(const PanelSettings&, const PanelSettings&) = default;
+};
+
+// The start values of the panels (res/defaults.h) and the 16-bit rule's.
+PanelSettings StartValues();
+
+// What the form of a value must be; the texts of both programs describe it.
+enum class ValueForm {
+    LowOffsets,  // R,G,B each -200 .. 0
+    HighOffsets, // R,G,B each 0 .. 200
+    Count,       // a whole number 0 or more
+    Color,       // R,G,B each 0 .. 255
+    Flag,        // 0 or 1
+    Points,      // X,Y X,Y ... with X, Y > 0, at most 499 points
+    Range16,     // auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535
+};
+
+enum class ErrorKind {
+    None,
+    CannotOpen,    // the file cannot be opened or read
+    CannotWrite,   // the file cannot be written
+    NotUtf8,       // the line holds bytes that are not UTF-8
+    Malformed,     // neither "[section]" nor "key = value" nor a comment
+    UnknownSection,
+    KeyOutsideSection,
+    UnknownKey,
+    DuplicateKey,
+    BadValue,
+};
+
+struct Error {
+    ErrorKind kind = ErrorKind::None;
+    int line = 0;         // from 1; 0 for the file as a whole
+    std::string section;  // as written, for keys and sections
+    std::string key;
+    std::string value;    // the value (BadValue) or the line (Malformed), as written
+    ValueForm form = ValueForm::Count; // BadValue
+};
+
+// The file's text, with a comment line per key naming its form.
+std::string WriteText(const PanelSettings& s);
+// Parses over `out` (start from StartValues() for a full description): keys read replace
+// their values; false with the first problem in `error`, `out` then unchanged.
+bool ParseText(std::string_view text, PanelSettings& out, Error& error);
+
+bool ReadFile(const std::string& path, PanelSettings& out, Error& error);
+bool WriteFile(const std::string& path, const PanelSettings& s, Error& error);
+
+// The message in English (ostrana-cli): "line 3: [operation] low: expected ..., got "x"".
+std::string EnglishMessage(const Error& error);
+// "R,G,B with each offset -200 to 0" and so on.
+const char* EnglishForm(ValueForm form);
+
+} // namespace settings

@@ -1,0 +1,73 @@
+#pragma once
+// Texts of the settings file: its comments, the messages about a bad line (in English for
+// ostrana-cli, in Japanese for the window program) and the menu items that save and read it;
+// the list of recent files.
+
+#include "res/text_marker.h"
+
+namespace res {
+
+// The file's own comments.
+inline constexpr const char kSettingsFileHeader[] =
+    "; Ostrana panel settings (UTF-8). Lines \"key = value\"; lines starting with ';' or '#' are comments.\n"
+    "; A key left out keeps its start value.\n";
+
+// The value forms, in English (ostrana-cli, and the file's comments).
+inline constexpr const char kSettingsFormLowEn[] = "R,G,B with each offset -200 to 0";
+inline constexpr const char kSettingsFormHighEn[] = "R,G,B with each offset 0 to 200";
+inline constexpr const char kSettingsFormCountEn[] = "a whole number 0 or more";
+inline constexpr const char kSettingsFormColorEn[] = "R,G,B with each value 0 to 255";
+inline constexpr const char kSettingsFormFlagEn[] = "0 or 1";
+inline constexpr const char kSettingsFormPointsEn[] =
+    "control points \"X,Y X,Y ...\" with X, Y above 0, at most 499 (empty: no search area)";
+inline constexpr const char kSettingsFormRange16En[] = "auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535";
+
+// What is wrong, in English; the line's number and the key are put before it.
+inline constexpr const char kSettingsCannotOpenEn[] = "cannot be opened or read";
+inline constexpr const char kSettingsCannotWriteEn[] = "cannot be written";
+inline constexpr const char kSettingsNotUtf8En[] = "not UTF-8 text";
+inline constexpr const char kSettingsMalformedEn[] = "expected [section], key = value or a comment";
+inline constexpr const char kSettingsUnknownSectionEn[] = "unknown section; expected operation, mode1, mode2, list or image";
+inline constexpr const char kSettingsOutsideSectionEn[] = "key before any [section]";
+inline constexpr const char kSettingsUnknownKeyEn[] = "unknown key";
+inline constexpr const char kSettingsDuplicateKeyEn[] = "given twice";
+
+// The window program: menu items of ファイル and its messages.
+inline constexpr const char kMenuExportSettings[] = OSTRANA_TEXT("設定を書き出す...");
+inline constexpr const char kMenuImportSettings[] = OSTRANA_TEXT("設定を読み込む...");
+inline constexpr const char kSettingsFilter[] = OSTRANA_TEXT("設定ファイル (*.ini)|*.ini|すべてのファイル (*.*)|*.*||");
+inline constexpr const char kSettingsDefaultExt[] = "ini";
+inline constexpr const char kSettingsFileKind[] = OSTRANA_TEXT("設定ファイル");
+inline constexpr const char kSettingsInitialName[] = "ostrana.ini";
+inline constexpr const char kMsgSettingsNotRead[] = OSTRANA_TEXT("設定ファイルを読み込めませんでした。");
+inline constexpr const char kMsgSettingsNotWritten[] = OSTRANA_TEXT("設定ファイルを書き出せませんでした。");
+// "%d 行目: " before what is wrong with that line.
+inline constexpr const char kSettingsLine[] = "%d 行目: ";
+inline constexpr const char kSettingsCannotOpen[] = "ファイルを開けないか、読み込めません。";
+inline constexpr const char kSettingsCannotWrite[] = "ファイルに書き込めません。";
+inline constexpr const char kSettingsNotUtf8[] = "UTF-8 のテキストではありません。";
+inline constexpr const char kSettingsMalformed[] = "[セクション]、キー = 値、コメントのどれでもありません: %s";
+inline constexpr const char kSettingsUnknownSection[] = "不明なセクションです: [%s]";
+inline constexpr const char kSettingsOutsideSection[] = "セクションの前にキーがあります: %s";
+inline constexpr const char kSettingsUnknownKey[] = "[%s] に %s というキーはありません。";
+inline constexpr const char kSettingsDuplicateKey[] = "[%s] %s が2回あります。";
+// section, key, the form, the value
+inline constexpr const char kSettingsBadValue[] = "[%s] %s の値が正しくありません (%s): \"%s\"";
+inline constexpr const char kSettingsFormLow[] = "R,G,B、各 -200〜0";
+inline constexpr const char kSettingsFormHigh[] = "R,G,B、各 0〜200";
+inline constexpr const char kSettingsFormCount[] = "0 以上の整数";
+inline constexpr const char kSettingsFormColor[] = "R,G,B、各 0〜255";
+inline constexpr const char kSettingsFormFlag[] = "0 または 1";
+inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、499 点まで";
+inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
+// ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
+inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
+inline constexpr const char kMenuRecentItem[] = "&%d %s";
+inline constexpr const char kMenuRecentNone[] = OSTRANA_TEXT("(なし)");
+inline constexpr const char kMsgRecentMissing[] = OSTRANA_TEXT("ファイルが見つかりません。最近使ったファイルの一覧から外しました。");
+
+// The search area of a settings file read without an image, or one that does not fit it.
+inline constexpr const char kStatusSettingsAreaNoImage[] = OSTRANA_TEXT("探索領域は画像を開いてから設定を読み込むと設定されます");
+inline constexpr const char kStatusSettingsAreaOutside[] = "探索領域の点 %d (%d,%d) が画像の外にあるため、探索領域は設定されませんでした";
+
+} // namespace res

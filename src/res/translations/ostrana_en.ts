@@ -1,0 +1,473 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ja_JP">
+<context>
+    <name>res</name>
+    <message>
+        <source>領域探索中</source>
+        <translation>Searching regions</translation>
+    </message>
+    <message>
+        <source>レディ</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>プログラム情報、バージョン、著作権を表示します。
+バージョン情報</source>
+        <translation>Display program information, version number and copyright
+About</translation>
+    </message>
+    <message>
+        <source>OLE の初期化に失敗しました。</source>
+        <translation>OLE initialization failed.</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>アプリケーションの終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>ツール バー(&amp;T)</source>
+        <translation>&amp;Toolbar</translation>
+    </message>
+    <message>
+        <source>ステータス バー(&amp;S)</source>
+        <translation>&amp;Status Bar</translation>
+    </message>
+    <message>
+        <source>操作パネル</source>
+        <translation>Operation Panel</translation>
+    </message>
+    <message>
+        <source>結果表示パネル</source>
+        <translation>Result Panel</translation>
+    </message>
+    <message>
+        <source>16ビット画像の変換</source>
+        <translation>16-bit Image Conversion</translation>
+    </message>
+    <message>
+        <source>自動 (最小〜最大)</source>
+        <translation>Automatic (Minimum to Maximum)</translation>
+    </message>
+    <message>
+        <source>全範囲 (0〜65535)</source>
+        <translation>Full Range (0 to 65535)</translation>
+    </message>
+    <message>
+        <source>範囲を指定...</source>
+        <translation>Custom Range...</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>バージョン情報 Ostrana(&amp;A)...</source>
+        <translation>&amp;About Ostrana...</translation>
+    </message>
+    <message>
+        <source>バージョン情報 Ostrana</source>
+        <translation>About Ostrana</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>画像ファイル (*.bmp *.dib *.tif *.tiff *.png *.jpg *.jpeg)|*.bmp;*.dib;*.tif;*.tiff;*.png;*.jpg;*.jpeg|すべてのファイル (*.*)|*.*||</source>
+        <translation>Image files (*.bmp *.dib *.tif *.tiff *.png *.jpg *.jpeg)|*.bmp;*.dib;*.tif;*.tiff;*.png;*.jpg;*.jpeg|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>メモリ確保に失敗しました</source>
+        <translation>Failed to allocate memory</translation>
+    </message>
+    <message>
+        <source>bitmapハンドル取得に失敗しました</source>
+        <translation>Failed to get the bitmap handle</translation>
+    </message>
+    <message>
+        <source>マスク領域は0でした</source>
+        <translation>The mask region was 0</translation>
+    </message>
+    <message>
+        <source>領域数が上限(1000)に達しました</source>
+        <translation>The number of regions reached the limit (1000)</translation>
+    </message>
+    <message>
+        <source>クリックした領域は %d 画素で、最大 (%d) を超えています</source>
+        <translation>The clicked region has %d pixels, more than the maximum (%d)</translation>
+    </message>
+    <message>
+        <source>クリックした領域は %d 画素で、最小 (%d) に足りません</source>
+        <translation>The clicked region has %d pixels, fewer than the minimum (%d)</translation>
+    </message>
+    <message>
+        <source>クリックした点は探索領域の外です</source>
+        <translation>The clicked point is outside the search area</translation>
+    </message>
+    <message>
+        <source>クリックした点は画像の端か外です</source>
+        <translation>The clicked point is on the edge of the image or outside it</translation>
+    </message>
+    <message>
+        <source>整数を入力してください。</source>
+        <translation>Please enter an integer.</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません。</source>
+        <translation>The file was not found.</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>この形式の画像は読み込めません。</source>
+        <translation>Images of this format cannot be read.</translation>
+    </message>
+    <message>
+        <source>この種類の画像には対応していません。</source>
+        <translation>This kind of image is not supported.</translation>
+    </message>
+    <message>
+        <source>ファイルが途中で切れています。</source>
+        <translation>The file is cut short.</translation>
+    </message>
+    <message>
+        <source>画像のデータが壊れています。</source>
+        <translation>The image data is corrupt.</translation>
+    </message>
+    <message>
+        <source>画像の大きさが不正です。</source>
+        <translation>The image size is invalid.</translation>
+    </message>
+    <message>
+        <source>画素数が多すぎてメモリに収まりません。</source>
+        <translation>The image has too many pixels to fit in memory.</translation>
+    </message>
+    <message>
+        <source>指定されたページがありません。</source>
+        <translation>The requested page does not exist.</translation>
+    </message>
+    <message>
+        <source>ページの選択</source>
+        <translation>Choose a Page</translation>
+    </message>
+    <message>
+        <source>%s には %d ページあります。開くページを選んでください。</source>
+        <translation>%s has %d pages. Choose the page to open.</translation>
+    </message>
+    <message>
+        <source>ページ %d: %d × %d, %s, %d ビット</source>
+        <translation>Page %d: %d × %d, %s, %d bits</translation>
+    </message>
+    <message>
+        <source>16ビット画像の変換範囲</source>
+        <translation>16-bit Conversion Range</translation>
+    </message>
+    <message>
+        <source>下限 (0 にする値):</source>
+        <translation>Low (becomes 0):</translation>
+    </message>
+    <message>
+        <source>上限 (255 にする値):</source>
+        <translation>High (becomes 255):</translation>
+    </message>
+    <message>
+        <source>ページ %d / %d</source>
+        <translation>Page %d / %d</translation>
+    </message>
+    <message>
+        <source>16ビット → 8ビット: 自動 (最小〜最大)</source>
+        <translation>16-bit → 8-bit: automatic (minimum to maximum)</translation>
+    </message>
+    <message>
+        <source>16ビット → 8ビット: 全範囲 (0〜65535)</source>
+        <translation>16-bit → 8-bit: full range (0 to 65535)</translation>
+    </message>
+    <message>
+        <source>16ビット → 8ビット: 範囲 %d〜%d</source>
+        <translation>16-bit → 8-bit: range %d to %d</translation>
+    </message>
+    <message>
+        <source>警告: %s</source>
+        <translation>Warning: %s</translation>
+    </message>
+    <message>
+        <source>グレー</source>
+        <translation>Gray</translation>
+    </message>
+    <message>
+        <source>グレー+アルファ</source>
+        <translation>Gray+Alpha</translation>
+    </message>
+    <message>
+        <source>パレット</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>クリア</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>マスクピクセル数</source>
+        <translation>Mask pixels</translation>
+    </message>
+    <message>
+        <source>モード1</source>
+        <translation>Mode 1</translation>
+    </message>
+    <message>
+        <source>モード2</source>
+        <translation>Mode 2</translation>
+    </message>
+    <message>
+        <source>探索領域</source>
+        <translation>Search area</translation>
+    </message>
+    <message>
+        <source>閾値</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>開始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>塗りつぶし色設定</source>
+        <translation>Set Fill Color</translation>
+    </message>
+    <message>
+        <source>オールクリア</source>
+        <translation>Clear All</translation>
+    </message>
+    <message>
+        <source>塗りつぶし色</source>
+        <translation>Fill color</translation>
+    </message>
+    <message>
+        <source>実行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>ターゲット色設定</source>
+        <translation>Set Target Color</translation>
+    </message>
+    <message>
+        <source>ターゲット色</source>
+        <translation>Target color</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>リスト</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>グラフ</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>画像情報</source>
+        <translation>Image Info</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>画像サイズ(縦×横)</source>
+        <translation>Size (H × W)</translation>
+    </message>
+    <message>
+        <source>マウスカーソル</source>
+        <translation>Mouse cursor</translation>
+    </message>
+    <message>
+        <source>位置(X,Y)</source>
+        <translation>Position (X,Y)</translation>
+    </message>
+    <message>
+        <source>RGB値(R,G,B)</source>
+        <translation>RGB (R,G,B)</translation>
+    </message>
+    <message>
+        <source>グレースケール値</source>
+        <translation>Gray value</translation>
+    </message>
+    <message>
+        <source>探索ピクセル数</source>
+        <translation>Search pixels</translation>
+    </message>
+    <message>
+        <source>マスク割合(%)</source>
+        <translation>Mask ratio (%)</translation>
+    </message>
+    <message>
+        <source>陽性割合</source>
+        <translation>Positive ratio</translation>
+    </message>
+    <message>
+        <source>クリップボード</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>ラベル</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>選択時の塗りつぶし色</source>
+        <translation>Fill color when selected</translation>
+    </message>
+    <message>
+        <source>クリップボードに追加</source>
+        <translation>Add to Clipboard</translation>
+    </message>
+    <message>
+        <source>平均グレースケール値</source>
+        <translation>Mean gray value</translation>
+    </message>
+    <message>
+        <source>縦軸；度数</source>
+        <translation>Vertical axis: frequency</translation>
+    </message>
+    <message>
+        <source>横軸；マスクピクセル数 [ 0～%d ]</source>
+        <translation>Horizontal axis: mask pixels [ 0 to %d ]</translation>
+    </message>
+    <message>
+        <source>マスク領域数:%d</source>
+        <translation>Mask regions: %d</translation>
+    </message>
+    <message>
+        <source>結果を保存...</source>
+        <translation>Save Results...</translation>
+    </message>
+    <message>
+        <source>画像を保存...</source>
+        <translation>Save Image...</translation>
+    </message>
+    <message>
+        <source>結果を保存</source>
+        <translation>Save Results</translation>
+    </message>
+    <message>
+        <source>画像を保存</source>
+        <translation>Save Image</translation>
+    </message>
+    <message>
+        <source>TSV (タブ区切り)</source>
+        <translation>TSV (tab-separated)</translation>
+    </message>
+    <message>
+        <source>CSV (カンマ区切り)</source>
+        <translation>CSV (comma-separated)</translation>
+    </message>
+    <message>
+        <source>PNG 画像</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>TIFF 画像</source>
+        <translation>TIFF image</translation>
+    </message>
+    <message>
+        <source>ファイルを保存できませんでした。</source>
+        <translation>The file could not be saved.</translation>
+    </message>
+    <message>
+        <source>保存しました: %s</source>
+        <translation>Saved: %s</translation>
+    </message>
+    <message>
+        <source>設定を書き出す...</source>
+        <translation>Export Settings...</translation>
+    </message>
+    <message>
+        <source>設定を読み込む...</source>
+        <translation>Import Settings...</translation>
+    </message>
+    <message>
+        <source>設定ファイル (*.ini)|*.ini|すべてのファイル (*.*)|*.*||</source>
+        <translation>Settings files (*.ini)|*.ini|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>設定ファイル</source>
+        <translation>Settings file</translation>
+    </message>
+    <message>
+        <source>設定ファイルを読み込めませんでした。</source>
+        <translation>The settings file could not be read.</translation>
+    </message>
+    <message>
+        <source>設定ファイルを書き出せませんでした。</source>
+        <translation>The settings file could not be written.</translation>
+    </message>
+    <message>
+        <source>最近使ったファイル</source>
+        <translation>Recent Files</translation>
+    </message>
+    <message>
+        <source>(なし)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません。最近使ったファイルの一覧から外しました。</source>
+        <translation>The file was not found; it has been taken off the recent files.</translation>
+    </message>
+    <message>
+        <source>探索領域は画像を開いてから設定を読み込むと設定されます</source>
+        <translation>The search area is set when the settings are read with an image open</translation>
+    </message>
+    <message>
+        <source>拡大	Ctrl++</source>
+        <translation>Zoom In	Ctrl++</translation>
+    </message>
+    <message>
+        <source>縮小	Ctrl+-</source>
+        <translation>Zoom Out	Ctrl+-</translation>
+    </message>
+    <message>
+        <source>等倍	Ctrl+0</source>
+        <translation>Actual Size	Ctrl+0</translation>
+    </message>
+    <message>
+        <source>ウィンドウに合わせる</source>
+        <translation>Fit to Window</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,258 @@
+// ファイル → 結果を保存 and 画像を保存 through the real menu items, the save dialog answered by
+// the test: the saved tables against the built ostrana-cli's output for the same image and
+// settings, the saved picture against what the window shows, and the window's overlays against
+// ostrana-cli --overlay.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QProcess>
+
+#include "app/main_frame.h"
+#include "core/image/image_file.h"
+#include "core/results/overlay.h"
+#include "gui/recognition_test_support.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+#include "view/ostrana_view.h"
+
+namespace {
+
+using namespace recogtest;
+
+const std::vector<QPoint> kArea = {{8, 6}, {112, 8}, {110, 84}, {6, 82}};
+
+class SaveFilesTest : public RecognitionFixture {
+protected:
+    void SetUp() override
+    {
+        RecognitionFixture::SetUp();
+        OpenCells();
+        platform::SetSaveFileHandler(
+            [this](QWidget*, const platform::SaveFileRequest& r) -> std::optional<platform::SaveFileResult> {
+                saveRequests.push_back(r);
+                return nextSave;
+            });
+    }
+
+    QAction* MenuItem(int id)
+    {
+        Frame().UpdateMenuItems();
+        for (QAction* top : Frame().menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator() && a->data().toInt() == id)
+                        return a;
+        return nullptr;
+    }
+    // Chooses `path` with filter `filter` in the next save dialog and triggers the menu item.
+    void Save(int id, const QString& path, int filter)
+    {
+        nextSave = platform::SaveFileResult{path, filter};
+        QAction* item = MenuItem(id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        ProcessEvents();
+    }
+
+    // The Mode 2 run through the panels: a closed search area, the target picked, 実行.
+    void RunMode2()
+    {
+        CloseArea(kArea);
+        PickTarget({Cells()[0].cx, Cells()[0].cy});
+        Execute();
+        ASSERT_EQ(App().m_resultMode, MODE_AUTO);
+        ASSERT_GT(App().m_auto.count, 0);
+    }
+    // The same settings as ostrana-cli's options.
+    QStringList CliSettings()
+    {
+        const auto& t = App().m_targetColor;
+        QStringList points;
+        for (QPoint p : kArea)
+            points << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+        return {QStringLiteral("auto"), QStringLiteral("--target"), QStringLiteral("%1,%2,%3").arg(t[0]).arg(t[1]).arg(t[2]),
+                QStringLiteral("--area"), points.join(' ')};
+    }
+    // ostrana-cli run in the image's folder on the image's bare name, as the saved file names it.
+    QByteArray RunCli(QStringList args)
+    {
+        args << QStringLiteral("image.bmp");
+        QProcess cli;
+        cli.setWorkingDirectory(QFileInfo(TempPath("image.bmp")).absolutePath());
+        cli.start(QStringLiteral(OSTRANA_CLI_PATH), args);
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        return cli.readAllStandardOutput();
+    }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    }
+    // A saved picture, read back with the program's own decoders, as 0xFFRRGGBB rows.
+    static QImage ReadPicture(const QString& path)
+    {
+        DecodedImage d;
+        const image::LoadResult r = image::ReadImageFile(QFile::encodeName(path).toStdString(), d);
+        EXPECT_EQ(r.outcome, LoadOutcome::Loaded) << path.toStdString();
+        if (r.outcome != LoadOutcome::Loaded)
+            return {};
+        QImage out(d.width, d.height, QImage::Format_RGB32);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * d.width + x;
+                out.setPixel(x, y, qRgb(d.red[i], d.green[i], d.blue[i]));
+            }
+        return out;
+    }
+
+    std::vector<platform::SaveFileRequest> saveRequests;
+    std::optional<platform::SaveFileResult> nextSave;
+};
+
+TEST_F(SaveFilesTest, ItemsAreEnabledWhileThereIsSomethingToSave)
+{
+    QAction* results = MenuItem(res::ID_FILE_SAVE_RESULTS);
+    QAction* picture = MenuItem(res::ID_FILE_SAVE_IMAGE);
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(results->text(), QString::fromUtf8(res::kMenuSaveResults));
+    EXPECT_EQ(picture->text(), QString::fromUtf8(res::kMenuSaveImage));
+    EXPECT_FALSE(results->isEnabled()); // an image, no results yet
+    EXPECT_TRUE(picture->isEnabled());
+    RunMode2();
+    EXPECT_TRUE(MenuItem(res::ID_FILE_SAVE_RESULTS)->isEnabled());
+    // Mode 1's page shows no results of its own.
+    SelectModeTab(0);
+    EXPECT_FALSE(MenuItem(res::ID_FILE_SAVE_RESULTS)->isEnabled());
+    EXPECT_TRUE(MenuItem(res::ID_FILE_SAVE_IMAGE)->isEnabled());
+}
+
+TEST_F(SaveFilesTest, SavedTablesHoldTheLinesOfOstranaCli)
+{
+    RunMode2();
+    // TSV under the chosen name; CSV chosen by its filter for a name without a suffix.
+    struct Case {
+        QString chosen;
+        int filter;
+        QString table;
+        QString summary;
+        QStringList format;
+    };
+    const std::vector<Case> cases = {
+        {TempPath("counts.tsv"), 0, TempPath("counts.tsv"), TempPath("counts_summary.tsv"), {}},
+        {TempPath("counts"), 1, TempPath("counts.csv"), TempPath("counts_summary.csv"), {"--format", "csv"}},
+        // The name's own suffix wins over the filter shown.
+        {TempPath("other.csv"), 0, TempPath("other.csv"), TempPath("other_summary.csv"), {"--format", "csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        Save(res::ID_FILE_SAVE_RESULTS, c.chosen, c.filter);
+        EXPECT_TRUE(messages.empty());
+        const QByteArray regions = RunCli(CliSettings() + c.format);
+        const QByteArray summary = RunCli(CliSettings() + c.format + QStringList{"--table", "summary"});
+        EXPECT_EQ(ReadAll(c.table), regions);
+        EXPECT_EQ(ReadAll(c.summary), summary);
+        EXPECT_EQ(regions.count('\n'), App().m_auto.count + 1);
+    }
+    ASSERT_FALSE(saveRequests.empty());
+    const platform::SaveFileRequest& asked = saveRequests.front();
+    ASSERT_EQ(asked.filters.size(), 2u);
+    EXPECT_EQ(asked.filters[0].suffix, "tsv");
+    EXPECT_EQ(asked.filters[1].suffix, "csv");
+    EXPECT_EQ(asked.initialName, "image.tsv");
+}
+
+TEST_F(SaveFilesTest, AFailedWriteShowsWhyAndACancelWritesNothing)
+{
+    RunMode2();
+    Save(res::ID_FILE_SAVE_RESULTS, TempPath("no/such/folder/counts.tsv"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgSaveFailed));
+    EXPECT_TRUE(messages[0].informative.contains("counts.tsv"));
+    messages.clear();
+    Save(res::ID_FILE_SAVE_IMAGE, TempPath("no/such/folder/shown.png"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgSaveFailed));
+
+    messages.clear();
+    nextSave.reset();
+    QAction* item = MenuItem(res::ID_FILE_SAVE_RESULTS);
+    item->trigger();
+    ProcessEvents();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(QDir(QFileInfo(TempPath("image.bmp")).absolutePath()).entryList({"*.tsv", "*.csv"}, QDir::Files).size(), 0);
+}
+
+TEST_F(SaveFilesTest, SavedPictureIsWhatTheWindowShowsAtFullSize)
+{
+    RunMode2();
+    ShowNumbers(true);
+    ClickListRow(1); // the second region in the highlight colour
+    ASSERT_EQ(App().m_auto.selected, 1);
+    const QImage shown = ShownImage();
+    for (const auto& [chosen, filter, written] :
+         std::vector<std::tuple<QString, int, QString>>{{TempPath("shown"), 0, TempPath("shown.png")},
+                                                       {TempPath("shown"), 1, TempPath("shown.tif")},
+                                                       {TempPath("as.tiff"), 0, TempPath("as.tiff")}}) {
+        SCOPED_TRACE(written.toStdString());
+        Save(res::ID_FILE_SAVE_IMAGE, chosen, filter);
+        EXPECT_TRUE(messages.empty());
+        const QImage saved = ReadPicture(written);
+        ASSERT_EQ(saved.size(), QSize(120, 90));
+        EXPECT_EQ(saved, shown);
+    }
+    // The highlight and the numbers are in it: the picture is not the painted image alone.
+    EXPECT_NE(shown, View()->OffscreenImage().copy(0, 0, 120, 90).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(SaveFilesTest, OstranaCliOverlayDrawsWhatTheWindowShows)
+{
+    RunMode2();
+    ShowNumbers(false);
+    const QImage bare = ShownImage();
+    ShowNumbers(true);
+    const QImage numbered = ShownImage();
+    RunCli(CliSettings() + QStringList{"--overlay", TempPath("overlays")});
+    const QImage cli = ReadPicture(TempPath("overlays/image.png"));
+    ASSERT_EQ(cli.size(), bare.size());
+
+    // The number boxes, where the window's anti-aliased text and the built-in digits differ.
+    QImage inBox(bare.size(), QImage::Format_Mono);
+    inBox.fill(0);
+    const RegionSet& set = App().m_auto;
+    for (int i = 0; i < set.count; ++i) {
+        const Point p = set.position[static_cast<std::size_t>(i)];
+        const int w = overlay::NumberBoxWidth(static_cast<int>(QString::number(i + 1).size()));
+        for (int y = p.y; y < p.y + overlay::NumberBoxHeight() && y < bare.height(); ++y)
+            for (int x = p.x; x < p.x + w && x < bare.width(); ++x)
+                inBox.setPixel(x, y, 1);
+    }
+    int fillPixels = 0;
+    int curvePixels = 0;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x) {
+            if (inBox.pixelIndex(x, y)) {
+                // Inside a box: the box's white and the digits' black only.
+                const QRgb c = cli.pixel(x, y);
+                EXPECT_TRUE(c == qRgb(255, 255, 255) || c == qRgb(0, 0, 0)) << x << "," << y;
+                continue;
+            }
+            // Outside the boxes the numbers change nothing, and ostrana-cli draws the same pixels:
+            // the fill, the curve, the control points, the image.
+            ASSERT_EQ(numbered.pixel(x, y), bare.pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(cli.pixel(x, y), bare.pixel(x, y)) << x << "," << y;
+            if (set.labelMap[static_cast<std::size_t>(y) * bare.width() + x] >= 0)
+                ++fillPixels;
+            else if (bare.pixel(x, y) != loaded.pixel(x, y))
+                ++curvePixels;
+        }
+    EXPECT_GT(fillPixels, 100);
+    EXPECT_GT(curvePixels, 200);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/results/label_map_hash.h"
+
+namespace {
+
+// The published format written plainly: FNV-1a 64 over each label's four bytes, low first.
+std::uint64_t LiteralHash(const std::vector<int>& labels)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const int label : labels) {
+        const auto v = static_cast<std::uint32_t>(label);
+        for (int k = 0; k < 4; ++k) {
+            h ^= (v >> (8 * k)) & 0xFFu;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+TEST(LabelMapHash, EqualsTheByteByByteHash)
+{
+    EXPECT_EQ(results::HashLabelMap(nullptr, 0), 0xcbf29ce484222325ull);
+    std::mt19937 rng(17);
+    // Runs of -1 and -2 of every length around the spans' sizes, labels between them, and
+    // values next to the run values that must not be taken for them.
+    const int values[] = {-1, -2, 0, 5, 9998, -3, 0x7FFFFFFF, static_cast<int>(0x80000000u)};
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<int> labels;
+        const int runs = 1 + static_cast<int>(rng() % 12);
+        for (int r = 0; r < runs; ++r) {
+            const int v = values[rng() % (trial % 2 ? 8 : 3)];
+            const int length = static_cast<int>(rng() % (trial % 3 ? 70 : 3)) + 1;
+            labels.insert(labels.end(), static_cast<std::size_t>(length), v);
+        }
+        ASSERT_EQ(results::HashLabelMap(labels.data(), labels.size()), LiteralHash(labels)) << trial;
+    }
+    // A whole map as a run ends: one long run, then its last pixel changed.
+    std::vector<int> map(100003, -1);
+    EXPECT_EQ(results::HashLabelMap(map.data(), map.size()), LiteralHash(map));
+    map.back() = -2;
+    EXPECT_EQ(results::HashLabelMap(map.data(), map.size()), LiteralHash(map));
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/state/settings_file.h"
+
+namespace {
+
+settings::PanelSettings Changed()
+{
+    settings::PanelSettings s = settings::StartValues();
+    s.low = {-200, -5, 0};
+    s.high = {0, 17, 200};
+    s.maxCount = 123456;
+    s.minCount = 0;
+    s.area = {{5, 6}, {70, 8}, {40, 55}};
+    s.fillManual = {1, 2, 3};
+    s.fillAuto = {250, 0, 255};
+    s.target = {120, 40, 60};
+    s.label = false;
+    s.highlight = {9, 8, 7};
+    s.range16 = {image::Range16Kind::Fixed, 100, 4000};
+    return s;
+}
+
+TEST(SettingsFile, WrittenTextReadsBackToTheSameValues)
+{
+    for (const image::Range16 rule : {image::Range16{image::Range16Kind::Auto},
+                                      image::Range16{image::Range16Kind::Full},
+                                      image::Range16{image::Range16Kind::Fixed, 0, 65535}}) {
+        settings::PanelSettings written = Changed();
+        written.range16 = rule;
+        settings::PanelSettings read = settings::StartValues();
+        settings::Error error;
+        ASSERT_TRUE(settings::ParseText(settings::WriteText(written), read, error))
+            << settings::EnglishMessage(error);
+        EXPECT_EQ(read, written);
+    }
+    // No area written as an empty value, read as none.
+    settings::PanelSettings none = Changed();
+    none.area.clear();
+    settings::PanelSettings read = Changed();
+    settings::Error error;
+    ASSERT_TRUE(settings::ParseText(settings::WriteText(none), read, error));
+    EXPECT_TRUE(read.area.empty());
+}
+
+TEST(SettingsFile, KeysLeftOutKeepTheirValuesAndBlanksCommentsAndLineEndsAreIgnored)
+{
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error error;
+    ASSERT_TRUE(settings::ParseText("\xEF\xBB\xBF# hand made\r\n[ mode2 ]\r\n  target =  1, 2 ,3  \r\n\r\n"
+                                    "; nothing else\n[operation]\narea=10,10 20,10 15,30",
+                                    s, error))
+        << settings::EnglishMessage(error);
+    settings::PanelSettings expected = settings::StartValues();
+    expected.target = {1, 2, 3};
+    expected.area = {{10, 10}, {20, 10}, {15, 30}};
+    EXPECT_EQ(s, expected);
+}
+
+TEST(SettingsFile, StartValuesAreThePanelsOwn)
+{
+    const settings::PanelSettings s = settings::StartValues();
+    EXPECT_EQ(s.low, (settings::Rgb{-100, -100, -100}));
+    EXPECT_EQ(s.high, (settings::Rgb{100, 100, 100}));
+    EXPECT_EQ(s.maxCount, 10000);
+    EXPECT_EQ(s.minCount, 10);
+    EXPECT_EQ(s.fillManual, (settings::Rgb{255, 0, 0}));
+    EXPECT_EQ(s.fillAuto, (settings::Rgb{255, 0, 0}));
+    EXPECT_EQ(s.target, (settings::Rgb{0, 0, 0}));
+    EXPECT_EQ(s.highlight, (settings::Rgb{0, 255, 0}));
+    EXPECT_TRUE(s.label);
+    EXPECT_TRUE(s.area.empty());
+    EXPECT_EQ(s.range16.kind, image::Range16Kind::Auto);
+}
+
+struct BadCase {
+    const char* text;
+    settings::ErrorKind kind;
+    int line;
+    const char* message; // EnglishMessage
+};
+
+TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
+{
+    using K = settings::ErrorKind;
+    const std::string many = [] {
+        std::string s = "[operation]\narea =";
+        for (int i = 1; i <= 500; ++i)
+            s += " " + std::to_string(i) + ",1";
+        return s;
+    }();
+    const BadCase cases[] = {
+        {"[operation]\nlow = -100,-100", K::BadValue, 2,
+         "line 2: [operation] low: expected R,G,B with each offset -200 to 0, got \"-100,-100\""},
+        {"[operation]\nlow = -100,-100,1", K::BadValue, 2, nullptr},
+        {"[operation]\nhigh = 0,0,201", K::BadValue, 2,
+         "line 2: [operation] high: expected R,G,B with each offset 0 to 200, got \"0,0,201\""},
+        {"[operation]\n\nmax = -1", K::BadValue, 3, nullptr},
+        {"[operation]\nmin = 1x", K::BadValue, 2, nullptr},
+        {"[operation]\nmin = 99999999999", K::BadValue, 2, nullptr},
+        {"[operation]\narea = 0,5", K::BadValue, 2, nullptr},
+        {"[operation]\narea = 5,5,5", K::BadValue, 2, nullptr},
+        {many.c_str(), K::BadValue, 2, nullptr},
+        {"[mode1]\nfill = 256,0,0", K::BadValue, 2,
+         "line 2: [mode1] fill: expected R,G,B with each value 0 to 255, got \"256,0,0\""},
+        {"[list]\nlabel = yes", K::BadValue, 2, "line 2: [list] label: expected 0 or 1, got \"yes\""},
+        {"[image]\nrange16 = 10,10", K::BadValue, 2, nullptr},
+        {"[image]\nrange16 = 0,65536", K::BadValue, 2, nullptr},
+        {"[image]\nrange16 = Auto", K::BadValue, 2, nullptr},
+        {"low = 0,0,0", K::KeyOutsideSection, 1, "line 1: low: key before any [section]"},
+        {"[colours]\n", K::UnknownSection, 1,
+         "line 1: [colours]: unknown section; expected operation, mode1, mode2, list or image"},
+        {"[mode1]\ntarget = 0,0,0", K::UnknownKey, 2, "line 2: [mode1] target: unknown key"},
+        {"[mode2]\nfill = 1,1,1\nfill = 2,2,2", K::DuplicateKey, 3, "line 3: [mode2] fill: given twice"},
+        {"[operation]\njust words", K::Malformed, 2,
+         "line 2: expected [section], key = value or a comment, got \"just words\""},
+        {"[operation\n", K::Malformed, 1, nullptr},
+        {"[operation]\n= 5", K::Malformed, 2, nullptr},
+        {"; ok\n[list]\nhighlight = 1,2,\xff", K::NotUtf8, 3, "line 3: not UTF-8 text"},
+        {"; \xc0\xaf overlong\n", K::NotUtf8, 1, nullptr},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings::PanelSettings s = Changed();
+        settings::Error error;
+        EXPECT_FALSE(settings::ParseText(c.text, s, error));
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_EQ(error.line, c.line);
+        if (c.message) {
+            EXPECT_EQ(settings::EnglishMessage(error), c.message);
+        }
+        EXPECT_EQ(s, Changed());
+    }
+}
+
+TEST(SettingsFile, FilesAreWrittenAndReadWhole)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("ostrana_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "s.ini").string();
+    settings::Error error;
+    ASSERT_TRUE(settings::WriteFile(path, Changed(), error));
+    settings::PanelSettings read = settings::StartValues();
+    ASSERT_TRUE(settings::ReadFile(path, read, error)) << settings::EnglishMessage(error);
+    EXPECT_EQ(read, Changed());
+
+    EXPECT_FALSE(settings::ReadFile((dir / "missing.ini").string(), read, error));
+    EXPECT_EQ(error.kind, settings::ErrorKind::CannotOpen);
+    EXPECT_EQ(settings::EnglishMessage(error), "cannot be opened or read");
+    EXPECT_FALSE(settings::WriteFile((dir / "no" / "such" / "folder.ini").string(), Changed(), error));
+    EXPECT_EQ(error.kind, settings::ErrorKind::CannotWrite);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
