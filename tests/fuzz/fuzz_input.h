@@ -101,15 +101,15 @@ inline void Load(AnalysisState& s, const Image& im)
     s.m_width = im.width;
     s.m_height = im.height;
     const std::size_t n = im.r.size();
-    s.m_red.reset(new int[n]);
-    s.m_green.reset(new int[n]);
-    s.m_blue.reset(new int[n]);
+    s.m_red.reset(new std::uint8_t[n]);
+    s.m_green.reset(new std::uint8_t[n]);
+    s.m_blue.reset(new std::uint8_t[n]);
     s.m_manual.labelMap.reset(new int[n]);
     s.m_auto.labelMap.reset(new int[n]);
     for (std::size_t i = 0; i < n; ++i) {
-        s.m_red[i] = im.r[i];
-        s.m_green[i] = im.g[i];
-        s.m_blue[i] = im.b[i];
+        s.m_red[i] = static_cast<std::uint8_t>(im.r[i]);
+        s.m_green[i] = static_cast<std::uint8_t>(im.g[i]);
+        s.m_blue[i] = static_cast<std::uint8_t>(im.b[i]);
         s.m_manual.labelMap[i] = -1;
         s.m_auto.labelMap[i] = -1;
     }
