@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/user_config.h"
 #include "app/ui_language.h"
+#include "platform/thread_pool.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     // The names QSettings keeps the user's arrangement under (~/.config/Ostrana/Ostrana.conf).
     userconfig::SetApplicationIdentity();
     QApplication::setApplicationVersion(QStringLiteral(OSTRANA_VERSION_STRING));
+    platform::StartPaintThreads();
     int result = 1;
     {
         COstranaApp app;

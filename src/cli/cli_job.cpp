@@ -180,8 +180,10 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
     const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
-    // The library's words first: they came while the file was read.
-    for (std::size_t at = 0; at < loaded.detail.size();) {
+    // The library's words first: they came while the file was read. A read that ran short of
+    // memory says only that, whatever the library said on the way.
+    const std::size_t detailEnd = loaded.outcome == LoadOutcome::NoMemory ? 0 : loaded.detail.size();
+    for (std::size_t at = 0; at < detailEnd;) {
         std::size_t end = loaded.detail.find('\n', at);
         if (end == std::string::npos)
             end = loaded.detail.size();
@@ -219,6 +221,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         return;
     }
 
+    // Where the run's own messages begin: a run that runs short of memory says only that.
+    const std::size_t runMessagesAt = out.messages.text.size();
     AnalysisState state;
     OptionsPanel panel(o);
     panel.Install(state);
@@ -250,11 +254,17 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         for (const Point& click : o.clicks) {
             MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
             flow.RecognizeManual(click.x, click.y);
+            if (out.messages.memoryFailed)
+                break;
         }
     }
-    // A run that ran short of memory depends on the machine: its results are not written.
-    if (out.messages.memoryFailed)
+    // A run that ran short of memory depends on the machine: its results are not written, and
+    // of its messages only the memory message is, as for an image that could not be loaded.
+    if (out.messages.memoryFailed) {
+        out.messages.text.resize(runMessagesAt);
+        scope.Add(res::kMsgMemoryAllocFailed);
         out.status = kExitFailed;
+    }
     if (out.status != kExitOk)
         return;
 

@@ -121,12 +121,33 @@ unsigned CommandBit(Command c)
     }
 }
 
+// An argument as it may appear inside the one line of an error: control characters written
+// as escapes, so that a line end in an argument cannot break the line.
+std::string Printable(std::string_view value)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            s += "\\n";
+        else if (c == '\r')
+            s += "\\r";
+        else if (c == '\t')
+            s += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            s += "\\x";
+            s += kHex[c >> 4];
+            s += kHex[c & 15];
+        } else
+            s += ch;
+    }
+    return s;
+}
+
 std::string Quoted(std::string_view value)
 {
-    std::string s(1, '"');
-    s.append(value);
-    s += '"';
-    return s;
+    return '"' + Printable(value) + '"';
 }
 
 // The control points of --area, "X,Y X,Y ...", separated by blanks.
@@ -333,7 +354,7 @@ Parsed ParseArguments(const std::vector<std::string>& args, Options& o, std::str
             if (name == s.name)
                 def = &s;
         if (!def) {
-            error = std::string(name) + ": unknown option";
+            error = Printable(name) + ": unknown option";
             return Parsed::Failed;
         }
         if (!(def->commands & CommandBit(o.command))) {

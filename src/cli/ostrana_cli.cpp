@@ -14,8 +14,26 @@
 #include "core/state/memory.h"
 #include "res/strings.h"
 
+namespace {
+
+// Maps the main thread's stack down to this depth at start-up. The stack grows on demand into
+// the address space, and when a limit on that space (ulimit -v) has been taken by the heap, a
+// growing stack is a crash where an allocation would have failed and been reported.
+[[gnu::noinline]] void ReserveStack()
+{
+    constexpr std::size_t kBytes = 512 * 1024;
+    volatile unsigned char depth[kBytes];
+    for (std::size_t at = kBytes; at >= 4096; at -= 4096) // from the top down, page by page
+        depth[at - 1] = 0;
+    depth[0] = 0;
+    (void)depth[kBytes / 2];
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    ReserveStack();
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         cli::Options options;

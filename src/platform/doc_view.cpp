@@ -206,7 +206,13 @@ ChildFrame::ChildFrame()
     setStyle(style);
 }
 
-ChildFrame::~ChildFrame() = default;
+ChildFrame::~ChildFrame()
+{
+    // The view goes first: QWidget's destructor emits destroyed before it deletes the children,
+    // and that signal deletes the document the view still points to.
+    delete widget();
+    m_pView = nullptr;
+}
 
 void ChildFrame::SetShuttingDown(bool shuttingDown) { g_shuttingDown = shuttingDown; }
 bool ChildFrame::ShuttingDown() { return g_shuttingDown; }

@@ -195,6 +195,10 @@ TEST_F(CliBasics, MalformedArgumentsExitTwoWithOneLineNamingTheOption)
         {{"info", "--range16", "1, 2", img}, "--range16"},
         {{"auto", "--target", "1,2,3", "--range16", "full,", img}, "--range16"},
         {{"manual", "--click", "3,4", "--range16", "0,70000", img}, "--range16"},
+        // Line ends and other control characters in an argument stay inside the one line.
+        {{"count\nnext\tline\x01", img}, "\"count\\nnext\\tline\\x01\""},
+        {{"auto", "--target", "1,2\r\n3", img}, "\"1,2\\r\\n3\""},
+        {{"auto", "--tar\nget", "1,2,3", img}, "--tar\\nget: unknown option"},
     };
     for (const Case& c : cases) {
         std::string shown;

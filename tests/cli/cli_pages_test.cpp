@@ -4,6 +4,7 @@
 
 #include "cli_support.h"
 #include "core/image/image_file.h"
+#include "fixtures/image_writers.h"
 #include "fixtures/tiff_writer.h"
 
 using namespace clitest;
@@ -72,6 +73,27 @@ TEST_F(CliPages, APageTheFileDoesNotHaveFailsThatImage)
     EXPECT_EQ(first.exit, 0);
     EXPECT_EQ(first.out, RunCli({"auto", "--target", "200,30,30", p}).out);
     EXPECT_EQ(Lines(first.out).size(), 2u);
+}
+
+// PNG and JPEG files hold one image, as a bitmap does: page 2 is an error, page 1 the image.
+TEST_F(CliPages, PngAndJpegHaveOnePage)
+{
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+        {"one.png", fixtures::PngBytes(6, 5, 2 /* RGB */, 8, false)},
+        {"one.jpg", fixtures::JpegBytes(6, 5, false, false)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string p = WriteText(std::string(bytes.begin(), bytes.end()), name);
+        const CliRun second = RunCli({"info", "--page", "2", p});
+        EXPECT_EQ(second.exit, 1);
+        EXPECT_EQ(second.err, p + ": " + kNoPage + "\n");
+        const CliRun first = RunCli({"info", "--page", "1", p});
+        EXPECT_EQ(first.exit, 0);
+        const std::string record = Lines(first.out).at(1);
+        EXPECT_EQ(record.rfind(p + "\t6\t5\t", 0), 0u) << record;
+        EXPECT_EQ(record.substr(record.size() - 6), "\t1\t1\t8") << record; // page 1 of 1, 8 bits
+    }
 }
 
 // Samples of 8 bits are taken as they are, whatever the rule.

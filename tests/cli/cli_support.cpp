@@ -97,7 +97,8 @@ std::string ReadAll(const std::string& path)
 } // namespace
 
 namespace {
-CliRun Spawn(const std::vector<std::string>& args, const std::string* stdoutPath)
+CliRun Spawn(const std::vector<std::string>& args, const std::string* stdoutPath,
+             const std::vector<std::string>& prefix = {})
 {
     char outName[] = "/tmp/ostrana_cli_out_XXXXXX";
     char errName[] = "/tmp/ostrana_cli_err_XXXXXX";
@@ -109,9 +110,10 @@ CliRun Spawn(const std::vector<std::string>& args, const std::string* stdoutPath
         return run;
     }
     std::vector<char*> argv;
-    std::string program = OSTRANA_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
+    std::vector<std::string> copies = prefix;
+    copies.push_back(OSTRANA_CLI_PATH);
+    copies.insert(copies.end(), args.begin(), args.end());
+    const std::string program = copies.front();
     for (std::string& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -150,6 +152,11 @@ CliRun RunCli(const std::vector<std::string>& args)
 CliRun RunCliTo(const std::vector<std::string>& args, const std::string& stdoutPath)
 {
     return Spawn(args, &stdoutPath);
+}
+
+CliRun RunCliUnder(const std::vector<std::string>& prefix, const std::vector<std::string>& args)
+{
+    return Spawn(args, nullptr, prefix);
 }
 
 std::vector<std::string> Lines(const std::string& text)

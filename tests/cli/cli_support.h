@@ -41,6 +41,9 @@ struct CliRun {
 CliRun RunCli(const std::vector<std::string>& args);
 // The same with standard output sent to a file of the caller's choice (out stays empty).
 CliRun RunCliTo(const std::vector<std::string>& args, const std::string& stdoutPath);
+// The same started by another program that then starts ostrana-cli (prefix[0] is its full
+// path; e.g. /usr/bin/prlimit --as=N).
+CliRun RunCliUnder(const std::vector<std::string>& prefix, const std::vector<std::string>& args);
 
 // The lines of a text, each without its LF; a text without a final LF gets a last line "<no LF>".
 std::vector<std::string> Lines(const std::string& text);

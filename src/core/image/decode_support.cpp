@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/image/image_planes.h"
+#include "core/state/buffers.h"
 #include "core/state/memory.h"
 
 namespace image::detail {
@@ -155,10 +156,14 @@ bool FdReader::Seek(std::uint64_t offset)
     return true;
 }
 
-void Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
+bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
 {
     // Only 0 .. 65535 occur, so a table made with the rule itself maps every sample exactly.
-    std::uint8_t table[65536];
+    // On the heap: with the address space nearly full, a stack grown by 64 KiB is a crash, not
+    // a failed allocation.
+    const std::unique_ptr<std::uint8_t[]> table = buffers::Allocate<std::uint8_t>(65536);
+    if (!table)
+        return false;
     int lo = seenLow;
     int hi = seenHigh;
     if (range.kind == Range16Kind::Fixed) {
@@ -185,6 +190,7 @@ void Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
             bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
     d.wide.reset();
+    return true;
 }
 
 void FinishBitmap(DecodedImage& d)

@@ -69,8 +69,9 @@ private:
 
 // d.wide holds the samples 0 .. 65535 (grey copied into all three); `seenLow` and `seenHigh`
 // are the smallest and largest of them. Maps them into the planes by the options' 16-bit rule,
-// fills the off-screen image and frees d.wide.
-void Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh);
+// fills the off-screen image and frees d.wide. False, with the planes unmapped, when its table
+// cannot be allocated.
+[[nodiscard]] bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh);
 // The planes hold 0 .. 255 already; fills the off-screen image from them.
 void FinishBitmap(DecodedImage& d);
 

@@ -30,6 +30,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedJpegSize(int fd);
 // The one page of a BMP file as stored; nullopt when the decoder would refuse the file for its
 // headers.
 std::optional<PageInfo> BmpPage(int fd);
+// The one page of a JPEG file as libjpeg reads its headers (skipping stray bytes between the
+// markers as the decode does); nullopt when they do not read.
+std::optional<PageInfo> JpegPage(int fd);
 
 // For tests and benchmarks of the BMP decoder: whether the file is one whose rows take the
 // fast route (uncompressed 24 bits, or 32 bits with the usual channels); the number of worker

@@ -97,14 +97,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSizeOf(int fd, Forma
     }
 }
 
-std::uint32_t BigEndian(const unsigned char* p, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 // How a page stores its colours, from the headers: PNG by its IHDR chunk, JPEG by its frame
 // header. False when the headers do not say.
 bool DescribePng(int fd, PageInfo& p)
@@ -137,36 +129,6 @@ bool DescribePng(int fd, PageInfo& p)
     default:
         return false;
     }
-}
-
-bool DescribeJpeg(int fd, PageInfo& p)
-{
-    // Segments from the start of image on, up to the first frame header.
-    off_t at = 2;
-    for (int segments = 0; segments < 1000; ++segments) {
-        unsigned char m[10];
-        if (ReadSome(fd, m, 4, at) != 4 || m[0] != 0xFF)
-            return false;
-        const unsigned marker = m[1];
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        const std::uint32_t length = BigEndian(m + 2, 2);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (ReadSome(fd, m, 10, at) != 10)
-                return false;
-            p.bitsPerSample = m[4];
-            p.channels = m[9];
-            p.kind = m[9] == 1 ? res::kPageKindGrey : (m[9] == 4 ? res::kPageKindCmyk : res::kPageKindRgb);
-            return true;
-        }
-        if (length < 2)
-            return false;
-        at += static_cast<off_t>(2 + length);
-    }
-    return false;
 }
 
 } // namespace
@@ -247,13 +209,18 @@ std::vector<PageInfo> ListPages(const std::string& path)
             return {*page};
         return {};
     }
+    if (format == Format::Jpeg) {
+        if (const auto page = JpegPage(file.Fd()))
+            return {*page};
+        return {};
+    }
     const auto size = ClaimedSizeOf(file.Fd(), format, 1);
     if (!size)
         return {};
     PageInfo page;
     page.width = static_cast<int>(std::clamp<std::int64_t>(size->first, INT_MIN, INT_MAX));
     page.height = static_cast<int>(std::clamp<std::int64_t>(size->second, INT_MIN, INT_MAX));
-    const bool described = format == Format::Png ? DescribePng(file.Fd(), page) : DescribeJpeg(file.Fd(), page);
+    const bool described = DescribePng(file.Fd(), page);
     if (!described)
         return {};
     return {page};

@@ -12,6 +12,7 @@
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/memory.h"
+#include "res/strings.h"
 
 namespace image {
 namespace {
@@ -42,6 +43,8 @@ struct JpegJob {
     bool headerOnly = false;
     std::int64_t width = 0;
     std::int64_t height = 0;
+    int precision = 8;
+    int components = 3;
 };
 
 JpegJob& JobOf(j_common_ptr cinfo)
@@ -174,6 +177,8 @@ FailReason RunJpeg(JpegJob& job)
     jpeg_read_header(&cinfo, TRUE);
     job.width = cinfo.image_width;
     job.height = cinfo.image_height;
+    job.precision = cinfo.data_precision;
+    job.components = cinfo.num_components;
     if (job.headerOnly)
         return FailReason::None;
 
@@ -264,10 +269,28 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedJpegSize(int fd)
     return std::pair<std::int64_t, std::int64_t>(job.width, job.height);
 }
 
+std::optional<PageInfo> JpegPage(int fd)
+{
+    JpegJob job(fd);
+    job.headerOnly = true;
+    if (RunJpegJob(job) != FailReason::None)
+        return std::nullopt;
+    PageInfo p;
+    p.width = static_cast<int>(std::clamp<std::int64_t>(job.width, INT_MIN, INT_MAX));
+    p.height = static_cast<int>(std::clamp<std::int64_t>(job.height, INT_MIN, INT_MAX));
+    p.bitsPerSample = job.precision;
+    p.channels = job.components;
+    p.kind = job.components == 1 ? res::kPageKindGrey : (job.components == 4 ? res::kPageKindCmyk : res::kPageKindRgb);
+    return p;
+}
+
 LoadResult DecodeJpeg(int fd, DecodedImage& out, const DecodeOptions& options)
 {
-    (void)options; // eight-bit samples only: no 16-bit rule applies
+    // Eight-bit samples only: no 16-bit rule applies. One image a file: a file whose headers
+    // read has no page but the first; a broken one keeps the reason its decode gives.
     out = DecodedImage{};
+    if (options.page != 1 && ClaimedJpegSize(fd))
+        return detail::Refused(FailReason::NoPage);
     JpegJob job(fd);
     job.out = &out;
     const FailReason reason = RunJpegJob(job);

@@ -1,8 +1,10 @@
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -37,6 +39,17 @@ struct PngJob {
         job->failure = FailReason::CutShort;
     png_longjmp(png, 1);
 }
+
+// libpng's allocations: one that fails makes the error that follows a lack of memory, not
+// broken data.
+png_voidp OnPngMalloc(png_structp png, png_alloc_size_t size)
+{
+    void* p = std::malloc(size);
+    if (!p)
+        static_cast<PngJob*>(png_get_mem_ptr(png))->failure = FailReason::NoMemory;
+    return p;
+}
+void OnPngFree(png_structp, png_voidp p) { std::free(p); }
 
 void OnPngWarning(png_structp png, png_const_charp message)
 {
@@ -164,10 +177,12 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
             }
         }
     }
-    if (depth == 16)
-        detail::Finish16(d, job.range16, low, high);
-    else
+    if (depth == 16) {
+        if (!detail::Finish16(d, job.range16, low, high))
+            return FailReason::NoMemory;
+    } else {
         detail::FinishBitmap(d);
+    }
     return FailReason::None;
 }
 
@@ -175,9 +190,10 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
 
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedPngSize(int fd)
 {
-    FdReader reader(fd);
+    // Read straight from the file: a reader's buffer that cannot be allocated would make a
+    // good file look broken.
     unsigned char head[24];
-    if (!reader.Ok() || reader.Read(head, sizeof head) != sizeof head || png_sig_cmp(head, 0, 8) != 0 ||
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || png_sig_cmp(head, 0, 8) != 0 ||
         std::memcmp(head + 12, "IHDR", 4) != 0)
         return std::nullopt;
     return std::pair<std::int64_t, std::int64_t>(ReadBigEndian32(head + 16), ReadBigEndian32(head + 20));
@@ -200,6 +216,8 @@ LoadResult DecodePng(int fd, DecodedImage& out, const DecodeOptions& options)
         if (claimed->first == 0 || claimed->second == 0 || claimed->first > PNG_UINT_31_MAX ||
             claimed->second > PNG_UINT_31_MAX)
             return detail::Refused(FailReason::BadDimensions);
+        if (options.page != 1) // one image a file, as a bitmap
+            return detail::Refused(FailReason::NoPage);
         if (!FitsMachine(claimed->first, claimed->second))
             return detail::Refused(FailReason::TooLarge);
     }
@@ -209,7 +227,8 @@ LoadResult DecodePng(int fd, DecodedImage& out, const DecodeOptions& options)
         return detail::Refused(FailReason::NoMemory);
     job.out = &out;
     job.range16 = options.range16;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning, &job,
+                                               OnPngMalloc, OnPngFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);

@@ -135,6 +135,9 @@ bool FirstDirectoryHasZeroSide(int fd)
     return false;
 }
 
+// The pages a file may list; a chain of directories longer than this is hostile.
+constexpr int kMaxTiffPages = 65535;
+
 // Selects page `page` (1-based): None, NoPage or the reason the directories cannot be read.
 FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
 {
@@ -143,10 +146,13 @@ FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
     if (page == 1)
         return FailReason::None; // opening read the first directory
     const tdir_t count = TIFFNumberOfDirectories(tif);
-    if (static_cast<std::int64_t>(page) > static_cast<std::int64_t>(count))
+    if (static_cast<std::int64_t>(page) > static_cast<std::int64_t>(count) || page > kMaxTiffPages)
         return FailReason::NoPage;
-    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)))
-        return OpenFailure(io);
+    // Directory after directory, as ListTiffPages walks them: a page behind one that cannot be
+    // read is not a page of the list, so it is not read either.
+    for (int k = 1; k < page; ++k)
+        if (!TIFFReadDirectory(tif))
+            return OpenFailure(io);
     return FailReason::None;
 }
 
@@ -479,8 +485,8 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
             writer.StoreAny(planes, rowBytes, x0, y0, columns, rows);
         }
     }
-    if (l.bits == 16 && !l.palette)
-        detail::Finish16(d, range, writer.low, writer.high);
+    if (l.bits == 16 && !l.palette && !detail::Finish16(d, range, writer.low, writer.high))
+        return FailReason::NoMemory;
     return FailReason::None;
 }
 
@@ -560,7 +566,7 @@ std::vector<PageInfo> ListTiffPages(int fd)
     if (!tif)
         return pages;
     // A loop of directories is caught by libtiff; the count bounds a hostile chain anyway.
-    constexpr int kMaxPages = 65535;
+    constexpr int kMaxPages = kMaxTiffPages;
     do {
         std::uint32_t width = 0;
         std::uint32_t height = 0;
