@@ -269,8 +269,9 @@ TEST_F(OperationPanelTest, EmptyLimitBoxShowsTheIntegerMessageAndGetsItsNumberBa
     };
     // While the message is up the window manager may activate the main window; afterwards the
     // panel must be active again, with the box focused and its number selected.
-    platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption, const QString&) {
-        messages.push_back({text, caption});
+    platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption,
+                                          const QString& informative) {
+        messages.push_back({text, caption, informative});
         Frame().activateWindow();
         ProcessEvents();
     });

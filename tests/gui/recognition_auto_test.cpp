@@ -452,8 +452,9 @@ TEST_F(SlowRunTest, CancelWinsAtAnyMoment)
         ExpectShownUnpainted();
         EXPECT_EQ(App().MainWindow()->findChild<ProgressDlg*>(), nullptr);
         // The pump comes within the pump interval of the press (a row takes at least 1 ms).
-        if (press.phase == AutoEngine::Phase::Mask)
+        if (press.phase == AutoEngine::Phase::Mask) {
             EXPECT_LT(slowrun::g_lastMaskRow, press.row + 60);
+        }
     }
     // Without a press the same run completes.
     slowrun::g_press = {AutoEngine::Phase::Mask, -5, false};
