@@ -422,7 +422,7 @@ bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
     settings::PanelSettings s = settings::StartValues();
     settings::Error e;
     if (!settings::ReadFile(path, s, e)) {
-        error = "--settings: " + path + ": " + settings::EnglishMessage(e);
+        error = "--settings: " + Printable(path) + ": " + Printable(settings::EnglishMessage(e));
         return false;
     }
     o.low = s.low;
