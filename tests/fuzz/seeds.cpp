@@ -1,5 +1,7 @@
 #include "fuzz/seeds.h"
 
+#include "core/state/settings_file.h"
+
 #include <png.h>
 #include <unistd.h>
 
@@ -158,11 +160,30 @@ std::vector<Bytes> RandomSeeds(unsigned seed)
     return seeds;
 }
 
+// Settings files as the program writes them, and a few hand-made ones with every key.
+std::vector<Bytes> SettingsSeeds()
+{
+    auto bytes = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    settings::PanelSettings s = settings::StartValues();
+    std::vector<Bytes> seeds = {bytes(settings::WriteText(s))};
+    s.low = {-40, -30, -20};
+    s.high = {40, 30, 20};
+    s.maxCount = 5000;
+    s.minCount = 20;
+    s.area = {{10, 10}, {60, 12}, {55, 50}};
+    s.range16 = image::Range16{image::Range16Kind::Fixed, 100, 4000};
+    seeds.push_back(bytes(settings::WriteText(s)));
+    seeds.push_back(bytes("\xEF\xBB\xBF[operation]\r\nlow = -1,-2,-3\r\n; comment\r\n# another\r\n"
+                          "[mode2]\r\ntarget=1,2,3\r\nfill = 0,0,0\r\n[list]\r\nlabel = 0\r\n[image]\r\nrange16 = full\r\n"));
+    seeds.push_back(bytes("[operation]\nmax = 12\nmax = 13\n"));
+    return seeds;
+}
+
 } // namespace
 
 std::vector<std::string> TargetNames()
 {
-    return {"auto_engine", "cli_options", "decode", "manual_engine", "search_area"};
+    return {"auto_engine", "cli_options", "decode", "manual_engine", "search_area", "settings_file"};
 }
 
 std::vector<Bytes> Seeds(const std::string& target, const std::string& testData)
@@ -177,6 +198,8 @@ std::vector<Bytes> Seeds(const std::string& target, const std::string& testData)
         return RandomSeeds(2);
     if (target == "search_area")
         return RandomSeeds(3);
+    if (target == "settings_file")
+        return SettingsSeeds();
     return {};
 }
 
