@@ -1,5 +1,7 @@
 #include "core/recognition/auto_engine.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -92,14 +94,20 @@ AutoOutcome OutOfMemory()
 constexpr int kMaxBands = 16;
 constexpr int kRowsPerBand = 16; // fewer rows are not worth a thread
 std::atomic<int> g_threads{0};   // 0: one per core
+std::atomic<int> g_finishing{0}; // final passes running now, in all engines
 
 int ThreadCount()
 {
     const int n = g_threads.load(std::memory_order_relaxed);
     if (n > 0)
         return std::min(n, kMaxBands);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(kMaxBands, cores));
+    // The cores this process may run on (taskset), not all the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMaxBands);
 }
 
 // Runs part(index, first, end) over [0, count) cut into `parts` parts, each on a thread of its
@@ -291,11 +299,15 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
 void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
                         std::uint32_t fillPixel, int labelCount)
 {
-    // A row hook acts on the calling thread, row after row.
-    const int bands = g_rowHook ? 1 : std::min(ThreadCount(), state.m_height / kRowsPerBand);
-    if (bands > 1 && labelCount > 0 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands))
-        return;
-    FinishSerial(state, labels, surface, fillPixel, labelCount);
+    // A row hook acts on the calling thread, row after row. Runs side by side (a batch of
+    // images on several threads) share the cores instead of each taking all of them.
+    const int running = g_finishing.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int threads = g_threads.load(std::memory_order_relaxed) > 0 ? ThreadCount()
+                                                                      : std::max(1, ThreadCount() / running);
+    const int bands = g_rowHook ? 1 : std::min(threads, state.m_height / kRowsPerBand);
+    if (!(bands > 1 && labelCount > 0 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands)))
+        FinishSerial(state, labels, surface, fillPixel, labelCount);
+    g_finishing.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // Bands of rows, each painting, counting and taking every label's extent on its own thread;

@@ -95,8 +95,8 @@ public:
     enum class Phase { Mask, Finish };
     using RowHook = void (*)(Phase phase, int row);
     static void SetRowHook(RowHook hook);
-    // The threads of the final pass: 0 (the default) one per core, at most 16; 1 none beside
-    // the caller. For tests and benchmarks.
+    // The threads of the final pass: 0 (the default) one per core, at most 16, shared among the
+    // runs that finish at the same time; 1 none beside the caller. For tests and benchmarks.
     static void SetThreads(int threads);
 
 private:
