@@ -253,6 +253,22 @@ void BM_Auto(benchmark::State& st)
 BENCHMARK(BM_Auto<true>)->Name("AutoLiteral")->Arg(1024)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Auto<false>)->Name("AutoEngine")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
+// The same with the final pass on the calling thread alone (1) and on every core (0), side by
+// side: arguments size, threads.
+void BM_AutoThreads(benchmark::State& st)
+{
+    AutoEngine::SetThreads(static_cast<int>(st.range(1)));
+    BM_Auto<false>(st);
+    AutoEngine::SetThreads(0);
+}
+BENCHMARK(BM_AutoThreads)
+    ->Name("AutoEngineThreads")
+    ->Args({4096, 1})
+    ->Args({4096, 0})
+    ->Args({8192, 1})
+    ->Args({8192, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // One white region over a whole 4096 x 4096 image: its grey total (255 a pixel) passes 2^31.
 class WideHost : public QuietHost {
 public:

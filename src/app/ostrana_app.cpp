@@ -296,6 +296,9 @@ bool COstranaApp::OpenImageFile(const QString& path)
     const std::vector<image::PageInfo> pages = image::ListPages(QFile::encodeName(path).toStdString());
     image::DecodeOptions options;
     options.range16 = m_range16;
+    // Each mode's label map is made when a recognition first needs it.
+    options.manualLabels = false;
+    options.autoLabels = false;
     const std::optional<int> page = openimage::ChoosePage(MainWindow(), fileName, pages);
     if (!page)
         return false;

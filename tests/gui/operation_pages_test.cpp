@@ -34,6 +34,7 @@ protected:
     void FakeRegions(RegionSet& set, int count, COLORREF fill)
     {
         const int w = App().m_width;
+        LabelMap(set);
         for (int label = 0; label < count; ++label) {
             for (int x = 2; x < 6; ++x)
                 set.labelMap[(2 + 3 * label) * w + x] = label;

@@ -32,6 +32,8 @@ protected:
     }
     bool AllLabels(const RegionSet& set, int value)
     {
+        if (!set.labelMap) // a map not made yet holds no labels
+            return value == -1;
         return std::all_of(set.labelMap.get(), set.labelMap.get() + App().PixelCount(),
                            [value](int v) { return v == value; });
     }
@@ -198,6 +200,36 @@ TEST_F(RecognitionAutoTest, ClickAfterARunDiscardsItAndTakesTheUnpaintedColour)
     ExpectRows(app.m_manual);
     ExpectHistogramOf(app.m_manual);
     ExpectShownPainted(app.m_manual.labelMap.get(), kRed); // only the clicked cell
+}
+
+// Both modes never hold results together, so one label map serves the image: a recognition
+// takes over the other mode's map while that holds no results and only -1.
+TEST_F(RecognitionAutoTest, TheModesShareOneLabelMap)
+{
+    COstranaApp& app = App();
+    EXPECT_EQ(app.m_manual.labelMap, nullptr);
+    EXPECT_EQ(app.m_auto.labelMap, nullptr);
+    SelectModeTab(0);
+    SetStart(true);
+    Click({Cells()[1].cx, Cells()[1].cy});
+    ASSERT_EQ(app.m_manual.count, 1);
+    const int* map = app.m_manual.labelMap.get();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(app.m_auto.labelMap, nullptr);
+
+    SelectModeTab(1);
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 8);
+    EXPECT_EQ(app.m_auto.labelMap.get(), map);
+    EXPECT_EQ(app.m_manual.labelMap, nullptr);
+
+    SelectModeTab(0);
+    SetStart(true);
+    Click({Cells()[2].cx, Cells()[2].cy});
+    ASSERT_EQ(app.m_manual.count, 1);
+    EXPECT_EQ(app.m_manual.labelMap.get(), map);
+    EXPECT_EQ(app.m_auto.labelMap, nullptr);
 }
 
 TEST_F(RecognitionAutoTest, RejectedClickAfterARunStillDiscardsIt)

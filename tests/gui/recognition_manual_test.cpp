@@ -262,6 +262,7 @@ TEST_F(RecognitionManualTest, FillQueueThatCannotBeAllocatedEndsAsAnEmptyRegion)
     // The marker array comes first, then the fill's queue; with a minimum of 0 the empty
     // region passes the limits and is given back.
     SetLimits(10000, 0);
+    LabelMap(App().m_manual); // the mode's map, made by the first click, is made before
     buffers::FailAllocationsAfter(1);
     Click({Cells()[0].cx, Cells()[0].cy});
     buffers::FailAllocationsAfter(-1);

@@ -207,8 +207,9 @@ struct Reference {
 inline void ExpectSameRegions(const RegionSet& got, const RegionSet& want, std::size_t pixels)
 {
     ASSERT_EQ(got.count, want.count);
+    // A map the program has not made yet holds no labels.
     for (std::size_t i = 0; i < pixels; ++i)
-        ASSERT_EQ(got.labelMap[i], want.labelMap[i]) << "pixel " << i;
+        ASSERT_EQ(got.labelMap ? got.labelMap[i] : -1, want.labelMap[i]) << "pixel " << i;
     for (int s = 0; s < want.count; ++s) {
         const auto k = static_cast<std::size_t>(s);
         EXPECT_EQ(got.pixelCount[k], want.pixelCount[k]) << "slot " << s;

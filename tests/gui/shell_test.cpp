@@ -408,9 +408,10 @@ TEST_F(ShellTest, OpensA24BitBitmapIntoPlanesAndSizesTheWindow)
             ASSERT_EQ(App().m_red[i], qRed(p));
             ASSERT_EQ(App().m_green[i], qGreen(p));
             ASSERT_EQ(App().m_blue[i], qBlue(p));
-            ASSERT_EQ(App().m_manual.labelMap[i], -1);
-            ASSERT_EQ(App().m_auto.labelMap[i], -1);
         }
+    // A mode's label map is made when the mode first needs it.
+    EXPECT_EQ(App().m_manual.labelMap, nullptr);
+    EXPECT_EQ(App().m_auto.labelMap, nullptr);
     COstranaView* view = View();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->size(), QSize(37, 23));
@@ -441,7 +442,9 @@ TEST_F(ShellTest, SecondImageReplacesTheFirstInTheSameWindow)
     EXPECT_EQ(App().m_height, 48);
     EXPECT_EQ(App().m_fileName, "b.bmp");
     EXPECT_EQ(App().m_green[47 * 64 + 63], qGreen(second.pixel(63, 47)));
-    EXPECT_EQ(App().m_auto.labelMap[47 * 64 + 63], -1);
+    // The first image's maps went with it; the second's are made when needed.
+    EXPECT_EQ(App().m_manual.labelMap, nullptr);
+    EXPECT_EQ(App().m_auto.labelMap, nullptr);
     EXPECT_EQ(App().m_manual.count, 0);
     EXPECT_EQ(App().m_resultMode, RESULT_NONE);
     EXPECT_FALSE(App().m_areaClosed);
@@ -455,7 +458,7 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
     App().m_manual.count = 1;
     App().m_manual.pixelCount[0] = 12;
-    App().m_manual.labelMap[25] = 0;
+    LabelMap(App().m_manual)[25] = 0;
     App().m_resultMode = MODE_MANUAL;
     App().m_areaPointCount = 4;
     App().m_areaClosed = true;

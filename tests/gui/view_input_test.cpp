@@ -37,7 +37,7 @@ protected:
         const PixelSurface surface = View()->Surface();
         for (int y = 10; y < 20; ++y)
             for (int x = 10; x < 30; ++x) {
-                app.m_manual.labelMap[static_cast<std::size_t>(y) * kWidth + x] = x < 20 ? 0 : 1;
+                LabelMap(app.m_manual)[static_cast<std::size_t>(y) * kWidth + x] = x < 20 ? 0 : 1;
                 surface.SetPixel(x, y, 0x00FF0000);
             }
         app.m_manual.pixelCount[0] = app.m_manual.pixelCount[1] = 100;
@@ -52,6 +52,8 @@ protected:
     bool AllLabels(const RegionSet& set, int value) const
     {
         const AnalysisState& state = const_cast<ViewInputTest*>(this)->App();
+        if (!set.labelMap) // a map not made yet holds no labels
+            return value == -1;
         return std::all_of(set.labelMap.get(), set.labelMap.get() + state.PixelCount(),
                            [value](int v) { return v == value; });
     }
@@ -139,7 +141,7 @@ TEST_F(ViewInputTest, RightClickInModeTwoDiscardsAutomaticResults)
     SelectModeTab(1);
     ASSERT_EQ(app.m_mode, MODE_AUTO);
     app.m_auto.count = 3;
-    app.m_auto.labelMap[5 * kWidth + 5] = 2;
+    LabelMap(app.m_auto)[5 * kWidth + 5] = 2;
     Click({40, 30}, Qt::RightButton);
     EXPECT_EQ(app.m_auto.count, 0);
     EXPECT_TRUE(AllLabels(app.m_auto, -1));
@@ -315,7 +317,7 @@ TEST_F(ViewInputTest, TargetIsPickedFromTheUnpaintedImage)
     for (int y = 10; y < 20; ++y)
         for (int x = 10; x < 20; ++x) {
             surface.SetPixel(x, y, 0x00FF0000); // painted blue
-            app.m_auto.labelMap[static_cast<std::size_t>(y) * kWidth + x] = 0;
+            LabelMap(app.m_auto)[static_cast<std::size_t>(y) * kWidth + x] = 0;
         }
     app.m_auto.count = 1;
     app.m_auto.selected = 0; // and highlighted in the list page's green

@@ -30,6 +30,7 @@ class ViewRenderTest : public ViewFixture {};
 // Marks every pixel of `rect` with `label` in a label map of the open image.
 void Label(AnalysisState& state, RegionSet& set, const QRect& rect, int label)
 {
+    ASSERT_TRUE(COstranaApp::Get()->Flow().EnsureLabelMap(set));
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x)
             set.labelMap[static_cast<std::size_t>(y) * state.m_width + x] = label;
@@ -255,7 +256,7 @@ TEST_F(ViewRenderTest, ColourWindowIsTakenAroundTheColourShown)
 
     // Under the highlight the window follows the highlight's colour (10, 250, 60).
     ChooseSelectionColor(MakeColorRef(10, 250, 60));
-    App().m_manual.labelMap[10 * kWidth + 20] = 0;
+    LabelMap(App().m_manual)[10 * kWidth + 20] = 0;
     App().m_manual.count = 1;
     App().m_manual.selected = 0;
     view->Invalidate();

@@ -304,7 +304,7 @@ TEST_F(ViewZoomTest, OverlaysAreDrawnAtTheZoomWithPointsAtScreenSize)
     for (int y = 10; y < 14; ++y)
         for (int x = 10; x < 20; ++x) {
             surface.SetPixel(x, y, 0x00FF0000);
-            app.m_manual.labelMap[static_cast<std::size_t>(y) * kWidth + x] = x < 15 ? 0 : 1;
+            LabelMap(app.m_manual)[static_cast<std::size_t>(y) * kWidth + x] = x < 15 ? 0 : 1;
         }
     app.m_manual.count = 2;
     app.m_manual.selected = 1;
@@ -313,7 +313,7 @@ TEST_F(ViewZoomTest, OverlaysAreDrawnAtTheZoomWithPointsAtScreenSize)
     for (int y = 10; y < 14; ++y)
         for (int x = 10; x < 20; ++x) {
             surface.SetPixel(x, y, 0x00FF0000);
-            app.m_manual.labelMap[static_cast<std::size_t>(y) * kWidth + x] = x < 15 ? 0 : 1;
+            LabelMap(app.m_manual)[static_cast<std::size_t>(y) * kWidth + x] = x < 15 ? 0 : 1;
         }
     app.m_manual.count = 2;
     app.m_manual.selected = 1;

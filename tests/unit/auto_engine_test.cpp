@@ -141,6 +141,69 @@ TEST(AutoEngine, MatchesLiteralOnRandomImages)
     }
 }
 
+// The final pass on several cores: bands of rows paint and count, and the grey sums that need
+// the exact running total are taken a region at a time over its extent, or in one row-major
+// pass when the extents together are far larger than the image (the rings). Every result and
+// the painted image equal the literal run's, at every number of threads.
+TEST(AutoEngine, FinalPassOnSeveralCoresMatchesLiteral)
+{
+    // A colour whose grey value lies just below a whole number, so that its regions need the
+    // exact sum, and a neighbour that does not.
+    Rgb exact{-1, 0, 0};
+    for (int c = 0; c < 256 * 256 * 256 && exact.r < 0; ++c)
+        if (AutoGrayWhole(c >> 16, (c >> 8) & 0xFF, c & 0xFF) == kGrayNeedsExact)
+            exact = {c >> 16, (c >> 8) & 0xFF, c & 0xFF};
+    ASSERT_GE(exact.r, 0);
+    const Rgb near{exact.r, exact.g, std::min(255, exact.b + 1)};
+    const Rgb far{250, 250, 250};
+
+    struct Case {
+        const char* name;
+        int threads, width, height;
+        std::function<Rgb(int, int)> pixel;
+        Rgb target;
+        int tolerance;
+    };
+    std::mt19937 rng(29);
+    std::vector<int> blocks(64 * 64);
+    for (int& b : blocks)
+        b = static_cast<int>(rng() % 3);
+    const auto blocky = [&](int x, int y) {
+        const int b = blocks[static_cast<std::size_t>((y / 5) % 64 * 64 + (x / 7) % 64)];
+        return b == 0 ? exact : b == 1 ? near : far;
+    };
+    const auto rings = [&](int x, int y) {
+        const int ring = std::min({x, y, 95 - x, 95 - y});
+        return ring % 2 ? far : ((x + y) % 5 ? near : exact);
+    };
+    const auto checker = [](int x, int y) { return (x + y) % 2 ? Rgb{0, 0, 0} : Rgb{200, 100, 50}; };
+    const Case cases[] = {
+        {"blocks, 2 threads", 2, 150, 170, blocky, exact, 1},
+        {"blocks, 7 threads", 7, 150, 170, blocky, exact, 1},
+        {"blocks, 16 threads", 16, 97, 300, blocky, exact, 1},
+        {"exact regions only, 3 threads", 3, 120, 64, blocky, exact, 0},
+        {"rings, 4 threads", 4, 96, 96, rings, exact, 1},
+        {"stopped after 9999, 5 threads", 5, 142, 142, checker, {200, 100, 50}, 0},
+    };
+    MessageLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoEngine::SetThreads(c.threads);
+        Pair p;
+        LoadImage(p.fast, c.width, c.height, c.pixel);
+        LoadImage(p.literal, c.width, c.height, c.pixel);
+        p.fast.m_targetColor = p.literal.m_targetColor = {c.target.r, c.target.g, c.target.b};
+        TestHost settings;
+        settings.low = -c.tolerance;
+        settings.high = c.tolerance;
+        settings.minCount = 1;
+        Surface fastShown(p.fast), literalShown(p.literal);
+        RunBoth(p, fastShown, literalShown, settings, log);
+        EXPECT_GT(p.fast.m_auto.count, 1);
+    }
+    AutoEngine::SetThreads(0);
+}
+
 // Regions in row 0 and column 0 under the fill's bounds 0, 0, width, height: row 0 is
 // reached by steps right, column 0 by steps down, and a pixel of column 0 reached only by a
 // step to the left is a region of its own.

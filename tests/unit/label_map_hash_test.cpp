@@ -46,4 +46,13 @@ TEST(LabelMapHash, EqualsTheByteByByteHash)
     EXPECT_EQ(results::HashLabelMap(map.data(), map.size()), LiteralHash(map));
 }
 
+// The map of a mode not needed yet hashes as a map of -1 of the image's size.
+TEST(LabelMapHash, UnlabelledMapEqualsAMapOfMinusOne)
+{
+    for (const std::size_t n : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 1000u, 100003u}) {
+        const std::vector<int> map(n, -1);
+        ASSERT_EQ(results::HashUnlabelledMap(n), LiteralHash(map)) << n;
+    }
+}
+
 } // namespace

@@ -1,10 +1,14 @@
 #include "core/recognition/auto_engine.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
@@ -85,6 +89,55 @@ AutoOutcome OutOfMemory()
     return AutoOutcome::NoMemory;
 }
 
+// --- the final pass on several cores ---
+
+constexpr int kMaxBands = 16;
+constexpr int kRowsPerBand = 16; // fewer rows are not worth a thread
+std::atomic<int> g_threads{0};   // 0: one per core
+std::atomic<int> g_finishing{0}; // final passes running now, in all engines
+
+int ThreadCount()
+{
+    const int n = g_threads.load(std::memory_order_relaxed);
+    if (n > 0)
+        return std::min(n, kMaxBands);
+    // The cores this process may run on (taskset), not all the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMaxBands);
+}
+
+// Runs part(index, first, end) over [0, count) cut into `parts` parts, each on a thread of its
+// own that starts and ends within this call. A part whose thread cannot be started runs on the
+// caller.
+template <class Part> void RunParts(int count, int parts, const Part& part)
+{
+    std::thread threads[kMaxBands];
+    bool started[kMaxBands] = {};
+    auto run = [&](int i) {
+        part(i, static_cast<int>(std::int64_t(count) * i / parts),
+             static_cast<int>(std::int64_t(count) * (i + 1) / parts));
+    };
+    for (int i = 1; i < parts; ++i) {
+        try {
+            threads[i] = std::thread(run, i);
+            started[i] = true;
+        } catch (...) {
+            started[i] = false;
+        }
+    }
+    run(0);
+    for (int i = 1; i < parts; ++i) {
+        if (started[i])
+            threads[i].join();
+        else
+            run(i);
+    }
+}
+
 } // namespace
 
 // Builds the mask in row order just ahead of the search (the seed scan and the fills' steps
@@ -142,6 +195,7 @@ private:
 AutoEngine::AutoEngine() = default;
 
 void AutoEngine::SetRowHook(RowHook hook) { g_rowHook = hook; }
+void AutoEngine::SetThreads(int threads) { g_threads.store(std::max(0, threads), std::memory_order_relaxed); }
 AutoEngine::~AutoEngine() = default;
 
 void AutoEngine::ReleaseBuffers() { m_area.Clear(); }
@@ -238,11 +292,169 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     return AutoOutcome::Completed;
 }
 
-// One row-major pass: free pixels not reached (the search stopped early) go back to -1;
-// labelled ones are painted and counted, a run of one label along a row at a time; regions
-// whose mean needs the exact sum get it here, in row-major order.
+// Free pixels not reached (the search stopped early) go back to -1; labelled ones are painted
+// and counted, a run of one label along a row at a time; regions whose mean needs the exact
+// sum get it here, in row-major order. On several cores when the image has the rows for it
+// (FinishBanded), else in one row-major pass.
 void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
                         std::uint32_t fillPixel, int labelCount)
+{
+    // A row hook acts on the calling thread, row after row. Runs side by side (a batch of
+    // images on several threads) share the cores instead of each taking all of them.
+    const int running = g_finishing.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int threads = g_threads.load(std::memory_order_relaxed) > 0 ? ThreadCount()
+                                                                      : std::max(1, ThreadCount() / running);
+    const int bands = g_rowHook ? 1 : std::min(threads, state.m_height / kRowsPerBand);
+    if (!(bands > 1 && labelCount > 0 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands)))
+        FinishSerial(state, labels, surface, fillPixel, labelCount);
+    g_finishing.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Bands of rows, each painting, counting and taking every label's extent on its own thread;
+// the counts are added up (integers, so in any order). The exact grey sums, whose truncated
+// running total depends on the order, are then taken a region at a time over its extent in
+// row-major order, which visits its pixels in the order of the one pass; the regions are
+// shared among the threads. Should the extents together be much larger than the image (long
+// thin regions), one row-major pass takes the sums instead. False, with nothing written, when
+// the tallies cannot be allocated.
+bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurface& surface,
+                              std::uint32_t fillPixel, int labelCount, int bands)
+{
+    enum { kCount, kMinX, kMaxX, kMinY, kMaxY, kTallies };
+    const std::size_t perBand = static_cast<std::size_t>(kTallies) * static_cast<std::size_t>(labelCount);
+    auto tallies = buffers::Allocate<int>(perBand * static_cast<std::size_t>(bands));
+    auto exactLabels = buffers::Allocate<int>(static_cast<std::size_t>(labelCount));
+    if (!tallies || !exactLabels)
+        return false;
+    const int width = state.m_width;
+    const std::uint8_t* red = state.m_red.get();
+    const std::uint8_t* green = state.m_green.get();
+    const std::uint8_t* blue = state.m_blue.get();
+    const bool stoppedEarly = m_stoppedEarly;
+    auto tally = [&](int band, int kind) {
+        return tallies.get() + static_cast<std::size_t>(band) * perBand +
+               static_cast<std::size_t>(kind) * static_cast<std::size_t>(labelCount);
+    };
+
+    RunParts(state.m_height, bands, [&](int band, int firstRow, int endRow) {
+        int* count = tally(band, kCount);
+        int* minX = tally(band, kMinX);
+        int* maxX = tally(band, kMaxX);
+        int* minY = tally(band, kMinY);
+        int* maxY = tally(band, kMaxY);
+        std::fill_n(count, labelCount, 0);
+        std::fill_n(minX, labelCount, INT_MAX);
+        std::fill_n(maxX, labelCount, -1);
+        std::fill_n(minY, labelCount, INT_MAX);
+        std::fill_n(maxY, labelCount, -1);
+        for (int y = firstRow; y < endRow; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
+            const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
+            int* rowLabels = labels + row;
+            if (stoppedEarly)
+                for (int x = 0; x < width; ++x)
+                    if (IsFree(rowLabels[x]))
+                        rowLabels[x] = -1;
+            std::size_t x = 0;
+            for (;;) {
+                x = FindFrom(rowLabels, x, static_cast<std::size_t>(width), [](int v) { return v >= 0; });
+                if (x == static_cast<std::size_t>(width))
+                    break;
+                const int v = rowLabels[x];
+                const std::size_t start = x;
+                while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
+                    ++x;
+                count[v] += static_cast<int>(x - start);
+                minX[v] = std::min(minX[v], static_cast<int>(start));
+                maxX[v] = std::max(maxX[v], static_cast<int>(x) - 1);
+                minY[v] = std::min(minY[v], y);
+                maxY[v] = y;
+                const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
+                for (std::size_t px = start; px < paintEnd; ++px)
+                    paintRow[px] = fillPixel;
+            }
+        }
+    });
+
+    // The bands' tallies into band 0's, in band order.
+    int* count = tally(0, kCount);
+    int* minX = tally(0, kMinX);
+    int* maxX = tally(0, kMaxX);
+    int* minY = tally(0, kMinY);
+    int* maxY = tally(0, kMaxY);
+    for (int band = 1; band < bands; ++band) {
+        const int* c = tally(band, kCount);
+        const int* x0 = tally(band, kMinX);
+        const int* x1 = tally(band, kMaxX);
+        const int* y0 = tally(band, kMinY);
+        const int* y1 = tally(band, kMaxY);
+        for (int l = 0; l < labelCount; ++l) {
+            count[l] += c[l];
+            minX[l] = std::min(minX[l], x0[l]);
+            maxX[l] = std::max(maxX[l], x1[l]);
+            minY[l] = std::min(minY[l], y0[l]);
+            maxY[l] = std::max(maxY[l], y1[l]);
+        }
+    }
+    RegionSet& set = state.m_auto;
+    int exactCount = 0;
+    long long extentPixels = 0;
+    for (int l = 0; l < labelCount; ++l) {
+        set.pixelCount[l] += count[l];
+        if (m_regionMean[l] >= 0) {
+            set.meanGray[l] = m_regionMean[l];
+        } else if (count[l] > 0) {
+            exactLabels[static_cast<std::size_t>(exactCount++)] = l;
+            extentPixels += static_cast<long long>(maxX[l] - minX[l] + 1) * (maxY[l] - minY[l] + 1);
+        } else {
+            set.meanGray[l] = 0;
+        }
+    }
+    if (exactCount == 0)
+        return true;
+
+    std::int64_t* total = m_regionTotal.data();
+    const long long pixels = static_cast<long long>(state.PixelCount());
+    if (extentPixels <= 2 * pixels) {
+        RunParts(exactCount, std::min(bands, exactCount), [&](int, int first, int end) {
+            for (int k = first; k < end; ++k) {
+                const int l = exactLabels[static_cast<std::size_t>(k)];
+                std::int64_t sum = 0;
+                for (int y = minY[l]; y <= maxY[l]; ++y) {
+                    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                    for (int x = minX[l]; x <= maxX[l]; ++x) {
+                        const std::size_t i = row + static_cast<std::size_t>(x);
+                        if (labels[i] == l)
+                            sum = AddAutoGray(sum, red[i], green[i], blue[i]);
+                    }
+                }
+                total[l] = sum;
+            }
+        });
+    } else {
+        for (int k = 0; k < exactCount; ++k)
+            total[exactLabels[static_cast<std::size_t>(k)]] = 0;
+        for (int y = 0; y < state.m_height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            const int* rowLabels = labels + row;
+            for (int x = 0; x < width; ++x) {
+                const int v = rowLabels[x];
+                if (v >= 0 && m_regionMean[v] < 0)
+                    total[v] = AddAutoGray(total[v], red[row + x], green[row + x], blue[row + x]);
+            }
+        }
+    }
+    for (int k = 0; k < exactCount; ++k) {
+        const int l = exactLabels[static_cast<std::size_t>(k)];
+        set.meanGray[l] = m_regionSize[l] != 0 ? static_cast<int>(total[l] / m_regionSize[l]) : 0;
+    }
+    return true;
+}
+
+// The same in one row-major pass on the calling thread.
+void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurface& surface,
+                              std::uint32_t fillPixel, int labelCount)
 {
     RegionSet& set = state.m_auto;
     int* pixelCount = set.pixelCount.data();

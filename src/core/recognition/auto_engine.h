@@ -65,8 +65,9 @@ class AutoMaskRows;
 // reads then (the list is empty and no region is selected). The seed scan resumes at the last
 // seed; each region is counted and its grey total taken while it is filled (gray_sum.h says
 // when that equals the row-major sum; other regions get the exact sum in the final pass), and
-// a rejected one is turned to -2 through its own pixels; one fill queue serves the run; one
-// final row-major pass paints and counts. Working memory: the queue, 4 bytes per pixel
+// a rejected one is turned to -2 through its own pixels; one fill queue serves the run; a
+// final pass paints and counts, in bands of rows on several cores (SetThreads), the exact sums
+// then taken a region at a time in row-major order over its extent. Working memory: the queue, 4 bytes per pixel
 // (touched only as far as the largest region), and the inside of the search curve, 1 bit per
 // pixel, kept while the curve and the image size stay the same. Results equal the plain
 // algorithm bit for bit. A queue or curve inside that cannot be allocated ends the run at once
@@ -94,6 +95,9 @@ public:
     enum class Phase { Mask, Finish };
     using RowHook = void (*)(Phase phase, int row);
     static void SetRowHook(RowHook hook);
+    // The threads of the final pass: 0 (the default) one per core, at most 16, shared among the
+    // runs that finish at the same time; 1 none beside the caller. For tests and benchmarks.
+    static void SetThreads(int threads);
 
 private:
     template <class Codec>
@@ -103,6 +107,10 @@ private:
 
     void Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
                 std::uint32_t fillPixel, int labelCount);
+    bool FinishBanded(AnalysisState& state, int* labels, const PixelSurface& surface,
+                      std::uint32_t fillPixel, int labelCount, int bands);
+    void FinishSerial(AnalysisState& state, int* labels, const PixelSurface& surface,
+                      std::uint32_t fillPixel, int labelCount);
 
     AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
 

@@ -79,10 +79,11 @@ bool ManualEngine::EnsureMarkers(std::size_t pixels)
         return true;
     m_markers.reset();
     m_markerPixels = 0;
-    auto markers = buffers::Allocate<std::uint8_t>(pixels);
+    const std::size_t words = (pixels + 63) / 64;
+    auto markers = buffers::Allocate<std::uint64_t>(words);
     if (!markers)
         return false;
-    std::memset(markers.get(), 0, pixels);
+    std::memset(markers.get(), 0, words * sizeof(std::uint64_t));
     m_markers = std::move(markers);
     m_markerPixels = pixels;
     return true;
@@ -123,7 +124,6 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
     const std::uint8_t* red = state.m_red.get();
     const std::uint8_t* green = state.m_green.get();
     const std::uint8_t* blue = state.m_blue.get();
-    std::uint8_t* markers = m_markers.get();
     const std::ptrdiff_t stride = width;
 
     if (!m_queue && !GrowQueue(pixels))
@@ -133,14 +133,14 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
     m_minX = m_maxX = x;
     m_minY = m_maxY = y;
     auto visit = [&](int px, int py, std::ptrdiff_t i) {
-        if (markers[i] || !window.Contains(red[i], green[i], blue[i]) ||
+        if (Marked(static_cast<std::size_t>(i)) || !window.Contains(red[i], green[i], blue[i]) ||
             (inside && !inside->Contains(px, py)))
             return;
         if (tail == m_queueCapacity && !GrowQueue(pixels)) {
             failed = true;
             return;
         }
-        markers[i] = 1;
+        Mark(static_cast<std::size_t>(i));
         m_queue[tail++] = codec.Encode(px, py);
         m_minX = std::min(m_minX, px);
         m_maxX = std::max(m_maxX, px);
@@ -148,7 +148,7 @@ int ManualEngine::GrowRegion(const AnalysisState& state, int x, int y, const Col
         m_maxY = std::max(m_maxY, py);
     };
 
-    markers[static_cast<std::ptrdiff_t>(y) * stride + x] = 1;
+    Mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(y) * stride + x));
     m_queue[tail++] = codec.Encode(x, y);
     for (std::size_t head = 0; head < tail && !failed; ++head) {
         int px = 0;
@@ -178,8 +178,7 @@ void ManualEngine::ClearMarkers(int n, int width, Codec codec)
         int px = 0;
         int py = 0;
         codec.Decode(m_queue[k], px, py);
-        m_markers[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(px)] = 0;
+        Unmark(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px));
     }
 }
 
@@ -276,11 +275,10 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
         while (bits < 31 && (1 << bits) < n)
             ++bits;
         if (area <= 4.0 * n * bits) {
-            const std::uint8_t* markers = m_markers.get();
             for (int py = m_minY; py <= m_maxY; ++py) {
                 const std::size_t row = static_cast<std::size_t>(py) * static_cast<std::size_t>(width);
                 for (int px = m_minX; px <= m_maxX; ++px)
-                    if (markers[row + static_cast<std::size_t>(px)])
+                    if (Marked(row + static_cast<std::size_t>(px)))
                         take(px, py, row + static_cast<std::size_t>(px));
             }
         } else {

@@ -62,7 +62,7 @@ public:
 // and the page refreshes stay with the view.
 //
 // A click touches only the region and its border: the region is grown testing the colour
-// window and the search area as it goes, with a marker array kept between clicks (1 byte per
+// window and the search area as it goes, with a marker array kept between clicks (1 bit per
 // pixel, cleared over the region only), a queue kept between clicks that grows with the largest
 // region, and the inside of the closed curve kept while the curve and the image size stay the
 // same (1 bit per pixel; m_areaPixelCount is set from it on every click that gets that far).
@@ -114,7 +114,12 @@ private:
     template <class Codec>
     void ClearMarkers(int n, int width, Codec codec);
 
-    std::unique_ptr<std::uint8_t[]> m_markers; // 1 = in the region being grown; 0 at rest
+    // One bit a pixel: set = in the region being grown; all clear at rest. Bits rather than
+    // bytes, as the buffer stays with the image between clicks.
+    std::unique_ptr<std::uint64_t[]> m_markers;
+    bool Marked(std::size_t i) const { return (m_markers[i >> 6] >> (i & 63)) & 1u; }
+    void Mark(std::size_t i) { m_markers[i >> 6] |= std::uint64_t{1} << (i & 63); }
+    void Unmark(std::size_t i) { m_markers[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
     std::size_t m_markerPixels = 0;
     std::unique_ptr<std::uint32_t[]> m_queue; // the region's pixels; grows as regions need
     std::size_t m_queueCapacity = 0;

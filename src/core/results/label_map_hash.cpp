@@ -81,4 +81,17 @@ std::uint64_t HashLabelMap(const int* labels, std::size_t n)
     return h;
 }
 
+std::uint64_t HashUnlabelledMap(std::size_t n)
+{
+    std::uint64_t h = kOffset;
+    const RunTables& t = TablesOf(-1);
+    for (int s = kSpans - 1; s >= 0; --s) {
+        const std::size_t words = std::size_t(1) << s;
+        const auto si = static_cast<std::size_t>(s);
+        for (; n >= words; n -= words)
+            h = h * t.power[si] + t.add[si][h & 0xFF];
+    }
+    return h;
+}
+
 } // namespace results

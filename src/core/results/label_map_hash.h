@@ -12,5 +12,7 @@ namespace results {
 // the low bytes of its factors, so what the k words add to h * P^k depends on h's low byte alone.
 // Equal bit for bit to the byte-by-byte hash.
 std::uint64_t HashLabelMap(const int* labels, std::size_t n);
+// The hash of n labels of -1: the map of a mode that has not been needed yet.
+std::uint64_t HashUnlabelledMap(std::size_t n);
 
 } // namespace results

@@ -315,7 +315,9 @@ SummaryRecord SummaryOf(const AnalysisState& state)
     while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
         r.maskRatio.pop_back(); // the page writes a blank after it
     r.positiveRatio = fields.positiveRatio;
-    r.labelMapHash = set.labelMap ? HashLabelMap(set.labelMap.get(), state.PixelCount()) : HashLabelMap(nullptr, 0);
+    // A mode not run yet has no map; its labels are all -1.
+    r.labelMapHash = set.labelMap ? HashLabelMap(set.labelMap.get(), state.PixelCount())
+                                  : results::HashUnlabelledMap(state.PixelCount());
     return r;
 }
 

@@ -99,6 +99,20 @@ bool Workflow::EnsureLabelMap(RegionSet& set)
     return true;
 }
 
+bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other)
+{
+    const std::size_t n = m_state.PixelCount();
+    const bool otherIdle = other.labelMap && other.count == 0 && n > 0 &&
+                           std::all_of(other.labelMap.get(), other.labelMap.get() + n, [](int v) { return v == -1; });
+    if (otherIdle) {
+        if (set.labelMap)
+            other.labelMap.reset();
+        else
+            set.labelMap = std::move(other.labelMap);
+    }
+    return EnsureLabelMap(set);
+}
+
 // --- the events -------------------------------------------------------------------------------
 
 void Workflow::ResultsDiscarded()
@@ -271,7 +285,7 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     // taken around the unpainted colour, which the display shows again.
     if (m_state.m_auto.count != 0)
         ResultsDiscarded();
-    if (!EnsureLabelMap(m_state.m_manual))
+    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto))
         return ManualOutcome::NoMemory;
     PanelClickHost host(*this);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
@@ -297,7 +311,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         return AutoOutcome::Abandoned;
     m_running = true;
     ResultsDiscarded();
-    if (!EnsureLabelMap(m_state.m_auto)) {
+    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual)) {
         m_running = false;
         Invalidate();
         return AutoOutcome::NoMemory;

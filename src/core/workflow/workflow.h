@@ -58,6 +58,9 @@ public:
     void ReplaceImage(DecodedImage&& image, std::string fileName);
     // The display goes: the image's buffers go with it.
     void ReleaseImage();
+    // A mode's label map is made (all -1) when the mode first needs it; false, with the memory
+    // message shown, when it cannot be. The image brings none.
+    bool EnsureLabelMap(RegionSet& set);
 
     // Mode 1: the patch of similar colour around the click becomes a region (automatic
     // results are dropped first).
@@ -106,9 +109,10 @@ private:
 
     void Invalidate();
     PixelSurface Surface();
-    // A mode's label map is made (all -1) when the mode first needs it; false, with the memory
-    // message shown, when it cannot be.
-    bool EnsureLabelMap(RegionSet& set);
+    // The map a recognition of `set` labels into. Both modes never hold results together, so
+    // the other mode's map, while it holds no results and only -1, becomes this one's (or goes,
+    // when this one has its own): one map serves the image instead of two.
+    bool PrepareLabelMap(RegionSet& set, RegionSet& other);
 
     AnalysisState& m_state;
     ImageDisplay* m_pDisplay = nullptr;

@@ -170,3 +170,9 @@ bool WriteBmp24(const QImage& source, const QString& path)
         return false;
     return file.write(bytes) == bytes.size();
 }
+
+int* AppFixture::LabelMap(RegionSet& set)
+{
+    EXPECT_TRUE(App().Flow().EnsureLabelMap(set));
+    return set.labelMap.get();
+}

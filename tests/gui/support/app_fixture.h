@@ -50,6 +50,9 @@ protected:
     // Writes a 24-bit bitmap from an image into the temporary folder and returns its path.
     QString WriteBmp(const QImage& image, const QString& name);
     QString TempPath(const QString& name) const;
+    // The label map of a mode's set, made (all -1) if the program has not needed it yet, for a
+    // test that writes results by hand.
+    int* LabelMap(RegionSet& set);
 
     std::vector<ShownMessage> messages;
     std::optional<QString> nextOpenPath;      // null: the dialog is cancelled
