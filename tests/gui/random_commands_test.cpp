@@ -116,13 +116,17 @@ protected:
         ASSERT_GE(app.m_auto.count, 0);
         ASSERT_LE(app.m_auto.count, app.m_auto.Capacity());
         // Automatic labels count exactly their regions' pixels; manual labels name held slots.
+        // A mode that has not recognised yet may hold no map: no pixel is labelled there.
+        ASSERT_TRUE(app.m_auto.labelMap || app.m_auto.count == 0);
+        ASSERT_TRUE(app.m_manual.labelMap || app.m_manual.count == 0);
         std::vector<int> autoPixels(static_cast<std::size_t>(app.m_auto.count), 0);
         for (std::size_t i = 0; i < n; ++i) {
-            const int a = app.m_auto.labelMap[i];
+            const int a = app.m_auto.labelMap ? app.m_auto.labelMap[i] : -1;
             ASSERT_LT(a, app.m_auto.count) << "pixel " << i;
             if (a >= 0)
                 ++autoPixels[static_cast<std::size_t>(a)];
-            ASSERT_LT(app.m_manual.labelMap[i], app.m_manual.count) << "pixel " << i;
+            const int m = app.m_manual.labelMap ? app.m_manual.labelMap[i] : -1;
+            ASSERT_LT(m, app.m_manual.count) << "pixel " << i;
         }
         for (int s = 0; s < app.m_auto.count; ++s) {
             const auto k = static_cast<std::size_t>(s);
