@@ -17,6 +17,7 @@
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/buffers.h"
+#include "core/state/parallel.h"
 #include "res/strings.h"
 
 namespace image {
@@ -31,6 +32,7 @@ constexpr int kHeadBytes = kFileHeaderSize + kLargestInfoHeader + 16;
 // load is the kernel faulting in and clearing fresh pages, which scales with threads; eight
 // measured about twice as fast as four on first loads.
 constexpr int kMaxBands = 8;
+static_assert(kMaxBands <= parallel::kMaxParts);
 constexpr std::size_t kBandedPixels = std::size_t(1) << 18;
 // File bytes a worker reads at a time.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
@@ -328,34 +330,12 @@ int BandCount(std::size_t pixels, int rows)
 }
 
 // Runs band(index, firstRow, endRow) over [0, rows) cut into `bands` bands, each on a thread of
-// its own. The threads start and end within this call and touch nothing but this load's
-// buffers, so to the rest of the program a load is one call like any other. A band whose
-// thread cannot be started runs on the caller. Returns the first band's failure (0: none).
+// its own (parallel::RunParts); the threads touch nothing but this load's buffers. Returns the
+// first band's failure (0: none).
 template <class Band> int RunBands(int rows, int bands, const Band& band)
 {
     int result[kMaxBands] = {};
-    bool started[kMaxBands] = {};
-    std::thread threads[kMaxBands];
-    auto run = [&](int i) {
-        const int first = static_cast<int>(std::int64_t(rows) * i / bands);
-        const int end = static_cast<int>(std::int64_t(rows) * (i + 1) / bands);
-        result[i] = band(i, first, end);
-    };
-    for (int i = 1; i < bands; ++i) {
-        try {
-            threads[i] = std::thread(run, i);
-            started[i] = true;
-        } catch (...) {
-            started[i] = false;
-        }
-    }
-    run(0);
-    for (int i = 1; i < bands; ++i) {
-        if (started[i])
-            threads[i].join();
-        else
-            run(i);
-    }
+    parallel::RunParts(rows, bands, [&](int i, int first, int end) { result[i] = band(i, first, end); });
     for (int i = 0; i < bands; ++i)
         if (result[i] != 0)
             return result[i];

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/state/buffers.h"
+#include "core/state/parallel.h"
 #include "core/state/message_reporter.h"
 #include "core/recognition/gray_sum.h"
 #include "core/recognition/primitives.h"
@@ -92,6 +93,7 @@ AutoOutcome OutOfMemory()
 // --- the final pass on several cores ---
 
 constexpr int kMaxBands = 16;
+static_assert(kMaxBands <= parallel::kMaxParts);
 constexpr int kRowsPerBand = 16; // fewer rows are not worth a thread
 std::atomic<int> g_threads{0};   // 0: one per core
 std::atomic<int> g_finishing{0}; // final passes running now, in all engines
@@ -110,33 +112,7 @@ int ThreadCount()
     return std::clamp(cores, 1, kMaxBands);
 }
 
-// Runs part(index, first, end) over [0, count) cut into `parts` parts, each on a thread of its
-// own that starts and ends within this call. A part whose thread cannot be started runs on the
-// caller.
-template <class Part> void RunParts(int count, int parts, const Part& part)
-{
-    std::thread threads[kMaxBands];
-    bool started[kMaxBands] = {};
-    auto run = [&](int i) {
-        part(i, static_cast<int>(std::int64_t(count) * i / parts),
-             static_cast<int>(std::int64_t(count) * (i + 1) / parts));
-    };
-    for (int i = 1; i < parts; ++i) {
-        try {
-            threads[i] = std::thread(run, i);
-            started[i] = true;
-        } catch (...) {
-            started[i] = false;
-        }
-    }
-    run(0);
-    for (int i = 1; i < parts; ++i) {
-        if (started[i])
-            threads[i].join();
-        else
-            run(i);
-    }
-}
+using parallel::RunParts;
 
 } // namespace
 
