@@ -172,9 +172,7 @@ void COstranaView::OnDraw(platform::DeviceContext& dc)
 
     // The overlays come from the state at every redraw and never touch the off-screen image:
     // highlight, numbers, control points, curve, from bottom to top.
-    const COLORREF selectionColor =
-        app.m_pTabList ? app.m_pTabList->GetSelectionColor() : res::defaults::kSelectionColor;
-    DrawHighlight(dc, *clip, selectionColor);
+    DrawHighlight(dc, *clip, SelectionColor());
     DrawNumbers(dc, ScreenMap{});
     DrawSearchArea(dc, ScreenMap{});
 }

@@ -237,40 +237,40 @@ std::uint16_t ColormapEntry(int c, int i, bool eightBit)
     return static_cast<std::uint16_t>(eightBit ? v : v * 257 + (i % 3)); // low byte noise on purpose
 }
 
-// Writes one directory of `spec` from Pattern (seed shifts the pattern between pages).
-void WriteTiffDirectory(TIFF* tif, const TiffCase& spec, int width, int height, int seed)
+// Writes one directory of `layout` from Pattern (seed shifts the pattern between pages).
+void WriteTiffDirectory(TIFF* tif, const TiffCase& layout, int width, int height, int seed)
 {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
-    const bool ycbcr = spec.photometric == PHOTOMETRIC_YCBCR;
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
-    if (spec.compression == COMPRESSION_JPEG) {
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+    const bool ycbcr = layout.photometric == PHOTOMETRIC_YCBCR;
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    if (layout.compression == COMPRESSION_JPEG) {
         TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
         if (ycbcr)
             TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
-    const int colour = spec.photometric == PHOTOMETRIC_RGB || ycbcr ? 3 : 1;
-    if (spec.samples > colour) {
-        std::vector<std::uint16_t> extra(spec.samples - colour, EXTRASAMPLE_UNASSALPHA);
+    const int colour = layout.photometric == PHOTOMETRIC_RGB || ycbcr ? 3 : 1;
+    if (layout.samples > colour) {
+        std::vector<std::uint16_t> extra(layout.samples - colour, EXTRASAMPLE_UNASSALPHA);
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extra.size()), extra.data());
     }
-    if (spec.photometric == PHOTOMETRIC_PALETTE) {
+    if (layout.photometric == PHOTOMETRIC_PALETTE) {
         std::vector<std::uint16_t> map[3];
         for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < (1 << spec.bits); ++i)
-                map[c].push_back(ColormapEntry(c, i, spec.eightBitColormap));
+            for (int i = 0; i < (1 << layout.bits); ++i)
+                map[c].push_back(ColormapEntry(c, i, layout.eightBitColormap));
         TIFFSetField(tif, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
     }
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 
-    const int planes = spec.separate ? spec.samples : 1;
-    const int perPixel = spec.separate ? 1 : spec.samples;
+    const int planes = layout.separate ? layout.samples : 1;
+    const int perPixel = layout.separate ? 1 : layout.samples;
     auto fill = [&](std::vector<unsigned char>& buf, std::size_t rowBytes, int x0, int y0, int bw, int bh,
                     int plane) {
         std::fill(buf.begin(), buf.end(), 0);
@@ -280,17 +280,17 @@ void WriteTiffDirectory(TIFF* tif, const TiffCase& spec, int width, int height, 
                 for (int s = 0; s < perPixel; ++s) {
                     const int px = x0 + x, py = y0 + r;
                     const unsigned v =
-                        px < width && py < height ? Pattern(px + seed, py, plane + s, spec.bits) : 0;
-                    PackSample(row, static_cast<std::size_t>(x) * perPixel + s, v, spec.bits, false);
+                        px < width && py < height ? Pattern(px + seed, py, plane + s, layout.bits) : 0;
+                    PackSample(row, static_cast<std::size_t>(x) * perPixel + s, v, layout.bits, false);
                 }
             std::copy(row.begin(), row.end(), buf.begin() + static_cast<std::ptrdiff_t>(r * rowBytes));
         }
     };
-    if (spec.tiled) {
+    if (layout.tiled) {
         constexpr int kTile = 16;
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
-        const std::size_t rowBytes = (static_cast<std::size_t>(kTile) * perPixel * spec.bits + 7) / 8;
+        const std::size_t rowBytes = (static_cast<std::size_t>(kTile) * perPixel * layout.bits + 7) / 8;
         std::vector<unsigned char> buf(rowBytes * kTile);
         for (int p = 0; p < planes; ++p)
             for (int y = 0; y < height; y += kTile)
@@ -299,9 +299,9 @@ void WriteTiffDirectory(TIFF* tif, const TiffCase& spec, int width, int height, 
                     ASSERT_GE(TIFFWriteTile(tif, buf.data(), x, y, 0, static_cast<std::uint16_t>(p)), 0);
                 }
     } else {
-        const int rowsPerStrip = spec.compression == COMPRESSION_JPEG ? 16 : 5; // whole JPEG MCUs
+        const int rowsPerStrip = layout.compression == COMPRESSION_JPEG ? 16 : 5; // whole JPEG MCUs
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-        const std::size_t rowBytes = (static_cast<std::size_t>(width) * perPixel * spec.bits + 7) / 8;
+        const std::size_t rowBytes = (static_cast<std::size_t>(width) * perPixel * layout.bits + 7) / 8;
         std::vector<unsigned char> buf(rowBytes * rowsPerStrip);
         for (int p = 0; p < planes; ++p)
             for (int y = 0; y < height; y += rowsPerStrip) {
@@ -315,15 +315,15 @@ void WriteTiffDirectory(TIFF* tif, const TiffCase& spec, int width, int height, 
     ASSERT_TRUE(TIFFWriteDirectory(tif));
 }
 
-std::string WriteTiff(const TiffCase& spec, int pages = 1, int width = kW, int height = kH)
+std::string WriteTiff(const TiffCase& layout, int pages = 1, int width = kW, int height = kH)
 {
-    const std::string path = Folder().File(std::string(spec.name) + ".tif");
-    TIFF* tif = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
+    const std::string path = Folder().File(std::string(layout.name) + ".tif");
+    TIFF* tif = TIFFOpen(path.c_str(), layout.bigEndian ? "wb" : "wl");
     EXPECT_NE(tif, nullptr);
     if (!tif)
         return path;
     for (int p = 0; p < pages; ++p)
-        WriteTiffDirectory(tif, spec, width + p, height + 2 * p, p * 5);
+        WriteTiffDirectory(tif, layout, width + p, height + 2 * p, p * 5);
     TIFFClose(tif);
     return path;
 }
@@ -348,28 +348,28 @@ std::vector<std::uint32_t> TiffRgba(const std::string& path, int& width, int& he
 }
 
 // The colour a fixture of eight or fewer bits holds at (x, y), read literally.
-Rgb ExpectedTiff8(const TiffCase& spec, int x, int y, int seed = 0)
+Rgb ExpectedTiff8(const TiffCase& layout, int x, int y, int seed = 0)
 {
-    auto sample = [&](int c) { return Pattern(x + seed, y, c, spec.bits); };
-    switch (spec.photometric) {
+    auto sample = [&](int c) { return Pattern(x + seed, y, c, layout.bits); };
+    switch (layout.photometric) {
     case PHOTOMETRIC_PALETTE: {
         const int i = static_cast<int>(sample(0));
         auto entry = [&](int c) {
-            const int v = ColormapEntry(c, i, spec.eightBitColormap);
-            return spec.eightBitColormap ? v : v >> 8;
+            const int v = ColormapEntry(c, i, layout.eightBitColormap);
+            return layout.eightBitColormap ? v : v >> 8;
         };
         return {entry(0), entry(1), entry(2)};
     }
     case PHOTOMETRIC_MINISWHITE: {
-        const int v = 255 - Widen(sample(0), spec.bits);
+        const int v = 255 - Widen(sample(0), layout.bits);
         return {v, v, v};
     }
     case PHOTOMETRIC_MINISBLACK: {
-        const int v = Widen(sample(0), spec.bits);
+        const int v = Widen(sample(0), layout.bits);
         return {v, v, v};
     }
     default:
-        return {Widen(sample(0), spec.bits), Widen(sample(1), spec.bits), Widen(sample(2), spec.bits)};
+        return {Widen(sample(0), layout.bits), Widen(sample(1), layout.bits), Widen(sample(2), layout.bits)};
     }
 }
 
@@ -397,23 +397,23 @@ const TiffCase kTiffCases[] = {
 
 TEST(TiffDecoder, EveryStoredKindGivesTheWrittenColours)
 {
-    for (const TiffCase& spec : kTiffCases) {
-        const std::string path = WriteTiff(spec);
+    for (const TiffCase& layout : kTiffCases) {
+        const std::string path = WriteTiff(layout);
         DecodedImage d;
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
-        ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
-        EXPECT_EQ(r.outcome, LoadOutcome::Loaded) << spec.name;
+        ASSERT_EQ(r.reason, FailReason::None) << layout.name << ": " << r.detail;
+        EXPECT_EQ(r.outcome, LoadOutcome::Loaded) << layout.name;
         ExpectImage(
-            d, kW, kH, [&](int x, int y) { return ExpectedTiff8(spec, x, y); }, spec.name);
-        EXPECT_EQ(d.xPixelsPerMeter, 11811) << spec.name; // 300 per inch
-        EXPECT_EQ(d.yPixelsPerMeter, 5906) << spec.name;
+            d, kW, kH, [&](int x, int y) { return ExpectedTiff8(layout, x, y); }, layout.name);
+        EXPECT_EQ(d.xPixelsPerMeter, 11811) << layout.name; // 300 per inch
+        EXPECT_EQ(d.yPixelsPerMeter, 5906) << layout.name;
 
         // libtiff's own RGBA reading shows the same (alpha aside).
         int w = 0, h = 0;
         const std::vector<std::uint32_t> rgba = TiffRgba(path, w, h);
-        if (spec.samples > (spec.photometric == PHOTOMETRIC_RGB ? 3 : 1))
+        if (layout.samples > (layout.photometric == PHOTOMETRIC_RGB ? 3 : 1))
             continue; // RGBA reading premultiplies or composes alpha
-        ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH) << spec.name;
+        ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH) << layout.name;
         ExpectImage(
             d, kW, kH,
             [&](int x, int y) {
@@ -421,7 +421,7 @@ TEST(TiffDecoder, EveryStoredKindGivesTheWrittenColours)
                 return Rgb{static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)),
                            static_cast<int>(TIFFGetB(p))};
             },
-            std::string(spec.name) + " against libtiff RGBA");
+            std::string(layout.name) + " against libtiff RGBA");
     }
 }
 
@@ -433,14 +433,14 @@ TEST(TiffDecoder, JpegCompressionDecodesAsLibtiffDoes)
         {"jpeg_rgb_strips", 8, 3, PHOTOMETRIC_RGB, false, false, COMPRESSION_JPEG},
         {"jpeg_grey_tiles", 8, 1, PHOTOMETRIC_MINISBLACK, false, true, COMPRESSION_JPEG},
     };
-    for (const TiffCase& spec : cases) {
-        const std::string path = WriteTiff(spec);
+    for (const TiffCase& layout : cases) {
+        const std::string path = WriteTiff(layout);
         DecodedImage d;
         const LoadResult r = DecodeFile(image::DecodeTiff, path, d);
-        ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
+        ASSERT_EQ(r.reason, FailReason::None) << layout.name << ": " << r.detail;
         int w = 0, h = 0;
         const std::vector<std::uint32_t> rgba = TiffRgba(path, w, h);
-        ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH) << spec.name;
+        ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH) << layout.name;
         ExpectImage(
             d, kW, kH,
             [&](int x, int y) {
@@ -448,7 +448,7 @@ TEST(TiffDecoder, JpegCompressionDecodesAsLibtiffDoes)
                 return Rgb{static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)),
                            static_cast<int>(TIFFGetB(p))};
             },
-            spec.name);
+            layout.name);
     }
 }
 
@@ -512,12 +512,12 @@ TEST(TiffDecoder, SixteenBitLayoutsFollowTheRules)
         {"rgba16_planar_tiles_be", 16, 4, PHOTOMETRIC_RGB, true, true, COMPRESSION_ADOBE_DEFLATE, true},
         {"rgb16_tiles_packbits", 16, 3, PHOTOMETRIC_RGB, false, true, COMPRESSION_PACKBITS},
     };
-    for (const TiffCase& spec : cases) {
-        const std::string path = WriteTiff(spec);
-        const int colour = spec.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    for (const TiffCase& layout : cases) {
+        const std::string path = WriteTiff(layout);
+        const int colour = layout.photometric == PHOTOMETRIC_RGB ? 3 : 1;
         auto raw = [&](int x, int y, int c) {
             const int v = static_cast<int>(Pattern(x, y, colour == 1 ? 0 : c, 16));
-            return spec.photometric == PHOTOMETRIC_MINISWHITE ? 65535 - v : v;
+            return layout.photometric == PHOTOMETRIC_MINISWHITE ? 65535 - v : v;
         };
         int lo = INT_MAX, hi = INT_MIN;
         for (int y = 0; y < kH; ++y)
@@ -532,7 +532,7 @@ TEST(TiffDecoder, SixteenBitLayoutsFollowTheRules)
             DecodeOptions options;
             options.range16 = rule.range;
             const LoadResult r = DecodeFile(image::DecodeTiff, path, d, options);
-            ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
+            ASSERT_EQ(r.reason, FailReason::None) << layout.name << ": " << r.detail;
             auto map = [&](int v) {
                 switch (rule.range.kind) {
                 case Range16Kind::Auto:
@@ -549,15 +549,15 @@ TEST(TiffDecoder, SixteenBitLayoutsFollowTheRules)
                     const int r0 = map(raw(x, y, 0));
                     return colour == 1 ? Rgb{r0, r0, r0} : Rgb{r0, map(raw(x, y, 1)), map(raw(x, y, 2))};
                 },
-                std::string(spec.name) + " " + rule.name);
+                std::string(layout.name) + " " + rule.name);
         }
     }
 }
 
 TEST(TiffDecoder, PagesAreDirectories)
 {
-    const TiffCase spec{"three_pages", 8, 3, PHOTOMETRIC_RGB, false, false, COMPRESSION_LZW};
-    const std::string path = WriteTiff(spec, 3);
+    const TiffCase layout{"three_pages", 8, 3, PHOTOMETRIC_RGB, false, false, COMPRESSION_LZW};
+    const std::string path = WriteTiff(layout, 3);
     for (int page = 1; page <= 3; ++page) {
         DecodedImage d;
         DecodeOptions options;
@@ -567,7 +567,7 @@ TEST(TiffDecoder, PagesAreDirectories)
         const int seed = (page - 1) * 5;
         ExpectImage(
             d, kW + page - 1, kH + 2 * (page - 1),
-            [&](int x, int y) { return ExpectedTiff8(spec, x, y, seed); }, "page " + std::to_string(page));
+            [&](int x, int y) { return ExpectedTiff8(layout, x, y, seed); }, "page " + std::to_string(page));
     }
     for (int page : {0, 4, 100}) {
         DecodedImage d;
@@ -642,9 +642,9 @@ std::uint8_t PaletteEntry(int c, int i)
     return static_cast<std::uint8_t>((i * 29 + c * 83 + 7) % 256);
 }
 
-std::string WritePng(const PngCase& spec, int width = kW, int height = kH)
+std::string WritePng(const PngCase& layout, int width = kW, int height = kH)
 {
-    const std::string path = Folder().File(std::string(spec.name) + ".png");
+    const std::string path = Folder().File(std::string(layout.name) + ".png");
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -656,36 +656,36 @@ std::string WritePng(const PngCase& spec, int width = kW, int height = kH)
         return path;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, spec.bits, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, width, height, layout.bits, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-        std::vector<png_color> palette(1u << spec.bits);
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<png_color> palette(1u << layout.bits);
         for (int i = 0; i < static_cast<int>(palette.size()); ++i)
             palette[i] = {PaletteEntry(0, i), PaletteEntry(1, i), PaletteEntry(2, i)};
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-        if (spec.transparency) {
+        if (layout.transparency) {
             std::vector<png_byte> alpha(palette.size());
             for (std::size_t i = 0; i < alpha.size(); ++i)
                 alpha[i] = static_cast<png_byte>(i * 37);
             png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
         }
-    } else if (spec.transparency) {
+    } else if (layout.transparency) {
         png_color_16 key{};
-        key.gray = key.red = key.green = key.blue = static_cast<png_uint_16>(Pattern(1, 1, 0, spec.bits));
+        key.gray = key.red = key.green = key.blue = static_cast<png_uint_16>(Pattern(1, 1, 0, layout.bits));
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_set_pHYs(png, info, 11811, 5906, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * channels * spec.bits + 7) / 8;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * channels * layout.bits + 7) / 8;
     std::vector<std::vector<unsigned char>> rows(height, std::vector<unsigned char>(rowBytes, 0));
     std::vector<png_bytep> pointers;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                PackSample(rows[y], static_cast<std::size_t>(x) * channels + c, Pattern(x, y, c, spec.bits),
-                           spec.bits, true);
+                PackSample(rows[y], static_cast<std::size_t>(x) * channels + c, Pattern(x, y, c, layout.bits),
+                           layout.bits, true);
         pointers.push_back(rows[y].data());
     }
     png_write_image(png, pointers.data());
@@ -707,28 +707,28 @@ TEST(PngDecoder, EveryStoredKindGivesTheWrittenColours)
         {"rgb8_i", PNG_COLOR_TYPE_RGB, 8, true},        {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false},
         {"rgba8_i", PNG_COLOR_TYPE_RGBA, 8, true},
     };
-    for (const PngCase& spec : cases) {
-        const std::string path = WritePng(spec);
+    for (const PngCase& layout : cases) {
+        const std::string path = WritePng(layout);
         DecodedImage d;
         const LoadResult r = DecodeFile(image::DecodePng, path, d);
-        ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
-        EXPECT_EQ(d.xPixelsPerMeter, 11811) << spec.name;
-        EXPECT_EQ(d.yPixelsPerMeter, 5906) << spec.name;
+        ASSERT_EQ(r.reason, FailReason::None) << layout.name << ": " << r.detail;
+        EXPECT_EQ(d.xPixelsPerMeter, 11811) << layout.name;
+        EXPECT_EQ(d.yPixelsPerMeter, 5906) << layout.name;
         ExpectImage(
             d, kW, kH,
             [&](int x, int y) {
-                if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-                    const int i = static_cast<int>(Pattern(x, y, 0, spec.bits));
+                if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
+                    const int i = static_cast<int>(Pattern(x, y, 0, layout.bits));
                     return Rgb{PaletteEntry(0, i), PaletteEntry(1, i), PaletteEntry(2, i)};
                 }
-                if ((spec.colorType & PNG_COLOR_MASK_COLOR) == 0) {
-                    const int v = Widen(Pattern(x, y, 0, spec.bits), spec.bits);
+                if ((layout.colorType & PNG_COLOR_MASK_COLOR) == 0) {
+                    const int v = Widen(Pattern(x, y, 0, layout.bits), layout.bits);
                     return Rgb{v, v, v};
                 }
                 return Rgb{static_cast<int>(Pattern(x, y, 0, 8)), static_cast<int>(Pattern(x, y, 1, 8)),
                            static_cast<int>(Pattern(x, y, 2, 8))};
             },
-            spec.name);
+            layout.name);
     }
 }
 
@@ -739,9 +739,9 @@ TEST(PngDecoder, SixteenBitKindsFollowTheRules)
         {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {"rgb16_i", PNG_COLOR_TYPE_RGB, 16, true},
         {"rgba16", PNG_COLOR_TYPE_RGBA, 16, false},     {"rgba16_i", PNG_COLOR_TYPE_RGBA, 16, true},
     };
-    for (const PngCase& spec : cases) {
-        const std::string path = WritePng(spec);
-        const int colour = (spec.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+    for (const PngCase& layout : cases) {
+        const std::string path = WritePng(layout);
+        const int colour = (layout.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
         auto raw = [&](int x, int y, int c) {
             return static_cast<int>(Pattern(x, y, colour == 1 ? 0 : c, 16));
         };
@@ -757,7 +757,7 @@ TEST(PngDecoder, SixteenBitKindsFollowTheRules)
             DecodeOptions options;
             options.range16 = rule.range;
             const LoadResult r = DecodeFile(image::DecodePng, path, d, options);
-            ASSERT_EQ(r.reason, FailReason::None) << spec.name << ": " << r.detail;
+            ASSERT_EQ(r.reason, FailReason::None) << layout.name << ": " << r.detail;
             auto map = [&](int v) {
                 return rule.range.kind == Range16Kind::Auto ? image::Map16(v, lo, hi)
                        : rule.range.kind == Range16Kind::Full
@@ -770,7 +770,7 @@ TEST(PngDecoder, SixteenBitKindsFollowTheRules)
                     const int r0 = map(raw(x, y, 0));
                     return colour == 1 ? Rgb{r0, r0, r0} : Rgb{r0, map(raw(x, y, 1)), map(raw(x, y, 2))};
                 },
-                std::string(spec.name) + " " + rule.name);
+                std::string(layout.name) + " " + rule.name);
         }
     }
 }
