@@ -2,10 +2,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "core/state/analysis_state.h"
 #include "core/state/colorref.h"
 #include "core/state/pixel_surface.h"
+#include "core/recognition/band_labels.h"
 #include "core/recognition/search_area.h"
 
 // How an automatic run ended.
@@ -87,6 +89,10 @@ public:
     // Zero pumps before every region.
     void SetPumpInterval(std::chrono::steady_clock::duration interval) { m_pumpInterval = interval; }
 
+    // Whether the last run found its regions band by band on several cores (BandLabels); for
+    // tests and benchmarks.
+    bool LastRunBanded() const { return m_lastBanded; }
+
     // Frees what is kept between runs (the inside of the last search curve).
     void ReleaseBuffers();
 
@@ -103,14 +109,20 @@ private:
     template <class Codec>
     AutoOutcome Search(AnalysisState& state, AutoRunHost& host, AutoMaskRows& rows, int* mask,
                        std::uint32_t* queue, int maxCount, int minCount, Codec codec,
-                       int& labelCount);
+                       int& labelCount, int progressFloor);
+    std::optional<AutoOutcome> SearchBanded(AnalysisState& state, AutoRunHost& host, BandLabels& bands,
+                                            const BandLabels::Input& input, int threads, int maxCount,
+                                            int minCount, int& labelCount, int& progress);
 
+    template <class PrepareRow>
     void Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
-                std::uint32_t fillPixel, int labelCount);
+                std::uint32_t fillPixel, int labelCount, int threads, const PrepareRow& prepare);
+    template <class PrepareRow>
     bool FinishBanded(AnalysisState& state, int* labels, const PixelSurface& surface,
-                      std::uint32_t fillPixel, int labelCount, int bands);
+                      std::uint32_t fillPixel, int labelCount, int bands, const PrepareRow& prepare);
+    template <class PrepareRow>
     void FinishSerial(AnalysisState& state, int* labels, const PixelSurface& surface,
-                      std::uint32_t fillPixel, int labelCount);
+                      std::uint32_t fillPixel, int labelCount, const PrepareRow& prepare);
 
     AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
 
@@ -121,4 +133,5 @@ private:
     std::array<int, kAutoCapacity> m_regionMean{}; // -1: take the exact sum in the final pass
     std::array<std::int64_t, kAutoCapacity> m_regionTotal{}; // the exact sums
     bool m_stoppedEarly = false; // free pixels are left in the mask
+    bool m_lastBanded = false;
 };
