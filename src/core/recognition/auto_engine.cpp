@@ -153,6 +153,7 @@ AutoOutcome OutOfMemory()
 constexpr int kMaxBands = 16;
 static_assert(kMaxBands <= parallel::kMaxParts);
 constexpr int kRowsPerBand = 16; // fewer rows are not worth a thread
+constexpr int kChunksPerThread = 4; // so that a thread held back leaves its share to the others
 std::atomic<int> g_threads{0};   // 0: one per core
 std::atomic<int> g_runsNow{0};   // runs on the stack now, in all engines
 
@@ -179,11 +180,21 @@ int RunThreads()
     return std::max(1, ThreadCount() / std::max(1, g_runsNow.load(std::memory_order_relaxed)));
 }
 
+// A run of one value along a row, start .. end - 1, given its label by the row's table; false
+// when that is no label (turned away, or left when the run stopped early).
+bool TakeLabel(const int* table, int* row, std::size_t start, std::size_t end, int& value)
+{
+    const int label = table[value];
+    if (label != value)
+        std::fill(row + start, row + end, label);
+    value = label;
+    return label >= 0;
+}
+
 // Smaller images are labelled by the one fill queue unless the threads are set: starting the
 // threads costs more than it saves there.
 constexpr std::size_t kBandedMinPixels = std::size_t(1) << 18;
 
-using parallel::RunParts;
 
 } // namespace
 
@@ -354,7 +365,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     if (bandsFound) {
         // The map holds each pixel's piece; the final pass writes the labels.
         Finish(state, mask, surface, fillPixel, labelCount, threads,
-               [&bands](int y, int* row) { bands.RelabelRow(y, row); });
+               [&bands](int y, int*) { return bands.RowLabels(y); });
     } else {
         // Free pixels not reached (the search stopped early) go back to -1.
         const bool stoppedEarly = m_stoppedEarly;
@@ -364,6 +375,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
                 for (int x = 0; x < width; ++x)
                     if (IsFree(row[x]))
                         row[x] = -1;
+            return static_cast<const int*>(nullptr);
         });
     }
     host.SetProgress(90);
@@ -382,8 +394,9 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     return AutoOutcome::Completed;
 }
 
-// Each row is first made final (prepare), then its labelled pixels are painted and counted, a
-// run of one label along a row at a time; regions whose mean needs the exact sum get it here,
+// Each row is first prepared: prepare(y, row) makes it final, or gives the table that turns
+// its values into labels a run at a time (TakeLabel). Then its labelled pixels are painted and
+// counted, a run of one label along a row at a time; regions whose mean needs the exact sum get it here,
 // in row-major order. On several cores when the image has the rows for it (FinishBanded), else
 // in one row-major pass.
 template <class PrepareRow>
@@ -396,8 +409,8 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
         FinishSerial(state, labels, surface, fillPixel, labelCount, prepare);
 }
 
-// Bands of rows, each painting, counting and taking every label's extent on its own thread;
-// the counts are added up (integers, so in any order). The exact grey sums, whose truncated
+// Chunks of rows shared among the threads, each painting, counting and taking every label's
+// extent into its thread's band of tallies; the counts are added up (integers, so in any order). The exact grey sums, whose truncated
 // running total depends on the order, are then taken a region at a time over its extent in
 // row-major order, which visits its pixels in the order of the one pass; the regions are
 // shared among the threads. Should the extents together be much larger than the image (long
@@ -422,37 +435,51 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
                static_cast<std::size_t>(kind) * static_cast<std::size_t>(labelCount);
     };
 
-    RunParts(state.m_height, bands, [&](int band, int firstRow, int endRow) {
+    // A few chunks of rows for each thread, taken as the threads come free; each thread
+    // tallies into its own band of tallies, made ready when it takes its first chunk.
+    const int chunks = std::max(bands, std::min(state.m_height / kRowsPerBand, bands * kChunksPerThread));
+    bool ready[parallel::kMaxParts] = {};
+    auto makeReady = [&](int band) {
+        ready[band] = true;
+        std::fill_n(tally(band, kCount), labelCount, 0);
+        std::fill_n(tally(band, kMinX), labelCount, INT_MAX);
+        std::fill_n(tally(band, kMaxX), labelCount, -1);
+        std::fill_n(tally(band, kMinY), labelCount, INT_MAX);
+        std::fill_n(tally(band, kMaxY), labelCount, -1);
+    };
+    makeReady(0); // the sums end up there
+    parallel::RunShared(chunks, bands, [&](int band, int chunk) {
+        const int firstRow = static_cast<int>(static_cast<std::int64_t>(state.m_height) * chunk / chunks);
+        const int endRow = static_cast<int>(static_cast<std::int64_t>(state.m_height) * (chunk + 1) / chunks);
+        if (!ready[band])
+            makeReady(band);
         int* count = tally(band, kCount);
         int* minX = tally(band, kMinX);
         int* maxX = tally(band, kMaxX);
         int* minY = tally(band, kMinY);
         int* maxY = tally(band, kMaxY);
-        std::fill_n(count, labelCount, 0);
-        std::fill_n(minX, labelCount, INT_MAX);
-        std::fill_n(maxX, labelCount, -1);
-        std::fill_n(minY, labelCount, INT_MAX);
-        std::fill_n(maxY, labelCount, -1);
         for (int y = firstRow; y < endRow; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
             std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
             const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
             int* rowLabels = labels + row;
-            prepare(y, rowLabels);
+            const int* table = prepare(y, rowLabels);
             std::size_t x = 0;
             for (;;) {
                 x = FindFrom(rowLabels, x, static_cast<std::size_t>(width), [](int v) { return v >= 0; });
                 if (x == static_cast<std::size_t>(width))
                     break;
-                const int v = rowLabels[x];
+                int v = rowLabels[x];
                 const std::size_t start = x;
                 while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
                     ++x;
+                if (table && !TakeLabel(table, rowLabels, start, x, v))
+                    continue;
                 count[v] += static_cast<int>(x - start);
                 minX[v] = std::min(minX[v], static_cast<int>(start));
                 maxX[v] = std::max(maxX[v], static_cast<int>(x) - 1);
                 minY[v] = std::min(minY[v], y);
-                maxY[v] = y;
+                maxY[v] = std::max(maxY[v], y);
                 const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
                 for (std::size_t px = start; px < paintEnd; ++px)
                     paintRow[px] = fillPixel;
@@ -460,13 +487,15 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
         }
     });
 
-    // The bands' tallies into band 0's, in band order.
+    // The bands' tallies into band 0's.
     int* count = tally(0, kCount);
     int* minX = tally(0, kMinX);
     int* maxX = tally(0, kMaxX);
     int* minY = tally(0, kMinY);
     int* maxY = tally(0, kMaxY);
     for (int band = 1; band < bands; ++band) {
+        if (!ready[band])
+            continue;
         const int* c = tally(band, kCount);
         const int* x0 = tally(band, kMinX);
         const int* x1 = tally(band, kMaxX);
@@ -500,7 +529,10 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
     std::int64_t* total = m_regionTotal.data();
     const long long pixels = static_cast<long long>(state.PixelCount());
     if (extentPixels <= 2 * pixels) {
-        RunParts(exactCount, std::min(bands, exactCount), [&](int, int first, int end) {
+        const int parts = std::min(exactCount, bands * kChunksPerThread);
+        parallel::RunShared(parts, bands, [&](int, int part) {
+            const int first = static_cast<int>(static_cast<std::int64_t>(exactCount) * part / parts);
+            const int end = static_cast<int>(static_cast<std::int64_t>(exactCount) * (part + 1) / parts);
             for (int k = first; k < end; ++k) {
                 const int l = exactLabels[static_cast<std::size_t>(k)];
                 std::int64_t sum = 0;
@@ -555,17 +587,19 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
         std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
         const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
         int* rowLabels = labels + row;
-        prepare(y, rowLabels);
+        const int* table = prepare(y, rowLabels);
         std::size_t x = 0;
         for (;;) {
             x = FindFrom(rowLabels, x, static_cast<std::size_t>(width),
                          [](int v) { return v >= 0; });
             if (x == static_cast<std::size_t>(width))
                 break;
-            const int v = rowLabels[x];
+            int v = rowLabels[x];
             const std::size_t start = x;
             while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
                 ++x;
+            if (table && !TakeLabel(table, rowLabels, start, x, v))
+                continue;
             pixelCount[v] += static_cast<int>(x - start);
             const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
             for (std::size_t px = start; px < paintEnd; ++px)

@@ -1,6 +1,7 @@
 #include "core/recognition/band_labels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int kMinBandRows = 16;             // fewer rows are not worth a thread
+constexpr int kBandsPerThread = 4;           // so that a thread held back leaves its bands to the others
 constexpr std::size_t kSlabBandPixels = 2u << 20; // a band's pixels in a slab, a few milliseconds' work
 constexpr int kOutside = -2;
 constexpr int kUntaken = -1;
@@ -53,11 +55,12 @@ bool BandLabels::Plan(const Input& input, int threads)
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t perSlab = static_cast<std::size_t>(m_threads) * kSlabBandPixels;
     const std::size_t slabs = std::max<std::size_t>(1, (pixels + perSlab - 1) / perSlab);
-    const int bandCount = static_cast<int>(
-        std::min<std::size_t>(slabs * static_cast<std::size_t>(m_threads), static_cast<std::size_t>(height / kMinBandRows)));
+    m_bandsPerSlab = m_threads * kBandsPerThread;
+    const int bandCount = static_cast<int>(std::min<std::size_t>(slabs * static_cast<std::size_t>(m_bandsPerSlab),
+                                                                 static_cast<std::size_t>(height / kMinBandRows)));
     if (bandCount < 2)
         return false;
-    m_slabCount = (bandCount + m_threads - 1) / m_threads;
+    m_slabCount = (bandCount + m_bandsPerSlab - 1) / m_bandsPerSlab;
 
     auto bandOfRow = buffers::Allocate<int>(static_cast<std::size_t>(height));
     if (!bandOfRow)
@@ -69,11 +72,11 @@ bool BandLabels::Plan(const Input& input, int threads)
         Band band;
         band.firstRow = static_cast<int>(static_cast<std::int64_t>(height) * b / bandCount);
         band.endRow = static_cast<int>(static_cast<std::int64_t>(height) * (b + 1) / bandCount);
-        // Pieces beyond one in eight pixels: the image is noise, for which the fill queue is
+        // Pieces beyond one in sixteen pixels: the image is noise, for which the fill queue is
         // quicker and needs less memory.
         const std::size_t bandPixels = static_cast<std::size_t>(band.endRow - band.firstRow) * static_cast<std::size_t>(width);
         band.offset = offset;
-        band.bound = bandPixels / 8 + 64;
+        band.bound = bandPixels / 16 + 64;
         offset += band.bound;
         for (int y = band.firstRow; y < band.endRow; ++y)
             bandOfRow[static_cast<std::size_t>(y)] = b;
@@ -93,7 +96,7 @@ bool BandLabels::Plan(const Input& input, int threads)
 
 int BandLabels::SlabEnd(int slab) const
 {
-    const std::size_t last = std::min(m_bands.size(), static_cast<std::size_t>(slab + 1) * static_cast<std::size_t>(m_threads));
+    const std::size_t last = std::min(m_bands.size(), static_cast<std::size_t>(slab + 1) * static_cast<std::size_t>(m_bandsPerSlab));
     return m_bands[last - 1].endRow;
 }
 
@@ -131,14 +134,15 @@ void BandLabels::Join(std::size_t a, std::size_t b)
 
 bool BandLabels::LabelSlab(int slab)
 {
-    const std::size_t first = static_cast<std::size_t>(slab) * static_cast<std::size_t>(m_threads);
-    const int count = static_cast<int>(std::min(m_bands.size() - first, static_cast<std::size_t>(m_threads)));
-    bool fits[parallel::kMaxParts] = {};
-    parallel::RunParts(count, count, [&](int part, int, int) {
-        int* scratch = m_scratch.get() + static_cast<std::size_t>(part) * static_cast<std::size_t>(m_in.width);
-        fits[part] = LabelBand(m_bands[first + static_cast<std::size_t>(part)], scratch);
+    const std::size_t first = static_cast<std::size_t>(slab) * static_cast<std::size_t>(m_bandsPerSlab);
+    const int count = static_cast<int>(std::min(m_bands.size() - first, static_cast<std::size_t>(m_bandsPerSlab)));
+    std::atomic<bool> fits{true};
+    parallel::RunShared(count, m_threads, [&](int worker, int index) {
+        int* scratch = m_scratch.get() + static_cast<std::size_t>(worker) * static_cast<std::size_t>(m_in.width);
+        if (fits.load(std::memory_order_relaxed) && !LabelBand(m_bands[first + static_cast<std::size_t>(index)], scratch))
+            fits.store(false, std::memory_order_relaxed);
     });
-    return std::all_of(fits, fits + count, [](bool f) { return f; });
+    return fits.load();
 }
 
 // Row by row: the grey whole part of each pixel in the window (-1 outside), then its runs,
@@ -349,12 +353,7 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
     return true;
 }
 
-void BandLabels::RelabelRow(int y, int* row) const
+const int* BandLabels::RowLabels(int y) const
 {
-    const int* label = m_label.get() + m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].offset;
-    for (int x = 0; x < m_in.width; ++x) {
-        const int v = row[x];
-        if (v >= 0)
-            row[x] = label[v];
-    }
+    return m_label.get() + m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].offset;
 }

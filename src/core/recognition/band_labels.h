@@ -49,14 +49,15 @@ public:
         int exact = 0;
     };
 
-    // Cuts the rows into slabs of `threads` bands each (the caller may act between slabs).
+    // Cuts the rows into slabs of bands, a few for each of the `threads` (the caller may act
+    // between slabs).
     // False when the image has too few rows for two bands or memory is short.
     bool Plan(const Input& input, int threads);
     int SlabCount() const { return m_slabCount; }
     // The row after the slab's last.
     int SlabEnd(int slab) const;
 
-    // Labels the slab's rows, a band a thread. False when a band's table could not grow or
+    // Labels the slab's rows, the threads taking band after band. False when a band's table could not grow or
     // grew past the bound that keeps this worth it (many small pieces: the one fill queue is
     // then quicker and leaner); the map then holds partial work.
     bool LabelSlab(int slab);
@@ -66,9 +67,10 @@ public:
     // fill queue stops), the others turned away. False when memory ran out.
     bool FormRegions(int minCount, int maxCount, int capacity, Region* kept, int& keptCount, bool& stoppedEarly);
 
-    // After FormRegions: row y of the map from units to the run's labels (kept regions 0, 1 ...
-    // in order, -2 turned away or outside, -1 left when the run stopped early).
-    void RelabelRow(int y, int* row) const;
+    // After FormRegions: the labels of row y's values in the map (its band's pieces): kept
+    // regions 0, 1 ... in order, -2 turned away, -1 left when the run stopped early. Values
+    // below 0 (outside the window) are labels already.
+    const int* RowLabels(int y) const;
 
     void Release();
 
@@ -102,6 +104,7 @@ private:
 
     Input m_in;
     int m_threads = 1;
+    int m_bandsPerSlab = 1;
     int m_slabCount = 0;
     std::vector<Band> m_bands;
     std::unique_ptr<int[]> m_bandOfRow;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
@@ -35,6 +36,34 @@ template <class Part> void RunParts(int count, int parts, const Part& part)
         else
             run(i);
     }
+}
+
+// Runs item(worker, index) for every index in [0, count) on `workers` (1 .. kMaxParts)
+// threads of their own for one call, each taking the next index not yet taken, so that a
+// thread the system holds back leaves its share to the others. Items on one worker run in
+// increasing order; a worker whose thread cannot be started is left out.
+template <class Item> void RunShared(int count, int workers, const Item& item)
+{
+    std::atomic<int> next{0};
+    auto work = [&](int worker) {
+        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            item(worker, i);
+    };
+    std::thread threads[kMaxParts];
+    bool started[kMaxParts] = {};
+    for (int w = 1; w < workers && w < count; ++w) {
+        try {
+            threads[w] = std::thread(work, w);
+            started[w] = true;
+        } catch (...) {
+            started[w] = false;
+        }
+    }
+    work(0);
+    for (int w = 1; w < workers && w < count; ++w)
+        if (started[w])
+            threads[w].join();
 }
 
 } // namespace parallel
