@@ -732,9 +732,13 @@ TEST(AutoEngine, BandsCancelAbandonAndHandOver)
         EXPECT_FALSE(banded);
         EXPECT_EQ(p.fast.m_auto.count, 9999);
     }
-    // The first allocation is the fill queue's; each later one belongs to the bands, whose
-    // failure hands the run over to the fill queue with the same results.
-    for (long fail = 1; fail <= 8; ++fail) {
+    // Memory running short at any allocation of a run on several cores: the bands hand over
+    // to the fill queue, whose queue cannot be had then either, so the run ends with the
+    // memory message and an unlabelled map; short at the final pass's tallies, the final pass
+    // runs on one thread with the same results.
+    bool shortOfMemory = false;
+    bool finishedAlone = false;
+    for (long fail = 0; fail <= 12; ++fail) {
         SCOPED_TRACE(fail);
         Pair p;
         LoadImage(p.fast, 100, 80, cells);
@@ -744,20 +748,36 @@ TEST(AutoEngine, BandsCancelAbandonAndHandOver)
         settings.low = settings.high = 0;
         settings.minCount = 1;
         Surface bandsShown(p.fast), queueShown(p.literal);
+        const auto unpainted = bandsShown.bits;
         TestHost bandsHost = settings;
         AutoEngine bands;
         bands.SetPumpInterval(std::chrono::hours(1));
         AutoEngine::SetThreads(4);
+        log.messages.clear();
         buffers::FailAllocationsAfter(fail);
-        EXPECT_EQ(bands.Run(p.fast, bandsHost, bandsShown.view), AutoOutcome::Completed);
+        const AutoOutcome outcome = bands.Run(p.fast, bandsHost, bandsShown.view);
         buffers::FailAllocationsAfter(-1);
         AutoEngine::SetThreads(1);
         TestHost queueHost = settings;
         AutoEngine queue;
         EXPECT_EQ(queue.Run(p.literal, queueHost, queueShown.view), AutoOutcome::Completed);
         AutoEngine::SetThreads(0);
-        ExpectSameResults(p.fast, p.literal);
-        ExpectSameSurface(bandsShown, queueShown);
-        EXPECT_TRUE(log.messages.empty());
+        if (outcome == AutoOutcome::NoMemory) {
+            shortOfMemory = true;
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0].first, res::kMsgMemoryAllocFailed);
+            EXPECT_EQ(p.fast.m_auto.count, 0);
+            for (std::size_t i = 0; i < p.fast.PixelCount(); ++i)
+                ASSERT_EQ(p.fast.m_auto.labelMap[i], -1);
+            EXPECT_EQ(bandsShown.bits, unpainted);
+        } else {
+            ASSERT_EQ(outcome, AutoOutcome::Completed);
+            finishedAlone = finishedAlone || bands.LastRunBanded();
+            EXPECT_TRUE(log.messages.empty());
+            ExpectSameResults(p.fast, p.literal);
+            ExpectSameSurface(bandsShown, queueShown);
+        }
     }
+    EXPECT_TRUE(shortOfMemory);
+    EXPECT_TRUE(finishedAlone);
 }

@@ -1,12 +1,11 @@
 #include "core/recognition/auto_engine.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -160,15 +159,7 @@ std::atomic<int> g_runsNow{0};   // runs on the stack now, in all engines
 int ThreadCount()
 {
     const int n = g_threads.load(std::memory_order_relaxed);
-    if (n > 0)
-        return std::min(n, kMaxBands);
-    // The cores this process may run on (taskset), not all the machine's.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
-                          ? CPU_COUNT(&set)
-                          : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMaxBands);
+    return std::clamp(n > 0 ? n : parallel::Cores(), 1, kMaxBands);
 }
 
 // The threads of a run: one per core, or as set; runs side by side (a batch of images on
@@ -296,9 +287,12 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     // The mask is built in m_auto.labelMap itself, so that no second whole-image array is
     // needed; it holds the final labels when the search ends. Only the fill queue is
     // allocated, once for the run, and the inside of a search curve, once per curve; both
-    // before the map is touched.
-    auto queue = buffers::Allocate<std::uint32_t>(pixels);
-    if (!queue)
+    // before the map is touched. A run on several cores needs no queue unless it hands over.
+    const int threads = RunThreads();
+    const bool banded = threads > 1 && !g_rowHook && m_pumpInterval > std::chrono::steady_clock::duration::zero() &&
+                        (g_threads.load(std::memory_order_relaxed) > 0 || pixels >= kBandedMinPixels);
+    std::unique_ptr<std::uint32_t[]> queue;
+    if (!banded && !(queue = buffers::Allocate<std::uint32_t>(pixels)))
         return OutOfMemory();
     if (state.m_areaClosed) {
         const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
@@ -323,9 +317,6 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     // On several cores the regions are found band by band (BandLabels); a run that pumps
     // before every region, a row hook, one thread, or an image of many tiny pieces take the
     // one fill queue.
-    const int threads = RunThreads();
-    const bool banded = threads > 1 && !g_rowHook && m_pumpInterval > std::chrono::steady_clock::duration::zero() &&
-                        (g_threads.load(std::memory_order_relaxed) > 0 || pixels >= kBandedMinPixels);
     int labelCount = 0;
     int progress = 40;
     BandLabels bands;
@@ -344,6 +335,11 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
             bands.Release();
     }
     if (!bandsFound) {
+        if (!queue && !(queue = buffers::Allocate<std::uint32_t>(pixels))) {
+            // The bands' partial work goes; nothing else was written.
+            parallel::Fill(mask, pixels, -1);
+            return OutOfMemory();
+        }
         labelCount = 0;
         const AutoOutcome searched =
             PackedQueueCodec::Fits(state.m_width, state.m_height)
