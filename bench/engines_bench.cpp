@@ -253,8 +253,8 @@ void BM_Auto(benchmark::State& st)
 BENCHMARK(BM_Auto<true>)->Name("AutoLiteral")->Arg(1024)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Auto<false>)->Name("AutoEngine")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
-// The same with the final pass on the calling thread alone (1) and on every core (0), side by
-// side: arguments size, threads.
+// The same on the calling thread alone (1: the one fill queue), on 2, 4 and 8 threads and on
+// every core (0), side by side: arguments size, threads.
 void BM_AutoThreads(benchmark::State& st)
 {
     AutoEngine::SetThreads(static_cast<int>(st.range(1)));
@@ -264,6 +264,9 @@ void BM_AutoThreads(benchmark::State& st)
 BENCHMARK(BM_AutoThreads)
     ->Name("AutoEngineThreads")
     ->Args({4096, 1})
+    ->Args({4096, 2})
+    ->Args({4096, 4})
+    ->Args({4096, 8})
     ->Args({4096, 0})
     ->Args({8192, 1})
     ->Args({8192, 0})

@@ -68,19 +68,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.minCount = in.Flag() ? in.Range(-1, 3) : in.Range(-1, 5000);
     settings.fill = MakeColorRef(in.Byte(), in.Byte(), in.Byte());
     settings.cancelAtPump = in.Flag() ? in.Range(1, 40) : 0;
+    // Band by band on 2 to 5 threads (images of 32 rows or more), pumping only before the first
+    // region and at the end, so without a cancel; else the fill queue, pumping before every
+    // region as the literal code does.
+    const bool banded = in.Flag() && image.height >= 32;
+    if (banded)
+        settings.cancelAtPump = 0;
 
     fuzz::Surface fastShown(fast), literalShown(literal);
     Host fastHost = settings, literalHost = settings;
     AutoEngine engine;
-    engine.SetPumpInterval(std::chrono::steady_clock::duration::zero());
+    engine.SetPumpInterval(banded ? std::chrono::steady_clock::duration(std::chrono::hours(1))
+                                  : std::chrono::steady_clock::duration::zero());
+    AutoEngine::SetThreads(banded ? in.Range(2, 5) : 0);
     log.messages.clear();
     const AutoOutcome r = engine.Run(fast, fastHost, fastShown.view);
+    AutoEngine::SetThreads(0);
     const auto fastMessages = log.messages;
     log.messages.clear();
     const AutoOutcome l = ref::RecognizeAutomatic(literal, literalHost, literalShown.view);
     fuzz::Expect(r == l);
     fuzz::Expect(fastMessages == log.messages);
-    fuzz::Expect(fastHost.pumps == literalHost.pumps);
+    fuzz::Expect(banded || fastHost.pumps == literalHost.pumps);
     fuzz::ExpectSameResults(fast, literal);
     fuzz::Expect(fastShown.bits == literalShown.bits);
     // The engine's progress is the literal's plus steps between 40 and 80, never going back.

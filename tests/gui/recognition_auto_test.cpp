@@ -203,7 +203,7 @@ TEST_F(RecognitionAutoTest, ClickAfterARunDiscardsItAndTakesTheUnpaintedColour)
 }
 
 // Both modes never hold results together, so one label map serves the image: a recognition
-// takes over the other mode's map while that holds no results and only -1.
+// takes over the other mode's map while that holds no results.
 TEST_F(RecognitionAutoTest, TheModesShareOneLabelMap)
 {
     COstranaApp& app = App();
@@ -230,6 +230,29 @@ TEST_F(RecognitionAutoTest, TheModesShareOneLabelMap)
     ASSERT_EQ(app.m_manual.count, 1);
     EXPECT_EQ(app.m_manual.labelMap.get(), map);
     EXPECT_EQ(app.m_auto.labelMap, nullptr);
+
+    // A run that keeps nothing (every cell below the minimum) leaves its map with the pixels
+    // it turned away but no results; the next click takes that map over, unlabelled, as well.
+    SelectModeTab(1);
+    SetLimits(10000, 5000);
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 0);
+    EXPECT_EQ(app.m_auto.labelMap.get(), map);
+    EXPECT_FALSE(AllLabels(app.m_auto, -1));
+    SetLimits(10000, 1);
+    SelectModeTab(0);
+    SetStart(true);
+    Click({Cells()[3].cx, Cells()[3].cy});
+    ASSERT_EQ(app.m_manual.count, 1);
+    EXPECT_EQ(app.m_manual.pixelCount[0], CellPixels(Cells()[3]));
+    EXPECT_EQ(app.m_manual.labelMap.get(), map);
+    EXPECT_EQ(app.m_auto.labelMap, nullptr);
+    std::size_t labelled = 0;
+    for (std::size_t i = 0; i < app.PixelCount(); ++i) {
+        ASSERT_GE(map[i], -1) << i; // nothing the run turned away is left
+        labelled += map[i] == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(labelled, static_cast<std::size_t>(CellPixels(Cells()[3])));
 }
 
 TEST_F(RecognitionAutoTest, RejectedClickAfterARunStillDiscardsIt)

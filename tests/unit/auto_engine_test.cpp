@@ -511,3 +511,273 @@ TEST(AutoEngine, NestedRunIsRefused)
     EXPECT_FALSE(engine.IsRunning());
     EXPECT_GT(s.m_auto.count, 0);
 }
+
+namespace {
+
+// One state run band by band at `threads` threads, the other by the one fill queue (one
+// thread); both pump only before the first region and at the end (an interval of an hour).
+// Every result member, the painted image, the outcome and the messages are the same.
+void RunBandsAndQueue(Pair& p, Surface& bandsShown, Surface& queueShown, const TestHost& settings, int threads,
+                      MessageLog& log, bool& banded)
+{
+    TestHost bandsHost = settings;
+    TestHost queueHost = settings;
+    AutoEngine bands;
+    AutoEngine queue;
+    bands.SetPumpInterval(std::chrono::hours(1));
+    queue.SetPumpInterval(std::chrono::hours(1));
+    log.messages.clear();
+    AutoEngine::SetThreads(threads);
+    const AutoOutcome a = bands.Run(p.fast, bandsHost, bandsShown.view);
+    const auto bandsMessages = log.messages;
+    log.messages.clear();
+    AutoEngine::SetThreads(1);
+    const AutoOutcome b = queue.Run(p.literal, queueHost, queueShown.view);
+    AutoEngine::SetThreads(0);
+    banded = bands.LastRunBanded();
+    EXPECT_FALSE(queue.LastRunBanded());
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(bandsMessages, log.messages);
+    ExpectSameResults(p.fast, p.literal);
+    ExpectSameSurface(bandsShown, queueShown);
+    EXPECT_TRUE(std::is_sorted(bandsHost.progress.begin(), bandsHost.progress.end()));
+    EXPECT_EQ(bandsHost.progress.back(), 90);
+}
+
+} // namespace
+
+// Regions found band by band on several cores equal those of the one fill queue: the one-way
+// steps out of row 0 and column 0, units that meet across the bands' edges, the stop at 9999
+// regions, search areas, limits that turn regions away and grey sums that need the exact order.
+TEST(AutoEngine, BandsMatchTheFillQueue)
+{
+    Rgb exact{-1, 0, 0};
+    for (int c = 0; c < 256 * 256 * 256 && exact.r < 0; ++c)
+        if (AutoGrayWhole(c >> 16, (c >> 8) & 0xFF, c & 0xFF) == kGrayNeedsExact)
+            exact = {c >> 16, (c >> 8) & 0xFF, c & 0xFF};
+    ASSERT_GE(exact.r, 0);
+    const Rgb in{40, 80, 120};
+    const Rgb out{250, 250, 250};
+    const auto pick = [&](bool inside) { return inside ? in : out; };
+    struct Case {
+        const char* name;
+        int threads, width, height;
+        std::function<Rgb(int, int)> pixel;
+        int minCount = 1;
+        int maxCount = 10000;
+        std::vector<Point> area = {};
+        int expectedCount = -1; // -1: not checked
+    };
+    const Case cases[] = {
+        // Row 0 takes every stripe hanging from it; column 0 the rows it reaches, except the
+        // one whose own first pixel comes before column 0's piece reaches it.
+        {"comb from row 0", 3, 61, 90, [&](int x, int y) { return pick(y == 0 || x % 4 == 2); }, 1, 10000, {}, 1},
+        {"rows from column 0", 4, 50, 120,
+         [&](int x, int y) { return pick((x == 0 && y >= 10) || (y % 6 == 3 && x <= 40) || (x == 30 && y >= 8 && y <= 16)); }},
+        {"corner, row 0 and column 0 apart", 2, 40, 40,
+         [&](int x, int y) { return pick((x == 0 && y <= 5) || (y == 0 && x <= 5) || (x == 1 && y >= 3 && y <= 30)); }},
+        {"serpentine across every band", 7, 64, 240,
+         [&](int x, int y) { return pick(y % 4 != 0 || (y / 4 % 2 ? x == 0 || x == 1 : x >= 62)); }},
+        {"rings of units meeting below", 5, 90, 160,
+         [&](int x, int y) {
+             const int d = std::abs(x - 45) + std::abs(y - 80);
+             return pick(d % 10 < 3 || (x % 17 == 0 && y > 5));
+         }},
+        {"stop at 9999 regions", 4, 400, 400, [&](int x, int y) { return pick(y % 2 ? x % 16 >= 8 && x % 16 < 15 : x % 16 < 7); },
+         1, 10000, {}, 9999},
+        {"limits turn regions away", 3, 120, 100,
+         [&](int x, int y) { return pick((x / 6 + y / 5) % 3 == 0); }, 12, 40},
+        {"min above max", 3, 120, 100, [&](int x, int y) { return pick((x / 6 + y / 5) % 3 == 0); }, 50, 40, {}, 0},
+        {"search area", 6, 150, 130, [&](int x, int y) { return pick((x / 9 + y / 7) % 2 == 0 || y == 0); }, 1, 10000,
+         {{10, 10}, {140, 20}, {120, 120}, {15, 100}}},
+        {"exact grey sums", 3, 97, 150, [&](int x, int y) { return (x / 5 + y / 3) % 2 ? exact : (x + y) % 7 ? in : out; }},
+        // Stripes whose pixels needing the exact sum lie in later bands only.
+        {"exact grey sums below the first band", 3, 60, 150,
+         [&](int x, int y) { return x % 6 >= 3 ? out : y < 60 ? Rgb{exact.r, exact.g, std::min(255, exact.b + 1)} : exact; }},
+        {"one column", 2, 1, 80, [&](int, int y) { return pick(y % 5 != 2); }},
+        {"two columns", 3, 2, 100, [&](int x, int y) { return pick((x + y) % 7 != 0); }},
+        {"nothing in the window", 4, 60, 90, [&](int, int) { return out; }, 1, 10000, {}, 0},
+    };
+    MessageLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair p;
+        LoadImage(p.fast, c.width, c.height, c.pixel);
+        LoadImage(p.literal, c.width, c.height, c.pixel);
+        if (!c.area.empty()) {
+            CloseArea(p.fast, c.area);
+            CloseArea(p.literal, c.area);
+        }
+        p.fast.m_targetColor = p.literal.m_targetColor = {in.r, in.g, in.b};
+        TestHost settings;
+        settings.low = -2;
+        settings.high = 2;
+        if (std::string(c.name).rfind("exact grey sums", 0) == 0) {
+            p.fast.m_targetColor = p.literal.m_targetColor = {exact.r, exact.g, exact.b};
+            settings.low = -100;
+            settings.high = 100;
+        }
+        settings.minCount = c.minCount;
+        settings.maxCount = c.maxCount;
+        Surface bandsShown(p.fast), queueShown(p.literal);
+        bool banded = false;
+        RunBandsAndQueue(p, bandsShown, queueShown, settings, c.threads, log, banded);
+        EXPECT_TRUE(banded);
+        if (c.expectedCount >= 0) {
+            EXPECT_EQ(p.fast.m_auto.count, c.expectedCount);
+        }
+    }
+}
+
+// Random images, windows, limits and areas at 2 to 16 threads give the fill queue's results.
+TEST(AutoEngine, BandsMatchTheFillQueueOnRandomImages)
+{
+    std::mt19937 rng(41);
+    MessageLog log;
+    int bandedRuns = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        const int w = round % 10 == 0 ? 1 + static_cast<int>(rng() % 3) : 4 + static_cast<int>(rng() % 180);
+        const int h = 32 + static_cast<int>(rng() % 170);
+        RandomImage image(rng, w, h);
+        if (round % 6 == 5) { // speckle
+            image.palette = {{30, 60, 90}, {200, 180, 160}};
+            for (int& c : image.index)
+                c = rng() % 2;
+        }
+        Pair p;
+        LoadImage(p.fast, w, h, image);
+        LoadImage(p.literal, w, h, image);
+        if (rng() % 3 == 0) {
+            const auto points = RandomPoints(rng, w, h);
+            CloseArea(p.fast, points);
+            CloseArea(p.literal, points);
+        }
+        const Rgb target = image(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+        p.fast.m_targetColor = p.literal.m_targetColor = {target.r, target.g, target.b};
+        TestHost settings;
+        settings.low = -static_cast<int>(rng() % 60);
+        settings.high = static_cast<int>(rng() % 60);
+        settings.maxCount = rng() % 3 ? 10000 : RandomLimit(rng);
+        settings.minCount = rng() % 3 ? static_cast<int>(rng() % 4) - 1 : RandomLimit(rng);
+        settings.fill = MakeColorRef(rng() % 256, rng() % 256, rng() % 256);
+        Surface bandsShown(p.fast), queueShown(p.literal);
+        bool banded = false;
+        RunBandsAndQueue(p, bandsShown, queueShown, settings, 2 + static_cast<int>(rng() % 15), log, banded);
+        if (testing::Test::HasFatalFailure())
+            return;
+        bandedRuns += banded ? 1 : 0;
+    }
+    EXPECT_GT(bandedRuns, 100);
+}
+
+// On several cores a cancel at the first pump and a pumped command that replaces the image end
+// the run as the fill queue's would; memory running short at any allocation of the bands, and
+// an image of tiny pieces (a checkerboard), hand the run over to the fill queue.
+TEST(AutoEngine, BandsCancelAbandonAndHandOver)
+{
+    const auto cells = [](int x, int y) { return (x / 5 + y / 4) % 3 ? Rgb{9, 9, 9} : Rgb{99, 99, 99}; };
+    MessageLog log;
+    AutoEngine::SetThreads(4);
+    {
+        SCOPED_TRACE("cancel");
+        AnalysisState s;
+        LoadImage(s, 100, 80, cells);
+        s.m_targetColor = {99, 99, 99};
+        Surface shown(s);
+        const auto unpainted = shown.bits;
+        AutoEngine engine;
+        engine.SetPumpInterval(std::chrono::hours(1));
+        TestHost host;
+        host.low = host.high = 0;
+        host.minCount = 1;
+        host.cancelAtPump = 1;
+        EXPECT_EQ(engine.Run(s, host, shown.view), AutoOutcome::Cancelled);
+        EXPECT_EQ(s.m_auto.count, 0);
+        for (std::size_t i = 0; i < s.PixelCount(); ++i)
+            ASSERT_EQ(s.m_auto.labelMap[i], -1);
+        EXPECT_EQ(shown.bits, unpainted);
+    }
+    {
+        SCOPED_TRACE("abandon");
+        AnalysisState s;
+        LoadImage(s, 100, 80, cells);
+        s.m_targetColor = {99, 99, 99};
+        Surface shown(s);
+        AutoEngine engine;
+        engine.SetPumpInterval(std::chrono::hours(1));
+        TestHost host;
+        host.low = host.high = 0;
+        host.minCount = 1;
+        host.onPump = [&] { LoadImage(s, 7, 5, [](int, int) { return Rgb{99, 99, 99}; }); };
+        EXPECT_EQ(engine.Run(s, host, shown.view), AutoOutcome::Abandoned);
+        EXPECT_EQ(s.m_auto.count, 0);
+        for (std::size_t i = 0; i < s.PixelCount(); ++i)
+            ASSERT_EQ(s.m_auto.labelMap[i], -1);
+    }
+    AutoEngine::SetThreads(0);
+    {
+        SCOPED_TRACE("checkerboard");
+        Pair p;
+        const auto checker = [](int x, int y) { return (x + y) % 2 ? Rgb{9, 9, 9} : Rgb{99, 99, 99}; };
+        LoadImage(p.fast, 400, 200, checker);
+        LoadImage(p.literal, 400, 200, checker);
+        p.fast.m_targetColor = p.literal.m_targetColor = {99, 99, 99};
+        TestHost settings;
+        settings.low = settings.high = 0;
+        settings.minCount = 1;
+        Surface bandsShown(p.fast), queueShown(p.literal);
+        bool banded = true;
+        RunBandsAndQueue(p, bandsShown, queueShown, settings, 4, log, banded);
+        EXPECT_FALSE(banded);
+        EXPECT_EQ(p.fast.m_auto.count, 9999);
+    }
+    // Memory running short at any allocation of a run on several cores: the bands hand over
+    // to the fill queue, whose queue cannot be had then either, so the run ends with the
+    // memory message and an unlabelled map; short at the final pass's tallies, the final pass
+    // runs on one thread with the same results.
+    bool shortOfMemory = false;
+    bool finishedAlone = false;
+    for (long fail = 0; fail <= 12; ++fail) {
+        SCOPED_TRACE(fail);
+        Pair p;
+        LoadImage(p.fast, 100, 80, cells);
+        LoadImage(p.literal, 100, 80, cells);
+        p.fast.m_targetColor = p.literal.m_targetColor = {99, 99, 99};
+        TestHost settings;
+        settings.low = settings.high = 0;
+        settings.minCount = 1;
+        Surface bandsShown(p.fast), queueShown(p.literal);
+        const auto unpainted = bandsShown.bits;
+        TestHost bandsHost = settings;
+        AutoEngine bands;
+        bands.SetPumpInterval(std::chrono::hours(1));
+        AutoEngine::SetThreads(4);
+        log.messages.clear();
+        buffers::FailAllocationsAfter(fail);
+        const AutoOutcome outcome = bands.Run(p.fast, bandsHost, bandsShown.view);
+        buffers::FailAllocationsAfter(-1);
+        AutoEngine::SetThreads(1);
+        TestHost queueHost = settings;
+        AutoEngine queue;
+        EXPECT_EQ(queue.Run(p.literal, queueHost, queueShown.view), AutoOutcome::Completed);
+        AutoEngine::SetThreads(0);
+        if (outcome == AutoOutcome::NoMemory) {
+            shortOfMemory = true;
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0].first, res::kMsgMemoryAllocFailed);
+            EXPECT_EQ(p.fast.m_auto.count, 0);
+            for (std::size_t i = 0; i < p.fast.PixelCount(); ++i)
+                ASSERT_EQ(p.fast.m_auto.labelMap[i], -1);
+            EXPECT_EQ(bandsShown.bits, unpainted);
+        } else {
+            ASSERT_EQ(outcome, AutoOutcome::Completed);
+            finishedAlone = finishedAlone || bands.LastRunBanded();
+            EXPECT_TRUE(log.messages.empty());
+            ExpectSameResults(p.fast, p.literal);
+            ExpectSameSurface(bandsShown, queueShown);
+        }
+    }
+    EXPECT_TRUE(shortOfMemory);
+    EXPECT_TRUE(finishedAlone);
+}

@@ -1,18 +1,18 @@
 #include "core/recognition/auto_engine.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "core/state/buffers.h"
 #include "core/state/parallel.h"
 #include "core/state/message_reporter.h"
+#include "core/recognition/band_labels.h"
 #include "core/recognition/gray_sum.h"
 #include "core/recognition/primitives.h"
 #include "core/recognition/queue_codec.h"
@@ -76,6 +76,63 @@ Snapshot TakeSnapshot(const AnalysisState& s)
             s.m_width,     s.m_height,      s.m_imageLoaded};
 }
 
+// The pumps of a run: the progress as the rows advance (40 to 79), pending input, and whether
+// the run is to stop, with the outcome then in `stopped`.
+class RunPump {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    RunPump(AnalysisState& state, AutoRunHost& host, Clock::duration interval, int progress)
+        : m_state(state), m_host(host), m_interval(interval), m_progress(progress),
+          m_before(TakeSnapshot(state))
+    {
+        if (m_interval > Clock::duration::zero())
+            m_last = Clock::now();
+    }
+
+    // The interval has passed since the last pump; never when the run pumps before every region.
+    bool IntervalPassed() const
+    {
+        return m_interval > Clock::duration::zero() && Clock::now() - m_last >= m_interval;
+    }
+    // A pump is due before a region: always when the interval is zero.
+    bool Due() const { return m_interval <= Clock::duration::zero() || Clock::now() - m_last >= m_interval; }
+    int Progress() const { return m_progress; }
+
+    bool operator()(int row)
+    {
+        const int p = 40 + static_cast<int>(40LL * row / m_before.height);
+        if (p > m_progress) {
+            m_progress = p;
+            m_host.SetProgress(p);
+        }
+        const bool cancel = m_host.PumpMessages();
+        if (m_interval > Clock::duration::zero())
+            m_last = Clock::now();
+        if (!(TakeSnapshot(m_state) == m_before)) {
+            // Partial labels left in a map that is still the run's own are taken back.
+            if (m_state.m_auto.labelMap.get() == m_before.labels && m_state.m_width == m_before.width &&
+                m_state.m_height == m_before.height)
+                m_state.ResetResults();
+            stopped = AutoOutcome::Abandoned;
+        } else if (cancel) {
+            m_state.ResetResults();
+            stopped = AutoOutcome::Cancelled;
+        }
+        return stopped.has_value();
+    }
+
+    std::optional<AutoOutcome> stopped;
+
+private:
+    AnalysisState& m_state;
+    AutoRunHost& m_host;
+    Clock::duration m_interval;
+    int m_progress;
+    Snapshot m_before;
+    Clock::time_point m_last{};
+};
+
 AutoEngine::RowHook g_rowHook = nullptr;
 
 void RowReached(AutoEngine::Phase phase, int row)
@@ -95,24 +152,40 @@ AutoOutcome OutOfMemory()
 constexpr int kMaxBands = 16;
 static_assert(kMaxBands <= parallel::kMaxParts);
 constexpr int kRowsPerBand = 16; // fewer rows are not worth a thread
+constexpr int kChunksPerThread = 4; // so that a thread held back leaves its share to the others
 std::atomic<int> g_threads{0};   // 0: one per core
-std::atomic<int> g_finishing{0}; // final passes running now, in all engines
+std::atomic<int> g_runsNow{0};   // runs on the stack now, in all engines
 
 int ThreadCount()
 {
     const int n = g_threads.load(std::memory_order_relaxed);
-    if (n > 0)
-        return std::min(n, kMaxBands);
-    // The cores this process may run on (taskset), not all the machine's.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
-                          ? CPU_COUNT(&set)
-                          : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMaxBands);
+    return std::clamp(n > 0 ? n : parallel::Cores(), 1, kMaxBands);
 }
 
-using parallel::RunParts;
+// The threads of a run: one per core, or as set; runs side by side (a batch of images on
+// several threads) share the cores instead of each taking all of them.
+int RunThreads()
+{
+    if (g_threads.load(std::memory_order_relaxed) > 0)
+        return ThreadCount();
+    return std::max(1, ThreadCount() / std::max(1, g_runsNow.load(std::memory_order_relaxed)));
+}
+
+// A run of one value along a row, start .. end - 1, given its label by the row's table; false
+// when that is no label (turned away, or left when the run stopped early).
+bool TakeLabel(const int* table, int* row, std::size_t start, std::size_t end, int& value)
+{
+    const int label = table[value];
+    if (label != value)
+        std::fill(row + start, row + end, label);
+    value = label;
+    return label >= 0;
+}
+
+// Smaller images are labelled by the one fill queue unless the threads are set: starting the
+// threads costs more than it saves there.
+constexpr std::size_t kBandedMinPixels = std::size_t(1) << 18;
+
 
 } // namespace
 
@@ -181,7 +254,10 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
     if (m_running)
         return AutoOutcome::Abandoned;
     m_running = true;
+    m_lastBanded = false;
+    g_runsNow.fetch_add(1, std::memory_order_relaxed);
     const AutoOutcome outcome = RunOnce(state, host, surface);
+    g_runsNow.fetch_sub(1, std::memory_order_relaxed);
     m_running = false;
     return outcome;
 }
@@ -211,9 +287,12 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     // The mask is built in m_auto.labelMap itself, so that no second whole-image array is
     // needed; it holds the final labels when the search ends. Only the fill queue is
     // allocated, once for the run, and the inside of a search curve, once per curve; both
-    // before the map is touched.
-    auto queue = buffers::Allocate<std::uint32_t>(pixels);
-    if (!queue)
+    // before the map is touched. A run on several cores needs no queue unless it hands over.
+    const int threads = RunThreads();
+    const bool banded = threads > 1 && !g_rowHook && m_pumpInterval > std::chrono::steady_clock::duration::zero() &&
+                        (g_threads.load(std::memory_order_relaxed) > 0 || pixels >= kBandedMinPixels);
+    std::unique_ptr<std::uint32_t[]> queue;
+    if (!banded && !(queue = buffers::Allocate<std::uint32_t>(pixels)))
         return OutOfMemory();
     if (state.m_areaClosed) {
         const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
@@ -235,23 +314,66 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     host.GetMaskPixelLimits(maxCount, minCount);
     host.SetProgress(40);
 
+    // On several cores the regions are found band by band (BandLabels); a run that pumps
+    // before every region, a row hook, one thread, or an image of many tiny pieces take the
+    // one fill queue.
     int labelCount = 0;
-    const AutoOutcome searched =
-        PackedQueueCodec::Fits(state.m_width, state.m_height)
-            ? Search(state, host, rows, mask, queue.get(), maxCount, minCount,
-                     PackedQueueCodec{}, labelCount)
-            : Search(state, host, rows, mask, queue.get(), maxCount, minCount,
-                     IndexQueueCodec{state.m_width}, labelCount);
-    if (searched != AutoOutcome::Completed)
-        return searched;
+    int progress = 40;
+    BandLabels bands;
+    bool bandsFound = false;
+    if (banded) {
+        const BandLabels::Input input{state.m_red.get(), state.m_green.get(), state.m_blue.get(), mask,
+                                      state.m_width,     state.m_height,      window,
+                                      state.m_areaClosed ? &m_area : nullptr};
+        const std::optional<AutoOutcome> searched =
+            SearchBanded(state, host, bands, input, threads, maxCount, minCount, labelCount, progress);
+        if (searched && *searched != AutoOutcome::Completed)
+            return *searched;
+        bandsFound = searched.has_value();
+        m_lastBanded = bandsFound;
+        if (!bandsFound)
+            bands.Release();
+    }
+    if (!bandsFound) {
+        if (!queue && !(queue = buffers::Allocate<std::uint32_t>(pixels))) {
+            // The bands' partial work goes; nothing else was written.
+            parallel::Fill(mask, pixels, -1);
+            return OutOfMemory();
+        }
+        labelCount = 0;
+        const AutoOutcome searched =
+            PackedQueueCodec::Fits(state.m_width, state.m_height)
+                ? Search(state, host, rows, mask, queue.get(), maxCount, minCount, PackedQueueCodec{},
+                         labelCount, progress)
+                : Search(state, host, rows, mask, queue.get(), maxCount, minCount,
+                         IndexQueueCodec{state.m_width}, labelCount, progress);
+        if (searched != AutoOutcome::Completed)
+            return searched;
+        rows.BuildAll(); // the rows after an early stop
+    }
     queue.reset();
-    rows.BuildAll(); // the rows after an early stop
     set.count = labelCount;
     host.SetProgress(80);
 
     const COLORREF fill = host.GetFillColor();
     const Snapshot before = TakeSnapshot(state);
-    Finish(state, mask, surface, PixelSurface::FromColorRef(fill), labelCount);
+    const std::uint32_t fillPixel = PixelSurface::FromColorRef(fill);
+    if (bandsFound) {
+        // The map holds each pixel's piece; the final pass writes the labels.
+        Finish(state, mask, surface, fillPixel, labelCount, threads,
+               [&bands](int y, int*) { return bands.RowLabels(y); });
+    } else {
+        // Free pixels not reached (the search stopped early) go back to -1.
+        const bool stoppedEarly = m_stoppedEarly;
+        const int width = state.m_width;
+        Finish(state, mask, surface, fillPixel, labelCount, threads, [stoppedEarly, width](int, int* row) {
+            if (stoppedEarly)
+                for (int x = 0; x < width; ++x)
+                    if (IsFree(row[x]))
+                        row[x] = -1;
+            return static_cast<const int*>(nullptr);
+        });
+    }
     host.SetProgress(90);
     // A cancel pressed after the last region's pump, while the run painted and measured, still
     // wins: one closing pump ends every run that got this far.
@@ -268,33 +390,31 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     return AutoOutcome::Completed;
 }
 
-// Free pixels not reached (the search stopped early) go back to -1; labelled ones are painted
-// and counted, a run of one label along a row at a time; regions whose mean needs the exact
-// sum get it here, in row-major order. On several cores when the image has the rows for it
-// (FinishBanded), else in one row-major pass.
+// Each row is first prepared: prepare(y, row) makes it final, or gives the table that turns
+// its values into labels a run at a time (TakeLabel). Then its labelled pixels are painted and
+// counted, a run of one label along a row at a time; regions whose mean needs the exact sum get it here,
+// in row-major order. On several cores when the image has the rows for it (FinishBanded), else
+// in one row-major pass.
+template <class PrepareRow>
 void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
-                        std::uint32_t fillPixel, int labelCount)
+                        std::uint32_t fillPixel, int labelCount, int threads, const PrepareRow& prepare)
 {
-    // A row hook acts on the calling thread, row after row. Runs side by side (a batch of
-    // images on several threads) share the cores instead of each taking all of them.
-    const int running = g_finishing.fetch_add(1, std::memory_order_relaxed) + 1;
-    const int threads = g_threads.load(std::memory_order_relaxed) > 0 ? ThreadCount()
-                                                                      : std::max(1, ThreadCount() / running);
+    // A row hook acts on the calling thread, row after row.
     const int bands = g_rowHook ? 1 : std::min(threads, state.m_height / kRowsPerBand);
-    if (!(bands > 1 && labelCount > 0 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands)))
-        FinishSerial(state, labels, surface, fillPixel, labelCount);
-    g_finishing.fetch_sub(1, std::memory_order_relaxed);
+    if (!(bands > 1 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands, prepare)))
+        FinishSerial(state, labels, surface, fillPixel, labelCount, prepare);
 }
 
-// Bands of rows, each painting, counting and taking every label's extent on its own thread;
-// the counts are added up (integers, so in any order). The exact grey sums, whose truncated
+// Chunks of rows shared among the threads, each painting, counting and taking every label's
+// extent into its thread's band of tallies; the counts are added up (integers, so in any order). The exact grey sums, whose truncated
 // running total depends on the order, are then taken a region at a time over its extent in
 // row-major order, which visits its pixels in the order of the one pass; the regions are
 // shared among the threads. Should the extents together be much larger than the image (long
 // thin regions), one row-major pass takes the sums instead. False, with nothing written, when
 // the tallies cannot be allocated.
+template <class PrepareRow>
 bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurface& surface,
-                              std::uint32_t fillPixel, int labelCount, int bands)
+                              std::uint32_t fillPixel, int labelCount, int bands, const PrepareRow& prepare)
 {
     enum { kCount, kMinX, kMaxX, kMinY, kMaxY, kTallies };
     const std::size_t perBand = static_cast<std::size_t>(kTallies) * static_cast<std::size_t>(labelCount);
@@ -306,46 +426,56 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
     const std::uint8_t* red = state.m_red.get();
     const std::uint8_t* green = state.m_green.get();
     const std::uint8_t* blue = state.m_blue.get();
-    const bool stoppedEarly = m_stoppedEarly;
     auto tally = [&](int band, int kind) {
         return tallies.get() + static_cast<std::size_t>(band) * perBand +
                static_cast<std::size_t>(kind) * static_cast<std::size_t>(labelCount);
     };
 
-    RunParts(state.m_height, bands, [&](int band, int firstRow, int endRow) {
+    // A few chunks of rows for each thread, taken as the threads come free; each thread
+    // tallies into its own band of tallies, made ready when it takes its first chunk.
+    const int chunks = std::max(bands, std::min(state.m_height / kRowsPerBand, bands * kChunksPerThread));
+    bool ready[parallel::kMaxParts] = {};
+    auto makeReady = [&](int band) {
+        ready[band] = true;
+        std::fill_n(tally(band, kCount), labelCount, 0);
+        std::fill_n(tally(band, kMinX), labelCount, INT_MAX);
+        std::fill_n(tally(band, kMaxX), labelCount, -1);
+        std::fill_n(tally(band, kMinY), labelCount, INT_MAX);
+        std::fill_n(tally(band, kMaxY), labelCount, -1);
+    };
+    makeReady(0); // the sums end up there
+    parallel::RunShared(chunks, bands, [&](int band, int chunk) {
+        const int firstRow = static_cast<int>(static_cast<std::int64_t>(state.m_height) * chunk / chunks);
+        const int endRow = static_cast<int>(static_cast<std::int64_t>(state.m_height) * (chunk + 1) / chunks);
+        if (!ready[band])
+            makeReady(band);
         int* count = tally(band, kCount);
         int* minX = tally(band, kMinX);
         int* maxX = tally(band, kMaxX);
         int* minY = tally(band, kMinY);
         int* maxY = tally(band, kMaxY);
-        std::fill_n(count, labelCount, 0);
-        std::fill_n(minX, labelCount, INT_MAX);
-        std::fill_n(maxX, labelCount, -1);
-        std::fill_n(minY, labelCount, INT_MAX);
-        std::fill_n(maxY, labelCount, -1);
         for (int y = firstRow; y < endRow; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
             std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
             const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
             int* rowLabels = labels + row;
-            if (stoppedEarly)
-                for (int x = 0; x < width; ++x)
-                    if (IsFree(rowLabels[x]))
-                        rowLabels[x] = -1;
+            const int* table = prepare(y, rowLabels);
             std::size_t x = 0;
             for (;;) {
                 x = FindFrom(rowLabels, x, static_cast<std::size_t>(width), [](int v) { return v >= 0; });
                 if (x == static_cast<std::size_t>(width))
                     break;
-                const int v = rowLabels[x];
+                int v = rowLabels[x];
                 const std::size_t start = x;
                 while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
                     ++x;
+                if (table && !TakeLabel(table, rowLabels, start, x, v))
+                    continue;
                 count[v] += static_cast<int>(x - start);
                 minX[v] = std::min(minX[v], static_cast<int>(start));
                 maxX[v] = std::max(maxX[v], static_cast<int>(x) - 1);
                 minY[v] = std::min(minY[v], y);
-                maxY[v] = y;
+                maxY[v] = std::max(maxY[v], y);
                 const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
                 for (std::size_t px = start; px < paintEnd; ++px)
                     paintRow[px] = fillPixel;
@@ -353,13 +483,15 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
         }
     });
 
-    // The bands' tallies into band 0's, in band order.
+    // The bands' tallies into band 0's.
     int* count = tally(0, kCount);
     int* minX = tally(0, kMinX);
     int* maxX = tally(0, kMaxX);
     int* minY = tally(0, kMinY);
     int* maxY = tally(0, kMaxY);
     for (int band = 1; band < bands; ++band) {
+        if (!ready[band])
+            continue;
         const int* c = tally(band, kCount);
         const int* x0 = tally(band, kMinX);
         const int* x1 = tally(band, kMaxX);
@@ -393,7 +525,10 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
     std::int64_t* total = m_regionTotal.data();
     const long long pixels = static_cast<long long>(state.PixelCount());
     if (extentPixels <= 2 * pixels) {
-        RunParts(exactCount, std::min(bands, exactCount), [&](int, int first, int end) {
+        const int parts = std::min(exactCount, bands * kChunksPerThread);
+        parallel::RunShared(parts, bands, [&](int, int part) {
+            const int first = static_cast<int>(static_cast<std::int64_t>(exactCount) * part / parts);
+            const int end = static_cast<int>(static_cast<std::int64_t>(exactCount) * (part + 1) / parts);
             for (int k = first; k < end; ++k) {
                 const int l = exactLabels[static_cast<std::size_t>(k)];
                 std::int64_t sum = 0;
@@ -429,8 +564,9 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
 }
 
 // The same in one row-major pass on the calling thread.
+template <class PrepareRow>
 void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurface& surface,
-                              std::uint32_t fillPixel, int labelCount)
+                              std::uint32_t fillPixel, int labelCount, const PrepareRow& prepare)
 {
     RegionSet& set = state.m_auto;
     int* pixelCount = set.pixelCount.data();
@@ -447,20 +583,19 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
         std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
         const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
         int* rowLabels = labels + row;
-        if (m_stoppedEarly)
-            for (int x = 0; x < width; ++x)
-                if (IsFree(rowLabels[x]))
-                    rowLabels[x] = -1;
+        const int* table = prepare(y, rowLabels);
         std::size_t x = 0;
         for (;;) {
             x = FindFrom(rowLabels, x, static_cast<std::size_t>(width),
                          [](int v) { return v >= 0; });
             if (x == static_cast<std::size_t>(width))
                 break;
-            const int v = rowLabels[x];
+            int v = rowLabels[x];
             const std::size_t start = x;
             while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
                 ++x;
+            if (table && !TakeLabel(table, rowLabels, start, x, v))
+                continue;
             pixelCount[v] += static_cast<int>(x - start);
             const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
             for (std::size_t px = start; px < paintEnd; ++px)
@@ -485,56 +620,23 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
 template <class Codec>
 AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMaskRows& rows,
                                int* mask, std::uint32_t* queue, int maxCount, int minCount,
-                               Codec codec, int& labelCount)
+                               Codec codec, int& labelCount, int progressFloor)
 {
-    using Clock = std::chrono::steady_clock;
     const int width = state.m_width;
     const int height = state.m_height;
     const std::size_t pixels = state.PixelCount();
     const std::ptrdiff_t stride = width;
-    const Snapshot before = TakeSnapshot(state);
     RegionSet& set = state.m_auto;
     const std::uint8_t* red = state.m_red.get();
     const std::uint8_t* green = state.m_green.get();
     const std::uint8_t* blue = state.m_blue.get();
 
-    Clock::time_point lastPump{};
-    int progress = 40;
+    RunPump pump(state, host, m_pumpInterval, progressFloor);
     int label = 0;
     long long attempts = 0;
     const long long attemptLimit = static_cast<long long>(pixels);
-
-    // One pump: the progress, pending input, then whether the run is to stop (the outcome is
-    // then in `stopped`).
-    std::optional<AutoOutcome> stopped;
-    auto pump = [&](int row) {
-        const int p = 40 + static_cast<int>(40LL * row / height);
-        if (p > progress) {
-            progress = p;
-            host.SetProgress(p);
-        }
-        const bool cancel = host.PumpMessages();
-        if (m_pumpInterval > Clock::duration::zero())
-            lastPump = Clock::now();
-        if (!(TakeSnapshot(state) == before)) {
-            // Partial labels left in a map that is still the run's own are taken back.
-            if (state.m_auto.labelMap.get() == before.labels && state.m_width == width &&
-                state.m_height == height)
-                state.ResetResults();
-            stopped = AutoOutcome::Abandoned;
-        } else if (cancel) {
-            state.ResetResults();
-            stopped = AutoOutcome::Cancelled;
-        }
-        return stopped.has_value();
-    };
     // Always before the first region's fill; then once the interval has passed.
     bool firstFill = true;
-    auto pumpDue = [&] {
-        return firstFill || m_pumpInterval <= Clock::duration::zero() || Clock::now() - lastPump >= m_pumpInterval;
-    };
-    if (m_pumpInterval > Clock::duration::zero())
-        lastPump = Clock::now();
 
     // Every pixel before the last seed has left the free state for good, so the scan resumes
     // there, building the rows as it reaches them. Long stretches without a seed pump too, once
@@ -548,7 +650,7 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
             if (found < rowEnd)
                 return found;
             from = rowEnd;
-            if (m_pumpInterval > Clock::duration::zero() && Clock::now() - lastPump >= m_pumpInterval && pump(row))
+            if (pump.IntervalPassed() && pump(row))
                 return pixels;
         }
         return pixels;
@@ -560,8 +662,8 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
         const int seedY = static_cast<int>(seed / static_cast<std::size_t>(width));
         const int seedX = static_cast<int>(seed - static_cast<std::size_t>(seedY) * width);
 
-        if (pumpDue() && pump(seedY))
-            return *stopped;
+        if ((firstFill || pump.Due()) && pump(seedY))
+            return *pump.stopped;
         firstFill = false;
 
         // The fill with the bounds 0, 0, width, height: row 0 is entered only by steps right,
@@ -619,12 +721,54 @@ AutoOutcome AutoEngine::Search(AnalysisState& state, AutoRunHost& host, AutoMask
         if (label == kAutoCapacity - 1)
             break;
         seed = nextSeed(seed + 1);
-        if (stopped)
-            return *stopped;
+        if (pump.stopped)
+            return *pump.stopped;
     }
-    if (stopped)
-        return *stopped;
+    if (pump.stopped)
+        return *pump.stopped;
     labelCount = label;
     m_stoppedEarly = seed < pixels;
+    return AutoOutcome::Completed;
+}
+
+// The regions band by band on `threads` threads (BandLabels), pumping before the first and
+// then between slabs of rows once the interval has passed. No value: the bands could not be
+// made (memory, or an image of many tiny pieces); the map then holds partial work, which the
+// fill queue, building its mask row by row, replaces.
+std::optional<AutoOutcome> AutoEngine::SearchBanded(AnalysisState& state, AutoRunHost& host, BandLabels& bands,
+                                                    const BandLabels::Input& input, int threads, int maxCount,
+                                                    int minCount, int& labelCount, int& progress)
+{
+    if (!bands.Plan(input, threads))
+        return std::nullopt;
+    auto regions = buffers::Allocate<BandLabels::Region>(kAutoCapacity);
+    if (!regions)
+        return std::nullopt;
+    RunPump pump(state, host, m_pumpInterval, progress);
+    if (pump(0))
+        return pump.stopped;
+    for (int slab = 0; slab < bands.SlabCount(); ++slab) {
+        if (!bands.LabelSlab(slab)) {
+            progress = pump.Progress();
+            return std::nullopt;
+        }
+        if (pump.Due() && pump(bands.SlabEnd(slab) - 1))
+            return pump.stopped;
+    }
+    int kept = 0;
+    bool stoppedEarly = false;
+    progress = pump.Progress();
+    if (!bands.FormRegions(minCount, maxCount, kAutoCapacity, regions.get(), kept, stoppedEarly))
+        return std::nullopt;
+    RegionSet& set = state.m_auto;
+    for (int l = 0; l < kept; ++l) {
+        const BandLabels::Region& r = regions[static_cast<std::size_t>(l)];
+        set.position[static_cast<std::size_t>(l)] = {r.seedX, r.seedY};
+        m_regionSize[static_cast<std::size_t>(l)] = r.size;
+        m_regionMean[static_cast<std::size_t>(l)] =
+            ((r.exact & kGrayNeedsExact) || r.graySum > kQuickGrayTotalLimit) ? -1 : static_cast<int>(r.graySum / r.size);
+    }
+    labelCount = kept;
+    m_stoppedEarly = stoppedEarly;
     return AutoOutcome::Completed;
 }

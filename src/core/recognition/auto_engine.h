@@ -2,10 +2,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "core/state/analysis_state.h"
 #include "core/state/colorref.h"
 #include "core/state/pixel_surface.h"
+#include "core/recognition/band_labels.h"
 #include "core/recognition/search_area.h"
 
 // How an automatic run ended.
@@ -59,19 +61,25 @@ class AutoMaskRows;
 // state while a run pumps; should the image or its buffers be replaced anyway, the run stops
 // (Abandoned) without touching them.
 //
-// The cost is linear in the image size. The mask is built in m_auto.labelMap itself (which the
-// view has just reset), a row at a time just ahead of the search, so that the rows a fill
-// enters are still in the cache; during the run that map holds partial labels, which nothing
-// reads then (the list is empty and no region is selected). The seed scan resumes at the last
-// seed; each region is counted and its grey total taken while it is filled (gray_sum.h says
-// when that equals the row-major sum; other regions get the exact sum in the final pass), and
-// a rejected one is turned to -2 through its own pixels; one fill queue serves the run; a
-// final pass paints and counts, in bands of rows on several cores (SetThreads), the exact sums
-// then taken a region at a time in row-major order over its extent. Working memory: the queue, 4 bytes per pixel
-// (touched only as far as the largest region), and the inside of the search curve, 1 bit per
-// pixel, kept while the curve and the image size stay the same. Results equal the plain
-// algorithm bit for bit. A queue or curve inside that cannot be allocated ends the run at once
-// with the memory message, before the map is touched.
+// The cost is linear in the image size. On several cores (the threads of SetThreads, a pump
+// interval above zero, no row hook, an image of 2^18 pixels or more unless the threads are set)
+// the regions are found band by band (BandLabels, band_labels.h): the mask and the pieces of
+// every band at once, pumping between slabs of rows once the interval has passed, then the
+// regions formed in seed order; an image of many tiny pieces, or tables that cannot be had,
+// hand over to the one fill queue. Otherwise, and then, the mask is built in m_auto.labelMap
+// itself a row at a time just ahead of the search, so that the rows a fill enters are still in
+// the cache; during the run that map holds partial labels, which nothing reads then (the list
+// is empty and no region is selected). The seed scan resumes at the last seed; each region is
+// counted and its grey total taken while it is filled (gray_sum.h says when that equals the
+// row-major sum; other regions get the exact sum in the final pass), and a rejected one is
+// turned to -2 through its own pixels; one fill queue serves the run. A final pass paints and
+// counts in chunks of rows on several cores, the exact sums then taken a region at a time in
+// row-major order over its extent. Working memory: the queue, 4 bytes per pixel (touched only
+// as far as the largest region; not made on several cores), or the bands' tables (a few bytes
+// for each piece), and the inside of the search curve, 1 bit per pixel, kept while the curve
+// and the image size stay the same. Results equal the plain algorithm bit for bit. A queue or
+// curve inside that cannot be allocated ends the run at once with the memory message, leaving
+// the map unlabelled.
 class AutoEngine {
 public:
     AutoEngine();
@@ -87,6 +95,10 @@ public:
     // Zero pumps before every region.
     void SetPumpInterval(std::chrono::steady_clock::duration interval) { m_pumpInterval = interval; }
 
+    // Whether the last run found its regions band by band on several cores (BandLabels); for
+    // tests and benchmarks.
+    bool LastRunBanded() const { return m_lastBanded; }
+
     // Frees what is kept between runs (the inside of the last search curve).
     void ReleaseBuffers();
 
@@ -95,22 +107,28 @@ public:
     enum class Phase { Mask, Finish };
     using RowHook = void (*)(Phase phase, int row);
     static void SetRowHook(RowHook hook);
-    // The threads of the final pass: 0 (the default) one per core, at most 16, shared among the
-    // runs that finish at the same time; 1 none beside the caller. For tests and benchmarks.
+    // The threads of a run: 0 (the default) one per core, at most 16, shared among the runs at
+    // the same time; 1 none beside the caller (the one fill queue). For tests and benchmarks.
     static void SetThreads(int threads);
 
 private:
     template <class Codec>
     AutoOutcome Search(AnalysisState& state, AutoRunHost& host, AutoMaskRows& rows, int* mask,
                        std::uint32_t* queue, int maxCount, int minCount, Codec codec,
-                       int& labelCount);
+                       int& labelCount, int progressFloor);
+    std::optional<AutoOutcome> SearchBanded(AnalysisState& state, AutoRunHost& host, BandLabels& bands,
+                                            const BandLabels::Input& input, int threads, int maxCount,
+                                            int minCount, int& labelCount, int& progress);
 
+    template <class PrepareRow>
     void Finish(AnalysisState& state, int* labels, const PixelSurface& surface,
-                std::uint32_t fillPixel, int labelCount);
+                std::uint32_t fillPixel, int labelCount, int threads, const PrepareRow& prepare);
+    template <class PrepareRow>
     bool FinishBanded(AnalysisState& state, int* labels, const PixelSurface& surface,
-                      std::uint32_t fillPixel, int labelCount, int bands);
+                      std::uint32_t fillPixel, int labelCount, int bands, const PrepareRow& prepare);
+    template <class PrepareRow>
     void FinishSerial(AnalysisState& state, int* labels, const PixelSurface& surface,
-                      std::uint32_t fillPixel, int labelCount);
+                      std::uint32_t fillPixel, int labelCount, const PrepareRow& prepare);
 
     AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
 
@@ -121,4 +139,5 @@ private:
     std::array<int, kAutoCapacity> m_regionMean{}; // -1: take the exact sum in the final pass
     std::array<std::int64_t, kAutoCapacity> m_regionTotal{}; // the exact sums
     bool m_stoppedEarly = false; // free pixels are left in the mask
+    bool m_lastBanded = false;
 };

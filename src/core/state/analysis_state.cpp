@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/state/parallel.h"
+
 RegionSet::RegionSet(int capacity)
     : pixelCount(static_cast<std::size_t>(capacity), 0),
       position(static_cast<std::size_t>(capacity)),
@@ -28,7 +30,7 @@ void AnalysisState::ResetResults()
     const std::size_t n = PixelCount();
     for (RegionSet* set : {&m_manual, &m_auto}) {
         if (n > 0 && set->labelMap)
-            std::fill_n(set->labelMap.get(), n, -1);
+            parallel::Fill(set->labelMap.get(), n, -1);
         EmptySet(*set);
     }
 }

@@ -1,4 +1,9 @@
 #pragma once
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 
@@ -35,6 +40,62 @@ template <class Part> void RunParts(int count, int parts, const Part& part)
         else
             run(i);
     }
+}
+
+// Runs item(worker, index) for every index in [0, count) on `workers` (1 .. kMaxParts)
+// threads of their own for one call, each taking the next index not yet taken, so that a
+// thread the system holds back leaves its share to the others. Items on one worker run in
+// increasing order; a worker whose thread cannot be started is left out.
+template <class Item> void RunShared(int count, int workers, const Item& item)
+{
+    std::atomic<int> next{0};
+    auto work = [&](int worker) {
+        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            item(worker, i);
+    };
+    std::thread threads[kMaxParts];
+    bool started[kMaxParts] = {};
+    for (int w = 1; w < workers && w < count; ++w) {
+        try {
+            threads[w] = std::thread(work, w);
+            started[w] = true;
+        } catch (...) {
+            started[w] = false;
+        }
+    }
+    work(0);
+    for (int w = 1; w < workers && w < count; ++w)
+        if (started[w])
+            threads[w].join();
+}
+
+// The cores this process may run on (taskset), not all the machine's; at least 1.
+inline int Cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                  : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, cores);
+}
+
+// data[0 .. n) = value, on the cores for a buffer of many megabytes (the pages of a fresh one
+// are then faulted in by all of them).
+inline void Fill(int* data, std::size_t n, int value)
+{
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    const std::size_t chunks = n / kChunk;
+    if (chunks < 2) {
+        std::fill_n(data, n, value);
+        return;
+    }
+    const int parts = static_cast<int>(std::min<std::size_t>(chunks, 1u << 16));
+    RunShared(parts, std::min(Cores(), kMaxParts), [&](int, int part) {
+        const std::size_t first = n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+        const std::size_t end = n * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts);
+        std::fill(data + first, data + end, value);
+    });
 }
 
 } // namespace parallel

@@ -6,6 +6,7 @@
 #include "core/recognition/search_area.h"
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
+#include "core/state/parallel.h"
 #include "core/state/text_lookup.h"
 #include "res/defaults.h"
 #include "res/strings.h"
@@ -95,20 +96,22 @@ bool Workflow::EnsureLabelMap(RegionSet& set)
         return false;
     }
     buffers::AdviseHugePages(set.labelMap.get(), n * sizeof(int));
-    std::fill_n(set.labelMap.get(), n, -1);
+    parallel::Fill(set.labelMap.get(), n, -1);
     return true;
 }
 
 bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other)
 {
+    // The other mode's map holds no results (none found, or all discarded): this mode takes it
+    // over, unlabelled, instead of making a second one.
     const std::size_t n = m_state.PixelCount();
-    const bool otherIdle = other.labelMap && other.count == 0 && n > 0 &&
-                           std::all_of(other.labelMap.get(), other.labelMap.get() + n, [](int v) { return v == -1; });
-    if (otherIdle) {
-        if (set.labelMap)
+    if (other.labelMap && other.count == 0 && n > 0) {
+        if (set.labelMap) {
             other.labelMap.reset();
-        else
+        } else {
             set.labelMap = std::move(other.labelMap);
+            parallel::Fill(set.labelMap.get(), n, -1);
+        }
     }
     return EnsureLabelMap(set);
 }

@@ -110,7 +110,7 @@ private:
     void Invalidate();
     PixelSurface Surface();
     // The map a recognition of `set` labels into. Both modes never hold results together, so
-    // the other mode's map, while it holds no results and only -1, becomes this one's (or goes,
+    // the other mode's map, while it holds no results, becomes this one's, unlabelled (or goes,
     // when this one has its own): one map serves the image instead of two.
     bool PrepareLabelMap(RegionSet& set, RegionSet& other);
 

@@ -1,0 +1,359 @@
+#include "core/recognition/band_labels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include "core/state/buffers.h"
+#include "core/state/parallel.h"
+#include "core/recognition/gray_sum.h"
+
+namespace {
+
+constexpr int kMinBandRows = 16;             // fewer rows are not worth a thread
+constexpr int kBandsPerThread = 4;           // so that a thread held back leaves its bands to the others
+constexpr std::size_t kSlabBandPixels = 2u << 20; // a band's pixels in a slab, a few milliseconds' work
+constexpr int kOutside = -2;
+constexpr int kUntaken = -1;
+constexpr int kPending = -5;
+
+// Index of the first value >= 0 from `i` on (up to `end`); blocks of 16 without an early exit,
+// which the compiler turns into vector code.
+std::size_t FindIn(const int* values, std::size_t i, std::size_t end)
+{
+    constexpr std::size_t kBlock = 16;
+    while (i + kBlock <= end) {
+        bool any = false;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            any |= values[i + k] >= 0;
+        if (any)
+            break;
+        i += kBlock;
+    }
+    while (i < end && values[i] < 0)
+        ++i;
+    return i;
+}
+
+struct Edge {
+    std::uint32_t from;
+    std::uint32_t to;
+};
+
+} // namespace
+
+bool BandLabels::Plan(const Input& input, int threads)
+{
+    Release();
+    m_in = input;
+    const int width = input.width;
+    const int height = input.height;
+    if (width <= 0 || height <= 0 || threads < 2)
+        return false;
+    m_threads = std::min(threads, parallel::kMaxParts);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t perSlab = static_cast<std::size_t>(m_threads) * kSlabBandPixels;
+    const std::size_t slabs = std::max<std::size_t>(1, (pixels + perSlab - 1) / perSlab);
+    m_bandsPerSlab = m_threads * kBandsPerThread;
+    const int bandCount = static_cast<int>(std::min<std::size_t>(slabs * static_cast<std::size_t>(m_bandsPerSlab),
+                                                                 static_cast<std::size_t>(height / kMinBandRows)));
+    if (bandCount < 2)
+        return false;
+    m_slabCount = (bandCount + m_bandsPerSlab - 1) / m_bandsPerSlab;
+
+    auto bandOfRow = buffers::Allocate<int>(static_cast<std::size_t>(height));
+    if (!bandOfRow)
+        return false;
+    m_bands.clear();
+    m_bands.reserve(static_cast<std::size_t>(bandCount));
+    std::size_t offset = 0;
+    for (int b = 0; b < bandCount; ++b) {
+        Band band;
+        band.firstRow = static_cast<int>(static_cast<std::int64_t>(height) * b / bandCount);
+        band.endRow = static_cast<int>(static_cast<std::int64_t>(height) * (b + 1) / bandCount);
+        // Pieces beyond one in sixteen pixels: the image is noise, for which the fill queue is
+        // quicker and needs less memory.
+        const std::size_t bandPixels = static_cast<std::size_t>(band.endRow - band.firstRow) * static_cast<std::size_t>(width);
+        band.offset = offset;
+        band.bound = bandPixels / 16 + 64;
+        offset += band.bound;
+        for (int y = band.firstRow; y < band.endRow; ++y)
+            bandOfRow[static_cast<std::size_t>(y)] = b;
+        m_bands.push_back(band);
+    }
+    m_bandOfRow = std::move(bandOfRow);
+    m_parent = buffers::Allocate<std::uint32_t>(offset);
+    m_pieces = buffers::Allocate<Piece>(offset);
+    m_label = buffers::Allocate<int>(offset);
+    m_scratch = buffers::Allocate<int>(static_cast<std::size_t>(m_threads) * static_cast<std::size_t>(width));
+    if (!m_parent || !m_pieces || !m_label || !m_scratch) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+int BandLabels::SlabEnd(int slab) const
+{
+    const std::size_t last = std::min(m_bands.size(), static_cast<std::size_t>(slab + 1) * static_cast<std::size_t>(m_bandsPerSlab));
+    return m_bands[last - 1].endRow;
+}
+
+void BandLabels::Release()
+{
+    m_slabCount = 0;
+    m_bands.clear();
+    m_bandOfRow.reset();
+    m_scratch.reset();
+    m_parent.reset();
+    m_pieces.reset();
+    m_label.reset();
+}
+
+std::size_t BandLabels::Find(std::size_t a)
+{
+    std::uint32_t* parent = m_parent.get();
+    while (parent[a] != a) {
+        parent[a] = parent[parent[a]];
+        a = parent[a];
+    }
+    return a;
+}
+
+// The smaller number becomes the root, so a unit's root is its first piece.
+void BandLabels::Join(std::size_t a, std::size_t b)
+{
+    a = Find(a);
+    b = Find(b);
+    if (a < b)
+        m_parent[b] = static_cast<std::uint32_t>(a);
+    else if (b < a)
+        m_parent[a] = static_cast<std::uint32_t>(b);
+}
+
+bool BandLabels::LabelSlab(int slab)
+{
+    const std::size_t first = static_cast<std::size_t>(slab) * static_cast<std::size_t>(m_bandsPerSlab);
+    const int count = static_cast<int>(std::min(m_bands.size() - first, static_cast<std::size_t>(m_bandsPerSlab)));
+    std::atomic<bool> fits{true};
+    parallel::RunShared(count, m_threads, [&](int worker, int index) {
+        int* scratch = m_scratch.get() + static_cast<std::size_t>(worker) * static_cast<std::size_t>(m_in.width);
+        if (fits.load(std::memory_order_relaxed) && !LabelBand(m_bands[first + static_cast<std::size_t>(index)], scratch))
+            fits.store(false, std::memory_order_relaxed);
+    });
+    return fits.load();
+}
+
+// Row by row: the grey whole part of each pixel in the window (-1 outside), then its runs,
+// column 0 apart from the rest of the row (no step leads from column 1 into it). A run joins
+// the pieces above it (not across the step into row 0) or starts a piece of its own.
+bool BandLabels::LabelBand(Band& band, int* scratch)
+{
+    const int width = m_in.width;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const ColorWindow window = m_in.window;
+    std::uint32_t* parent = m_parent.get();
+    Piece* pieces = m_pieces.get();
+    const std::size_t offset = band.offset;
+    for (int y = band.firstRow; y < band.endRow; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * w;
+        const std::uint8_t* r = m_in.red + row;
+        const std::uint8_t* g = m_in.green + row;
+        const std::uint8_t* b = m_in.blue + row;
+        for (int x = 0; x < width; ++x) {
+            const bool in = (window.loR <= r[x]) & (r[x] <= window.hiR) & (window.loG <= g[x]) &
+                            (g[x] <= window.hiG) & (window.loB <= b[x]) & (b[x] <= window.hiB);
+            const int whole = AutoGrayWholeQuick(r[x], g[x], b[x]);
+            scratch[x] = in ? whole : -1;
+        }
+        if (m_in.inside)
+            for (int x = 0; x < width; ++x)
+                if (!m_in.inside->Contains(x, y))
+                    scratch[x] = -1;
+
+        int* out = m_in.map + row;
+        const int* up = (y >= 2 && y - 1 >= band.firstRow) ? out - width : nullptr;
+        std::size_t x = 0;
+        while (x < w) {
+            const std::size_t start = FindIn(scratch, x, w);
+            std::fill(out + x, out + start, kOutside);
+            if (start == w)
+                break;
+            std::size_t end = start + 1;
+            if (start > 0)
+                while (end < w && scratch[end] >= 0)
+                    ++end;
+            std::size_t id = SIZE_MAX;
+            if (up) {
+                int last = -1;
+                for (std::size_t k = start; k < end; ++k) {
+                    const int a = up[k];
+                    if (a >= 0 && a != last) {
+                        last = a;
+                        if (id == SIZE_MAX)
+                            id = offset + static_cast<std::size_t>(a);
+                        else
+                            Join(id, offset + static_cast<std::size_t>(a));
+                    }
+                }
+            }
+            if (id == SIZE_MAX) {
+                if (band.count == band.bound) {
+                    band.overflow = true;
+                    return false;
+                }
+                id = offset + band.count++;
+                parent[id] = static_cast<std::uint32_t>(id);
+                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y};
+            }
+            std::int64_t gray = 0;
+            int exact = 0;
+            for (std::size_t k = start; k < end; ++k) {
+                int whole = scratch[k];
+                if (whole == kGrayNeedsExact) // undecided in integers
+                    whole = AutoGrayWhole(r[k], g[k], b[k]);
+                gray += whole & 0xFF;
+                exact |= whole;
+            }
+            Piece& piece = pieces[id];
+            piece.count += static_cast<int>(end - start);
+            piece.graySum += gray;
+            piece.exact |= exact;
+            std::fill(out + start, out + end, static_cast<int>(id - offset));
+            x = end;
+        }
+    }
+    return true;
+}
+
+bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* kept, int& keptCount,
+                             bool& stoppedEarly)
+{
+    const std::size_t w = static_cast<std::size_t>(m_in.width);
+    const int* map = m_in.map;
+    keptCount = 0;
+    stoppedEarly = false;
+
+    // The bands joined where a band's first row meets the one before (not across the step
+    // into row 0).
+    for (std::size_t b = 1; b < m_bands.size(); ++b) {
+        const int y = m_bands[b].firstRow;
+        if (y < 2)
+            continue;
+        const int* above = map + static_cast<std::size_t>(y - 1) * w;
+        const int* here = map + static_cast<std::size_t>(y) * w;
+        int lastAbove = -1;
+        int lastHere = -1;
+        for (std::size_t x = 0; x < w; ++x) {
+            const int a = above[x];
+            const int c = here[x];
+            if (a >= 0 && c >= 0 && (a != lastAbove || c != lastHere)) {
+                Join(m_bands[b - 1].offset + static_cast<std::size_t>(a), m_bands[b].offset + static_cast<std::size_t>(c));
+                lastAbove = a;
+                lastHere = c;
+            }
+        }
+    }
+
+    // Every piece straight to its root (roots come first), the sums into the roots.
+    std::uint32_t* parent = m_parent.get();
+    Piece* pieces = m_pieces.get();
+    int* label = m_label.get();
+    for (const Band& band : m_bands) {
+        for (std::size_t id = band.offset; id < band.offset + band.count; ++id) {
+            const std::uint32_t root = parent[parent[id]];
+            parent[id] = root;
+            label[id] = kUntaken;
+            if (root != id) {
+                Piece& to = pieces[root];
+                to.count += pieces[id].count;
+                to.graySum += pieces[id].graySum;
+                to.exact |= pieces[id].exact;
+            }
+        }
+    }
+
+    // The one-way steps: row 0 down into row 1, column 0 right into column 1.
+    const int width = m_in.width;
+    const int height = m_in.height;
+    const std::size_t edgeRoom = static_cast<std::size_t>(width) + static_cast<std::size_t>(height);
+    auto edges = buffers::Allocate<Edge>(edgeRoom);
+    auto list = buffers::Allocate<std::uint32_t>(edgeRoom + 1);
+    if (!edges || !list)
+        return false;
+    std::size_t edgeCount = 0;
+    if (height >= 2)
+        for (int x = 0; x < width; ++x) {
+            const int a = map[x];
+            const int c = map[w + static_cast<std::size_t>(x)];
+            if (a >= 0 && c >= 0)
+                edges[edgeCount++] = {parent[NumberOf(0, a)], parent[NumberOf(1, c)]};
+        }
+    if (width >= 2)
+        for (int y = 0; y < height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * w;
+            const int a = map[row];
+            const int c = map[row + 1];
+            if (a >= 0 && c >= 0)
+                edges[edgeCount++] = {parent[NumberOf(y, a)], parent[NumberOf(y, c)]};
+        }
+    const auto byFrom = [](const Edge& l, const Edge& r) { return l.from != r.from ? l.from < r.from : l.to < r.to; };
+    std::sort(edges.get(), edges.get() + edgeCount, byFrom);
+    edgeCount = static_cast<std::size_t>(
+        std::unique(edges.get(), edges.get() + edgeCount, [](const Edge& l, const Edge& r) { return l.from == r.from && l.to == r.to; }) -
+        edges.get());
+
+    // The regions, seed after seed in row-major order: the roots in order of their numbers.
+    bool stop = false;
+    for (std::size_t b = 0; b < m_bands.size() && !stop; ++b) {
+        const Band& band = m_bands[b];
+        for (std::size_t id = band.offset; id < band.offset + band.count; ++id) {
+            if (parent[id] != id || label[id] != kUntaken)
+                continue;
+            std::size_t listed = 0;
+            list[listed++] = static_cast<std::uint32_t>(id);
+            label[id] = kPending;
+            std::int64_t size = 0;
+            std::int64_t gray = 0;
+            int exact = 0;
+            for (std::size_t k = 0; k < listed; ++k) {
+                const std::uint32_t unit = list[k];
+                size += pieces[unit].count;
+                gray += pieces[unit].graySum;
+                exact |= pieces[unit].exact;
+                const Edge key{unit, 0};
+                for (const Edge* e = std::lower_bound(edges.get(), edges.get() + edgeCount, key, byFrom);
+                     e != edges.get() + edgeCount && e->from == unit; ++e) {
+                    if (label[e->to] == kUntaken) {
+                        label[e->to] = kPending;
+                        list[listed++] = e->to;
+                    }
+                }
+            }
+            const bool keep = size >= minCount && size <= maxCount;
+            const int value = keep ? keptCount : kOutside;
+            for (std::size_t k = 0; k < listed; ++k)
+                label[list[k]] = value;
+            if (keep) {
+                kept[keptCount++] = Region{pieces[id].firstX, pieces[id].firstY, static_cast<int>(size), gray, exact};
+                if (keptCount == capacity - 1) {
+                    stop = true;
+                    stoppedEarly = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Every piece takes its root's label (untaken ones stay -1).
+    for (const Band& band : m_bands)
+        for (std::size_t id = band.offset; id < band.offset + band.count; ++id)
+            label[id] = label[parent[id]];
+    return true;
+}
+
+const int* BandLabels::RowLabels(int y) const
+{
+    return m_label.get() + m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].offset;
+}
