@@ -53,6 +53,7 @@ private:
 struct Slot {
     JobOutput output;
     bool done = false;
+    bool outOfMemory = false; // the standard library ran out of memory: said when written
 };
 
 bool WriteAll(std::FILE* f, const std::string& s)
@@ -126,8 +127,9 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
                 }
             } catch (...) {
                 // Out of memory inside the standard library: this image fails, the rest goes on.
+                // Nothing may be allocated here; the writer says it.
                 slots[i].output.records.clear();
-                slots[i].output.messages.text += o.images[i] + ": " + res::kMsgMemoryAllocFailed + "\n";
+                slots[i].outOfMemory = true;
                 slots[i].output.status = kExitFailed;
             }
             gate.Leave(bytes);
@@ -161,6 +163,12 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         }
         JobOutput& r = slots[i].output;
         WriteAll(err, r.messages.text);
+        if (slots[i].outOfMemory) {
+            std::fputs(o.images[i].c_str(), err);
+            std::fputs(": ", err);
+            std::fputs(res::kMsgMemoryAllocFailed, err);
+            std::fputs("\n", err);
+        }
         writeFailed |= !WriteAll(out, r.records);
         std::fflush(out);
         status = std::max(status, r.status);

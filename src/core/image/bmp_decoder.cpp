@@ -322,10 +322,8 @@ int BandCount(std::size_t pixels, int rows)
     if (pixels < kBandedPixels)
         return 1;
     int n = g_threads.load(std::memory_order_relaxed);
-    if (n <= 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        n = cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(kMaxBands, cores));
-    }
+    if (n <= 0)
+        n = std::min(kMaxBands, parallel::Cores());
     return std::clamp(n, 1, std::min(kMaxBands, rows));
 }
 

@@ -164,11 +164,14 @@ int ThreadCount()
 
 // The threads of a run: one per core, or as set; runs side by side (a batch of images on
 // several threads) share the cores instead of each taking all of them.
-int RunThreads()
+int RunThreads(std::size_t pixels)
 {
     if (g_threads.load(std::memory_order_relaxed) > 0)
         return ThreadCount();
-    return std::max(1, ThreadCount() / std::max(1, g_runsNow.load(std::memory_order_relaxed)));
+    // A thread for every 2^17 pixels at most: below that, starting it costs more than it saves.
+    const int byPixels = static_cast<int>(std::min<std::size_t>(pixels >> 17, kMaxBands));
+    const int shared = ThreadCount() / std::max(1, g_runsNow.load(std::memory_order_relaxed));
+    return std::max(1, std::min(shared, byPixels));
 }
 
 // A run of one value along a row, start .. end - 1, given its label by the row's table; false
@@ -288,7 +291,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     // needed; it holds the final labels when the search ends. Only the fill queue is
     // allocated, once for the run, and the inside of a search curve, once per curve; both
     // before the map is touched. A run on several cores needs no queue unless it hands over.
-    const int threads = RunThreads();
+    const int threads = RunThreads(pixels);
     const bool banded = threads > 1 && !g_rowHook && m_pumpInterval > std::chrono::steady_clock::duration::zero() &&
                         (g_threads.load(std::memory_order_relaxed) > 0 || pixels >= kBandedMinPixels);
     std::unique_ptr<std::uint32_t[]> queue;

@@ -65,11 +65,14 @@ bool BandLabels::Plan(const Input& input, int threads)
     auto bandOfRow = buffers::Allocate<int>(static_cast<std::size_t>(height));
     if (!bandOfRow)
         return false;
-    m_bands.clear();
-    m_bands.reserve(static_cast<std::size_t>(bandCount));
+    m_bands = buffers::Allocate<Band>(static_cast<std::size_t>(bandCount));
+    if (!m_bands)
+        return false;
+    m_bandCount = static_cast<std::size_t>(bandCount);
     std::size_t offset = 0;
     for (int b = 0; b < bandCount; ++b) {
-        Band band;
+        Band& band = m_bands[static_cast<std::size_t>(b)];
+        band = Band{};
         band.firstRow = static_cast<int>(static_cast<std::int64_t>(height) * b / bandCount);
         band.endRow = static_cast<int>(static_cast<std::int64_t>(height) * (b + 1) / bandCount);
         // Pieces beyond one in sixteen pixels: the image is noise, for which the fill queue is
@@ -80,7 +83,6 @@ bool BandLabels::Plan(const Input& input, int threads)
         offset += band.bound;
         for (int y = band.firstRow; y < band.endRow; ++y)
             bandOfRow[static_cast<std::size_t>(y)] = b;
-        m_bands.push_back(band);
     }
     m_bandOfRow = std::move(bandOfRow);
     m_parent = buffers::Allocate<std::uint32_t>(offset);
@@ -96,14 +98,15 @@ bool BandLabels::Plan(const Input& input, int threads)
 
 int BandLabels::SlabEnd(int slab) const
 {
-    const std::size_t last = std::min(m_bands.size(), static_cast<std::size_t>(slab + 1) * static_cast<std::size_t>(m_bandsPerSlab));
+    const std::size_t last = std::min(m_bandCount, static_cast<std::size_t>(slab + 1) * static_cast<std::size_t>(m_bandsPerSlab));
     return m_bands[last - 1].endRow;
 }
 
 void BandLabels::Release()
 {
     m_slabCount = 0;
-    m_bands.clear();
+    m_bands.reset();
+    m_bandCount = 0;
     m_bandOfRow.reset();
     m_scratch.reset();
     m_parent.reset();
@@ -135,7 +138,7 @@ void BandLabels::Join(std::size_t a, std::size_t b)
 bool BandLabels::LabelSlab(int slab)
 {
     const std::size_t first = static_cast<std::size_t>(slab) * static_cast<std::size_t>(m_bandsPerSlab);
-    const int count = static_cast<int>(std::min(m_bands.size() - first, static_cast<std::size_t>(m_bandsPerSlab)));
+    const int count = static_cast<int>(std::min(m_bandCount - first, static_cast<std::size_t>(m_bandsPerSlab)));
     std::atomic<bool> fits{true};
     parallel::RunShared(count, m_threads, [&](int worker, int index) {
         int* scratch = m_scratch.get() + static_cast<std::size_t>(worker) * static_cast<std::size_t>(m_in.width);
@@ -237,7 +240,7 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
 
     // The bands joined where a band's first row meets the one before (not across the step
     // into row 0).
-    for (std::size_t b = 1; b < m_bands.size(); ++b) {
+    for (std::size_t b = 1; b < m_bandCount; ++b) {
         const int y = m_bands[b].firstRow;
         if (y < 2)
             continue;
@@ -260,7 +263,8 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
     std::uint32_t* parent = m_parent.get();
     Piece* pieces = m_pieces.get();
     int* label = m_label.get();
-    for (const Band& band : m_bands) {
+    for (std::size_t b = 0; b < m_bandCount; ++b) {
+        const Band& band = m_bands[b];
         for (std::size_t id = band.offset; id < band.offset + band.count; ++id) {
             const std::uint32_t root = parent[parent[id]];
             parent[id] = root;
@@ -306,7 +310,7 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
 
     // The regions, seed after seed in row-major order: the roots in order of their numbers.
     bool stop = false;
-    for (std::size_t b = 0; b < m_bands.size() && !stop; ++b) {
+    for (std::size_t b = 0; b < m_bandCount && !stop; ++b) {
         const Band& band = m_bands[b];
         for (std::size_t id = band.offset; id < band.offset + band.count; ++id) {
             if (parent[id] != id || label[id] != kUntaken)
@@ -347,9 +351,11 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
     }
 
     // Every piece takes its root's label (untaken ones stay -1).
-    for (const Band& band : m_bands)
+    for (std::size_t b = 0; b < m_bandCount; ++b) {
+        const Band& band = m_bands[b];
         for (std::size_t id = band.offset; id < band.offset + band.count; ++id)
             label[id] = label[parent[id]];
+    }
     return true;
 }
 

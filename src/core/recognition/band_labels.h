@@ -106,7 +106,8 @@ private:
     int m_threads = 1;
     int m_bandsPerSlab = 1;
     int m_slabCount = 0;
-    std::vector<Band> m_bands;
+    std::unique_ptr<Band[]> m_bands;
+    std::size_t m_bandCount = 0;
     std::unique_ptr<int[]> m_bandOfRow;
     std::unique_ptr<int[]> m_scratch;   // a row of grey whole parts per thread
     std::unique_ptr<std::uint32_t[]> m_parent; // numbers of all bands' tables, band after band
