@@ -290,6 +290,33 @@ void BM_PlanesOnly(benchmark::State& state)
 }
 BENCHMARK(BM_PlanesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One multi-strip TIFF (RGB, 8 bits, 256 strips of 16 rows) decoded into the planes on one
+// thread against as many as the decoder takes (threads 0: its default, a part a core).
+void BM_TiffThreads(benchmark::State& state)
+{
+    const auto kind = static_cast<Kind>(state.range(0));
+    const std::string path = BenchFile(kind);
+    const int threads = static_cast<int>(state.range(1));
+    state.SetLabel(Name(kind));
+    image::SetTiffDecoderThreads(threads);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        DecodedImage d;
+        const image::LoadResult r = image::DecodeTiff(fd, d, {});
+        ::close(fd);
+        if (r.reason != image::FailReason::None)
+            state.SkipWithError(r.detail.c_str());
+        benchmark::DoNotOptimize(d.bitmap.get());
+    }
+    image::SetTiffDecoderThreads(0);
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_TiffThreads)
+    ->ArgsProduct({{static_cast<int>(Kind::TiffNone), static_cast<int>(Kind::TiffLzw)}, {1, 0}})
+    ->ArgNames({"kind", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void Kinds(benchmark::internal::Benchmark* b)
 {
     for (int k = 0; k <= static_cast<int>(Kind::JpegProgressive); ++k)

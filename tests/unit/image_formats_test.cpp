@@ -1357,7 +1357,8 @@ TEST(Decoders, SeveralThreadsAtOnceKeepTheirOwnResults)
 // TIFF pages decoded on several threads
 
 // Decodes `path` with the TIFF decoder on `threads` threads, however small the page.
-LoadResult DecodeTiffOn(int threads, const std::string& path, DecodedImage& d, const DecodeOptions& options = {})
+LoadResult DecodeTiffOn(int threads, const std::string& path, DecodedImage& d,
+                        const DecodeOptions& options = {})
 {
     image::SetTiffDecoderThreads(threads);
     const LoadResult r = DecodeFile(image::DecodeTiff, path, d, options);
@@ -1366,8 +1367,8 @@ LoadResult DecodeTiffOn(int threads, const std::string& path, DecodedImage& d, c
 }
 
 // The same outcome, reason and text, and the same bytes in every buffer.
-void ExpectSameDecode(const LoadResult& ra, const DecodedImage& a, const LoadResult& rb, const DecodedImage& b,
-                      const std::string& what)
+void ExpectSameDecode(const LoadResult& ra, const DecodedImage& a, const LoadResult& rb,
+                      const DecodedImage& b, const std::string& what)
 {
     EXPECT_EQ(ra.outcome, rb.outcome) << what;
     EXPECT_EQ(ra.reason, rb.reason) << what;
@@ -1382,7 +1383,8 @@ void ExpectSameDecode(const LoadResult& ra, const DecodedImage& a, const LoadRes
     };
     EXPECT_TRUE(same(a.red, b.red) && same(a.green, b.green) && same(a.blue, b.blue)) << what << ": planes";
     EXPECT_TRUE(same(a.bitmap, b.bitmap)) << what << ": off-screen image";
-    EXPECT_TRUE(same(a.manualLabels, b.manualLabels) && same(a.autoLabels, b.autoLabels)) << what << ": labels";
+    EXPECT_TRUE(same(a.manualLabels, b.manualLabels) && same(a.autoLabels, b.autoLabels))
+        << what << ": labels";
     EXPECT_FALSE(a.wide || b.wide) << what;
 }
 
@@ -1527,17 +1529,17 @@ TEST(TiffThreads, StripsCutWithTheDirectoryWholeGiveTheSameOutcome)
     constexpr std::uint32_t kCounts = kOffsets + 4 * kStrips;
     constexpr std::uint32_t kPixels = kCounts + 4 * kStrips;
     auto file = [&] {
-        std::vector<unsigned char> b = HandMadeTiff(
-            WithUnknownTag({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 16},
-                            {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, 32},
-                            {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8},
-                            {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE},
-                            {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK},
-                            {TIFFTAG_STRIPOFFSETS, TIFF_LONG, kStrips, kOffsets},
-                            {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1},
-                            {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, 4},
-                            {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, kStrips, kCounts}}),
-            kPixels - kOffsets + kStrips * kStripBytes);
+        std::vector<unsigned char> b =
+            HandMadeTiff(WithUnknownTag({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 16},
+                                         {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, 32},
+                                         {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8},
+                                         {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE},
+                                         {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK},
+                                         {TIFFTAG_STRIPOFFSETS, TIFF_LONG, kStrips, kOffsets},
+                                         {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1},
+                                         {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, 4},
+                                         {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, kStrips, kCounts}}),
+                         kPixels - kOffsets + kStrips * kStripBytes);
         auto put32 = [&](std::size_t at, std::uint32_t v) {
             for (int i = 0; i < 4; ++i)
                 b[at + i] = static_cast<unsigned char>(v >> (8 * i));

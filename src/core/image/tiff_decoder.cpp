@@ -69,13 +69,14 @@ private:
 };
 
 // One open file: the reader behind libtiff's I/O callbacks and the texts its handlers collect
-// (or hold, while `held` is set). The handlers belong to this TIFF handle alone, so threads
-// decoding at once never share them.
+// (or hold, while `held` is set; or drop, while `quiet` is). The handlers belong to this TIFF
+// handle alone, so threads decoding at once never share them.
 struct TiffIo {
     explicit TiffIo(int fd) : reader(fd) {}
     FdReader reader;
     DetailText detail;
     HeldMessages* held = nullptr;
+    bool quiet = false;
 };
 
 tmsize_t OnTiffRead(thandle_t h, void* buf, tmsize_t n)
@@ -114,6 +115,8 @@ int OnTiffMessage(TIFF*, void* user, const char* module, const char* format, va_
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     TiffIo* io = static_cast<TiffIo*>(user);
+    if (io->quiet)
+        return 1;
     if (io->held)
         io->held->Add(module, text);
     else
@@ -504,8 +507,9 @@ int Cores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                                   : static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return std::max(cores, 1);
 }
 
@@ -521,13 +525,14 @@ int PartCount(const Layout& l, std::uint32_t blockRows, std::uint16_t compressio
     int n = g_threads.load(std::memory_order_relaxed);
     if (n <= 0) {
         const std::uint64_t pixels = static_cast<std::uint64_t>(l.width) * l.height;
-        n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(Cores()), pixels / kPartPixels));
+        n = static_cast<int>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(Cores()), pixels / kPartPixels));
     }
     return std::clamp(n, 1, static_cast<int>(std::min<std::uint32_t>(parallel::kMaxParts, blockRows)));
 }
 
 // A part's handle of its own on the same file and page. What libtiff says while it reads the
-// directory is dropped: the caller's handle has said it already.
+// directory is dropped (TiffIo::quiet): the caller's handle has said it already.
 struct PartHandle {
     explicit PartHandle(int fd) : io(fd) {}
     TiffIo io;
@@ -538,6 +543,7 @@ struct PartHandle {
 // caller's handle read it (`l`, `libraryBlock`).
 bool OpenPart(PartHandle& part, int page, const Layout& l, std::uint64_t libraryBlock)
 {
+    part.io.quiet = true;
     part.tif.reset(OpenTiff(part.io));
     if (!part.tif || SelectPage(part.tif.get(), part.io, page) != FailReason::None)
         return false;
@@ -545,28 +551,30 @@ bool OpenPart(PartHandle& part, int page, const Layout& l, std::uint64_t library
     std::unique_ptr<Layout> own(new (std::nothrow) Layout);
     if (!own || ReadLayout(tif, *own) != FailReason::None)
         return false;
-    part.io.detail.Take();
+    const std::uint64_t block =
+        static_cast<std::uint64_t>(l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif));
+    part.io.quiet = false;
     part.io.reader.ClearPastEnd();
-    const std::uint64_t block = static_cast<std::uint64_t>(l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif));
-    return own->width == l.width && own->height == l.height && own->bits == l.bits && own->samples == l.samples &&
-           own->colour == l.colour && own->separate == l.separate && own->palette == l.palette &&
-           own->minIsWhite == l.minIsWhite && own->tiled == l.tiled && own->blockWidth == l.blockWidth &&
-           own->blockHeight == l.blockHeight && std::memcmp(own->colormap, l.colormap, sizeof l.colormap) == 0 &&
-           block == libraryBlock;
+    return own->width == l.width && own->height == l.height && own->bits == l.bits &&
+           own->samples == l.samples && own->colour == l.colour && own->separate == l.separate &&
+           own->palette == l.palette && own->minIsWhite == l.minIsWhite && own->tiled == l.tiled &&
+           own->blockWidth == l.blockWidth && own->blockHeight == l.blockHeight &&
+           std::memcmp(own->colormap, l.colormap, sizeof l.colormap) == 0 && block == libraryBlock;
 }
 
 // Rows [first, end) of strips or tiles through `tif` into `block` (one buffer a colour plane
 // when separate): the label rows they cover set to -1, their pixels stored. Stops, with None,
 // once `failedPart` names a part above `part`: that part's failure is the page's.
 FailReason DecodeBlockRows(TIFF* tif, const TiffIo& io, const Layout& l, std::uint64_t libraryBlock,
-                           const TiffBuffer* block, PageWriter& writer, std::uint32_t first, std::uint32_t end,
-                           const std::atomic<int>& failedPart, int part)
+                           const TiffBuffer* block, PageWriter& writer, std::uint32_t first,
+                           std::uint32_t end, const std::atomic<int>& failedPart, int part)
 {
     const std::uint64_t rowBytes = BlockRowBytes(l);
     const std::uint64_t blockBytes = rowBytes * l.blockHeight;
     const int buffers = l.separate ? l.colour : 1;
     const auto firstRow = static_cast<std::uint32_t>(std::uint64_t(first) * l.blockHeight);
-    const auto endRow = static_cast<std::uint32_t>(std::min<std::uint64_t>(l.height, std::uint64_t(end) * l.blockHeight));
+    const auto endRow =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(l.height, std::uint64_t(end) * l.blockHeight));
     FillLabelRows(writer.d, static_cast<int>(firstRow), static_cast<int>(endRow));
     const std::uint8_t* planes[3] = {block[0].get(), block[1].get(), block[2].get()};
     for (std::uint32_t y0 = firstRow; y0 < endRow; y0 += l.blockHeight) {
@@ -599,7 +607,8 @@ FailReason DecodeBlockRows(TIFF* tif, const TiffIo& io, const Layout& l, std::ui
 // (libtiff's handles serve one thread at a time); the first part's handle is the caller's. The
 // first failing part's failure is the page's, and the messages of the parts up to it are kept
 // in image order: the outcome and the text are those of one thread reading block after block.
-FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const Range16& range)
+FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d,
+                      const Range16& range)
 {
     // The pixel count first: it bounds every product below.
     const FailReason claimCheck = detail::CheckClaimedSize(l.width, l.height);
@@ -635,9 +644,9 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
     const std::uint32_t blockRows = (l.height - 1) / l.blockHeight + 1;
     int parts = PartCount(l, blockRows, compression);
     // Every part decodes through buffers of its own: they must fit as the one part's did.
-    if (parts > 1 &&
-        detail::CheckClaimedSize(l.width, l.height, libraryBlock * buffers * static_cast<std::uint64_t>(parts)) !=
-            FailReason::None)
+    if (parts > 1 && detail::CheckClaimedSize(l.width, l.height,
+                                              libraryBlock * buffers * static_cast<std::uint64_t>(parts)) !=
+                         FailReason::None)
         parts = 1;
 
     TiffBuffer block[parallel::kMaxParts][3];
@@ -667,7 +676,8 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
         Part& p = state[i];
         partIo.held = &p.held;
         PageWriter writer{l, d};
-        p.reason = DecodeBlockRows(t, partIo, l, libraryBlock, block[i], writer, p.first, p.end, failedPart, i);
+        p.reason =
+            DecodeBlockRows(t, partIo, l, libraryBlock, block[i], writer, p.first, p.end, failedPart, i);
         partIo.held = nullptr;
         p.low = writer.low;
         p.high = writer.high;
@@ -689,13 +699,15 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
         if (own && OpenPart(*own, page, l, libraryBlock))
             decode(own->tif.get(), own->io, i);
         // else the caller's handle decodes the part afterwards
+        if (own)
+            own->io.quiet = true; // closing it has nothing to say
     });
 
     FailReason reason = FailReason::None;
     int low = INT_MAX;
     int high = INT_MIN;
     for (int i = 0; i < parts && reason == FailReason::None; ++i) {
-        // Every part above has succeeded, so none stopped this one.
+        // Every part before this one has succeeded, so `failedPart` does not stop it.
         if (!state[i].decoded)
             decode(tif, io, i);
         state[i].held.AddTo(io.detail);
