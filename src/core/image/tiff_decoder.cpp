@@ -54,6 +54,12 @@ public:
             --length;
         m_bytes += length;
     }
+    void Clear()
+    {
+        m_items.clear();
+        m_bytes = 0;
+        m_more = false;
+    }
     void AddTo(DetailText& detail) const
     {
         for (const auto& [module, text] : m_items)
@@ -562,13 +568,45 @@ bool OpenPart(PartHandle& part, int page, const Layout& l, std::uint64_t library
            std::memcmp(own->colormap, l.colormap, sizeof l.colormap) == 0 && block == libraryBlock;
 }
 
+// Makes the caller's handle decode any block of the page without allocating: its read buffer
+// as large as the largest block and its codec set up by decoding the first block (what libtiff
+// says about it dropped; the decode proper says it again). Done before the planes are made and
+// the workers start, whose stacks and heaps may leave no room: what the caller's handle decodes
+// then cannot fail for memory, so a part a worker could not finish is still decoded. False when
+// the first block does not decode: the page is then decoded on one thread, which meets the
+// failure in its place.
+bool PrepareCallersHandle(TIFF* tif, TiffIo& io, const Layout& l, std::uint64_t libraryBlock,
+                          std::uint8_t* buffer)
+{
+    const std::uint32_t blocks = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const std::uint32_t perPlane = l.separate ? blocks / static_cast<std::uint32_t>(l.samples) : blocks;
+    const std::uint32_t needed = l.separate ? perPlane * static_cast<std::uint32_t>(l.colour) : blocks;
+    std::uint64_t largest = 1;
+    for (std::uint32_t i = 0; i < needed; ++i) {
+        int err = 0;
+        const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err)
+            return false;
+        largest = std::max(largest, count); // within the file: CheckBlocksInFile saw to it
+    }
+    io.quiet = true;
+    const bool ready =
+        TIFFReadBufferSetup(tif, nullptr, static_cast<tmsize_t>(largest)) &&
+        (l.tiled ? TIFFReadEncodedTile(tif, 0, buffer, static_cast<tmsize_t>(libraryBlock))
+                 : TIFFReadEncodedStrip(tif, 0, buffer, static_cast<tmsize_t>(libraryBlock))) >= 0;
+    io.quiet = false;
+    io.reader.ClearPastEnd();
+    return ready;
+}
+
 // Rows [first, end) of strips or tiles through `tif` into `block` (one buffer a colour plane
-// when separate): the label rows they cover set to -1, their pixels stored. Stops, with None,
-// once `failedPart` names a part above `part`: that part's failure is the page's.
+// when separate): the label rows they cover set to -1, their pixels stored. Stops, with None
+// and `stopped` set, once `failedPart` names a part before `part`.
 FailReason DecodeBlockRows(TIFF* tif, const TiffIo& io, const Layout& l, std::uint64_t libraryBlock,
                            const TiffBuffer* block, PageWriter& writer, std::uint32_t first,
-                           std::uint32_t end, const std::atomic<int>& failedPart, int part)
+                           std::uint32_t end, const std::atomic<int>& failedPart, int part, bool& stopped)
 {
+    stopped = false;
     const std::uint64_t rowBytes = BlockRowBytes(l);
     const std::uint64_t blockBytes = rowBytes * l.blockHeight;
     const int buffers = l.separate ? l.colour : 1;
@@ -578,8 +616,10 @@ FailReason DecodeBlockRows(TIFF* tif, const TiffIo& io, const Layout& l, std::ui
     FillLabelRows(writer.d, static_cast<int>(firstRow), static_cast<int>(endRow));
     const std::uint8_t* planes[3] = {block[0].get(), block[1].get(), block[2].get()};
     for (std::uint32_t y0 = firstRow; y0 < endRow; y0 += l.blockHeight) {
-        if (failedPart.load(std::memory_order_relaxed) < part)
+        if (failedPart.load(std::memory_order_relaxed) < part) {
+            stopped = true;
             return FailReason::None;
+        }
         const std::uint32_t rows = std::min(l.blockHeight, l.height - y0);
         for (std::uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
             const std::uint32_t columns = std::min(l.blockWidth, l.width - x0);
@@ -604,9 +644,12 @@ FailReason DecodeBlockRows(TIFF* tif, const TiffIo& io, const Layout& l, std::ui
 
 // Decodes page `page` (selected on `tif`) of the file behind `fd`. A page of several rows of
 // strips or tiles is cut into parts, each decoded on a thread and a TIFF handle of its own
-// (libtiff's handles serve one thread at a time); the first part's handle is the caller's. The
-// first failing part's failure is the page's, and the messages of the parts up to it are kept
-// in image order: the outcome and the text are those of one thread reading block after block.
+// (libtiff's handles serve one thread at a time); the first part's handle is the caller's. A
+// part its own handle could not open, decode whole or decode at all is then decoded, in image
+// order, by the caller's handle, whose failure is the page's: a worker's failure may be its own
+// (its codec's tables not allocated), not the file's. The messages of the parts up to the
+// failing one are kept in image order, so the outcome and the text are those of one thread
+// reading block after block.
 FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d,
                       const Range16& range)
 {
@@ -656,6 +699,13 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
             if (!block[p][b])
                 return FailReason::NoMemory;
         }
+    // Before the planes: short of memory, they are what fails, as on one thread.
+    if (parts > 1 && !PrepareCallersHandle(tif, io, l, libraryBlock, block[0][0].get())) {
+        for (int p = 1; p < parts; ++p)
+            for (TiffBuffer& b : block[p])
+                b.reset();
+        parts = 1;
+    }
     if (!AllocateDecodedUnfilled(d, static_cast<int>(l.width), static_cast<int>(l.height)) ||
         (l.bits == 16 && !l.palette && !AllocateWide(d)))
         return FailReason::NoMemory;
@@ -664,24 +714,27 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
     struct Part {
         std::uint32_t first = 0;
         std::uint32_t end = 0;
-        bool decoded = false;
+        bool complete = false; // all its rows stored, or its failure found by the caller's handle
         FailReason reason = FailReason::None;
         int low = INT_MAX;
         int high = INT_MIN;
         HeldMessages held;
     };
     Part state[parallel::kMaxParts];
+    // The first part that failed (on its own handle or the caller's): the parts after it stop.
     std::atomic<int> failedPart{INT_MAX};
-    auto decode = [&](TIFF* t, TiffIo& partIo, int i) {
+    auto decode = [&](TIFF* t, TiffIo& partIo, int i, bool callers) {
         Part& p = state[i];
+        p.held.Clear();
         partIo.held = &p.held;
         PageWriter writer{l, d};
-        p.reason =
-            DecodeBlockRows(t, partIo, l, libraryBlock, block[i], writer, p.first, p.end, failedPart, i);
+        bool stopped = false;
+        p.reason = DecodeBlockRows(t, partIo, l, libraryBlock, block[i], writer, p.first, p.end, failedPart,
+                                   i, stopped);
         partIo.held = nullptr;
         p.low = writer.low;
         p.high = writer.high;
-        p.decoded = true;
+        p.complete = !stopped && (callers || p.reason == FailReason::None);
         if (p.reason != FailReason::None) {
             int seen = failedPart.load();
             while (i < seen && !failedPart.compare_exchange_weak(seen, i)) {
@@ -692,24 +745,24 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
         state[i].first = static_cast<std::uint32_t>(first);
         state[i].end = static_cast<std::uint32_t>(end);
         if (i == 0) {
-            decode(tif, io, 0);
+            decode(tif, io, 0, true);
             return;
         }
         std::unique_ptr<PartHandle> own(new (std::nothrow) PartHandle(fd));
         if (own && OpenPart(*own, page, l, libraryBlock))
-            decode(own->tif.get(), own->io, i);
-        // else the caller's handle decodes the part afterwards
+            decode(own->tif.get(), own->io, i, false);
         if (own)
             own->io.quiet = true; // closing it has nothing to say
     });
 
+    // The threads have ended; the caller's handle decodes what is left, never stopped.
+    failedPart.store(INT_MAX);
     FailReason reason = FailReason::None;
     int low = INT_MAX;
     int high = INT_MIN;
     for (int i = 0; i < parts && reason == FailReason::None; ++i) {
-        // Every part before this one has succeeded, so `failedPart` does not stop it.
-        if (!state[i].decoded)
-            decode(tif, io, i);
+        if (!state[i].complete)
+            decode(tif, io, i, true);
         state[i].held.AddTo(io.detail);
         reason = state[i].reason;
         low = std::min(low, state[i].low);
