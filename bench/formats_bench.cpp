@@ -1,5 +1,7 @@
 // Decoding TIFF, PNG and JPEG of 4096 x 4096 into the planes (our decoders: planes, label maps
-// and off-screen image) against each library's own plain decode into one buffer of its own.
+// and off-screen image) against each library's own plain decode into one buffer of its own
+// (on one thread, where our TIFF decoder takes a thread a core), and the TIFF decoder on one
+// thread against all.
 //
 // The files are written once into <temp>/ostrana_formats_bench and kept.
 #include <benchmark/benchmark.h>
