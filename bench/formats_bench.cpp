@@ -1,5 +1,7 @@
 // Decoding TIFF, PNG and JPEG of 4096 x 4096 into the planes (our decoders: planes, label maps
-// and off-screen image) against each library's own plain decode into one buffer of its own.
+// and off-screen image) against each library's own plain decode into one buffer of its own
+// (on one thread, where our TIFF decoder takes a thread a core), and the TIFF decoder on one
+// thread against all.
 //
 // The files are written once into <temp>/ostrana_formats_bench and kept.
 #include <benchmark/benchmark.h>
@@ -289,6 +291,33 @@ void BM_PlanesOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_PlanesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One multi-strip TIFF (RGB, 8 bits, 256 strips of 16 rows) decoded into the planes on one
+// thread against as many as the decoder takes (threads 0: its default, a part a core).
+void BM_TiffThreads(benchmark::State& state)
+{
+    const auto kind = static_cast<Kind>(state.range(0));
+    const std::string path = BenchFile(kind);
+    const int threads = static_cast<int>(state.range(1));
+    state.SetLabel(Name(kind));
+    image::SetTiffDecoderThreads(threads);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        DecodedImage d;
+        const image::LoadResult r = image::DecodeTiff(fd, d, {});
+        ::close(fd);
+        if (r.reason != image::FailReason::None)
+            state.SkipWithError(r.detail.c_str());
+        benchmark::DoNotOptimize(d.bitmap.get());
+    }
+    image::SetTiffDecoderThreads(0);
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_TiffThreads)
+    ->ArgsProduct({{static_cast<int>(Kind::TiffNone), static_cast<int>(Kind::TiffLzw)}, {1, 0}})
+    ->ArgNames({"kind", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void Kinds(benchmark::internal::Benchmark* b)
 {

@@ -32,6 +32,7 @@
 #include "core/image/image_file.h"
 #include "core/state/buffers.h"
 #include "core/state/memory.h"
+#include "core/state/parallel.h"
 
 namespace {
 
@@ -1350,6 +1351,234 @@ TEST(Decoders, SeveralThreadsAtOnceKeepTheirOwnResults)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIFF pages decoded on several threads
+
+// Decodes `path` with the TIFF decoder on `threads` threads, however small the page.
+LoadResult DecodeTiffOn(int threads, const std::string& path, DecodedImage& d,
+                        const DecodeOptions& options = {})
+{
+    image::SetTiffDecoderThreads(threads);
+    const LoadResult r = DecodeFile(image::DecodeTiff, path, d, options);
+    image::SetTiffDecoderThreads(0);
+    return r;
+}
+
+// The same outcome, reason and text, and the same bytes in every buffer.
+void ExpectSameDecode(const LoadResult& ra, const DecodedImage& a, const LoadResult& rb,
+                      const DecodedImage& b, const std::string& what)
+{
+    EXPECT_EQ(ra.outcome, rb.outcome) << what;
+    EXPECT_EQ(ra.reason, rb.reason) << what;
+    EXPECT_EQ(ra.detail, rb.detail) << what;
+    ASSERT_EQ(a.width, b.width) << what;
+    ASSERT_EQ(a.height, b.height) << what;
+    EXPECT_EQ(a.xPixelsPerMeter, b.xPixelsPerMeter) << what;
+    EXPECT_EQ(a.yPixelsPerMeter, b.yPixelsPerMeter) << what;
+    const std::size_t n = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height);
+    auto same = [n](const auto& p, const auto& q) {
+        return !p == !q && (!p || std::memcmp(p.get(), q.get(), n * sizeof p[0]) == 0);
+    };
+    EXPECT_TRUE(same(a.red, b.red) && same(a.green, b.green) && same(a.blue, b.blue)) << what << ": planes";
+    EXPECT_TRUE(same(a.bitmap, b.bitmap)) << what << ": off-screen image";
+    EXPECT_TRUE(same(a.manualLabels, b.manualLabels) && same(a.autoLabels, b.autoLabels))
+        << what << ": labels";
+    EXPECT_FALSE(a.wide || b.wide) << what;
+}
+
+// Decodes on one thread and on `threads`, expects the same, and gives the one-thread result.
+LoadResult ExpectSameOnThreads(const std::string& path, const std::string& what, DecodedImage& serial,
+                               const DecodeOptions& options = {}, int threads = 4)
+{
+    const LoadResult one = DecodeTiffOn(1, path, serial, options);
+    DecodedImage d;
+    const LoadResult several = DecodeTiffOn(threads, path, d, options);
+    ExpectSameDecode(one, serial, several, d, what + " on " + std::to_string(threads) + " threads");
+    return one;
+}
+
+// Where strip or tile `index` of the first page lies in the file, as libtiff reads the directory.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> TiffBlocks(const std::string& path)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return blocks;
+    const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (std::uint32_t i = 0; i < count; ++i)
+        blocks.emplace_back(TIFFGetStrileOffset(tif, i), TIFFGetStrileByteCount(tif, i));
+    TIFFClose(tif);
+    return blocks;
+}
+
+// Pages of 70 rows: 14 strips of 5 rows (5 of 16 for JPEG), or 5 rows of 16-pixel tiles.
+constexpr int kTallH = 70;
+
+TEST(TiffThreads, EveryLayoutGivesTheSameBytesOnSeveralThreads)
+{
+    std::vector<TiffCase> layouts(std::begin(kTiffCases), std::end(kTiffCases));
+    const TiffCase more[] = {
+        {"grey16", 16, 1, PHOTOMETRIC_MINISBLACK},
+        {"grey16_white_be", 16, 1, PHOTOMETRIC_MINISWHITE, false, false, COMPRESSION_NONE, true},
+        {"rgb16_lzw", 16, 3, PHOTOMETRIC_RGB, false, false, COMPRESSION_LZW},
+        {"rgba16_planar_tiles_be", 16, 4, PHOTOMETRIC_RGB, true, true, COMPRESSION_ADOBE_DEFLATE, true},
+        {"rgb16_planar_deflate", 16, 3, PHOTOMETRIC_RGB, true, false, COMPRESSION_ADOBE_DEFLATE},
+        {"palette8_planar_deflate_tiles", 8, 1, PHOTOMETRIC_PALETTE, true, true, COMPRESSION_ADOBE_DEFLATE},
+        {"jpeg_ycbcr_strips", 8, 3, PHOTOMETRIC_YCBCR, false, false, COMPRESSION_JPEG},
+        {"jpeg_grey_tiles", 8, 1, PHOTOMETRIC_MINISBLACK, false, true, COMPRESSION_JPEG},
+    };
+    layouts.insert(layouts.end(), std::begin(more), std::end(more));
+    for (const TiffCase& layout : layouts) {
+        const std::string name = std::string("threads_") + layout.name;
+        TiffCase named = layout;
+        named.name = name.c_str();
+        const std::string path = WriteTiff(named, 2, kW, kTallH);
+        for (int page = 1; page <= 2; ++page) {
+            const std::vector<Range16> rules = layout.bits == 16
+                                                   ? std::vector<Range16>{{Range16Kind::Auto, 0, 65535},
+                                                                          {Range16Kind::Full, 0, 65535},
+                                                                          {Range16Kind::Fixed, 10000, 50000}}
+                                                   : std::vector<Range16>{{}};
+            for (const Range16& rule : rules) {
+                DecodeOptions options;
+                options.page = page;
+                options.range16 = rule;
+                const std::string what = name + " page " + std::to_string(page);
+                DecodedImage serial;
+                const LoadResult r = ExpectSameOnThreads(path, what, serial, options);
+                ASSERT_EQ(r.reason, FailReason::None) << what << ": " << r.detail;
+                EXPECT_EQ(serial.height, kTallH + 2 * (page - 1));
+                if (layout.bits <= 8 && layout.compression != COMPRESSION_JPEG)
+                    ExpectImage(
+                        serial, kW + page - 1, kTallH + 2 * (page - 1),
+                        [&](int x, int y) { return ExpectedTiff8(layout, x, y, (page - 1) * 5); }, what);
+            }
+        }
+        // More threads than rows of blocks, and an odd count that leaves parts unequal.
+        for (int threads : {3, parallel::kMaxParts}) {
+            DecodedImage serial;
+            ExpectSameOnThreads(path, name, serial, {}, threads);
+        }
+    }
+}
+
+TEST(TiffThreads, DamagedBlocksGiveTheSameOutcomeAndMessages)
+{
+    const TiffCase cases[] = {
+        {"damage_lzw", 8, 3, PHOTOMETRIC_RGB, false, false, COMPRESSION_LZW},
+        {"damage_deflate_tiles", 8, 3, PHOTOMETRIC_RGB, false, true, COMPRESSION_ADOBE_DEFLATE},
+        {"damage_packbits_planar", 8, 3, PHOTOMETRIC_RGB, true, false, COMPRESSION_PACKBITS},
+        {"damage_jpeg", 8, 3, PHOTOMETRIC_YCBCR, false, false, COMPRESSION_JPEG},
+        {"damage_grey16_lzw", 16, 1, PHOTOMETRIC_MINISBLACK, false, false, COMPRESSION_LZW},
+    };
+    StderrCapture capture;
+    int joined = 0; // loaded with messages of several blocks, joined in their order
+    for (const TiffCase& layout : cases) {
+        const std::string path = WriteTiff(layout, 1, kW, kTallH);
+        const std::vector<unsigned char> whole = ReadBytes(path);
+        const auto blocks = TiffBlocks(path);
+        ASSERT_GE(blocks.size(), 5u) << layout.name;
+        const std::string broken = Folder().File("damaged_blocks.tif");
+        // Noise over the middle of one block, of a block in the first and one in the last part,
+        // or of every block; and a block's count of bytes cut to a few.
+        const std::size_t last = blocks.size() - 1;
+        const std::vector<std::vector<std::size_t>> damaged = {
+            {1}, {last / 2}, {last}, {1, last}, {last / 2, last - 1}};
+        DecodedImage sound;
+        ASSERT_EQ(DecodeTiffOn(1, path, sound).reason, FailReason::None) << layout.name;
+        const std::size_t soundBytes = sizeof(std::uint32_t) * static_cast<std::size_t>(kW) * kTallH;
+        int seen = 0;
+        for (const auto& which : damaged)
+            for (unsigned noise : {0x00u, 0xFFu, 0x5Au}) {
+                std::vector<unsigned char> bytes = whole;
+                for (std::size_t k : which) {
+                    const auto [offset, count] = blocks[k];
+                    for (std::uint64_t i = count / 3; i < count * 2 / 3; ++i)
+                        bytes[offset + i] = static_cast<unsigned char>(noise ^ (i * 29));
+                }
+                WriteBytes(broken, bytes);
+                DecodedImage d;
+                const LoadResult r = ExpectSameOnThreads(broken, std::string(layout.name) + " noise", d);
+                const bool changed = r.reason != FailReason::None || !r.detail.empty() ||
+                                     std::memcmp(d.bitmap.get(), sound.bitmap.get(), soundBytes) != 0;
+                seen += changed;
+                joined += r.reason == FailReason::None && r.detail.find('\n') != std::string::npos;
+            }
+        EXPECT_EQ(seen, static_cast<int>(damaged.size()) * 3) << layout.name << ": the damage is seen";
+        // Every length: cut directories and cut blocks.
+        const std::size_t step = std::max<std::size_t>(1, whole.size() / 40);
+        for (std::size_t length = 0; length < whole.size(); length += step) {
+            WriteBytes(broken, std::vector<unsigned char>(whole.begin(), whole.begin() + length));
+            DecodedImage d;
+            ExpectSameOnThreads(broken, std::string(layout.name) + " cut at " + std::to_string(length), d);
+        }
+    }
+    EXPECT_GT(joined, 0);
+    EXPECT_EQ(capture.Restore(), "");
+}
+
+TEST(TiffThreads, StripsCutWithTheDirectoryWholeGiveTheSameOutcome)
+{
+    // Grey, 16 x 32 in eight strips of four rows, the directory first and a tag libtiff does not
+    // know: a cut can end inside any strip with the directory whole.
+    constexpr std::uint32_t kStrips = 8;
+    constexpr std::uint32_t kStripBytes = 16 * 4;
+    constexpr std::uint32_t kOffsets = 8 + 2 + 10 * 12 + 4;
+    constexpr std::uint32_t kCounts = kOffsets + 4 * kStrips;
+    constexpr std::uint32_t kPixels = kCounts + 4 * kStrips;
+    auto file = [&] {
+        std::vector<unsigned char> b =
+            HandMadeTiff(WithUnknownTag({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 16},
+                                         {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, 32},
+                                         {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8},
+                                         {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE},
+                                         {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK},
+                                         {TIFFTAG_STRIPOFFSETS, TIFF_LONG, kStrips, kOffsets},
+                                         {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1},
+                                         {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, 4},
+                                         {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, kStrips, kCounts}}),
+                         kPixels - kOffsets + kStrips * kStripBytes);
+        auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        for (std::uint32_t s = 0; s < kStrips; ++s) {
+            put32(kOffsets + 4 * s, kPixels + s * kStripBytes);
+            put32(kCounts + 4 * s, kStripBytes);
+        }
+        for (std::uint32_t i = 0; i < kStrips * kStripBytes; ++i)
+            b[kPixels + i] = static_cast<unsigned char>(i * 7);
+        return b;
+    };
+    const std::string path = Folder().File("handmade_strips.tif");
+    StderrCapture capture;
+    {
+        WriteBytes(path, file());
+        DecodedImage d;
+        const LoadResult r = ExpectSameOnThreads(path, "sound", d);
+        ASSERT_EQ(r.reason, FailReason::None) << r.detail;
+        ExpectImage(
+            d, 16, 32,
+            [](int x, int y) {
+                const int v = (y * 16 + x) * 7 % 256;
+                return Rgb{v, v, v};
+            },
+            "sound");
+        // The unknown tag's warning, once: the workers' own handles read the directory again.
+        const std::size_t at = r.detail.find("65000");
+        ASSERT_NE(at, std::string::npos) << r.detail;
+        EXPECT_EQ(r.detail.find("65000", at + 1), std::string::npos) << r.detail;
+    }
+    const std::vector<unsigned char> whole = file();
+    for (std::size_t length = kPixels + 1; length < whole.size(); length += 13) {
+        WriteBytes(path, std::vector<unsigned char>(whole.begin(), whole.begin() + length));
+        DecodedImage d;
+        const LoadResult r = ExpectSameOnThreads(path, "cut at " + std::to_string(length), d);
+        EXPECT_EQ(r.reason, FailReason::CutShort) << length;
+    }
+    EXPECT_EQ(capture.Restore(), "");
 }
 
 } // namespace

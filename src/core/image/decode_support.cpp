@@ -49,7 +49,6 @@ FailReason CheckClaimedSize(std::int64_t width, std::int64_t height, std::uint64
 
 void DetailText::Add(const char* module, const char* text)
 {
-    constexpr std::size_t kMaxBytes = 4096;
     if (!text || !*text)
         return;
     if (m_text.size() >= kMaxBytes) {

@@ -23,6 +23,8 @@ FailReason CheckClaimedSize(std::int64_t width, std::int64_t height, std::uint64
 // hostile file cannot grow the log without bound.
 class DetailText {
 public:
+    // Texts are added while the text is shorter than this; later ones are dropped.
+    static constexpr std::size_t kMaxBytes = 4096;
     void Add(const char* module, const char* text);
     std::string Take() { return std::move(m_text); }
     const std::string& Text() const { return m_text; }

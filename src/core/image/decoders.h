@@ -40,4 +40,9 @@ std::optional<PageInfo> JpegPage(int fd);
 bool DecodesBitmapDirectly(int fd);
 void SetBitmapLoaderThreads(int count);
 
+// For tests and benchmarks of the TIFF decoder: the threads a page of several rows of strips or
+// tiles is decoded on, however small it is (0: the default, one a core the process may use, up
+// to parallel::kMaxParts, and fewer for a small image).
+void SetTiffDecoderThreads(int count);
+
 } // namespace image

@@ -1,16 +1,23 @@
+#include <sched.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/image/decode_support.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
+#include "core/state/parallel.h"
 #include "res/strings_page_kinds.h"
 
 namespace image {
@@ -19,12 +26,63 @@ namespace {
 using detail::DetailText;
 using detail::FdReader;
 
-// One open file: the reader behind libtiff's I/O callbacks and the texts its handlers collect.
-// The handlers belong to this TIFF handle alone, so threads decoding at once never share them.
+// Worker threads forced for a page (0: by the cores and the image's size).
+std::atomic<int> g_threads{0};
+
+// The messages of one part of a page decoded on several threads, held until the parts above it
+// have given theirs: they are then added in image order, as one thread would have added them.
+// Holding stops where the text they go to would stop taking them.
+class HeldMessages {
+public:
+    void Add(const char* module, const char* text)
+    {
+        if (!text || !*text)
+            return;
+        if (m_bytes >= DetailText::kMaxBytes) {
+            m_more = true;
+            return;
+        }
+        std::size_t length = std::strlen(text);
+        try {
+            m_items.emplace_back(module ? module : "", text);
+        } catch (...) {
+            m_more = true;
+            return;
+        }
+        // What the text grows by at least: the message without the line ends it drops.
+        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+            --length;
+        m_bytes += length;
+    }
+    void Clear()
+    {
+        m_items.clear();
+        m_bytes = 0;
+        m_more = false;
+    }
+    void AddTo(DetailText& detail) const
+    {
+        for (const auto& [module, text] : m_items)
+            detail.Add(module.c_str(), text.c_str());
+        if (m_more)
+            detail.Add(nullptr, "…"); // past the limit already: it only marks that some were dropped
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_items;
+    std::size_t m_bytes = 0;
+    bool m_more = false;
+};
+
+// One open file: the reader behind libtiff's I/O callbacks and the texts its handlers collect
+// (or hold, while `held` is set; or drop, while `quiet` is). The handlers belong to this TIFF
+// handle alone, so threads decoding at once never share them.
 struct TiffIo {
     explicit TiffIo(int fd) : reader(fd) {}
     FdReader reader;
     DetailText detail;
+    HeldMessages* held = nullptr;
+    bool quiet = false;
 };
 
 tmsize_t OnTiffRead(thandle_t h, void* buf, tmsize_t n)
@@ -62,7 +120,13 @@ int OnTiffMessage(TIFF*, void* user, const char* module, const char* format, va_
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    static_cast<TiffIo*>(user)->detail.Add(module, text);
+    TiffIo* io = static_cast<TiffIo*>(user);
+    if (io->quiet)
+        return 1;
+    if (io->held)
+        io->held->Add(module, text);
+    else
+        io->detail.Add(module, text);
     return 1; // handled: the process-wide handlers are not called
 }
 
@@ -421,7 +485,173 @@ FailReason CheckBlocksInFile(TIFF* tif, const TiffIo& io, const Layout& l, std::
     return FailReason::None;
 }
 
-FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const Range16& range)
+// Compressions whose strips and tiles decode each on their own, so that a handle may start at
+// any of them. Old-style JPEG is not among them: it decodes the strips before the one asked for.
+bool BlocksStandAlone(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_WEBP:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The cores this process may run on (taskset), not all the machine's.
+int Cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(cores, 1);
+}
+
+// Pixels a part holds at least: below this a thread and a handle of its own cost more than
+// they save.
+constexpr std::uint64_t kPartPixels = std::uint64_t(1) << 18;
+
+// Parts (threads) a page is decoded in, each a run of whole rows of strips or tiles.
+int PartCount(const Layout& l, std::uint32_t blockRows, std::uint16_t compression)
+{
+    if (blockRows < 2 || !BlocksStandAlone(compression))
+        return 1;
+    int n = g_threads.load(std::memory_order_relaxed);
+    if (n <= 0) {
+        const std::uint64_t pixels = static_cast<std::uint64_t>(l.width) * l.height;
+        n = static_cast<int>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(Cores()), pixels / kPartPixels));
+    }
+    return std::clamp(n, 1, static_cast<int>(std::min<std::uint32_t>(parallel::kMaxParts, blockRows)));
+}
+
+// A part's handle of its own on the same file and page. What libtiff says while it reads the
+// directory is dropped (TiffIo::quiet): the caller's handle has said it already.
+struct PartHandle {
+    explicit PartHandle(int fd) : io(fd) {}
+    TiffIo io;
+    TiffHandle tif;
+};
+
+// Opens `part` on page `page`; false when it cannot, or when the page does not read as the
+// caller's handle read it (`l`, `libraryBlock`).
+bool OpenPart(PartHandle& part, int page, const Layout& l, std::uint64_t libraryBlock)
+{
+    part.io.quiet = true;
+    part.tif.reset(OpenTiff(part.io));
+    if (!part.tif || SelectPage(part.tif.get(), part.io, page) != FailReason::None)
+        return false;
+    TIFF* tif = part.tif.get();
+    std::unique_ptr<Layout> own(new (std::nothrow) Layout);
+    if (!own || ReadLayout(tif, *own) != FailReason::None)
+        return false;
+    const std::uint64_t block =
+        static_cast<std::uint64_t>(l.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif));
+    part.io.quiet = false;
+    part.io.reader.ClearPastEnd();
+    return own->width == l.width && own->height == l.height && own->bits == l.bits &&
+           own->samples == l.samples && own->colour == l.colour && own->separate == l.separate &&
+           own->palette == l.palette && own->minIsWhite == l.minIsWhite && own->tiled == l.tiled &&
+           own->blockWidth == l.blockWidth && own->blockHeight == l.blockHeight &&
+           std::memcmp(own->colormap, l.colormap, sizeof l.colormap) == 0 && block == libraryBlock;
+}
+
+// Makes the caller's handle decode any block of the page without allocating: its read buffer
+// as large as the largest block and its codec set up by decoding the first block (what libtiff
+// says about it dropped; the decode proper says it again). Done before the planes are made and
+// the workers start, whose stacks and heaps may leave no room: what the caller's handle decodes
+// then cannot fail for memory, so a part a worker could not finish is still decoded. False when
+// the first block does not decode: the page is then decoded on one thread, which meets the
+// failure in its place.
+bool PrepareCallersHandle(TIFF* tif, TiffIo& io, const Layout& l, std::uint64_t libraryBlock,
+                          std::uint8_t* buffer)
+{
+    const std::uint32_t blocks = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const std::uint32_t perPlane = l.separate ? blocks / static_cast<std::uint32_t>(l.samples) : blocks;
+    const std::uint32_t needed = l.separate ? perPlane * static_cast<std::uint32_t>(l.colour) : blocks;
+    std::uint64_t largest = 1;
+    for (std::uint32_t i = 0; i < needed; ++i) {
+        int err = 0;
+        const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err)
+            return false;
+        largest = std::max(largest, count); // within the file: CheckBlocksInFile saw to it
+    }
+    io.quiet = true;
+    const bool ready =
+        TIFFReadBufferSetup(tif, nullptr, static_cast<tmsize_t>(largest)) &&
+        (l.tiled ? TIFFReadEncodedTile(tif, 0, buffer, static_cast<tmsize_t>(libraryBlock))
+                 : TIFFReadEncodedStrip(tif, 0, buffer, static_cast<tmsize_t>(libraryBlock))) >= 0;
+    io.quiet = false;
+    io.reader.ClearPastEnd();
+    return ready;
+}
+
+// Rows [first, end) of strips or tiles through `tif` into `block` (one buffer a colour plane
+// when separate): the label rows they cover set to -1, their pixels stored. Stops, with None
+// and `stopped` set, once `failedPart` names a part before `part`.
+FailReason DecodeBlockRows(TIFF* tif, const TiffIo& io, const Layout& l, std::uint64_t libraryBlock,
+                           const TiffBuffer* block, PageWriter& writer, std::uint32_t first,
+                           std::uint32_t end, const std::atomic<int>& failedPart, int part, bool& stopped)
+{
+    stopped = false;
+    const std::uint64_t rowBytes = BlockRowBytes(l);
+    const std::uint64_t blockBytes = rowBytes * l.blockHeight;
+    const int buffers = l.separate ? l.colour : 1;
+    const auto firstRow = static_cast<std::uint32_t>(std::uint64_t(first) * l.blockHeight);
+    const auto endRow =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(l.height, std::uint64_t(end) * l.blockHeight));
+    FillLabelRows(writer.d, static_cast<int>(firstRow), static_cast<int>(endRow));
+    const std::uint8_t* planes[3] = {block[0].get(), block[1].get(), block[2].get()};
+    for (std::uint32_t y0 = firstRow; y0 < endRow; y0 += l.blockHeight) {
+        if (failedPart.load(std::memory_order_relaxed) < part) {
+            stopped = true;
+            return FailReason::None;
+        }
+        const std::uint32_t rows = std::min(l.blockHeight, l.height - y0);
+        for (std::uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
+            const std::uint32_t columns = std::min(l.blockWidth, l.width - x0);
+            for (int b = 0; b < buffers; ++b) {
+                const auto plane = static_cast<std::uint16_t>(b);
+                const std::uint32_t index =
+                    l.tiled ? TIFFComputeTile(tif, x0, y0, 0, plane) : TIFFComputeStrip(tif, y0, plane);
+                const tmsize_t got = l.tiled ? TIFFReadEncodedTile(tif, index, block[b].get(),
+                                                                   static_cast<tmsize_t>(libraryBlock))
+                                             : TIFFReadEncodedStrip(tif, index, block[b].get(),
+                                                                    static_cast<tmsize_t>(libraryBlock));
+                // A strip's last rows may be missing only where the image ends.
+                const std::uint64_t needed = l.tiled ? blockBytes : rowBytes * rows;
+                if (got < 0 || static_cast<std::uint64_t>(got) < needed)
+                    return BlockFailure(tif, io, index);
+            }
+            writer.StoreAny(planes, rowBytes, x0, y0, columns, rows);
+        }
+    }
+    return FailReason::None;
+}
+
+// Decodes page `page` (selected on `tif`) of the file behind `fd`. A page of several rows of
+// strips or tiles is cut into parts, each decoded on a thread and a TIFF handle of its own
+// (libtiff's handles serve one thread at a time); the first part's handle is the caller's. A
+// part its own handle could not open, decode whole or decode at all is then decoded, in image
+// order, by the caller's handle, whose failure is the page's: a worker's failure may be its own
+// (its codec's tables not allocated), not the file's. The messages of the parts up to the
+// failing one are kept in image order, so the outcome and the text are those of one thread
+// reading block after block.
+FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d,
+                      const Range16& range)
 {
     // The pixel count first: it bounds every product below.
     const FailReason claimCheck = detail::CheckClaimedSize(l.width, l.height);
@@ -452,40 +682,95 @@ FailReason DecodePage(TIFF* tif, TiffIo& io, Layout& l, DecodedImage& d, const R
     if (fileCheck != FailReason::None)
         return fileCheck;
 
-    TiffBuffer block[3];
-    for (int b = 0; b < buffers; ++b) {
-        block[b].reset(static_cast<std::uint8_t*>(_TIFFmalloc(static_cast<tmsize_t>(libraryBlock))));
-        if (!block[b])
-            return FailReason::NoMemory;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const std::uint32_t blockRows = (l.height - 1) / l.blockHeight + 1;
+    int parts = PartCount(l, blockRows, compression);
+    // Every part decodes through buffers of its own: they must fit as the one part's did.
+    if (parts > 1 && detail::CheckClaimedSize(l.width, l.height,
+                                              libraryBlock * buffers * static_cast<std::uint64_t>(parts)) !=
+                         FailReason::None)
+        parts = 1;
+
+    TiffBuffer block[parallel::kMaxParts][3];
+    for (int p = 0; p < parts; ++p)
+        for (int b = 0; b < buffers; ++b) {
+            block[p][b].reset(static_cast<std::uint8_t*>(_TIFFmalloc(static_cast<tmsize_t>(libraryBlock))));
+            if (!block[p][b])
+                return FailReason::NoMemory;
+        }
+    // Before the planes: short of memory, they are what fails, as on one thread.
+    if (parts > 1 && !PrepareCallersHandle(tif, io, l, libraryBlock, block[0][0].get())) {
+        for (int p = 1; p < parts; ++p)
+            for (TiffBuffer& b : block[p])
+                b.reset();
+        parts = 1;
     }
-    if (!AllocateDecoded(d, static_cast<int>(l.width), static_cast<int>(l.height)) ||
+    if (!AllocateDecodedUnfilled(d, static_cast<int>(l.width), static_cast<int>(l.height)) ||
         (l.bits == 16 && !l.palette && !AllocateWide(d)))
         return FailReason::NoMemory;
 
     io.reader.ClearPastEnd();
-    PageWriter writer{l, d};
-    const std::uint8_t* planes[3] = {block[0].get(), block[1].get(), block[2].get()};
-    for (std::uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight) {
-        const std::uint32_t rows = std::min(l.blockHeight, l.height - y0);
-        for (std::uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
-            const std::uint32_t columns = std::min(l.blockWidth, l.width - x0);
-            for (int b = 0; b < buffers; ++b) {
-                const auto plane = static_cast<std::uint16_t>(b);
-                const std::uint32_t index =
-                    l.tiled ? TIFFComputeTile(tif, x0, y0, 0, plane) : TIFFComputeStrip(tif, y0, plane);
-                const tmsize_t got = l.tiled ? TIFFReadEncodedTile(tif, index, block[b].get(),
-                                                                   static_cast<tmsize_t>(libraryBlock))
-                                             : TIFFReadEncodedStrip(tif, index, block[b].get(),
-                                                                    static_cast<tmsize_t>(libraryBlock));
-                // A strip's last rows may be missing only where the image ends.
-                const std::uint64_t needed = l.tiled ? blockBytes : rowBytes * rows;
-                if (got < 0 || static_cast<std::uint64_t>(got) < needed)
-                    return BlockFailure(tif, io, index);
+    struct Part {
+        std::uint32_t first = 0;
+        std::uint32_t end = 0;
+        bool complete = false; // all its rows stored, or its failure found by the caller's handle
+        FailReason reason = FailReason::None;
+        int low = INT_MAX;
+        int high = INT_MIN;
+        HeldMessages held;
+    };
+    Part state[parallel::kMaxParts];
+    // The first part that failed (on its own handle or the caller's): the parts after it stop.
+    std::atomic<int> failedPart{INT_MAX};
+    auto decode = [&](TIFF* t, TiffIo& partIo, int i, bool callers) {
+        Part& p = state[i];
+        p.held.Clear();
+        partIo.held = &p.held;
+        PageWriter writer{l, d};
+        bool stopped = false;
+        p.reason = DecodeBlockRows(t, partIo, l, libraryBlock, block[i], writer, p.first, p.end, failedPart,
+                                   i, stopped);
+        partIo.held = nullptr;
+        p.low = writer.low;
+        p.high = writer.high;
+        p.complete = !stopped && (callers || p.reason == FailReason::None);
+        if (p.reason != FailReason::None) {
+            int seen = failedPart.load();
+            while (i < seen && !failedPart.compare_exchange_weak(seen, i)) {
             }
-            writer.StoreAny(planes, rowBytes, x0, y0, columns, rows);
         }
+    };
+    parallel::RunParts(static_cast<int>(blockRows), parts, [&](int i, int first, int end) {
+        state[i].first = static_cast<std::uint32_t>(first);
+        state[i].end = static_cast<std::uint32_t>(end);
+        if (i == 0) {
+            decode(tif, io, 0, true);
+            return;
+        }
+        std::unique_ptr<PartHandle> own(new (std::nothrow) PartHandle(fd));
+        if (own && OpenPart(*own, page, l, libraryBlock))
+            decode(own->tif.get(), own->io, i, false);
+        if (own)
+            own->io.quiet = true; // closing it has nothing to say
+    });
+
+    // The threads have ended; the caller's handle decodes what is left, never stopped.
+    failedPart.store(INT_MAX);
+    FailReason reason = FailReason::None;
+    int low = INT_MAX;
+    int high = INT_MIN;
+    for (int i = 0; i < parts && reason == FailReason::None; ++i) {
+        if (!state[i].complete)
+            decode(tif, io, i, true);
+        state[i].held.AddTo(io.detail);
+        reason = state[i].reason;
+        low = std::min(low, state[i].low);
+        high = std::max(high, state[i].high);
     }
-    if (l.bits == 16 && !l.palette && !detail::Finish16(d, range, writer.low, writer.high))
+    if (reason != FailReason::None)
+        return reason;
+    if (l.bits == 16 && !l.palette && !detail::Finish16(d, range, low, high))
         return FailReason::NoMemory;
     return FailReason::None;
 }
@@ -536,7 +821,7 @@ LoadResult DecodeTiff(int fd, DecodedImage& out, const DecodeOptions& options)
     if (reason == FailReason::None)
         reason = ReadLayout(tif.get(), *layout);
     if (reason == FailReason::None)
-        reason = DecodePage(tif.get(), io, *layout, out, options.range16);
+        reason = DecodePage(fd, options.page, tif.get(), io, *layout, out, options.range16);
     if (reason == FailReason::None) {
         float xres = 0;
         float yres = 0;
@@ -599,6 +884,11 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedTiffSize(int fd, int
         !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
         return std::nullopt;
     return std::pair<std::int64_t, std::int64_t>(width, height);
+}
+
+void SetTiffDecoderThreads(int count)
+{
+    g_threads.store(std::clamp(count, 0, parallel::kMaxParts), std::memory_order_relaxed);
 }
 
 } // namespace image
