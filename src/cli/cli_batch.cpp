@@ -127,8 +127,10 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
                 }
             } catch (...) {
                 // Out of memory inside the standard library: this image fails, the rest goes on.
-                // Nothing may be allocated here; the writer says it.
+                // It says only that (what it said so far may be cut short), and nothing may be
+                // allocated here: the writer says it.
                 slots[i].output.records.clear();
+                slots[i].output.messages.text.clear();
                 slots[i].outOfMemory = true;
                 slots[i].output.status = kExitFailed;
             }

@@ -100,12 +100,18 @@ protected:
     }
 };
 
-// The smallest limit, in whole MiB, at which the program starts and answers --version.
+// The smallest limit, in whole MiB, at which the program starts and answers --version every
+// time: just above the bare minimum the system's loader fails now and then before the program
+// runs (where the libraries land varies from start to start).
 long StartUpNeed()
 {
-    for (long mib = 4; mib < 256; ++mib)
-        if (RunLimited(mib * kMiB, {"--version"}).exit == 0)
+    for (long mib = 4; mib < 256; ++mib) {
+        int started = 0;
+        while (started < 12 && RunLimited(mib * kMiB, {"--version"}).exit == 0)
+            ++started;
+        if (started == 12)
             return mib * kMiB;
+    }
     return 0;
 }
 

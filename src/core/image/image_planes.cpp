@@ -5,6 +5,7 @@
 
 #include "core/state/buffers.h"
 #include "core/state/memory.h"
+#include "core/state/parallel.h"
 
 namespace image {
 
@@ -28,7 +29,16 @@ bool AllocateDecoded(DecodedImage& d, int width, int height)
 {
     if (!AllocateDecodedUnfilled(d, width, height))
         return false;
-    FillLabelRows(d, 0, height);
+    // The label maps at -1 and the planes' pages faulted in on all cores, so that a decoder
+    // writing its rows on one thread finds memory the system has cleared already.
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (int* map : {d.manualLabels.get(), d.autoLabels.get()})
+        if (map)
+            parallel::Fill(map, n, -1);
+    for (std::uint8_t* plane : {d.red.get(), d.green.get(), d.blue.get()})
+        parallel::Fill(plane, n, std::uint8_t{0});
+    if (d.bitmap)
+        parallel::Fill(d.bitmap.get(), n, std::uint32_t{0});
     return true;
 }
 

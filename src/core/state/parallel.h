@@ -82,9 +82,9 @@ inline int Cores()
 
 // data[0 .. n) = value, on the cores for a buffer of many megabytes (the pages of a fresh one
 // are then faulted in by all of them).
-inline void Fill(int* data, std::size_t n, int value)
+template <class T> void Fill(T* data, std::size_t n, T value)
 {
-    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    constexpr std::size_t kChunk = (std::size_t(4) << 20) / sizeof(T);
     const std::size_t chunks = n / kChunk;
     if (chunks < 2) {
         std::fill_n(data, n, value);
