@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_job.h"
+#include "core/state/parallel.h"
 #include "cli/cli_output.h"
 #include "res/strings.h"
 
@@ -80,6 +81,8 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     const std::size_t count = o.images.size();
     std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : CoreCount());
     jobs = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
+    // The jobs share the cores: each image's decoding and run takes its part of them.
+    parallel::SetJobsAtOnce(static_cast<int>(jobs));
 
     bool writeFailed = !WriteAll(out, HeaderLine(o.command, o.table, o.format));
     std::fflush(out);

@@ -508,17 +508,6 @@ bool BlocksStandAlone(std::uint16_t compression)
     }
 }
 
-// The cores this process may run on (taskset), not all the machine's.
-int Cores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0
-                          ? CPU_COUNT(&set)
-                          : static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(cores, 1);
-}
-
 // Pixels a part holds at least: below this a thread and a handle of its own cost more than
 // they save.
 constexpr std::uint64_t kPartPixels = std::uint64_t(1) << 18;
@@ -532,7 +521,7 @@ int PartCount(const Layout& l, std::uint32_t blockRows, std::uint16_t compressio
     if (n <= 0) {
         const std::uint64_t pixels = static_cast<std::uint64_t>(l.width) * l.height;
         n = static_cast<int>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(Cores()), pixels / kPartPixels));
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(parallel::Cores()), pixels / kPartPixels));
     }
     return std::clamp(n, 1, static_cast<int>(std::min<std::uint32_t>(parallel::kMaxParts, blockRows)));
 }

@@ -154,7 +154,6 @@ static_assert(kMaxBands <= parallel::kMaxParts);
 constexpr int kRowsPerBand = 16; // fewer rows are not worth a thread
 constexpr int kChunksPerThread = 4; // so that a thread held back leaves its share to the others
 std::atomic<int> g_threads{0};   // 0: one per core
-std::atomic<int> g_runsNow{0};   // runs on the stack now, in all engines
 
 int ThreadCount()
 {
@@ -162,16 +161,14 @@ int ThreadCount()
     return std::clamp(n > 0 ? n : parallel::Cores(), 1, kMaxBands);
 }
 
-// The threads of a run: one per core, or as set; runs side by side (a batch of images on
-// several threads) share the cores instead of each taking all of them.
+// The threads of a run: those set, or the cores of this job (parallel::Cores, which a batch
+// of images on several threads shares out) and a thread for every 2^17 pixels at most: below
+// that, starting it costs more than it saves.
 int RunThreads(std::size_t pixels)
 {
     if (g_threads.load(std::memory_order_relaxed) > 0)
         return ThreadCount();
-    // A thread for every 2^17 pixels at most: below that, starting it costs more than it saves.
-    const int byPixels = static_cast<int>(std::min<std::size_t>(pixels >> 17, kMaxBands));
-    const int shared = ThreadCount() / std::max(1, g_runsNow.load(std::memory_order_relaxed));
-    return std::max(1, std::min(shared, byPixels));
+    return std::max(1, std::min(ThreadCount(), static_cast<int>(std::min<std::size_t>(pixels >> 17, kMaxBands))));
 }
 
 // A run of one value along a row, start .. end - 1, given its label by the row's table; false
@@ -258,9 +255,7 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
         return AutoOutcome::Abandoned;
     m_running = true;
     m_lastBanded = false;
-    g_runsNow.fetch_add(1, std::memory_order_relaxed);
     const AutoOutcome outcome = RunOnce(state, host, surface);
-    g_runsNow.fetch_sub(1, std::memory_order_relaxed);
     m_running = false;
     return outcome;
 }

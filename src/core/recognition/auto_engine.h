@@ -107,8 +107,8 @@ public:
     enum class Phase { Mask, Finish };
     using RowHook = void (*)(Phase phase, int row);
     static void SetRowHook(RowHook hook);
-    // The threads of a run: 0 (the default) one per core, at most 16, shared among the runs at
-    // the same time; 1 none beside the caller (the one fill queue). For tests and benchmarks.
+    // The threads of a run: 0 (the default) one per core of the job (parallel::Cores), at most
+    // 16; 1 none beside the caller (the one fill queue). For tests and benchmarks.
     static void SetThreads(int threads);
 
 private:

@@ -70,14 +70,23 @@ template <class Item> void RunShared(int count, int workers, const Item& item)
             threads[w].join();
 }
 
-// The cores this process may run on (taskset), not all the machine's; at least 1.
+namespace detail {
+inline std::atomic<int> g_jobsAtOnce{1};
+}
+
+// Jobs that run side by side in this process (ostrana-cli --jobs), sharing the cores: each
+// takes its part of them (Cores). 1 unless set.
+inline void SetJobsAtOnce(int jobs) { detail::g_jobsAtOnce.store(std::max(1, jobs), std::memory_order_relaxed); }
+
+// The cores a job of this process may use: those it may run on (taskset), not all the
+// machine's, shared among the jobs at once; at least 1.
 inline int Cores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
                                                                   : static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(1, cores);
+    return std::max(1, cores / detail::g_jobsAtOnce.load(std::memory_order_relaxed));
 }
 
 // data[0 .. n) = value, on the cores for a buffer of many megabytes (the pages of a fresh one
