@@ -21,6 +21,7 @@
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/manual_engine.h"
 #include "core/recognition/search_area.h"
+#include "core/results/label_map_hash.h"
 #include "reference/literal_engines.h"
 
 // ---- live heap bytes ------------------------------------------------------------------------
@@ -271,6 +272,36 @@ BENCHMARK(BM_AutoThreads)
     ->Args({8192, 1})
     ->Args({8192, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The label-map hash of a run's map (4096 x 4096, 7921 regions) against FNV-1a written byte
+// by byte: argument 1 the program's, 0 the plain one.
+void BM_LabelMapHash(benchmark::State& st)
+{
+    CellImage& img = *Image(4096);
+    img.state.ResetResults();
+    img.Restore();
+    QuietHost host;
+    AutoEngine engine;
+    engine.Run(img.state, host, img.surface);
+    const int* map = img.state.m_auto.labelMap.get();
+    const std::size_t n = img.state.PixelCount();
+    for (auto _ : st) {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        if (st.range(0)) {
+            h = results::HashLabelMap(map, n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                for (int k = 0; k < 4; ++k) {
+                    h ^= (static_cast<std::uint32_t>(map[i]) >> (8 * k)) & 0xFFu;
+                    h *= 0x100000001b3ull;
+                }
+        }
+        benchmark::DoNotOptimize(h);
+    }
+    st.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(st.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
+}
+BENCHMARK(BM_LabelMapHash)->Name("LabelMapHash")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One white region over a whole 4096 x 4096 image: its grey total (255 a pixel) passes 2^31.
 class WideHost : public QuietHost {

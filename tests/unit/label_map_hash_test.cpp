@@ -46,6 +46,24 @@ TEST(LabelMapHash, EqualsTheByteByByteHash)
     EXPECT_EQ(results::HashLabelMap(map.data(), map.size()), LiteralHash(map));
 }
 
+// Maps as regions make them: rows of long runs of one label among many labels and runs of -1
+// and -2 of every length.
+TEST(LabelMapHash, LongRunsOfManyLabelsEqualTheByteByByteHash)
+{
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<int> labels;
+        const int base = static_cast<int>(rng() % 9000);
+        while (labels.size() < 20000) {
+            const int pick = static_cast<int>(rng() % 6);
+            const int v = pick == 0 ? -1 : pick == 1 ? -2 : base + static_cast<int>(rng() % 4) * 256 + static_cast<int>(rng() % 3);
+            const int length = trial % 2 ? 6 + static_cast<int>(rng() % 5) : 1 + static_cast<int>(rng() % 300);
+            labels.insert(labels.end(), static_cast<std::size_t>(length), v);
+        }
+        ASSERT_EQ(results::HashLabelMap(labels.data(), labels.size()), LiteralHash(labels)) << trial;
+    }
+}
+
 // The map of a mode not needed yet hashes as a map of -1 of the image's size.
 TEST(LabelMapHash, UnlabelledMapEqualsAMapOfMinusOne)
 {
