@@ -158,6 +158,33 @@ TEST_F(RecognitionAutoTest, CancelLeavesNoResultsAndTheUnpaintedImage)
     EXPECT_EQ(app.m_resultMode, MODE_AUTO);
 }
 
+// On several cores (bands of rows at once) the run gives the literal engine's regions, rows and
+// painting, and a cancel from the progress window at its first pump still ends it.
+TEST_F(RecognitionAutoTest, RunOnSeveralCoresFindsTheSameCellsAndCanBeCancelled)
+{
+    COstranaApp& app = App();
+    AutoEngine::SetThreads(4);
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Reference want(app, loaded);
+    ASSERT_EQ(want.Run(Settings{}), AutoOutcome::Completed);
+    Execute();
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(app.m_auto.count, 8);
+    ExpectSameRegions(app.m_auto, want.state.m_auto, app.PixelCount());
+    ExpectRows(app.m_auto);
+    ExpectHistogramOf(app.m_auto);
+    ExpectShownPainted(app.m_auto.labelMap.get(), kRed);
+
+    AtFirstPump(&RecognitionFixture::PressCancel);
+    Execute();
+    EXPECT_EQ(app.m_auto.count, 0);
+    EXPECT_TRUE(AllLabels(app.m_auto, -1));
+    EXPECT_EQ(ListRows(), 0);
+    ExpectShownUnpainted();
+    EXPECT_TRUE(ProgressWindows().empty());
+    AutoEngine::SetThreads(0);
+}
+
 TEST_F(RecognitionAutoTest, MemoryFailureEndsTheRunWithOneMessage)
 {
     COstranaApp& app = App();
