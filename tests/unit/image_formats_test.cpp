@@ -776,6 +776,59 @@ TEST(PngDecoder, SixteenBitKindsFollowTheRules)
     }
 }
 
+// A 16-bit page of more than a million pixels is mapped to 8 bits in chunks on several cores:
+// every sample of every plane and of the off-screen image as the rule gives it.
+TEST(PngDecoder, SixteenBitMappingOfALargePage)
+{
+    constexpr int kWidth = 1100;
+    constexpr int kHeight = 1000;
+    auto sample = [](int x, int y, int c) { return (x * 37 + y * 101 + c * 7919) % 60000 + 1000; };
+    const std::string path = Folder().File("rgb16_large.png");
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_IHDR(png, info, kWidth, kHeight, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, 1);
+        png_write_info(png, info);
+        std::vector<unsigned char> row(static_cast<std::size_t>(kWidth) * 6);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    PackSample(row, 3 * x + c, static_cast<unsigned>(sample(x, y, c)), 16, true);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+    }
+    int lo = INT_MAX, hi = INT_MIN;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                lo = std::min(lo, sample(x, y, c));
+                hi = std::max(hi, sample(x, y, c));
+            }
+    DecodedImage d;
+    const LoadResult r = DecodeFile(image::DecodePng, path, d, DecodeOptions{});
+    ASSERT_EQ(r.reason, FailReason::None) << r.detail;
+    ASSERT_TRUE(d.bitmap);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+            const std::uint32_t rr = static_cast<std::uint32_t>(image::Map16(sample(x, y, 0), lo, hi));
+            const std::uint32_t gg = static_cast<std::uint32_t>(image::Map16(sample(x, y, 1), lo, hi));
+            const std::uint32_t bb = static_cast<std::uint32_t>(image::Map16(sample(x, y, 2), lo, hi));
+            ASSERT_EQ(d.red[i], rr) << x << "," << y;
+            ASSERT_EQ(d.green[i], gg) << x << "," << y;
+            ASSERT_EQ(d.blue[i], bb) << x << "," << y;
+            ASSERT_EQ(d.bitmap[i], 0xFF000000u | (rr << 16) | (gg << 8) | bb) << x << "," << y;
+        }
+}
+
 TEST(PngDecoder, SixteenBitRulesOnKnownSamples)
 {
     const std::string path = Folder().File("g16_known.png");

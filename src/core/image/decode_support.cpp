@@ -11,6 +11,7 @@
 
 #include "core/image/image_planes.h"
 #include "core/state/buffers.h"
+#include "core/state/parallel.h"
 #include "core/state/memory.h"
 
 namespace image::detail {
@@ -155,6 +156,26 @@ bool FdReader::Seek(std::uint64_t offset)
     return true;
 }
 
+namespace {
+
+// chunk(first, end) over [0, n) in chunks of a million pixels, shared among the cores.
+template <class Chunk> void ForPixelChunks(std::size_t n, const Chunk& chunk)
+{
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    const std::size_t chunks = (n + kChunk - 1) / kChunk;
+    if (chunks < 2) {
+        chunk(0, n);
+        return;
+    }
+    const int parts = static_cast<int>(std::min<std::size_t>(chunks, 1u << 16));
+    parallel::RunShared(parts, std::min(parallel::Cores(), parallel::kMaxParts), [&](int, int part) {
+        chunk(n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts),
+              n * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts));
+    });
+}
+
+} // namespace
+
 bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
 {
     // Only 0 .. 65535 occur, so a table made with the rule itself maps every sample exactly.
@@ -178,16 +199,19 @@ bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
     std::uint8_t* blue = d.blue.get();
     const std::uint16_t* wide = d.wide.get();
     std::uint32_t* bitmap = d.bitmap.get();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t r = table[wide[i]];
-        const std::uint32_t g = table[wide[n + i]];
-        const std::uint32_t b = table[wide[2 * n + i]];
-        red[i] = static_cast<std::uint8_t>(r);
-        green[i] = static_cast<std::uint8_t>(g);
-        blue[i] = static_cast<std::uint8_t>(b);
-        if (bitmap)
-            bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
+    const std::uint8_t* map = table.get();
+    ForPixelChunks(n, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const std::uint32_t r = map[wide[i]];
+            const std::uint32_t g = map[wide[n + i]];
+            const std::uint32_t b = map[wide[2 * n + i]];
+            red[i] = static_cast<std::uint8_t>(r);
+            green[i] = static_cast<std::uint8_t>(g);
+            blue[i] = static_cast<std::uint8_t>(b);
+            if (bitmap)
+                bitmap[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    });
     d.wide.reset();
     return true;
 }
@@ -201,9 +225,11 @@ void FinishBitmap(DecodedImage& d)
     std::uint32_t* bitmap = d.bitmap.get();
     if (!bitmap)
         return;
-    for (std::size_t i = 0; i < n; ++i)
-        bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(red[i]) << 16) |
-                    (static_cast<std::uint32_t>(green[i]) << 8) | static_cast<std::uint32_t>(blue[i]);
+    ForPixelChunks(n, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(red[i]) << 16) |
+                        (static_cast<std::uint32_t>(green[i]) << 8) | static_cast<std::uint32_t>(blue[i]);
+    });
 }
 
 } // namespace image::detail
