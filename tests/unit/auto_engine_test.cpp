@@ -84,6 +84,26 @@ void RunBoth(Pair& p, Surface& fastShown, Surface& literalShown, const TestHost&
     EXPECT_TRUE(std::is_sorted(fastHost.progress.begin(), fastHost.progress.end()));
 }
 
+// Both states of a pair loaded with one random image (speckled: two colours at random, many
+// small regions) and, one time in three, closed around the same random area.
+RandomImage LoadRandomPair(std::mt19937& rng, Pair& p, int w, int h, bool speckled)
+{
+    RandomImage image(rng, w, h);
+    if (speckled) {
+        image.palette = {{30, 60, 90}, {200, 180, 160}};
+        for (int& c : image.index)
+            c = rng() % 2;
+    }
+    LoadImage(p.fast, w, h, image);
+    LoadImage(p.literal, w, h, image);
+    if (rng() % 3 == 0) {
+        const auto points = RandomPoints(rng, w, h);
+        CloseArea(p.fast, points);
+        CloseArea(p.literal, points);
+    }
+    return image;
+}
+
 int RandomLimit(std::mt19937& rng)
 {
     static const int values[] = {-1, 0, 1, 2, 3, 5, 12, 60, 400, 10000};
@@ -104,20 +124,8 @@ TEST(AutoEngine, MatchesLiteralOnRandomImages)
         const bool big = round % 20 == 19;
         const int w = big ? 80 + static_cast<int>(rng() % 60) : 1 + static_cast<int>(rng() % 40);
         const int h = big ? 80 + static_cast<int>(rng() % 60) : 1 + static_cast<int>(rng() % 40);
-        RandomImage image(rng, w, h);
-        if (round % 5 == 4) { // speckle: many small regions
-            image.palette = {{30, 60, 90}, {200, 180, 160}};
-            for (int& c : image.index)
-                c = rng() % 2;
-        }
         Pair p;
-        LoadImage(p.fast, w, h, image);
-        LoadImage(p.literal, w, h, image);
-        if (rng() % 3 == 0) {
-            const auto points = RandomPoints(rng, w, h);
-            CloseArea(p.fast, points);
-            CloseArea(p.literal, points);
-        }
+        const RandomImage image = LoadRandomPair(rng, p, w, h, round % 5 == 4);
         // Results held before the run stay where the run does not write.
         p.fast.m_manual.count = p.literal.m_manual.count = 3;
         p.fast.m_auto.position[5000] = p.literal.m_auto.position[5000] = {1, 2};
@@ -639,20 +647,8 @@ TEST(AutoEngine, BandsMatchTheFillQueueOnRandomImages)
         SCOPED_TRACE(round);
         const int w = round % 10 == 0 ? 1 + static_cast<int>(rng() % 3) : 4 + static_cast<int>(rng() % 180);
         const int h = 32 + static_cast<int>(rng() % 170);
-        RandomImage image(rng, w, h);
-        if (round % 6 == 5) { // speckle
-            image.palette = {{30, 60, 90}, {200, 180, 160}};
-            for (int& c : image.index)
-                c = rng() % 2;
-        }
         Pair p;
-        LoadImage(p.fast, w, h, image);
-        LoadImage(p.literal, w, h, image);
-        if (rng() % 3 == 0) {
-            const auto points = RandomPoints(rng, w, h);
-            CloseArea(p.fast, points);
-            CloseArea(p.literal, points);
-        }
+        const RandomImage image = LoadRandomPair(rng, p, w, h, round % 6 == 5);
         const Rgb target = image(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
         p.fast.m_targetColor = p.literal.m_targetColor = {target.r, target.g, target.b};
         TestHost settings;

@@ -456,6 +456,15 @@ FailReason BlockFailure(TIFF* tif, const TiffIo& io, std::uint32_t index)
     return FailReason::Corrupt;
 }
 
+// The blocks (strips or tiles) that hold the page's colour samples: with planes apart, those
+// of the colour planes only.
+std::uint32_t NeededBlocks(TIFF* tif, const Layout& l)
+{
+    const std::uint32_t blocks = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const std::uint32_t perPlane = l.separate ? blocks / static_cast<std::uint32_t>(l.samples) : blocks;
+    return l.separate ? perPlane * static_cast<std::uint32_t>(l.colour) : blocks;
+}
+
 // Whether the strips or tiles the page needs lie inside the file and could hold its pixels,
 // judged before the planes are made: a small file that claims a large image is refused at once.
 FailReason CheckBlocksInFile(TIFF* tif, const TiffIo& io, const Layout& l, std::uint64_t imageBytes)
@@ -463,9 +472,7 @@ FailReason CheckBlocksInFile(TIFF* tif, const TiffIo& io, const Layout& l, std::
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const std::uint64_t fileSize = io.reader.Size();
-    const std::uint32_t blocks = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const std::uint32_t perPlane = l.separate ? blocks / static_cast<std::uint32_t>(l.samples) : blocks;
-    const std::uint32_t needed = l.separate ? perPlane * static_cast<std::uint32_t>(l.colour) : blocks;
+    const std::uint32_t needed = NeededBlocks(tif, l);
     std::uint64_t stored = 0;
     for (std::uint32_t i = 0; i < needed; ++i) {
         int err = 0;
@@ -567,9 +574,7 @@ bool OpenPart(PartHandle& part, int page, const Layout& l, std::uint64_t library
 bool PrepareCallersHandle(TIFF* tif, TiffIo& io, const Layout& l, std::uint64_t libraryBlock,
                           std::uint8_t* buffer)
 {
-    const std::uint32_t blocks = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const std::uint32_t perPlane = l.separate ? blocks / static_cast<std::uint32_t>(l.samples) : blocks;
-    const std::uint32_t needed = l.separate ? perPlane * static_cast<std::uint32_t>(l.colour) : blocks;
+    const std::uint32_t needed = NeededBlocks(tif, l);
     std::uint64_t largest = 1;
     for (std::uint32_t i = 0; i < needed; ++i) {
         int err = 0;
