@@ -519,7 +519,7 @@ bool BlocksStandAlone(std::uint16_t compression)
 // they save.
 constexpr std::uint64_t kPartPixels = std::uint64_t(1) << 18;
 
-// Parts (threads) a page is decoded in, each a run of whole rows of strips or tiles.
+// How many pieces (threads) a page is decoded in, each a run of whole rows of strips or tiles.
 int PartCount(const Layout& l, std::uint32_t blockRows, std::uint16_t compression)
 {
     if (blockRows < 2 || !BlocksStandAlone(compression))
