@@ -1,6 +1,5 @@
 #include "cli/cli_batch.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -64,17 +63,7 @@ bool WriteAll(std::FILE* f, const std::string& s)
 
 } // namespace
 
-int CoreCount()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0)
-            return n;
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+int CoreCount() { return parallel::ProcessCores(); }
 
 int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t memoryBytes)
 {

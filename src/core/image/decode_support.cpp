@@ -156,25 +156,8 @@ bool FdReader::Seek(std::uint64_t offset)
     return true;
 }
 
-namespace {
-
-// chunk(first, end) over [0, n) in chunks of a million pixels, shared among the cores.
-template <class Chunk> void ForPixelChunks(std::size_t n, const Chunk& chunk)
-{
-    constexpr std::size_t kChunk = std::size_t(1) << 20;
-    const std::size_t chunks = (n + kChunk - 1) / kChunk;
-    if (chunks < 2) {
-        chunk(0, n);
-        return;
-    }
-    const int parts = static_cast<int>(std::min<std::size_t>(chunks, 1u << 16));
-    parallel::RunShared(parts, std::min(parallel::Cores(), parallel::kMaxParts), [&](int, int part) {
-        chunk(n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts),
-              n * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts));
-    });
-}
-
-} // namespace
+// Chunks of a million pixels for the whole-image passes.
+constexpr std::size_t kPixelChunk = std::size_t(1) << 20;
 
 bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
 {
@@ -200,7 +183,7 @@ bool Finish16(DecodedImage& d, const Range16& range, int seenLow, int seenHigh)
     const std::uint16_t* wide = d.wide.get();
     std::uint32_t* bitmap = d.bitmap.get();
     const std::uint8_t* map = table.get();
-    ForPixelChunks(n, [&](std::size_t first, std::size_t end) {
+    parallel::ForChunks(n, kPixelChunk, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const std::uint32_t r = map[wide[i]];
             const std::uint32_t g = map[wide[n + i]];
@@ -225,7 +208,7 @@ void FinishBitmap(DecodedImage& d)
     std::uint32_t* bitmap = d.bitmap.get();
     if (!bitmap)
         return;
-    ForPixelChunks(n, [&](std::size_t first, std::size_t end) {
+    parallel::ForChunks(n, kPixelChunk, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
             bitmap[i] = 0xFF000000u | (static_cast<std::uint32_t>(red[i]) << 16) |
                         (static_cast<std::uint32_t>(green[i]) << 8) | static_cast<std::uint32_t>(blue[i]);

@@ -29,33 +29,12 @@ constexpr int kFree = -3;
 
 bool IsFree(int v) { return v <= kFree; }
 
-// Index of the first element from `i` on (up to `end`) for which `hit` holds. Blocks of 16
-// are tested without an early exit, which the compiler turns into vector code.
-template <class Hit>
-std::size_t FindFrom(const int* values, std::size_t i, std::size_t end, Hit hit)
-{
-    constexpr std::size_t kBlock = 16;
-    while (i + kBlock <= end) {
-        bool any = false;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            any |= hit(values[i + k]);
-        if (any)
-            break;
-        i += kBlock;
-    }
-    while (i < end && !hit(values[i]))
-        ++i;
-    return i;
-}
-
 // The mask value of a pixel: free with its grey whole part inside the window, else outside.
 // Without branches, so that the loop over the image is vectorised.
 int MaskValue(const ColorWindow& w, int r, int g, int b)
 {
-    const bool in = (w.loR <= r) & (r <= w.hiR) & (w.loG <= g) & (g <= w.hiG) & (w.loB <= b) &
-                    (b <= w.hiB);
     const int whole = AutoGrayWholeQuick(r, g, b);
-    return in ? kFree - whole : kOutside;
+    return w.Holds(r, g, b) ? kFree - whole : kOutside;
 }
 
 // The buffers a run works on; a pumped command that replaces any of them ends the run.
@@ -180,6 +159,32 @@ bool TakeLabel(const int* table, int* row, std::size_t start, std::size_t end, i
         std::fill(row + start, row + end, label);
     value = label;
     return label >= 0;
+}
+
+// The runs of one label along a row: each made final by the row's table when it has one
+// (TakeLabel), painted into paint[0 .. paintWidth) (none when null) and handed to
+// run(label, start, end).
+template <class Run>
+void ForEachLabelRun(int* row, int width, const int* table, std::uint32_t* paint, int paintWidth,
+                     std::uint32_t fill, const Run& run)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::size_t x = 0;
+    for (;;) {
+        x = FindFrom(row, x, w, [](int v) { return v >= 0; });
+        if (x == w)
+            return;
+        int v = row[x];
+        const std::size_t start = x;
+        while (x < w && row[x] == v)
+            ++x;
+        if (table && !TakeLabel(table, row, start, x, v))
+            continue;
+        const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
+        for (std::size_t px = start; px < paintEnd; ++px)
+            paint[px] = fill;
+        run(v, start, x);
+    }
 }
 
 // Smaller images are labelled by the one fill queue unless the threads are set: starting the
@@ -457,27 +462,14 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
             std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
             const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
             int* rowLabels = labels + row;
-            const int* table = prepare(y, rowLabels);
-            std::size_t x = 0;
-            for (;;) {
-                x = FindFrom(rowLabels, x, static_cast<std::size_t>(width), [](int v) { return v >= 0; });
-                if (x == static_cast<std::size_t>(width))
-                    break;
-                int v = rowLabels[x];
-                const std::size_t start = x;
-                while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
-                    ++x;
-                if (table && !TakeLabel(table, rowLabels, start, x, v))
-                    continue;
-                count[v] += static_cast<int>(x - start);
-                minX[v] = std::min(minX[v], static_cast<int>(start));
-                maxX[v] = std::max(maxX[v], static_cast<int>(x) - 1);
-                minY[v] = std::min(minY[v], y);
-                maxY[v] = std::max(maxY[v], y);
-                const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
-                for (std::size_t px = start; px < paintEnd; ++px)
-                    paintRow[px] = fillPixel;
-            }
+            ForEachLabelRun(rowLabels, width, prepare(y, rowLabels), paintRow, paintWidth, fillPixel,
+                            [&](int v, std::size_t start, std::size_t end) {
+                                count[v] += static_cast<int>(end - start);
+                                minX[v] = std::min(minX[v], static_cast<int>(start));
+                                maxX[v] = std::max(maxX[v], static_cast<int>(end) - 1);
+                                minY[v] = std::min(minY[v], y);
+                                maxY[v] = std::max(maxY[v], y);
+                            });
         }
     });
 
@@ -581,30 +573,16 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
         std::uint32_t* paintRow = (surface.Valid() && y < surface.height) ? surface.Row(y) : nullptr;
         const int paintWidth = paintRow ? std::min(surface.width, width) : 0;
         int* rowLabels = labels + row;
-        const int* table = prepare(y, rowLabels);
-        std::size_t x = 0;
-        for (;;) {
-            x = FindFrom(rowLabels, x, static_cast<std::size_t>(width),
-                         [](int v) { return v >= 0; });
-            if (x == static_cast<std::size_t>(width))
-                break;
-            int v = rowLabels[x];
-            const std::size_t start = x;
-            while (x < static_cast<std::size_t>(width) && rowLabels[x] == v)
-                ++x;
-            if (table && !TakeLabel(table, rowLabels, start, x, v))
-                continue;
-            pixelCount[v] += static_cast<int>(x - start);
-            const std::size_t paintEnd = std::min(x, static_cast<std::size_t>(paintWidth));
-            for (std::size_t px = start; px < paintEnd; ++px)
-                paintRow[px] = fillPixel;
-            if (m_regionMean[v] < 0) {
-                std::int64_t sum = total[v];
-                for (std::size_t px = start; px < x; ++px)
-                    sum = AddAutoGray(sum, red[row + px], green[row + px], blue[row + px]);
-                total[v] = sum;
-            }
-        }
+        ForEachLabelRun(rowLabels, width, prepare(y, rowLabels), paintRow, paintWidth, fillPixel,
+                        [&](int v, std::size_t start, std::size_t end) {
+                            pixelCount[v] += static_cast<int>(end - start);
+                            if (m_regionMean[v] < 0) {
+                                std::int64_t sum = total[v];
+                                for (std::size_t px = start; px < end; ++px)
+                                    sum = AddAutoGray(sum, red[row + px], green[row + px], blue[row + px]);
+                                total[v] = sum;
+                            }
+                        });
     }
     for (int l = 0; l < labelCount; ++l) {
         if (m_regionMean[l] >= 0)

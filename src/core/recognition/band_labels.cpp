@@ -18,24 +18,6 @@ constexpr int kOutside = -2;
 constexpr int kUntaken = -1;
 constexpr int kPending = -5;
 
-// Index of the first value >= 0 from `i` on (up to `end`); blocks of 16 without an early exit,
-// which the compiler turns into vector code.
-std::size_t FindIn(const int* values, std::size_t i, std::size_t end)
-{
-    constexpr std::size_t kBlock = 16;
-    while (i + kBlock <= end) {
-        bool any = false;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            any |= values[i + k] >= 0;
-        if (any)
-            break;
-        i += kBlock;
-    }
-    while (i < end && values[i] < 0)
-        ++i;
-    return i;
-}
-
 struct Edge {
     std::uint32_t from;
     std::uint32_t to;
@@ -165,10 +147,8 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
         const std::uint8_t* g = m_in.green + row;
         const std::uint8_t* b = m_in.blue + row;
         for (int x = 0; x < width; ++x) {
-            const bool in = (window.loR <= r[x]) & (r[x] <= window.hiR) & (window.loG <= g[x]) &
-                            (g[x] <= window.hiG) & (window.loB <= b[x]) & (b[x] <= window.hiB);
             const int whole = AutoGrayWholeQuick(r[x], g[x], b[x]);
-            scratch[x] = in ? whole : -1;
+            scratch[x] = window.Holds(r[x], g[x], b[x]) ? whole : -1;
         }
         if (m_in.inside)
             for (int x = 0; x < width; ++x)
@@ -179,7 +159,7 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
         const int* up = (y >= 2 && y - 1 >= band.firstRow) ? out - width : nullptr;
         std::size_t x = 0;
         while (x < w) {
-            const std::size_t start = FindIn(scratch, x, w);
+            const std::size_t start = FindFrom(scratch, x, w, [](int v) { return v >= 0; });
             std::fill(out + x, out + start, kOutside);
             if (start == w)
                 break;
@@ -202,10 +182,8 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                 }
             }
             if (id == SIZE_MAX) {
-                if (band.count == band.bound) {
-                    band.overflow = true;
+                if (band.count == band.bound)
                     return false;
-                }
                 id = offset + band.count++;
                 parent[id] = static_cast<std::uint32_t>(id);
                 pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y};

@@ -90,7 +90,6 @@ private:
         std::size_t offset = 0; // its pieces' numbers begin here; the numbers grow with the rows
         std::size_t bound = 0;  // at most this many
         std::size_t count = 0;
-        bool overflow = false;
     };
 
     bool LabelBand(Band& band, int* scratch);

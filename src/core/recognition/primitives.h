@@ -23,7 +23,31 @@ struct ColorWindow {
     {
         return loR <= r && r <= hiR && loG <= g && g <= hiG && loB <= b && b <= hiB;
     }
+    // The same without branches, for whole-image loops the compiler turns into vector code.
+    bool Holds(int r, int g, int b) const
+    {
+        return (loR <= r) & (r <= hiR) & (loG <= g) & (g <= hiG) & (loB <= b) & (b <= hiB);
+    }
 };
+
+// Index of the first element from `i` on (up to `end`) for which `hit` holds, else `end`.
+// Blocks of 16 are tested without an early exit, which the compiler turns into vector code.
+template <class Hit>
+std::size_t FindFrom(const int* values, std::size_t i, std::size_t end, Hit hit)
+{
+    constexpr std::size_t kBlock = 16;
+    while (i + kBlock <= end) {
+        bool any = false;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            any |= hit(values[i + k]);
+        if (any)
+            break;
+        i += kBlock;
+    }
+    while (i < end && !hit(values[i]))
+        ++i;
+    return i;
+}
 
 // The window around a reference colour: each bound is Clamp(reference + offset, 255, 0).
 ColorWindow MakeColorWindow(int r, int g, int b, int lowR, int highR, int lowG, int highG,

@@ -7,40 +7,11 @@
 #include <cstdint>
 #include <thread>
 
-// Work cut into parts that run on threads of their own for one call.
+// Work cut into parts that run on threads of their own for one call, and the cores for it.
 namespace parallel {
 
 // At most this many parts run at once.
 inline constexpr int kMaxParts = 16;
-
-// Runs part(index, first, end) over [0, count) cut into `parts` (1 .. kMaxParts) equal parts,
-// each on a thread of its own that starts and ends within this call, so that to the rest of the
-// program the call is one like any other. A part whose thread cannot be started runs on the
-// caller.
-template <class Part> void RunParts(int count, int parts, const Part& part)
-{
-    std::thread threads[kMaxParts];
-    bool started[kMaxParts] = {};
-    auto run = [&](int i) {
-        part(i, static_cast<int>(std::int64_t(count) * i / parts),
-             static_cast<int>(std::int64_t(count) * (i + 1) / parts));
-    };
-    for (int i = 1; i < parts; ++i) {
-        try {
-            threads[i] = std::thread(run, i);
-            started[i] = true;
-        } catch (...) {
-            started[i] = false;
-        }
-    }
-    run(0);
-    for (int i = 1; i < parts; ++i) {
-        if (started[i])
-            threads[i].join();
-        else
-            run(i);
-    }
-}
 
 // Runs item(worker, index) for every index in [0, count) on `workers` (1 .. kMaxParts)
 // threads of their own for one call, each taking the next index not yet taken, so that a
@@ -70,6 +41,16 @@ template <class Item> void RunShared(int count, int workers, const Item& item)
             threads[w].join();
 }
 
+// Runs part(index, first, end) over [0, count) cut into `parts` (1 .. kMaxParts) equal parts,
+// on up to as many threads that start and end within this call, so that to the rest of the
+// program the call is one like any other.
+template <class Part> void RunParts(int count, int parts, const Part& part)
+{
+    RunShared(parts, parts, [&](int, int i) {
+        part(i, static_cast<int>(std::int64_t(count) * i / parts), static_cast<int>(std::int64_t(count) * (i + 1) / parts));
+    });
+}
+
 namespace detail {
 inline std::atomic<int> g_jobsAtOnce{1};
 }
@@ -78,33 +59,41 @@ inline std::atomic<int> g_jobsAtOnce{1};
 // takes its part of them (Cores). 1 unless set.
 inline void SetJobsAtOnce(int jobs) { detail::g_jobsAtOnce.store(std::max(1, jobs), std::memory_order_relaxed); }
 
-// The cores a job of this process may use: those it may run on (taskset), not all the
-// machine's, shared among the jobs at once; at least 1.
-inline int Cores()
+// The cores this process may run on (taskset), not all the machine's; at least 1.
+inline int ProcessCores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
                                                                   : static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(1, cores / detail::g_jobsAtOnce.load(std::memory_order_relaxed));
+    return std::max(1, cores);
+}
+
+// The cores a job of this process may use: the process's, shared among the jobs at once.
+inline int Cores() { return std::max(1, ProcessCores() / detail::g_jobsAtOnce.load(std::memory_order_relaxed)); }
+
+// chunk(first, end) over [0, n) in chunks of about `chunkSize`, shared among the cores; on the
+// caller alone when there are fewer than two.
+template <class Chunk> void ForChunks(std::size_t n, std::size_t chunkSize, const Chunk& chunk)
+{
+    const std::size_t chunks = (n + chunkSize - 1) / chunkSize;
+    if (chunks < 2) {
+        chunk(std::size_t(0), n);
+        return;
+    }
+    const int parts = static_cast<int>(std::min<std::size_t>(chunks, 1u << 16));
+    RunShared(parts, std::min(Cores(), kMaxParts), [&](int, int part) {
+        chunk(n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts),
+              n * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts));
+    });
 }
 
 // data[0 .. n) = value, on the cores for a buffer of many megabytes (the pages of a fresh one
 // are then faulted in by all of them).
 template <class T> void Fill(T* data, std::size_t n, T value)
 {
-    constexpr std::size_t kChunk = (std::size_t(4) << 20) / sizeof(T);
-    const std::size_t chunks = n / kChunk;
-    if (chunks < 2) {
-        std::fill_n(data, n, value);
-        return;
-    }
-    const int parts = static_cast<int>(std::min<std::size_t>(chunks, 1u << 16));
-    RunShared(parts, std::min(Cores(), kMaxParts), [&](int, int part) {
-        const std::size_t first = n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-        const std::size_t end = n * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts);
-        std::fill(data + first, data + end, value);
-    });
+    ForChunks(n, (std::size_t(4) << 20) / sizeof(T),
+              [&](std::size_t first, std::size_t end) { std::fill(data + first, data + end, value); });
 }
 
 } // namespace parallel
