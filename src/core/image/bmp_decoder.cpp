@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/image/decode_support.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/buffers.h"
@@ -68,18 +69,9 @@ int ReadAt(int fd, unsigned char* to, std::size_t bytes, std::int64_t offset)
     return 0;
 }
 
-LoadResult Fail(FailReason reason)
-{
-    LoadResult r;
-    r.outcome = reason == FailReason::TooLarge || reason == FailReason::NoMemory ? LoadOutcome::NoMemory
-                                                                                  : LoadOutcome::NotBitmap;
-    r.reason = reason;
-    return r;
-}
-
 LoadResult ReadFailure(int error)
 {
-    return Fail(error < 0 ? FailReason::CutShort : FailReason::Unreadable);
+    return detail::Refused(error < 0 ? FailReason::CutShort : FailReason::Unreadable);
 }
 
 // The start of a file: as much of the headers as there is.
@@ -459,11 +451,11 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
     const int height = static_cast<int>(l.height);
     const std::int64_t stride = (l.width * l.bits + 31) / 32 * 4;
     if (l.dataStart + stride * l.height > fileSize)
-        return Fail(FailReason::CutShort); // the missing rows would be undefined
+        return detail::Refused(FailReason::CutShort); // the missing rows would be undefined
 
     DecodedImage d;
     if (!AllocateDecodedUnfilled(d, width, height))
-        return Fail(FailReason::NoMemory);
+        return detail::Refused(FailReason::NoMemory);
     d.xPixelsPerMeter = l.xPels;
     d.yPixelsPerMeter = l.yPels;
 
@@ -477,9 +469,9 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
     for (int i = 0; i < bands; ++i) {
         chunks[i] = buffers::Allocate<unsigned char>(static_cast<std::size_t>(chunkRows * stride));
         if (!chunks[i])
-            return Fail(FailReason::NoMemory);
+            return detail::Refused(FailReason::NoMemory);
         if (!d.bitmap && !(lines[i] = buffers::Allocate<std::uint32_t>(static_cast<std::size_t>(width))))
-            return Fail(FailReason::NoMemory);
+            return detail::Refused(FailReason::NoMemory);
     }
 
     std::uint32_t* bits = d.bitmap.get();
@@ -519,17 +511,17 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
     const int width = static_cast<int>(l.width);
     const int height = static_cast<int>(l.height);
     if (l.dataStart >= fileSize)
-        return Fail(FailReason::CutShort);
+        return detail::Refused(FailReason::CutShort);
     const std::int64_t streamBytes = fileSize - l.dataStart;
 
     DecodedImage d;
     if (!AllocateDecoded(d, width, height))
-        return Fail(FailReason::NoMemory);
+        return detail::Refused(FailReason::NoMemory);
     d.xPixelsPerMeter = l.xPels;
     d.yPixelsPerMeter = l.yPels;
     auto stream = buffers::Allocate<unsigned char>(static_cast<std::size_t>(streamBytes));
     if (!stream)
-        return Fail(FailReason::NoMemory);
+        return detail::Refused(FailReason::NoMemory);
     if (const int e = ReadAt(fd, stream.get(), static_cast<std::size_t>(streamBytes), l.dataStart); e != 0)
         return ReadFailure(e);
 
@@ -594,7 +586,7 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
         }
     }
     if (!ended && row < height)
-        return Fail(FailReason::CutShort);
+        return detail::Refused(FailReason::CutShort);
     out = std::move(d);
     return {LoadOutcome::Loaded, FailReason::None, {}};
 }
@@ -665,16 +657,16 @@ LoadResult DecodeBmp(int fd, DecodedImage& out, const DecodeOptions& options)
     Head h;
     struct stat st {};
     if (!ReadHead(fd, h) || ::fstat(fd, &st) != 0)
-        return Fail(FailReason::Unreadable);
+        return detail::Refused(FailReason::Unreadable);
     Layout l;
     if (const FailReason r = ParseLayout(h, st.st_size, l); r != FailReason::None)
-        return Fail(r);
+        return detail::Refused(r);
     if (options.page != 1)
-        return Fail(FailReason::NoPage);
+        return detail::Refused(FailReason::NoPage);
     if (!FitsMachine(l.width, l.height))
-        return Fail(FailReason::TooLarge);
+        return detail::Refused(FailReason::TooLarge);
     if (const FailReason r = ReadPalette(fd, l); r != FailReason::None)
-        return Fail(r);
+        return detail::Refused(r);
     if (l.compression == kRle4 || l.compression == kRle8)
         return ReadRunLength(fd, l, st.st_size, out);
     return ReadUncompressed(fd, l, st.st_size, out);

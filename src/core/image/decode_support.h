@@ -6,7 +6,7 @@
 
 #include "core/image/image_file.h"
 
-// What the TIFF, PNG and JPEG decoders share: the result of a refusal, the size check before
+// What the decoders share: the result of a refusal (ReadImageFile's too), the size check before
 // the planes are made, reading the caller's descriptor, the library texts kept for the log and
 // the last pass that turns samples held in the planes into 0 .. 255 and the off-screen image.
 namespace image::detail {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/image/decode_support.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "res/strings.h"
@@ -38,15 +39,6 @@ private:
     int m_fd;
     int m_error = 0;
 };
-
-LoadResult Refused(FailReason reason)
-{
-    LoadResult r;
-    r.outcome = reason == FailReason::TooLarge || reason == FailReason::NoMemory ? LoadOutcome::NoMemory
-                                                                                  : LoadOutcome::NotBitmap;
-    r.reason = reason;
-    return r;
-}
 
 // Up to `length` bytes from offset `at`; the number read, -1 on a read error.
 long ReadSome(int fd, unsigned char* to, std::size_t length, off_t at)
@@ -152,23 +144,23 @@ LoadResult ReadImageFile(const std::string& path, DecodedImage& out, const Decod
 {
     const File file(path);
     if (file.Fd() < 0)
-        return Refused(file.Error() == ENOENT || file.Error() == ENOTDIR ? FailReason::NotFound
+        return detail::Refused(file.Error() == ENOENT || file.Error() == ENOTDIR ? FailReason::NotFound
                                                                           : FailReason::Unreadable);
     if (!IsRegularFile(file.Fd()))
-        return Refused(FailReason::Unreadable); // a folder, a device, a pipe
+        return detail::Refused(FailReason::Unreadable); // a folder, a device, a pipe
     unsigned char head[16];
     const long n = ReadSome(file.Fd(), head, sizeof head, 0);
     if (n < 0)
-        return Refused(FailReason::Unreadable);
+        return detail::Refused(FailReason::Unreadable);
     const Format format = SniffFormat(head, static_cast<std::size_t>(n));
     if (format == Format::Unknown)
-        return Refused(FailReason::UnknownFormat);
+        return detail::Refused(FailReason::UnknownFormat);
     if (options.page < 1)
-        return Refused(FailReason::NoPage);
+        return detail::Refused(FailReason::NoPage);
     // An image too large for the machine is refused as such before any decoder allocates.
     if (const auto claimed = ClaimedSizeOf(file.Fd(), format, options.page);
         claimed && !FitsMachine(claimed->first, claimed->second))
-        return Refused(FailReason::TooLarge);
+        return detail::Refused(FailReason::TooLarge);
 
     DecodedImage decoded;
     LoadResult result;

@@ -118,6 +118,14 @@ bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other)
 
 // --- the events -------------------------------------------------------------------------------
 
+void Workflow::RefreshHistogram()
+{
+    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
+        histogram->RecomputeHistogram();
+        histogram->RedrawPage();
+    }
+}
+
 void Workflow::ResultsDiscarded()
 {
     m_state.ResetResults();
@@ -129,10 +137,7 @@ void Workflow::ResultsDiscarded()
         list->SetupColumns();
         list->RedrawPage();
     }
-    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
-        histogram->RecomputeHistogram();
-        histogram->RedrawPage();
-    }
+    RefreshHistogram();
     if (FileInfoOps* info = m_state.m_pFileInfoDlg)
         info->ClearResultFields();
 }
@@ -150,10 +155,7 @@ void Workflow::ResultsStored(Mode mode)
         info->UpdateInfo();
     if (TabListOps* list = m_state.m_pTabList)
         list->RedrawPage();
-    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
-        histogram->RecomputeHistogram();
-        histogram->RedrawPage();
-    }
+    RefreshHistogram();
     m_state.m_resultMode = mode;
 }
 
@@ -162,10 +164,7 @@ void Workflow::LastManualRemoved()
     Invalidate();
     if (TabListOps* list = m_state.m_pTabList)
         list->RemoveLastManualRow();
-    if (TabHistogramOps* histogram = m_state.m_pTabHistogram) {
-        histogram->RecomputeHistogram();
-        histogram->RedrawPage();
-    }
+    RefreshHistogram();
     if (FileInfoOps* info = m_state.m_pFileInfoDlg)
         info->UpdateInfo();
 }

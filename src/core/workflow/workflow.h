@@ -100,6 +100,8 @@ public:
     COLORREF ActiveFillColor() const;
 
 private:
+    // The histogram recomputed from the held results and redrawn; a step of the events below.
+    void RefreshHistogram();
     // The events, each with its refreshes in order.
     void ResultsDiscarded();
     void ResultsStored(Mode mode);
