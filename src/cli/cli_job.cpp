@@ -162,7 +162,9 @@ image::DecodeOptions DecodeFor(const Options& o)
     image::DecodeOptions d = o.decode;
     d.offscreenImage = o.command != Command::Info && DrawsImage(o);
     d.manualLabels = o.command == Command::Manual;
-    d.autoLabels = o.command == Command::Auto;
+    // A run's own map is made when it starts, unlabelled: one fill instead of the decoder's and
+    // the run's.
+    d.autoLabels = false;
     return d;
 }
 
@@ -293,10 +295,11 @@ std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
     const auto size = image::ClaimedSize(path, o.decode.page);
     if (!size || size->first <= 0 || size->second <= 0)
         return 0;
-    // The buffers the job loads, a decoding copy, and for a run its fill queue.
+    // The buffers the job loads or, for a run, makes as it starts (its label map), a decoding
+    // copy, and for a run its fill queue.
     const image::DecodeOptions d = DecodeFor(o);
     const std::uint64_t loaded = 3 * sizeof(DecodedImage{}.red[0]) + (d.offscreenImage ? 4 : 0) +
-                                 (d.manualLabels ? 4 : 0) + (d.autoLabels ? 4 : 0);
+                                 (d.manualLabels || o.command == Command::Auto ? 4 : 0);
     const std::uint64_t perPixel = loaded + 4 + (o.command == Command::Info ? 0 : 4);
     return static_cast<std::uint64_t>(size->first) * static_cast<std::uint64_t>(size->second) * perPixel;
 }

@@ -100,17 +100,19 @@ bool Workflow::EnsureLabelMap(RegionSet& set)
     return true;
 }
 
-bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other)
+bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscarded)
 {
     // The other mode's map holds no results (none found, or all discarded): this mode takes it
-    // over, unlabelled, instead of making a second one.
+    // over, unlabelled, instead of making a second one. Just after ResultsDiscarded it holds
+    // only -1 already.
     const std::size_t n = m_state.PixelCount();
     if (other.labelMap && other.count == 0 && n > 0) {
         if (set.labelMap) {
             other.labelMap.reset();
         } else {
             set.labelMap = std::move(other.labelMap);
-            parallel::Fill(set.labelMap.get(), n, -1);
+            if (!justDiscarded)
+                parallel::Fill(set.labelMap.get(), n, -1);
         }
     }
     return EnsureLabelMap(set);
@@ -285,9 +287,10 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
         return ManualOutcome::Rejected;
     // Manual results are never held together with automatic ones. The colour window is then
     // taken around the unpainted colour, which the display shows again.
-    if (m_state.m_auto.count != 0)
+    const bool discard = m_state.m_auto.count != 0;
+    if (discard)
         ResultsDiscarded();
-    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto))
+    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto, discard))
         return ManualOutcome::NoMemory;
     PanelClickHost host(*this);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
@@ -313,7 +316,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         return AutoOutcome::Abandoned;
     m_running = true;
     ResultsDiscarded();
-    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual)) {
+    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
         m_running = false;
         Invalidate();
         return AutoOutcome::NoMemory;

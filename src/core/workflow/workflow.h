@@ -113,8 +113,9 @@ private:
     PixelSurface Surface();
     // The map a recognition of `set` labels into. Both modes never hold results together, so
     // the other mode's map, while it holds no results, becomes this one's, unlabelled (or goes,
-    // when this one has its own): one map serves the image instead of two.
-    bool PrepareLabelMap(RegionSet& set, RegionSet& other);
+    // when this one has its own): one map serves the image instead of two. `justDiscarded`:
+    // ResultsDiscarded has just run, so that map holds only -1.
+    bool PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscarded);
 
     AnalysisState& m_state;
     ImageDisplay* m_pDisplay = nullptr;
