@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -63,6 +65,24 @@ bool WriteAll(std::FILE* f, const std::string& s)
 
 } // namespace
 
+void ReportWriteError(std::FILE* err, int error)
+{
+    std::fputs("ostrana-cli: standard output: write error", err);
+    if (error != 0) {
+        std::fputs(": ", err);
+        std::fputs(std::strerror(error), err);
+    }
+    std::fputs("\n", err);
+}
+
+bool FlushOrReport(std::FILE* out, std::FILE* err)
+{
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    ReportWriteError(err, errno);
+    return false;
+}
+
 int CoreCount() { return parallel::ProcessCores(); }
 
 int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t memoryBytes)
@@ -73,8 +93,17 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     // The jobs share the cores: each image's decoding and run takes its part of them.
     parallel::SetJobsAtOnce(static_cast<int>(jobs));
 
-    bool writeFailed = !WriteAll(out, HeaderLine(o.command, o.table, o.format));
-    std::fflush(out);
+    // The first failure's reason, said once at the end.
+    int writeError = 0;
+    bool writeFailed = false;
+    const auto write = [&](const std::string& text) {
+        errno = 0;
+        const bool ok = WriteAll(out, text) && std::fflush(out) == 0;
+        if (!ok && !writeFailed)
+            writeError = errno;
+        writeFailed |= !ok;
+    };
+    write(HeaderLine(o.command, o.table, o.format));
     int status = kExitOk;
 
     std::vector<Slot> slots(count);
@@ -163,8 +192,7 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
             std::fputs(res::kMsgMemoryAllocFailed, err);
             std::fputs("\n", err);
         }
-        writeFailed |= !WriteAll(out, r.records);
-        std::fflush(out);
+        write(r.records);
         status = std::max(status, r.status);
         r = JobOutput{};
     }
@@ -172,7 +200,7 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         t.join();
 
     if (writeFailed || std::ferror(out)) {
-        std::fputs("ostrana-cli: standard output: write error\n", err);
+        ReportWriteError(err, writeError);
         status = std::max(status, static_cast<int>(kExitFailed));
     }
     return status;
