@@ -13,44 +13,13 @@
 #include <vector>
 
 #include "cli/cli_job.h"
+#include "cli/cli_memory_need.h"
 #include "core/state/parallel.h"
 #include "cli/cli_output.h"
 #include "res/strings.h"
 
 namespace cli {
 namespace {
-
-// Admits images in the order of the arguments while the memory they need fits the budget; an
-// image is always admitted when nothing else is in work, however large it is.
-class MemoryGate {
-public:
-    explicit MemoryGate(std::uint64_t budget) : m_budget(budget) {}
-
-    void Enter(std::size_t index, std::uint64_t bytes)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [&] {
-            return m_turn == index && (m_inUse == 0 || m_budget == 0 || m_inUse + bytes <= m_budget);
-        });
-        m_inUse += bytes;
-        ++m_turn;
-        m_cv.notify_all();
-    }
-
-    void Leave(std::uint64_t bytes)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_inUse -= bytes;
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::uint64_t m_budget;
-    std::uint64_t m_inUse = 0;
-    std::size_t m_turn = 0;
-};
 
 struct Slot {
     JobOutput output;
