@@ -1,7 +1,8 @@
 #include <cstdio> // jpeglib.h wants FILE and size_t declared first
 
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: its configuration decides which of the message codes there are.
+#include <jerror.h>
 
 #include <algorithm>
 #include <climits>
@@ -88,11 +89,31 @@ void AddMessage(j_common_ptr cinfo)
     std::longjmp(job.jump, 1);
 }
 
+// The warnings that mean blocks of the picture are lost: libjpeg would go on with them grey.
+bool LosesPixels(int code)
+{
+    switch (code) {
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_HIT_MARKER:  // the scan's data ends at a marker before its last blocks
+    case JWRN_MUST_RESYNC: // a restart marker missing: the blocks up to the next are skipped
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Warnings (level -1) go to the detail text; trace messages are dropped; nothing is printed.
+// A warning of lost pixels refuses the file at once, as broken.
 void OnJpegMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
+    if (LosesPixels(cinfo->err->msg_code)) {
+        AddMessage(cinfo);
+        JobOf(cinfo).failure = FailReason::Corrupt;
+        std::longjmp(JobOf(cinfo).jump, 1);
+    }
     if (++cinfo->err->num_warnings > kMaxWarnings) {
         JobOf(cinfo).failure = FailReason::Corrupt;
         std::longjmp(JobOf(cinfo).jump, 1);
