@@ -1,7 +1,8 @@
 // Files far too small for the pixels they claim: refused by ReadImageFile before any decoder
 // runs, whatever the format; the most compressible real files stay well inside the limit and
-// load. And JPEG streams whose data is corrupt: refused at libjpeg's first corrupt-data
-// warning, not filled with grey.
+// load. JPEG streams whose data is corrupt: refused at libjpeg's first corrupt-data warning,
+// not filled with grey. And the row faulter, which makes a decoder's buffers ready only a band
+// ahead of its rows, so that a file that fails early costs little.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/image/image_file.h"
+#include "core/image/image_planes.h"
 #include "core/state/buffers.h"
 #include "fixtures/hostile_files.h"
 
@@ -218,6 +220,56 @@ TEST(CorruptJpegData, IsRefusedAtTheFirstCorruptDataWarning)
     const LoadResult r = image::ReadImageFile(folder.Write("stray.jpg", stray), d);
     EXPECT_EQ(r.reason, FailReason::None) << r.detail;
     EXPECT_NE(r.detail.find("extraneous"), std::string::npos) << r.detail;
+}
+
+TEST(RowFaulter, MakesRowsReadyABandAheadFromEitherEnd)
+{
+    constexpr int kWidth = 8192;
+    constexpr int kHeight = 600;
+    constexpr std::size_t kRowBytes = kWidth * (3 + 4 + 2 * 4);
+    constexpr int kBand = static_cast<int>(image::RowFaulter::kBandBytes / kRowBytes);
+    static_assert(kBand > 1 && 2 * kBand < kHeight);
+    const std::size_t n = std::size_t(kWidth) * kHeight;
+    for (const bool bottomUp : {false, true}) {
+        SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+        DecodedImage d;
+        ASSERT_TRUE(image::AllocateDecodedUnfilled(d, kWidth, kHeight));
+        // What the buffers hold where no row has been made ready.
+        for (std::uint8_t* plane : {d.red.get(), d.green.get(), d.blue.get()})
+            std::fill(plane, plane + n, std::uint8_t{0xAB});
+        std::fill(d.bitmap.get(), d.bitmap.get() + n, 0xABABABABu);
+        std::fill(d.manualLabels.get(), d.manualLabels.get() + n, 7);
+        std::fill(d.autoLabels.get(), d.autoLabels.get() + n, 7);
+        // Image row of the k-th row counted the faulter's way.
+        const auto imageRow = [&](int k) { return bottomUp ? kHeight - 1 - k : k; };
+        const auto ready = [&](int k) {
+            const std::size_t i = static_cast<std::size_t>(imageRow(k)) * kWidth + kWidth / 2;
+            return d.red[i] == 0x12 && d.green[i] == 0x34 && d.blue[i] == 0x56 && d.bitmap[i] == 0xFF123456u &&
+                   d.manualLabels[i] == -1 && d.autoLabels[i] == -1;
+        };
+        const auto untouched = [&](int k) {
+            const std::size_t i = static_cast<std::size_t>(imageRow(k)) * kWidth;
+            return d.red[i] == 0xAB && d.bitmap[i] == 0xABABABABu && d.manualLabels[i] == 7;
+        };
+        image::RowFaulter faulter;
+        faulter.Start(d, bottomUp, 0x123456);
+        EXPECT_EQ(faulter.ReadyRows(), 0);
+        faulter.Reach(1);
+        EXPECT_EQ(faulter.ReadyRows(), kBand);
+        EXPECT_TRUE(ready(0) && ready(kBand - 1));
+        EXPECT_TRUE(untouched(kBand) && untouched(kHeight - 1));
+        // A row written stays as written when the faulter moves on.
+        d.red[static_cast<std::size_t>(imageRow(3)) * kWidth] = 0x99;
+        faulter.Reach(kBand + 1);
+        EXPECT_EQ(faulter.ReadyRows(), 2 * kBand);
+        EXPECT_EQ(d.red[static_cast<std::size_t>(imageRow(3)) * kWidth], 0x99);
+        EXPECT_TRUE(ready(2 * kBand - 1) && untouched(2 * kBand));
+        faulter.Reach(5); // behind: nothing to do
+        EXPECT_EQ(faulter.ReadyRows(), 2 * kBand);
+        faulter.Finish();
+        EXPECT_EQ(faulter.ReadyRows(), kHeight);
+        EXPECT_TRUE(ready(kHeight - 1));
+    }
 }
 
 } // namespace

@@ -40,6 +40,7 @@ struct JpegJob {
     jpeg_source_mgr source{};
     jpeg_progress_mgr progress{};
     std::unique_ptr<JSAMPLE[]> row;
+    RowFaulter faulter;
     DecodedImage* out = nullptr;
     bool headerOnly = false;
     std::int64_t width = 0;
@@ -248,8 +249,9 @@ FailReason RunJpeg(JpegJob& job)
         return FailReason::Unsupported;
     job.row.reset(new (std::nothrow) JSAMPLE[static_cast<std::size_t>(cinfo.output_width) * components]);
     if (!job.row ||
-        !AllocateDecoded(d, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
+        !AllocateDecodedUnfilled(d, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
         return FailReason::NoMemory;
+    job.faulter.Start(d);
     // JFIF density: 1 dots per inch, 2 dots per centimetre; 0 states only an aspect ratio.
     if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
         const double perMetre = cinfo.density_unit == 1 ? 100.0 / 2.54 : 100.0;
@@ -261,6 +263,7 @@ FailReason RunJpeg(JpegJob& job)
         const int y = static_cast<int>(cinfo.output_scanline);
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
             return FailReason::CutShort; // only a suspending source returns no line
+        job.faulter.Reach(y + 1);
         if (components == 3)
             StoreRowRgb(d, y, rows[0]);
         else
