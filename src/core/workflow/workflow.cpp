@@ -52,27 +52,6 @@ private:
     RunProgress& m_progress;
 };
 
-// The reason behind "マスク領域は0でした", naming the limit the patch broke; empty otherwise.
-std::string RefusalText(const ManualResult& r)
-{
-    char text[256] = {};
-    switch (r.refusal) {
-    case Refusal::None:
-        break;
-    case Refusal::TooLarge:
-        std::snprintf(text, sizeof text, LookupText(res::kStatusTooLarge).c_str(), r.pixels, r.limit);
-        break;
-    case Refusal::TooSmall:
-        std::snprintf(text, sizeof text, LookupText(res::kStatusTooSmall).c_str(), r.pixels, r.limit);
-        break;
-    case Refusal::OutsideArea:
-        return LookupText(res::kStatusOutsideArea);
-    case Refusal::OutsideImage:
-        return LookupText(res::kStatusOutsideImage);
-    }
-    return text;
-}
-
 } // namespace
 
 Workflow::Workflow(AnalysisState& state) : m_state(state) {}
