@@ -298,7 +298,7 @@ TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
         st.minCount = static_cast<int>(rng() % 6);
         st.maxCount = round == 5 ? 3 : 20 + static_cast<int>(rng() % 400);
         if (round % 2) {
-            const int n = 1 + static_cast<int>(rng() % 7);
+            const int n = kMinAreaPoints + static_cast<int>(rng() % 5);
             for (int k = 0; k < n; ++k)
                 st.area.push_back(
                     {1 + static_cast<int>(rng() % (w - 1)), 1 + static_cast<int>(rng() % (h - 1))});
