@@ -287,4 +287,140 @@ TEST(RegionMeasures, ManyThreadsGiveTheSameAsOne)
         ExpectSame(one[k], many[k], "region " + std::to_string(k + 1));
 }
 
+// Random tiles side by side in one image (each tile's labels after the previous tile's), and
+// a tile of ellipses and lines at many angles, as cells and debris look.
+Map TiledMap(std::mt19937& rng)
+{
+    const int tile = 40;
+    const int across = 8;
+    const int down = 6;
+    Map m = Blank(tile * across, tile * down);
+    std::uniform_int_distribution<int> side(1, tile), cnt(1, 25), byte(0, 255);
+    for (std::size_t i = 0; i < m.labels.size(); ++i) {
+        m.red[i] = static_cast<std::uint8_t>(byte(rng));
+        m.green[i] = static_cast<std::uint8_t>(byte(rng));
+        m.blue[i] = static_cast<std::uint8_t>(byte(rng));
+    }
+    for (int t = 0; t < across * down - 1; ++t) {
+        const Map part = RandomMap(rng, side(rng), side(rng), cnt(rng));
+        const int ox = (t % across) * tile;
+        const int oy = (t / across) * tile;
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) {
+                const int v = part.labels[static_cast<std::size_t>(y) * part.width + x];
+                if (v >= 0 && v < part.count)
+                    m.labels[static_cast<std::size_t>(oy + y) * m.width + ox + x] = m.count + v;
+            }
+        m.count += part.count;
+    }
+    // The last tile: an ellipse or a thick line per 10 x 10 cell, at random angles.
+    std::uniform_real_distribution<double> angle(0, kPi), axis(0.5, 4.8);
+    const int ox = (across - 1) * tile;
+    const int oy = (down - 1) * tile;
+    for (int cell = 0; cell < 16; ++cell) {
+        const double a = angle(rng), major = axis(rng), minor = std::min(major, axis(rng)) * (cell % 3 == 0 ? 0.2 : 1);
+        const double cx = ox + (cell % 4) * 10 + 4.5, cy = oy + (cell / 4) * 10 + 4.5;
+        bool any = false;
+        for (int y = oy + (cell / 4) * 10; y < oy + (cell / 4) * 10 + 10; ++y)
+            for (int x = ox + (cell % 4) * 10; x < ox + (cell % 4) * 10 + 10; ++x) {
+                const double u = (x - cx) * std::cos(a) + (y - cy) * std::sin(a);
+                const double v = -(x - cx) * std::sin(a) + (y - cy) * std::cos(a);
+                if ((u / major) * (u / major) + (v / std::max(minor, 0.5)) * (v / std::max(minor, 0.5)) <= 1) {
+                    m.labels[static_cast<std::size_t>(y) * m.width + x] = m.count;
+                    any = true;
+                }
+            }
+        if (any)
+            ++m.count;
+    }
+    return m;
+}
+
+bool Near(double a, double b, double scale)
+{
+    return std::fabs(a - b) <= 1e-9 * scale;
+}
+
+TEST(RegionMeasures, EqualToScikitImageRegionprops)
+{
+    const char* python = "/usr/bin/python3";
+    if (std::system("/usr/bin/python3 -c 'import skimage.measure, scipy.spatial' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no scikit-image for " << python << " (Debian's python3-skimage)";
+    char dir[] = "/tmp/ostrana-measures-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string base = dir;
+    std::mt19937 rng(524);
+    int compared = 0;
+    for (int round = 0; round < 2; ++round) {
+        const Map m = TiledMap(rng);
+        {
+            std::ofstream labels(base + "/labels", std::ios::binary);
+            std::ofstream rgb(base + "/rgb", std::ios::binary);
+            for (std::size_t i = 0; i < m.labels.size(); ++i) {
+                const int v = m.labels[i];
+                const std::int32_t l = v >= 0 && v < m.count ? v + 1 : 0;
+                labels.write(reinterpret_cast<const char*>(&l), 4);
+                const char px[3] = {static_cast<char>(m.red[i]), static_cast<char>(m.green[i]),
+                                    static_cast<char>(m.blue[i])};
+                rgb.write(px, 3);
+            }
+        }
+        const std::string command = std::string(python) + " " + OSTRANA_TEST_DATA "/measures/regionprops.py " +
+                                    std::to_string(m.width) + " " + std::to_string(m.height) + " " + base +
+                                    "/labels " + base + "/rgb > " + base + "/out";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const auto ours = measures::MeasureRegions(m.View());
+        std::ifstream in(base + "/out");
+        std::string line;
+        int lines = 0;
+        while (std::getline(in, line)) {
+            ++lines;
+            std::istringstream f(line);
+            int label;
+            f >> label;
+            ASSERT_GE(label, 1);
+            ASSERT_LE(label, static_cast<int>(ours.size()));
+            const measures::RegionMeasures& o = ours[static_cast<std::size_t>(label - 1)];
+            std::int64_t area, convex, integrated;
+            int bx, by, bw, bh, minGray, maxGray, edge, tie, mixed;
+            double cx, cy, perim, circ, eqd, major, minor, orient, fmax, fmin, solidity, mr, mg, mb;
+            f >> area >> cx >> cy >> bx >> by >> bw >> bh >> perim >> circ >> eqd >> major >> minor >> orient >>
+                fmax >> fmin >> convex >> solidity >> mr >> mg >> mb >> minGray >> maxGray >> integrated >> edge >>
+                tie >> mixed;
+            ASSERT_TRUE(f) << line;
+            const std::string what = "label " + std::to_string(label) + ": " + line;
+            EXPECT_EQ(o.area, area) << what;
+            EXPECT_EQ(o.bboxX, bx) << what;
+            EXPECT_EQ(o.bboxY, by) << what;
+            EXPECT_EQ(o.bboxW, bw) << what;
+            EXPECT_EQ(o.bboxH, bh) << what;
+            EXPECT_EQ(o.convexArea, convex) << what;
+            EXPECT_EQ(o.minGray, minGray) << what;
+            EXPECT_EQ(o.maxGray, maxGray) << what;
+            EXPECT_EQ(o.integratedDensity, integrated) << what;
+            EXPECT_EQ(o.touchesEdge, edge != 0) << what;
+            const std::pair<double, double> relative[] = {
+                {o.centroidX, cx}, {o.centroidY, cy}, {o.perimeter, perim}, {o.circularity, circ},
+                {o.equivalentDiameter, eqd}, {o.majorAxis, major}, {o.feretMax, fmax}, {o.feretMin, fmin},
+                {o.solidity, solidity}, {o.meanR, mr}, {o.meanG, mg}, {o.meanB, mb}};
+            for (const auto& [a, b] : relative)
+                EXPECT_TRUE(Near(a, b, std::max(std::fabs(a), std::fabs(b)))) << what << ": " << a << " vs " << b;
+            // An eigenvalue solver is exact to the tensor's size, not to the smaller value's: the
+            // smaller eigenvalue (minor^2 / 16) is compared on the scale of the larger.
+            EXPECT_TRUE(Near(o.minorAxis * o.minorAxis, minor * minor, std::max(1.0, major * major)))
+                << what << ": " << o.minorAxis;
+            // An axis: pi/2 and -pi/2 are one. Where the variances tie exactly, scikit-image
+            // 0.19 returns -pi/4 for a negative mixed moment's inverse; the formula's own limit
+            // is taken instead (see the README).
+            const double expected = tie && mixed != 0 ? (mixed > 0 ? kPi / 4 : -kPi / 4) : orient;
+            const double turn = std::fmod(std::fabs(o.orientation - expected), kPi);
+            EXPECT_LE(std::min(turn, kPi - turn), 1e-9) << what << ": " << o.orientation;
+            ++compared;
+        }
+        EXPECT_GT(lines, 100);
+    }
+    std::system(("rm -rf " + base).c_str());
+    EXPECT_GT(compared, 0);
+}
+
 } // namespace
