@@ -33,6 +33,7 @@ struct RegionMeasures {
     int maxGray = 0;
     std::int64_t integratedDensity = 0; // sum of the pixels' grey values
     bool touchesEdge = false;  // a pixel in the first or last row or column of the image
+    int meanGray = 0;          // the result set's own mean grey value (not measured here)
 };
 
 // What the measures read: a label map of width x height ints (0 .. count-1 a region, anything
