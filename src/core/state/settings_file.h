@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,7 @@ enum class ErrorKind {
     UnknownKey,
     DuplicateKey,
     BadValue,
+    TooLarge,      // larger than a settings file can be (kMaxFileBytes)
 };
 
 struct Error {
@@ -84,6 +86,9 @@ bool ParseText(std::string_view text, PanelSettings& out, Error& error);
 bool ParsePixelSize(std::string_view text, double& out);
 // The shortest decimal that reads back as `value`.
 std::string DecimalText(double value);
+
+// A settings file is a few hundred bytes; a file larger than this is refused unread.
+inline constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;
 
 bool ReadFile(const std::string& path, PanelSettings& out, Error& error);
 bool WriteFile(const std::string& path, const PanelSettings& s, Error& error);
