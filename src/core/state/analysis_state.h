@@ -103,4 +103,9 @@ public:
     TabHistogramOps* m_pTabHistogram = nullptr;
     FileInfoOps* m_pFileInfoDlg = nullptr;
     bool m_histogramReady = false;
+    // The pixel's size in micrometres that the image file states (0: it states none), and
+    // the setting that overrides it (0: none).
+    double m_filePixelWidthUm = 0;
+    double m_filePixelHeightUm = 0;
+    double m_pixelSizeSetting = 0;
 };

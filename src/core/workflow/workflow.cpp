@@ -200,6 +200,8 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     m_state.m_blue = std::move(image.blue);
     m_state.m_manual.labelMap = std::move(image.manualLabels);
     m_state.m_auto.labelMap = std::move(image.autoLabels);
+    m_state.m_filePixelWidthUm = image.pixelWidthUm;
+    m_state.m_filePixelHeightUm = image.pixelHeightUm;
     if (m_pDisplay)
         m_pDisplay->AdoptImage(image);
     m_state.m_imageLoaded = true;
