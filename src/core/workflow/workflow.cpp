@@ -168,6 +168,7 @@ void Workflow::ImageReplaced()
         info->ShowImageSize();
         info->ShowFileName();
         info->ClearResultFields();
+        info->ClearCursorInfo();
     }
     Invalidate();
 }
