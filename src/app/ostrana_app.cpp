@@ -304,27 +304,39 @@ bool COstranaApp::OpenImageFile(const QString& path)
         return false;
     options.page = *page;
 
-    // The image window is made on first use; later opens reuse the one image view.
-    if (!FindImageView())
-        NewImageWindow();
-    COstranaView* view = FindImageView();
-    if (!view)
-        return false;
-
     // The new file is read before anything is dropped: a file that fails to load leaves the
-    // image, its results and the search area as they were.
+    // image, its results and the search area as they were, and makes no window of its own.
+    COstranaView* view = FindImageView();
     DecodedImage image;
     image::LoadResult loaded;
-    if (!view->ReadBitmap(path, image, options, &loaded))
+    if (!COstranaView::ReadImage(view ? static_cast<QWidget*>(view) : MainWindow(), path, image, options, &loaded))
+        return false;
+    // The image window is made on first use; later opens reuse the one image view.
+    if (!view) {
+        NewImageWindow();
+        view = FindImageView();
+    }
+    if (!view)
         return false;
     m_flow.SetDisplay(view);
     m_flow.ReplaceImage(std::move(image), fileName.toStdString());
+    ShowImageTitle(view, openimage::WindowTitle(fileName, static_cast<int>(pages.size()), options.page));
     const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
                                                       loaded.detail);
     if (!status.isEmpty())
         ShowStatus(status.toStdString());
     userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
     return true;
+}
+
+void COstranaApp::ShowImageTitle(COstranaView* view, const QString& title)
+{
+    if (platform::Document* doc = view->GetDocument())
+        doc->SetTitle(title);
+    if (QWidget* frame = view->parentWidget())
+        frame->setWindowTitle(title);
+    if (CMainFrame* main = MainFrame())
+        main->UpdateFrameTitle();
 }
 
 void COstranaApp::OpenRecentFile(int index)

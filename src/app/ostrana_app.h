@@ -83,6 +83,8 @@ private:
     void CreateFunctionPanel();
     void CreateResultPanel();
     void RestoreWindowLayout();
+    // The image window's title (and with it the main window's) after an open.
+    void ShowImageTitle(COstranaView* view, const QString& title);
 
     Workflow m_flow{*this};
     bool m_closeAfterRun = false;

@@ -9,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "core/state/memory.h"
+#include "platform/commands.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
 #include "res/resource_ids.h"
@@ -106,6 +107,14 @@ bool AppFixture::OpenThroughMenu(const QString& path)
     Command(View() ? res::ID_FILE_OPEN_IMAGE : res::ID_FILE_OPEN_NOIMAGE);
     ProcessEvents();
     return m_app->m_imageLoaded;
+}
+
+COstranaView* AppFixture::NewEmptyImageWindow()
+{
+    nextDocumentChoice = 0;
+    Command(platform::ID_FILE_NEW);
+    ProcessEvents();
+    return View();
 }
 
 void AppFixture::ProcessEvents(int milliseconds)

@@ -39,6 +39,8 @@ protected:
     // Opens `path` through the image window's open command (or the main menu's while no
     // window exists). Returns whether an image is loaded afterwards.
     bool OpenThroughMenu(const QString& path);
+    // An image window that holds no image: 新規 with the image document chosen.
+    COstranaView* NewEmptyImageWindow();
     // The program ended (its main window closed as the user closes it, or not) and started
     // again, with what it remembered.
     void RestartApp(bool closeFirst = true);
