@@ -146,6 +146,7 @@ void Workflow::ResultsDiscarded()
 
 void Workflow::ResultsStored(Mode mode)
 {
+    ++m_resultsVersion;
     Invalidate();
     if (TabListOps* list = m_state.m_pTabList) {
         if (mode == MODE_AUTO)
@@ -163,6 +164,7 @@ void Workflow::ResultsStored(Mode mode)
 
 void Workflow::LastManualRemoved()
 {
+    ++m_resultsVersion;
     Invalidate();
     if (TabListOps* list = m_state.m_pTabList)
         list->RemoveLastManualRow();

@@ -73,6 +73,10 @@ protected:
     // The save dialog: every request asked, answered with `nextSavePath`.
     std::vector<platform::SaveFileRequest> saveRequests;
     std::optional<QString> nextSavePath;
+    // The question before results not saved are lost: every text asked, answered with
+    // `nextSaveChoice`.
+    QStringList saveQuestions;
+    platform::SaveChoice nextSaveChoice = platform::SaveChoice::Discard;
 
 private:
     void StartApp();
