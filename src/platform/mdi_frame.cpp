@@ -201,6 +201,8 @@ void MdiFrameBase::CreateStatusBar(const QString& idleText,
     QStatusBar* bar = statusBar();
     m_pMessagePane = new QLabel(idleText, bar);
     bar->addWidget(m_pMessagePane, 1);
+    m_pNotePane = new QLabel(bar);
+    bar->addPermanentWidget(m_pNotePane);
     for (const auto& [id, text] : indicators) {
         auto* label = new QLabel(bar);
         label->setObjectName(QString::number(id));

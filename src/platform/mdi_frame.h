@@ -79,6 +79,9 @@ public:
     void CreateStatusBar(const QString& idleText, const std::vector<std::pair<int, QString>>& indicators);
     QToolBar* ToolBar() const { return m_pToolBar; }
     QLabel* MessagePane() const { return m_pMessagePane; }
+    // A field at the right of the message pane, before the indicators, for a note that lasts
+    // (what the document shown is): menus and messages leave it alone.
+    QLabel* NotePane() const { return m_pNotePane; }
     QLabel* Indicator(int id) const;
     const QString& IdleText() const { return m_idleText; }
 
@@ -107,6 +110,7 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pNotePane = nullptr;
     // Status prompts by command, from the toolbar's strings; menu items show them too.
     std::map<int, QString> m_prompts;
     bool m_menuOpen = false;
