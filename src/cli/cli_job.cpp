@@ -177,7 +177,8 @@ public:
 
 } // namespace
 
-void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath)
+void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
+              OutputGuard* guard)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
@@ -282,8 +283,12 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         const overlay::Clip all = overlay::WholeSurface(surface);
         overlay::DrawRegionNumbers(state, surface, all);
         overlay::DrawSearchArea(state, surface, all);
+        OutputGuard alone({path});
         std::string error;
-        if (!image::WritePngFile(overlayPath, surface, error)) {
+        if (const std::string refusal = (guard ? *guard : alone).Claim(overlayPath); !refusal.empty()) {
+            scope.Add("--overlay: " + overlayPath + " " + refusal);
+            out.status = kExitFailed;
+        } else if (!image::WritePngFile(overlayPath, surface, error)) {
             scope.Add("--overlay: " + error);
             out.status = kExitFailed;
         }

@@ -4,6 +4,7 @@
 
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
+#include "cli/cli_output_guard.h"
 
 namespace cli {
 
@@ -17,8 +18,10 @@ struct JobOutput {
 };
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
-// With an `overlayPath`, also writes the image with its overlays there as PNG.
-void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {});
+// With an `overlayPath`, also writes the image with its overlays there as PNG, when `guard`
+// (the run's; without one, a guard of this image alone) lets it.
+void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
+              OutputGuard* guard = nullptr);
 
 // About how many bytes processing the image takes at its peak, from its header alone; 0 when
 // the header gives no size.
