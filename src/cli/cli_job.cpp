@@ -211,6 +211,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         info.page = o.decode.page;
         const std::vector<image::PageInfo> pages = image::ListPages(path);
         info.pages = std::max(1, static_cast<int>(pages.size()));
+        if (!pages.empty() && pages.back().unreadPagesFollow)
+            scope.Add(std::string("warning: ") + res::kReasonPagePastLimit);
         if (o.decode.page <= static_cast<int>(pages.size()))
             info.bits = pages[static_cast<std::size_t>(o.decode.page - 1)].bitsPerSample;
         out.records = InfoLine(path, info, o.format);
