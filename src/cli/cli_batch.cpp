@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_job.h"
+#include "cli/cli_memory_need.h"
 #include "core/state/parallel.h"
 #include "cli/cli_output.h"
 #include "cli/cli_output_guard.h"
@@ -19,38 +21,6 @@
 
 namespace cli {
 namespace {
-
-// Admits images in the order of the arguments while the memory they need fits the budget; an
-// image is always admitted when nothing else is in work, however large it is.
-class MemoryGate {
-public:
-    explicit MemoryGate(std::uint64_t budget) : m_budget(budget) {}
-
-    void Enter(std::size_t index, std::uint64_t bytes)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [&] {
-            return m_turn == index && (m_inUse == 0 || m_budget == 0 || m_inUse + bytes <= m_budget);
-        });
-        m_inUse += bytes;
-        ++m_turn;
-        m_cv.notify_all();
-    }
-
-    void Leave(std::uint64_t bytes)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_inUse -= bytes;
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::uint64_t m_budget;
-    std::uint64_t m_inUse = 0;
-    std::size_t m_turn = 0;
-};
 
 struct Slot {
     JobOutput output;
@@ -63,17 +33,25 @@ bool WriteAll(std::FILE* f, const std::string& s)
     return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
 }
 
-// Writes `s` and flushes it; false with the error number when either fails.
-bool WriteOut(std::FILE* f, const std::string& s, int& error)
+} // namespace
+
+void ReportWriteError(std::FILE* err, int error)
 {
-    errno = 0;
-    if (WriteAll(f, s) && std::fflush(f) == 0)
-        return true;
-    error = errno;
-    return false;
+    std::fputs("ostrana-cli: standard output: write error", err);
+    if (error != 0) {
+        std::fputs(": ", err);
+        std::fputs(std::strerror(error), err);
+    }
+    std::fputs("\n", err);
 }
 
-} // namespace
+bool FlushOrReport(std::FILE* out, std::FILE* err)
+{
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    ReportWriteError(err, errno);
+    return false;
+}
 
 int CoreCount() { return parallel::ProcessCores(); }
 
@@ -85,11 +63,22 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     // The jobs share the cores: each image's decoding and run takes its part of them.
     parallel::SetJobsAtOnce(static_cast<int>(jobs));
 
+    // The first failure's reason, said once at the end. Standard output closed by its reader
+    // (`| head`): no record can be written any more, so the images not yet begun are not
+    // processed.
     int writeError = 0;
-    bool writeFailed = !WriteOut(out, HeaderLine(o.command, o.table, o.format), writeError);
-    // Standard output closed by its reader (`| head`): no record can be written any more, so
-    // the images not yet begun are not processed.
-    std::atomic<bool> stop{writeFailed && writeError == EPIPE};
+    bool writeFailed = false;
+    std::atomic<bool> stop{false};
+    const auto write = [&](const std::string& text) {
+        errno = 0;
+        const bool ok = WriteAll(out, text) && std::fflush(out) == 0;
+        if (!ok && !writeFailed)
+            writeError = errno;
+        if (!ok && errno == EPIPE)
+            stop.store(true);
+        writeFailed |= !ok;
+    };
+    write(HeaderLine(o.command, o.table, o.format));
     int status = kExitOk;
     std::vector<std::string> inputs = o.images;
     if (!o.settingsFile.empty())
@@ -174,11 +163,7 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
             std::fputs(res::kMsgMemoryAllocFailed, err);
             std::fputs("\n", err);
         }
-        if (!WriteOut(out, r.records, writeError)) {
-            writeFailed = true;
-            if (writeError == EPIPE)
-                stop.store(true);
-        }
+        write(r.records);
         status = std::max(status, r.status);
         r = JobOutput{};
     };
@@ -212,7 +197,7 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         std::fputs("ostrana-cli: standard output: broken pipe; the images not yet begun are not processed\n", err);
         status = std::max(status, static_cast<int>(kExitFailed));
     } else if (writeFailed || std::ferror(out)) {
-        std::fputs("ostrana-cli: standard output: write error\n", err);
+        ReportWriteError(err, writeError);
         status = std::max(status, static_cast<int>(kExitFailed));
     }
     return status;

@@ -23,8 +23,4 @@ struct JobOutput {
 void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
               OutputGuard* guard = nullptr);
 
-// About how many bytes processing the image takes at its peak, from its header alone; 0 when
-// the header gives no size.
-std::uint64_t EstimateImageBytes(const Options& options, const std::string& path);
-
 } // namespace cli
