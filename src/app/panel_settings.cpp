@@ -148,6 +148,9 @@ QString ErrorText(const settings::Error& e)
         case settings::ValueForm::Range16:
             form = res::kSettingsFormRange16;
             break;
+        case settings::ValueForm::PixelSize:
+            form = res::kSettingsFormPixelSize;
+            break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,
                                         value.constData());

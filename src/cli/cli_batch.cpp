@@ -105,6 +105,20 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
                 overlayTakenBy[i] = o.images[at->second];
         }
     }
+    // Likewise each image's label image.
+    std::vector<std::string> labelFiles(count);
+    std::vector<std::string> labelsTakenBy(count);
+    if (!o.labelsDir.empty()) {
+        ::mkdir(o.labelsDir.c_str(), 0777);
+        std::map<std::string, std::size_t> taken;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string file = LabelsPath(o.labelsDir, o.images[i]);
+            if (const auto [at, fresh] = taken.emplace(file, i); fresh)
+                labelFiles[i] = file;
+            else
+                labelsTakenBy[i] = o.images[at->second];
+        }
+    }
     std::mutex mutex;
     std::condition_variable doneCv;
     MemoryGate gate(memoryBytes);
@@ -121,7 +135,14 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
         try {
             if (!stop.load())
-                RunImage(o, o.images[i], slots[i].output, overlays[i], &guard);
+                RunImage(o, o.images[i], slots[i].output, overlays[i], labelFiles[i], &guard);
+            if (!stop.load() && !labelsTakenBy[i].empty()) {
+                slots[i].output.messages.text += shownNames[i] + ": --labels: " +
+                                                 Printable(LabelsPath(o.labelsDir, o.images[i])) +
+                                                 " is already the label image of " + Printable(labelsTakenBy[i]) +
+                                                 "; not written\n";
+                slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
+            }
             if (!stop.load() && !overlayTakenBy[i].empty()) {
                 slots[i].output.messages.text += shownNames[i] + ": --overlay: " +
                                                  Printable(OverlayPath(o.overlayDir, o.images[i])) +

@@ -10,6 +10,8 @@
 #include "cli/cli_output.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
+#include "core/measures/pixel_scale.h"
+#include "core/results/measure_lines.h"
 #include "core/results/overlay.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
@@ -178,9 +180,20 @@ public:
 } // namespace
 
 void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              OutputGuard* guard)
+              const std::string& labelsPath, OutputGuard* guard)
 {
     MessageScope scope(out.messages, path + ": ");
+    // Whether the output `file` of `option` may be written; if not, that is said and the image
+    // fails.
+    OutputGuard alone({path});
+    const auto mayWrite = [&](const char* option, const std::string& file) {
+        const std::string refusal = (guard ? *guard : alone).Claim(file);
+        if (refusal.empty())
+            return true;
+        scope.Add(std::string(option) + ": " + file + " " + refusal);
+        out.status = kExitFailed;
+        return false;
+    };
     DecodedImage image;
     const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
@@ -235,6 +248,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     Workflow flow(state);
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
+    state.m_pixelSizeSetting = o.pixelSize;
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
     if (!o.area.empty()) {
@@ -273,11 +287,32 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     if (out.status != kExitOk)
         return;
 
+    const measures::PixelScale scale = measures::PixelScaleOf(state);
     if (o.table == Table::Summary)
         out.records = SummaryLine(path, records::SummaryOf(state), o.format);
+    else if (o.table == Table::Measures)
+        out.records = records::MeasureLines(path, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,
+                                            o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
 
+    if (!labelsPath.empty()) {
+        // A mode that labelled nothing may have no map: its image is all background.
+        const RegionSet& set = state.ActiveSet();
+        std::vector<int> none;
+        const int* labels = set.labelMap.get();
+        if (!labels) {
+            none.assign(state.PixelCount(), -1);
+            labels = none.data();
+        }
+        std::string error;
+        if (mayWrite("--labels", labelsPath) &&
+            !image::WriteLabelTiffFile(labelsPath, labels, state.m_width, state.m_height, set.count, scale.width,
+                                       scale.height, error)) {
+            scope.Add("--labels: " + error);
+            out.status = kExitFailed;
+        }
+    }
     if (!overlayPath.empty()) {
         // The painted image is the job's own: the overlays go straight onto it, in the order
         // the window draws them (no row of the list is selected here, so no highlight).
@@ -285,12 +320,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         const overlay::Clip all = overlay::WholeSurface(surface);
         overlay::DrawRegionNumbers(state, surface, all);
         overlay::DrawSearchArea(state, surface, all);
-        OutputGuard alone({path});
         std::string error;
-        if (const std::string refusal = (guard ? *guard : alone).Claim(overlayPath); !refusal.empty()) {
-            scope.Add("--overlay: " + overlayPath + " " + refusal);
-            out.status = kExitFailed;
-        } else if (!image::WritePngFile(overlayPath, surface, error)) {
+        if (mayWrite("--overlay", overlayPath) && !image::WritePngFile(overlayPath, surface, error)) {
             scope.Add("--overlay: " + error);
             out.status = kExitFailed;
         }
