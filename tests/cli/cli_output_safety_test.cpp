@@ -113,6 +113,12 @@ TEST_F(CliOutputSafety, AnOverlayNeverReplacesAnInputOrAFileTheRunDidNotWrite)
         EXPECT_EQ(Bytes(other), Bytes(png)); // the same fixture picture, unchanged
         EXPECT_TRUE(fs::is_symlink(Path("out/d.png")));
     }
+    // The label images ask the same: an existing file keeps its bytes.
+    WriteFile(Path("out/c.tif"), {'k', 'e', 'e', 'p'});
+    const CliRun labels = RunCli(With(kAuto, {"--labels", Path("out"), c}));
+    EXPECT_EQ(labels.exit, 1);
+    EXPECT_EQ(labels.err, Cat(c, ": --labels: ", Path("out/c.tif"), " exists and was not written by this run; not written\n"));
+    EXPECT_EQ(Bytes(Path("out/c.tif")), "keep");
     // A run's own overlays are written, in a folder it made or one that exists.
     const CliRun fresh = RunCli(With(kAuto, {"--overlay", Path("new"), bmp, c}));
     EXPECT_EQ(fresh.exit, 0) << fresh.err;
