@@ -162,6 +162,10 @@ About</translation>
         <translation>The requested page does not exist.</translation>
     </message>
     <message>
+        <source>ファイルの大きさに比べて画素数が多すぎます (展開爆弾)。</source>
+        <translation>The file claims far more pixels than its size can hold (a decompression bomb).</translation>
+    </message>
+    <message>
         <source>ページの選択</source>
         <translation>Choose a Page</translation>
     </message>
