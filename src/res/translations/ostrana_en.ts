@@ -473,5 +473,13 @@ About</translation>
         <source>ウィンドウに合わせる</source>
         <translation>Fit to Window</translation>
     </message>
+    <message>
+        <source>しきい値を求める画素がありません</source>
+        <translation>There are no pixels to take the threshold from</translation>
+    </message>
+    <message>
+        <source>この方法ではしきい値が求まりませんでした</source>
+        <translation>This method found no threshold</translation>
+    </message>
 </context>
 </TS>
