@@ -45,8 +45,11 @@ std::string Text(const std::optional<int>& t) { return t ? std::to_string(*t) : 
 std::string Thresholds(const Histogram& h)
 {
     std::string s;
-    for (Method m : kMethods)
-        s += (s.empty() ? "" : " ") + Text(ThresholdOf(m, 0, h));
+    for (Method m : kMethods) {
+        if (!s.empty())
+            s += ' ';
+        s += Text(ThresholdOf(m, 0, h));
+    }
     return s;
 }
 
@@ -264,7 +267,9 @@ TEST(ThresholdMethods, EqualScikitImage)
                 field = field.substr(field.find('/') + 1);
                 ++yenOrderedOtherwise;
             }
-            expected += (column++ ? " " : "") + field;
+            if (column++)
+                expected += ' ';
+            expected += field;
         }
         EXPECT_EQ(Thresholds(hs[i]), expected) << "histogram " << i << " of " << total << " pixels";
     }
