@@ -474,6 +474,44 @@ About</translation>
         <translation>Fit to Window</translation>
     </message>
     <message>
+        <source>領域を書き出す...</source>
+        <translation>Export Regions...</translation>
+    </message>
+    <message>
+        <source>領域を読み込む...</source>
+        <translation>Import Regions...</translation>
+    </message>
+    <message>
+        <source>領域を書き出す</source>
+        <translation>Export Regions</translation>
+    </message>
+    <message>
+        <source>ImageJ ROI セット (RoiSet.zip)</source>
+        <translation>ImageJ ROI set (RoiSet.zip)</translation>
+    </message>
+    <message>
+        <source>GeoJSON (QuPath)</source>
+        <translation>GeoJSON (QuPath)</translation>
+    </message>
+    <message>
+        <source>領域のファイル (*.zip *.roi *.geojson *.json *.tif *.tiff *.png)|*.zip;*.roi;*.geojson;*.json;*.tif;*.tiff;*.png|すべてのファイル (*.*)|*.*||</source>
+        <translation>Region files (*.zip *.roi *.geojson *.json *.tif *.tiff *.png)|*.zip;*.roi;*.geojson;*.json;*.tif;*.tiff;*.png|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>領域を読み込めませんでした。</source>
+        <translation>The regions could not be read.</translation>
+    </message>
+    <message>
+        <source>%d 個の領域を読み込みました: %s</source>
+        <translation>Read %d regions: %s</translation>
+    </message>
+    <message>
+        <source>(%s)</source>
+        <translation>(%s)</translation>
+    </message>
+    <message>
+        <source>%d 個の領域を書き出しました: %s</source>
+        <translation>Wrote %d regions: %s</translation>
         <source>しきい値を求める画素がありません</source>
         <translation>There are no pixels to take the threshold from</translation>
     </message>
