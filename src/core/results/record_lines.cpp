@@ -301,7 +301,7 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
     s += r.meanAreaUm2.empty() ? "null" : r.meanAreaUm2;
     s += ",\"cells_per_mm2\":";
     s += r.cellsPerMm2.empty() ? "null" : r.cellsPerMm2;
-    s += "\",\"channel\":";
+    s += ",\"channel\":";
     s += r.channel.empty() ? std::string("null") : JsonString(r.channel);
     s += ",\"threshold\":";
     s += r.threshold.empty() ? std::string("null") : r.threshold;
