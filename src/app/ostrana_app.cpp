@@ -66,6 +66,16 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
     platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()));
 }
 
+void COstranaApp::ReportWithReason(std::string_view text, std::string_view caption, std::string_view reason)
+{
+    QWidget* owner = FindImageView();
+    if (!owner)
+        owner = MainWindow();
+    // The reason was composed in the language installed already.
+    platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()),
+                         QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+}
+
 void COstranaApp::ShowStatus(std::string_view text)
 {
     CMainFrame* frame = MainFrame();

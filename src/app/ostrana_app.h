@@ -79,6 +79,7 @@ public:
 
 private:
     void Report(std::string_view text, std::string_view caption) override;
+    void ReportWithReason(std::string_view text, std::string_view caption, std::string_view reason) override;
     void ShowStatus(std::string_view text) override;
     void CreateFunctionPanel();
     void CreateResultPanel();

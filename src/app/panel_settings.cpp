@@ -122,6 +122,8 @@ QString ErrorText(const settings::Error& e)
         return text + QString::asprintf(res::kSettingsUnknownKey, section.constData(), key.constData());
     case settings::ErrorKind::DuplicateKey:
         return text + QString::asprintf(res::kSettingsDuplicateKey, section.constData(), key.constData());
+    case settings::ErrorKind::TooLarge:
+        return text + QString::fromUtf8(res::kSettingsTooLarge);
     case settings::ErrorKind::BadValue: {
         const char* form = "";
         switch (e.form) {
@@ -145,6 +147,9 @@ QString ErrorText(const settings::Error& e)
             break;
         case settings::ValueForm::Range16:
             form = res::kSettingsFormRange16;
+            break;
+        case settings::ValueForm::PixelSize:
+            form = res::kSettingsFormPixelSize;
             break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,

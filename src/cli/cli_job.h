@@ -17,11 +17,9 @@ struct JobOutput {
 };
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
-// With an `overlayPath`, also writes the image with its overlays there as PNG.
-void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {});
-
-// About how many bytes processing the image takes at its peak, from its header alone; 0 when
-// the header gives no size.
-std::uint64_t EstimateImageBytes(const Options& options, const std::string& path);
+// With an `overlayPath`, also writes the image with its overlays there as PNG; with a
+// `labelsPath`, the label image there as TIFF.
+void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
+              const std::string& labelsPath = {});
 
 } // namespace cli

@@ -65,6 +65,8 @@ inline constexpr const char kStatusTooLarge[] = OSTRANA_TEXT("クリックした
 inline constexpr const char kStatusTooSmall[] = OSTRANA_TEXT("クリックした領域は %d 画素で、最小 (%d) に足りません");
 inline constexpr const char kStatusOutsideArea[] = OSTRANA_TEXT("クリックした点は探索領域の外です");
 inline constexpr const char kStatusOutsideImage[] = OSTRANA_TEXT("クリックした点は画像の端か外です");
+// A double click that closes no search area: fewer control points than a closed curve needs.
+inline constexpr const char kStatusAreaTooFewPoints[] = OSTRANA_TEXT("探索領域を閉じるには制御点が3点以上必要です");
 inline constexpr const char kMsgEnterInteger[] = OSTRANA_TEXT("整数を入力してください。");
 inline constexpr const char kCaptionError[] = "ERROR";
 inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";

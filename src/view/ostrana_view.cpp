@@ -9,9 +9,11 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/child_frame.h"
 #include "app/ostrana_app.h"
@@ -76,6 +78,12 @@ COstranaView::COstranaView()
         bar->setSingleStep(kScrollLineStep);
         connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
     }
+    m_pPendingPress = new QTimer(this);
+    m_pPendingPress->setSingleShot(true);
+    connect(m_pPendingPress, &QTimer::timeout, this, [this] {
+        m_pointPending = true; // the timer is no longer active here
+        AddPendingAreaPoint();
+    });
 }
 
 COstranaView::~COstranaView()
@@ -124,6 +132,10 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const imag
 
 void COstranaView::AdoptImage(DecodedImage& image)
 {
+    // A point pressed on the previous image is not added to this one.
+    m_pPendingPress->stop();
+    m_pointPending = false;
+    m_pressAddedPoint = false;
     m_bitmap = WrapBitmap(image);
     m_presented = QImage();
     m_presentedStale = true;
@@ -340,12 +352,14 @@ void COstranaView::OnLButtonDown(QPoint point)
     if (OverScrollBars(point))
         return;
     Workflow& flow = app.Flow();
+    AddPendingAreaPoint();
+    m_pressAddedPoint = false;
     const QPoint pixel = ImagePointAt(point);
     const int x = pixel.x();
     const int y = pixel.y();
     // Area entry takes precedence over both modes.
     if (app.m_pFunctionDlg && app.m_pFunctionDlg->IsAreaEntryOn()) {
-        flow.AddAreaPoint(x, y);
+        PressAreaPoint(pixel);
         return;
     }
     if (app.m_mode == MODE_MANUAL) {
@@ -363,16 +377,73 @@ void COstranaView::OnRButtonDown(QPoint point)
     // The right button adds a point in every mode, with or without area entry.
     if (OverScrollBars(point))
         return;
+    AddPendingAreaPoint();
     const QPoint pixel = ImagePointAt(point);
     App().Flow().AddAreaPoint(pixel.x(), pixel.y());
 }
 
 void COstranaView::OnLButtonDblClk(QPoint point)
 {
-    Workflow& flow = App().Flow();
     const QPoint pixel = ImagePointAt(point);
-    if (!OverScrollBars(point) && flow.IsInsideImage(pixel.x(), pixel.y()))
-        flow.CloseSearchArea();
+    if (OverScrollBars(point) || !App().Flow().IsInsideImage(pixel.x(), pixel.y())) {
+        // Not a double click on the image: its first press counts as a press alone.
+        AddPendingAreaPoint();
+        m_pressAddedPoint = false;
+        return;
+    }
+    CloseAreaByDoubleClick();
+}
+
+void COstranaView::PressAreaPoint(QPoint pixel)
+{
+    Workflow& flow = App().Flow();
+    if (flow.IsRunning() || !flow.IsInsideImage(pixel.x(), pixel.y()))
+        return;
+    if (flow.AreaPointDiscards()) {
+        m_pendingPoint = pixel;
+        m_pointPending = true;
+        m_pPendingPress->start(QApplication::doubleClickInterval());
+        return;
+    }
+    m_pressAddedPoint = flow.AddAreaPoint(pixel.x(), pixel.y());
+}
+
+void COstranaView::AddPendingAreaPoint()
+{
+    if (!std::exchange(m_pointPending, false))
+        return;
+    m_pPendingPress->stop();
+    App().Flow().AddAreaPoint(m_pendingPoint.x(), m_pendingPoint.y());
+}
+
+void COstranaView::CloseAreaByDoubleClick()
+{
+    COstranaApp& app = App();
+    Workflow& flow = app.Flow();
+    const bool pending = std::exchange(m_pointPending, false);
+    m_pPendingPress->stop();
+    const bool pressAdded = std::exchange(m_pressAddedPoint, false);
+    // The points the area would close through, the first press's included: a press that waits
+    // would forget a closed area and start a new one with its point.
+    const int points = pending ? (app.m_areaClosed ? 0 : app.m_areaPointCount) + 1 : app.m_areaPointCount;
+    if (points < kMinAreaPoints) {
+        // Nothing closes, so the double click changes nothing: its first press's point is taken
+        // back, or was never added, and the results and a closed area stay.
+        if (pressAdded)
+            flow.TakeBackAreaPoint();
+        app.ShowStatusText(res::Tr(res::kStatusAreaTooFewPoints));
+        return;
+    }
+    if (pending)
+        flow.AddAreaPoint(m_pendingPoint.x(), m_pendingPoint.y());
+    if (flow.CloseSearchArea())
+        EndAreaEntry();
+}
+
+void COstranaView::EndAreaEntry()
+{
+    if (FunctionDlgOps* panel = App().m_pFunctionDlg)
+        panel->ClearAreaEntry();
 }
 
 void COstranaView::OnRButtonDblClk(QPoint /*point*/) {}
@@ -412,8 +483,8 @@ void COstranaView::OnTimer(int id)
         return;
     if (app.m_areaPointCount >= 1 && !app.m_areaClosed) {
         const Point& newest = app.m_areaPoints[static_cast<std::size_t>(app.m_areaPointCount - 1)];
-        if (app.Flow().IsInsideImage(newest.x, newest.y))
-            app.Flow().CloseSearchArea();
+        if (app.Flow().IsInsideImage(newest.x, newest.y) && app.Flow().CloseSearchArea())
+            EndAreaEntry();
     }
 }
 

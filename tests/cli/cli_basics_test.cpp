@@ -151,6 +151,7 @@ TEST_F(CliBasics, MalformedArgumentsExitTwoWithOneLineNamingTheOption)
         {{"auto", "--target", "1,2,3", "--max", "99999999999", img}, "--max"},
         {{"auto", "--target", "1,2,3", "--area", "", img}, "--area"},
         {{"auto", "--target", "1,2,3", "--area", "1,1 2", img}, "--area"},
+        {{"auto", "--target", "1,2,3", "--area", "1,1 2,2", img}, "--area"},
         {{"auto", "--target", "1,2,3", "--area", "2,2 0,3", img}, "--area"},
         {{"auto", "--target", "1,2,3", "--area", manyPoints, img}, "--area"},
         {{"auto", "--target", "1,2,3", "--fill", "1,2,256", img}, "--fill"},
@@ -286,7 +287,11 @@ TEST_F(CliBasics, JobsKeepTheOrderOfTheArguments)
 TEST_F(CliBasics, AFailedWriteToStandardOutputIsAnError)
 {
     const std::string p = Write(Gradient(5, 5, 6), "img.bmp");
-    const CliRun run = RunCliTo({"info", p}, "/dev/full");
-    EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(run.err, "ostrana-cli: standard output: write error\n");
+    // The batch, the help (larger than a stream's buffer) and the version line: each says why.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", p}, {"--help"}, {"--version"}}) {
+        const CliRun run = RunCliTo(args, "/dev/full");
+        EXPECT_EQ(run.exit, 1) << args[0];
+        EXPECT_EQ(run.err, "ostrana-cli: standard output: write error: No space left on device\n") << args[0];
+    }
 }

@@ -62,7 +62,7 @@ TEST(ResultRecords, CsvAndTsvShareHeaderAndFields)
               tsvToCsv(records::RegionLines("x.bmp", regions, TableFormat::Tsv)));
     EXPECT_EQ(records::RegionLines("x.bmp", regions, TableFormat::Csv), "x.bmp,1,120,66,10,4\nx.bmp,2,9,200,0,31\n");
     EXPECT_EQ(records::SummaryLine("a,b.bmp", s, TableFormat::Csv),
-              "\"a,b.bmp\",40,30,2,129,1200,10.750000,0.166667,0123456789abcdef\n");
+              "\"a,b.bmp\",40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,\n");
     EXPECT_EQ(records::RegionHeader(TableFormat::Json), "");
 }
 

@@ -1,6 +1,7 @@
 #include "core/state/settings_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -75,8 +76,10 @@ bool ParsePoints(std::string_view text, std::vector<Point>& out)
         points.push_back(Point{v[0], v[1]});
         text.remove_prefix(end);
     }
-    // The store of control points wraps after 499 and would forget the first ones.
-    if (static_cast<int>(points.size()) > kAreaPointCapacity - 1)
+    // The store of control points wraps after 499 and would forget the first ones; an area
+    // closes through three points or more.
+    if (static_cast<int>(points.size()) > kAreaPointCapacity - 1 ||
+        (!points.empty() && static_cast<int>(points.size()) < kMinAreaPoints))
         return false;
     out = std::move(points);
     return true;
@@ -110,6 +113,7 @@ constexpr KeyDef kKeys[] = {
     {"mode2", "fill", ValueForm::Color},          {"mode2", "target", ValueForm::Color},
     {"list", "label", ValueForm::Flag},           {"list", "highlight", ValueForm::Color},
     {"image", "range16", ValueForm::Range16},
+    {"image", "pixel_size", ValueForm::PixelSize},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -146,6 +150,12 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
         return ParseRgb(value, s.highlight, 0, 255);
     case 10:
         return ParseRange16(value, s.range16);
+    case 11:
+        if (Trim(value).empty()) {
+            s.pixelSize = 0;
+            return true;
+        }
+        return ParsePixelSize(value, s.pixelSize);
     default:
         return false;
     }
@@ -232,6 +242,8 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormPointsEn;
     case ValueForm::Range16:
         return res::kSettingsFormRange16En;
+    case ValueForm::PixelSize:
+        return res::kSettingsFormPixelSizeEn;
     }
     return "";
 }
@@ -282,6 +294,7 @@ std::string WriteText(const PanelSettings& s)
     put("highlight", ValueForm::Color, RgbText(s.highlight));
     out += "\n[image]\n";
     put("range16", ValueForm::Range16, range16);
+    put("pixel_size", ValueForm::PixelSize, s.pixelSize > 0 ? DecimalText(s.pixelSize) : std::string());
     return out;
 }
 
@@ -365,13 +378,14 @@ bool ReadFile(const std::string& path, PanelSettings& out, Error& error)
     while (ok) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
         text.append(chunk, n);
+        if (text.size() > kMaxFileBytes) {
+            error.kind = ErrorKind::TooLarge;
+            return false;
+        }
         if (n < sizeof chunk) {
             ok = std::ferror(file.get()) == 0;
             break;
         }
-        // A settings file is a few hundred bytes: anything this large is not one.
-        if (text.size() > (1u << 20))
-            ok = false;
     }
     if (!ok) {
         error.kind = ErrorKind::CannotOpen;
@@ -421,9 +435,30 @@ std::string EnglishMessage(const Error& e)
     case ErrorKind::DuplicateKey:
         return m + where + ": " + res::kSettingsDuplicateKeyEn;
     case ErrorKind::BadValue:
-        return m + where + ": expected " + EnglishForm(e.form) + ", got \"" + e.value + "\"";
+        return m + where + ": expected " + EnglishForm(e.form) + ", got \"" + e.value + "\"";    case ErrorKind::TooLarge:
+        return m + res::kSettingsTooLargeEn;
     }
     return m;
+}
+
+bool ParsePixelSize(std::string_view text, double& out)
+{
+    const std::string t(Trim(text));
+    if (t.empty() || t.size() > 64 || t.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || !(v > 0))
+        return false;
+    out = v;
+    return true;
+}
+
+std::string DecimalText(double value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 } // namespace settings

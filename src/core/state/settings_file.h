@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@
 //   [mode1]      fill = R,G,B
 //   [mode2]      fill = R,G,B   target = R,G,B
 //   [list]       label = 0|1    highlight = R,G,B
-//   [image]      range16 = auto|full|LOW,HIGH
+//   [image]      range16 = auto|full|LOW,HIGH   pixel_size = UM (empty: the file's)
 //
 // Lines starting with ';' or '#' are comments; blanks around names and values are ignored.
 // A key left out keeps its start value, so a file may hold only the keys it changes.
@@ -34,6 +35,7 @@ struct PanelSettings {
     bool label = true;
     Rgb highlight{};
     image::Range16 range16;
+    double pixelSize = 0; // micrometres a pixel; 0: the size the image file states, if any
     friend bool operator==(const PanelSettings&, const PanelSettings&) = default;
 };
 
@@ -49,6 +51,7 @@ enum class ValueForm {
     Flag,        // 0 or 1
     Points,      // X,Y X,Y ... with X, Y > 0, at most 499 points
     Range16,     // auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535
+    PixelSize,   // a decimal number of micrometres above 0, or empty
 };
 
 enum class ErrorKind {
@@ -62,6 +65,7 @@ enum class ErrorKind {
     UnknownKey,
     DuplicateKey,
     BadValue,
+    TooLarge,      // larger than a settings file can be (kMaxFileBytes)
 };
 
 struct Error {
@@ -78,6 +82,13 @@ std::string WriteText(const PanelSettings& s);
 // Parses over `out` (start from StartValues() for a full description): keys read replace
 // their values; false with the first problem in `error`, `out` then unchanged.
 bool ParseText(std::string_view text, PanelSettings& out, Error& error);
+// A pixel size in micrometres: a finite decimal number above 0 (blanks around it allowed).
+bool ParsePixelSize(std::string_view text, double& out);
+// The shortest decimal that reads back as `value`.
+std::string DecimalText(double value);
+
+// A settings file is a few hundred bytes; a file larger than this is refused unread.
+inline constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;
 
 bool ReadFile(const std::string& path, PanelSettings& out, Error& error);
 bool WriteFile(const std::string& path, const PanelSettings& s, Error& error);

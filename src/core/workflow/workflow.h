@@ -76,11 +76,17 @@ public:
     // Empties both result sets and shows the unpainted image; the search area stays.
     void ClearAll();
 
-    // The search area: a point added (a closed area is forgotten first, results are dropped),
-    // the curve closed through the points held, or everything forgotten.
-    void AddAreaPoint(int x, int y);
+    // The search area: a point added (a closed area is forgotten first, results are dropped;
+    // false when no point was added), the curve closed through the points held (at least
+    // kMinAreaPoints of them), or everything forgotten.
+    bool AddAreaPoint(int x, int y);
     bool CloseSearchArea();
     void ClearSearchArea();
+    // Whether a point added now would forget a closed area or drop results.
+    bool AreaPointDiscards() const;
+    // Takes the newest point of an open area back (a press that turned out to belong to a
+    // double click that closes nothing).
+    void TakeBackAreaPoint();
 
     // The list page's selection (-1: none) of the active mode's results, highlighted.
     void SelectRegion(int index);

@@ -122,6 +122,10 @@ About</translation>
         <translation>The clicked point is on the edge of the image or outside it</translation>
     </message>
     <message>
+        <source>探索領域を閉じるには制御点が3点以上必要です</source>
+        <translation>A search area closes only through three control points or more</translation>
+    </message>
+    <message>
         <source>整数を入力してください。</source>
         <translation>Please enter an integer.</translation>
     </message>
