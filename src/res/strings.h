@@ -139,5 +139,11 @@ inline constexpr const char kSummarySuffix[] = "_summary";
 inline constexpr const char kMsgSaveFailed[] = OSTRANA_TEXT("ファイルを保存できませんでした。");
 // The status bar after a save: the files written.
 inline constexpr const char kStatusSaved[] = OSTRANA_TEXT("保存しました: %s");
+// What the save dialogs offer: the image's name with these before the suffix.
+inline constexpr const char kResultsNameEnding[] = "_results";
+inline constexpr const char kOverlayNameEnding[] = "_overlay";
+inline constexpr const char kMsgSaveOverImage[] = OSTRANA_TEXT("開いている画像には上書きできません。");
+// Asked when the program ends with results not saved.
+inline constexpr const char kMsgQuitUnsaved[] = OSTRANA_TEXT("保存していない結果があります。終了する前に保存しますか?");
 
 } // namespace res

@@ -422,6 +422,14 @@ About</translation>
         <translation>Saved: %s</translation>
     </message>
     <message>
+        <source>開いている画像には上書きできません。</source>
+        <translation>The open image cannot be written over.</translation>
+    </message>
+    <message>
+        <source>保存していない結果があります。終了する前に保存しますか?</source>
+        <translation>Some results have not been saved. Save them before quitting?</translation>
+    </message>
+    <message>
         <source>設定を書き出す...</source>
         <translation>Export Settings...</translation>
     </message>
