@@ -171,6 +171,7 @@ void Workflow::ImageReplaced()
         info->ShowImageSize();
         info->ShowFileName();
         info->ClearResultFields();
+        info->ClearCursorInfo();
     }
     Invalidate();
 }
