@@ -8,6 +8,7 @@
 #include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "core/exchange/region_import.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
 #include "core/measures/pixel_scale.h"
@@ -234,7 +235,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     BufferDisplay display(state, panel.GetFillColor());
     Workflow flow(state);
     flow.SetDisplay(&display);
-    state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
+    state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
@@ -256,6 +257,24 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         SilentProgress progress;
         if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;
+    } else if (o.command == Command::Regions) {
+        // Another tool's regions become the run's results, numbered as a run numbers them.
+        exchange::ImportedRegions regions;
+        std::string error;
+        if (!exchange::ImportRegionFile(o.regionsFrom, state.m_width, state.m_height, state.m_red.get(),
+                                        state.m_green.get(), state.m_blue.get(), regions, error)) {
+            scope.Add("--from: " + Printable(o.regionsFrom) + ": " + error);
+            out.status = kExitFailed;
+            return;
+        }
+        if (!regions.note.empty())
+            scope.Add("--from: " + Printable(o.regionsFrom) + ": " + regions.note);
+        if (!flow.InstallAutoRegions(regions.labels.data(), regions.count, regions.pixelCount.data(),
+                                     regions.position.data(), regions.meanGray.data())) {
+            if (!out.messages.memoryFailed)
+                scope.Add(res::kMsgMemoryAllocFailed);
+            out.status = kExitFailed;
+        }
     } else {
         for (const Point& click : o.clicks) {
             MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
