@@ -49,6 +49,8 @@ struct Options {
     std::string labelsDir;
     // --pixel-size: micrometres a pixel, over what the file states; 0 for none.
     double pixelSize = 0;
+    // --threshold, --channel, --objects (and [mode2] of a settings file): Mode 2's mask source.
+    mode2::Options mode2;
 };
 
 // The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.

@@ -1,6 +1,8 @@
 // ostrana-cli regions --from FILE IMAGE: another tool's regions as the image's Mode 2 results.
 // The label image that auto --labels writes, read back, gives auto's own region and measures
 // tables line for line; the command's errors as a script meets them.
+#include <algorithm>
+
 #include "cli/cli_support.h"
 
 namespace {
@@ -40,12 +42,14 @@ TEST_F(CliRegions, ALabelImageGivesTheRunsOwnTables)
     const std::vector<std::string> run = {"--target", "180,40,60", "--min", "1", "--max", "100000"};
     for (const char* table : {"regions", "measures", "summary"}) {
         SCOPED_TRACE(table);
-        std::vector<std::string> args = {"auto", "--table", table, "--labels", Path("labels")};
+        // A folder per table: ostrana-cli replaces no file it did not write in the same run.
+        const std::string labels = Path(std::string("labels_") + table);
+        std::vector<std::string> args = {"auto", "--table", table, "--labels", labels};
         args.insert(args.end(), run.begin(), run.end());
         args.push_back(image);
         const CliRun autoRun = RunCli(args);
         ASSERT_EQ(autoRun.exit, 0) << autoRun.err;
-        const CliRun regions = RunCli({"regions", "--from", Path("labels/cells.tif"), "--table", table, image});
+        const CliRun regions = RunCli({"regions", "--from", labels + "/cells.tif", "--table", table, image});
         ASSERT_EQ(regions.exit, 0) << regions.err;
         EXPECT_EQ(regions.err, "");
         if (std::string(table) == "summary") {
@@ -55,8 +59,10 @@ TEST_F(CliRegions, ALabelImageGivesTheRunsOwnTables)
             ASSERT_EQ(a.size(), 2u);
             ASSERT_EQ(b.size(), 2u);
             EXPECT_EQ(a[0], b[0]);
-            const std::size_t hash = Fields(a[0]).size() - 3; // label_map_fnv1a64, before the two areas
-            ASSERT_EQ(Fields(a[0])[hash], "label_map_fnv1a64");
+            const std::vector<std::string> names = Fields(a[0]);
+            const std::size_t hash = static_cast<std::size_t>(
+                std::find(names.begin(), names.end(), "label_map_fnv1a64") - names.begin());
+            ASSERT_LT(hash, names.size());
             std::vector<std::string> fa = Fields(a[1]), fb = Fields(b[1]);
             fa.erase(fa.begin() + static_cast<std::ptrdiff_t>(hash));
             fb.erase(fb.begin() + static_cast<std::ptrdiff_t>(hash));
