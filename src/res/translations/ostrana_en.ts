@@ -170,6 +170,10 @@ About</translation>
         <translation>The file claims far more pixels than its size can hold (a decompression bomb).</translation>
     </message>
     <message>
+        <source>65535 ページ目より後のページは読み込みません。</source>
+        <translation>Pages after page 65535 are not read.</translation>
+    </message>
+    <message>
         <source>ページの選択</source>
         <translation>Choose a Page</translation>
     </message>
@@ -178,8 +182,8 @@ About</translation>
         <translation>%s has %d pages. Choose the page to open.</translation>
     </message>
     <message>
-        <source>ページ %d: %d × %d, %s, %d ビット</source>
-        <translation>Page %d: %d × %d, %s, %d bits</translation>
+        <source>ページ %d: 高さ %d × 幅 %d, %s, %d ビット</source>
+        <translation>Page %d: height %d × width %d, %s, %d bits</translation>
     </message>
     <message>
         <source>16ビット画像の変換範囲</source>
@@ -302,6 +306,10 @@ About</translation>
         <translation>Graph</translation>
     </message>
     <message>
+        <source>高さ %d × 幅 %d</source>
+        <translation>height %d × width %d</translation>
+    </message>
+    <message>
         <source>画像情報</source>
         <translation>Image Info</translation>
     </message>
@@ -422,6 +430,14 @@ About</translation>
         <translation>Saved: %s</translation>
     </message>
     <message>
+        <source>開いている画像には上書きできません。</source>
+        <translation>The open image cannot be written over.</translation>
+    </message>
+    <message>
+        <source>保存していない結果があります。終了する前に保存しますか?</source>
+        <translation>Some results have not been saved. Save them before quitting?</translation>
+    </message>
+    <message>
         <source>設定を書き出す...</source>
         <translation>Export Settings...</translation>
     </message>
@@ -516,6 +532,12 @@ About</translation>
     <message>
         <source>%d 個の領域を書き出しました: %s</source>
         <translation>Wrote %d regions: %s</translation>
+        <source>しきい値を求める画素がありません</source>
+        <translation>There are no pixels to take the threshold from</translation>
+    </message>
+    <message>
+        <source>この方法ではしきい値が求まりませんでした</source>
+        <translation>This method found no threshold</translation>
     </message>
 </context>
 </TS>
