@@ -102,7 +102,7 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
         Trigger(res::ID_FILE_EXPORT_REGIONS);
         ASSERT_TRUE(messages.empty()) << messages.front().informative.toStdString();
         ASSERT_TRUE(QFile::exists(TempPath(name)));
-        EXPECT_EQ(saveRequests.back().initialName, QStringLiteral("image_RoiSet.zip"));
+        EXPECT_EQ(saveRequests.back().initialName, TempPath("image_RoiSet.zip"));
 
         Forget();
         nextOpenPath = TempPath(name);
