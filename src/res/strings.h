@@ -89,7 +89,7 @@ inline constexpr const char kReasonBomb[] =
 inline constexpr const char kPageChoiceCaption[] = OSTRANA_TEXT("ページの選択");
 inline constexpr const char kPageChoicePrompt[] = OSTRANA_TEXT("%s には %d ページあります。開くページを選んでください。");
 // page number, width, height, kind, bits per sample
-inline constexpr const char kPageChoiceItem[] = OSTRANA_TEXT("ページ %d: %d × %d, %s, %d ビット");
+inline constexpr const char kPageChoiceItem[] = OSTRANA_TEXT("ページ %d: 高さ %d × 幅 %d, %s, %d ビット");
 inline constexpr const char kRange16Caption[] = OSTRANA_TEXT("16ビット画像の変換範囲");
 inline constexpr const char kRange16Low[] = OSTRANA_TEXT("下限 (0 にする値):");
 inline constexpr const char kRange16High[] = OSTRANA_TEXT("上限 (255 にする値):");

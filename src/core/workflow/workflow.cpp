@@ -170,6 +170,7 @@ void Workflow::ImageReplaced()
         info->ShowImageSize();
         info->ShowFileName();
         info->ClearResultFields();
+        info->ClearCursorInfo();
     }
     Invalidate();
 }

@@ -178,8 +178,8 @@ About</translation>
         <translation>%s has %d pages. Choose the page to open.</translation>
     </message>
     <message>
-        <source>ページ %d: %d × %d, %s, %d ビット</source>
-        <translation>Page %d: %d × %d, %s, %d bits</translation>
+        <source>ページ %d: 高さ %d × 幅 %d, %s, %d ビット</source>
+        <translation>Page %d: height %d × width %d, %s, %d bits</translation>
     </message>
     <message>
         <source>16ビット画像の変換範囲</source>
@@ -300,6 +300,10 @@ About</translation>
     <message>
         <source>グラフ</source>
         <translation>Graph</translation>
+    </message>
+    <message>
+        <source>高さ %d × 幅 %d</source>
+        <translation>height %d × width %d</translation>
     </message>
     <message>
         <source>画像情報</source>
