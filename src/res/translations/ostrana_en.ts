@@ -170,6 +170,10 @@ About</translation>
         <translation>The file claims far more pixels than its size can hold (a decompression bomb).</translation>
     </message>
     <message>
+        <source>65535 ページ目より後のページは読み込みません。</source>
+        <translation>Pages after page 65535 are not read.</translation>
+    </message>
+    <message>
         <source>ページの選択</source>
         <translation>Choose a Page</translation>
     </message>
@@ -528,6 +532,12 @@ About</translation>
     <message>
         <source>%d 個の領域を書き出しました: %s</source>
         <translation>Wrote %d regions: %s</translation>
+        <source>しきい値を求める画素がありません</source>
+        <translation>There are no pixels to take the threshold from</translation>
+    </message>
+    <message>
+        <source>この方法ではしきい値が求まりませんでした</source>
+        <translation>This method found no threshold</translation>
     </message>
 </context>
 </TS>
