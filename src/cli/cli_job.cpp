@@ -14,6 +14,7 @@
 #include "core/measures/pixel_scale.h"
 #include "core/results/measure_lines.h"
 #include "core/results/overlay.h"
+#include "core/results/row_ordered_hash.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
 
@@ -171,11 +172,21 @@ image::DecodeOptions DecodeFor(const Options& o)
     return d;
 }
 
-// Nobody cancels a run of the command line.
+// Nobody cancels a run of the command line. The rows of the map the run makes final go to the
+// map's hash, when the table has one, which so runs beside the end of the run.
 class SilentProgress final : public RunProgress {
 public:
+    explicit SilentProgress(results::RowOrderedHash* mapHash) : m_mapHash(mapHash) {}
     void SetProgress(int) override {}
     bool PumpMessages() override { return false; }
+    void RowsFinal(const int* labels, int width, int height, int firstRow, int endRow) override
+    {
+        if (m_mapHash)
+            m_mapHash->RowsFinal(labels, width, height, firstRow, endRow);
+    }
+
+private:
+    results::RowOrderedHash* m_mapHash;
 };
 
 } // namespace
@@ -247,6 +258,9 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     panel.Install(state);
     BufferDisplay display(state, panel.GetFillColor());
     Workflow flow(state);
+    // Ends (and stops reading the map) before the state and the workflow go.
+    results::RowOrderedHash mapHash;
+    const bool summaryOfRun = o.command == Command::Auto && o.table == Table::Summary;
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
@@ -268,7 +282,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         else if (o.target)
             state.m_targetColor = *o.target;
         state.m_mode2 = o.mode2;
-        SilentProgress progress;
+        SilentProgress progress(summaryOfRun ? &mapHash : nullptr);
         if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;
     } else if (o.command == Command::Regions) {
@@ -308,7 +322,11 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         return;
 
     const measures::PixelScale scale = measures::PixelScaleOf(state);
-    if (o.table == Table::Summary)
+    if (summaryOfRun && &state.ActiveSet() == &state.m_auto && state.m_auto.labelMap)
+        out.records = SummaryLine(
+            path, records::SummaryOf(state, mapHash.Value(state.m_auto.labelMap.get(), state.m_width, state.m_height)),
+            o.format);
+    else if (o.table == Table::Summary)
         out.records = SummaryLine(path, records::SummaryOf(state), o.format);
     else if (o.table == Table::Measures)
         out.records = records::MeasureLines(path, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,
