@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "app/save_files.h"
 #include "app/panel_settings.h"
 #include "app/user_config.h"
+#include "app/window_places.h"
 #include "app/ui_language.h"
 #include "app/region_files.h"
 #include "panels/operation/function_dlg.h"
@@ -121,18 +123,48 @@ bool COstranaApp::InitInstance()
     SetMainWindow(frame);
     // Where the user left it, from the start (the panels follow once they exist).
     bool frameShown = true;
-    userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
+    const bool frameKept = userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
     // A file named on the command line is opened by main() once the event loop runs.
     frame->show();
 
     CreateFunctionPanel();
     CreateResultPanel();
     m_pFileDrop->Watch(frame);
-    RestoreWindowLayout();
+    RestoreWindowLayout(frameKept);
     return true;
 }
 
-void COstranaApp::RestoreWindowLayout()
+void COstranaApp::PlaceByDefault(bool mainKept, QWidget* operation, QWidget* result)
+{
+    CMainFrame* frame = MainFrame();
+    const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins mainMargins = windowplaces::FrameMargins(frame);
+    const auto frameSize = [](const QWidget* w) {
+        return w ? w->size().grownBy(windowplaces::FrameMargins(w)) : QSize(0, 0);
+    };
+    // Beside a main window kept where the user left it, the panels go to its right.
+    const QRect area = mainKept ? QRect(frame->frameGeometry().topLeft(), screen->availableGeometry().bottomRight())
+                                : screen->availableGeometry();
+    const QSize mainFrame = mainKept ? frame->frameGeometry().size() : frameSize(frame);
+    // Where the panels place themselves as they are made is where they go on too small a screen.
+    const auto former = [&area](const QWidget* w) { return w ? w->pos() - area.topLeft() : QPoint(); };
+    const windowplaces::Layout layout = windowplaces::DefaultLayout(area, mainFrame, frameSize(operation),
+                                                                    frameSize(result), former(operation), former(result));
+    // A top-level window's move places its frame, whatever the window system's decoration.
+    if (!mainKept) {
+        if (layout.main.size() != mainFrame)
+            frame->resize(layout.main.size().shrunkBy(mainMargins));
+        frame->move(layout.main.topLeft());
+    }
+    const std::vector<QRect> screens = windowplaces::AvailableScreens();
+    for (const auto& [panel, place] : {std::pair{operation, layout.operation}, std::pair{result, layout.result}})
+        if (panel)
+            panel->move(windowplaces::OntoScreens(place, screens, false).topLeft());
+}
+
+void COstranaApp::RestoreWindowLayout(bool mainKept)
 {
     // The analysis settings are not kept: only where the windows are and what shows.
     CMainFrame* frame = MainFrame();
@@ -141,14 +173,21 @@ void COstranaApp::RestoreWindowLayout()
     if (QToolBar* bar = frame->ToolBar())
         bar->setVisible(userconfig::ReadFlag(kToolBarKey, !bar->isHidden()));
     frame->statusBar()->setVisible(userconfig::ReadFlag(kStatusBarKey, !frame->statusBar()->isHidden()));
+    // A window without a kept place takes its place of a first start.
+    QWidget* operationByDefault = nullptr;
+    QWidget* resultByDefault = nullptr;
     if (auto* panel = frame->findChild<FunctionDlg*>(); panel && m_functionDlgCreated) {
-        userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible);
+        if (!userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible))
+            operationByDefault = panel;
         panel->ShowPanel(m_functionDlgVisible);
     }
     if (auto* panel = frame->findChild<ResultDlg*>(); panel && m_resultDlgCreated) {
-        userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible);
+        if (!userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible))
+            resultByDefault = panel;
         panel->ShowPanel(m_resultDlgVisible);
     }
+    if (!mainKept || operationByDefault || resultByDefault)
+        PlaceByDefault(mainKept, operationByDefault, resultByDefault);
 }
 
 void COstranaApp::SaveWindowLayout()
@@ -321,27 +360,41 @@ bool COstranaApp::OpenImageFile(const QString& path)
         return false;
     options.page = *page;
 
-    // The image window is made on first use; later opens reuse the one image view.
-    if (!FindImageView())
-        NewImageWindow();
-    COstranaView* view = FindImageView();
-    if (!view)
-        return false;
-
     // The new file is read before anything is dropped: a file that fails to load leaves the
-    // image, its results and the search area as they were.
+    // image, its results and the search area as they were, and makes no window of its own.
+    COstranaView* view = FindImageView();
     DecodedImage image;
     image::LoadResult loaded;
-    if (!view->ReadBitmap(path, image, options, &loaded))
+    if (!COstranaView::ReadImage(view ? static_cast<QWidget*>(view) : MainWindow(), path, image, options, &loaded))
+        return false;
+    // The image window is made on first use; later opens reuse the one image view.
+    if (!view) {
+        NewImageWindow();
+        view = FindImageView();
+    }
+    if (!view)
         return false;
     m_flow.SetDisplay(view);
     m_flow.ReplaceImage(std::move(image), fileName.toStdString());
-    const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
-                                                      loaded.detail);
-    if (!status.isEmpty())
-        ShowStatus(status.toStdString());
+    m_imagePath = QFileInfo(path).absoluteFilePath();
+    ShowImageTitle(view, openimage::WindowTitle(fileName, static_cast<int>(pages.size()), options.page));
+    // The messages of the previous image and of what was done with it go; the page and the
+    // 16-bit rule stay beside the message pane while this image is shown.
+    ShowStatus(openimage::WarningAfterOpen(fileName, loaded.detail).toStdString());
+    if (CMainFrame* frame = MainFrame(); frame && frame->NotePane())
+        frame->NotePane()->setText(openimage::ImageNote(fileName, pages, options.page, options.range16));
     userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
     return true;
+}
+
+void COstranaApp::ShowImageTitle(COstranaView* view, const QString& title)
+{
+    if (platform::Document* doc = view->GetDocument())
+        doc->SetTitle(title);
+    if (QWidget* frame = view->parentWidget())
+        frame->setWindowTitle(title);
+    if (CMainFrame* main = MainFrame())
+        main->UpdateFrameTitle();
 }
 
 void COstranaApp::OpenRecentFile(int index)
@@ -365,7 +418,10 @@ void COstranaApp::ExportSettingsCommand()
     platform::SaveFileRequest request;
     request.caption = res::Tr(res::kMenuExportSettings);
     request.filters = {{res::Tr(res::kSettingsFileKind), QString::fromUtf8(res::kSettingsDefaultExt)}};
-    request.initialName = QString::fromUtf8(res::kSettingsInitialName);
+    // Beside the open image, as the other saves.
+    const QString folder = savefiles::ImageFolder(*this);
+    request.initialName = folder.isEmpty() ? QString::fromUtf8(res::kSettingsInitialName)
+                                           : QDir(folder).filePath(QString::fromUtf8(res::kSettingsInitialName));
     if (const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(MainWindow(), request))
         ExportSettings(chosen->path);
 }
@@ -488,15 +544,16 @@ void COstranaApp::OnAppAbout()
 
 void COstranaApp::OnHelp()
 {
-    // The help document is looked up in the program's folder, which becomes the current one; an
-    // installed program finds it in the data folder instead (share/ostrana beside bin/).
+    // The help document is looked up in the program's folder; an installed program finds it in
+    // the data folder instead (share/ostrana beside bin/). The working folder stays as it is, so
+    // that relative paths given later resolve where they did before.
     const QString folder = ProgramFolder();
-    QDir::setCurrent(folder);
-    QString file = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
-                                         ? res::kHelpFileEnglish
-                                         : res::kHelpFile);
+    const QString name = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
+                                               ? res::kHelpFileEnglish
+                                               : res::kHelpFile);
+    QString file = QDir(folder).filePath(name);
     const QString installed =
-        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
+        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + name));
     if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
         file = installed;
     platform::HelpWindow::Instance()->ShowDocument(file);
@@ -510,6 +567,29 @@ void COstranaApp::ChooseLanguage(const char* language)
     uilang::StoreLanguage(chosen);
     if (chosen != uilang::CurrentLanguage())
         platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgLanguageNextStart), res::Tr(res::kAppTitle));
+}
+
+bool COstranaApp::HasUnsavedResults() const
+{
+    const bool held = (m_resultMode == MODE_MANUAL && m_manual.count > 0) ||
+                      (m_resultMode == MODE_AUTO && m_auto.count > 0);
+    return held && m_flow.ResultsVersion() != m_savedResultsVersion;
+}
+
+bool COstranaApp::ConfirmQuit()
+{
+    if (!HasUnsavedResults())
+        return true;
+    switch (platform::AskSaveChanges(MainWindow(), res::Tr(res::kMsgQuitUnsaved), res::Tr(res::kAppTitle))) {
+    case platform::SaveChoice::Save:
+        // Ends only once they are written: a cancelled or failed save keeps the program open.
+        return savefiles::CanSaveResults(*this) && savefiles::SaveResultsCommand(*this, MainWindow());
+    case platform::SaveChoice::Discard:
+        return true;
+    case platform::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void COstranaApp::ToggleFunctionPanel()

@@ -8,6 +8,7 @@
 #include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "core/exchange/region_import.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
 #include "core/measures/pixel_scale.h"
@@ -191,9 +192,20 @@ private:
 } // namespace
 
 void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              const std::string& labelsPath)
+              const std::string& labelsPath, OutputGuard* guard)
 {
     MessageScope scope(out.messages, path + ": ");
+    // Whether the output `file` of `option` may be written; if not, that is said and the image
+    // fails.
+    OutputGuard alone({path});
+    const auto mayWrite = [&](const char* option, const std::string& file) {
+        const std::string refusal = (guard ? *guard : alone).Claim(file);
+        if (refusal.empty())
+            return true;
+        scope.Add(std::string(option) + ": " + file + " " + refusal);
+        out.status = kExitFailed;
+        return false;
+    };
     DecodedImage image;
     const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
@@ -224,6 +236,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         info.page = o.decode.page;
         const std::vector<image::PageInfo> pages = image::ListPages(path);
         info.pages = std::max(1, static_cast<int>(pages.size()));
+        if (!pages.empty() && pages.back().unreadPagesFollow)
+            scope.Add(std::string("warning: ") + res::kReasonPagePastLimit);
         if (o.decode.page <= static_cast<int>(pages.size()))
             info.bits = pages[static_cast<std::size_t>(o.decode.page - 1)].bitsPerSample;
         out.records = InfoLine(path, info, o.format);
@@ -248,7 +262,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     results::RowOrderedHash mapHash;
     const bool summaryOfRun = o.command == Command::Auto && o.table == Table::Summary;
     flow.SetDisplay(&display);
-    state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
+    state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
@@ -265,11 +279,30 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     if (o.command == Command::Auto) {
         if (o.targetAt)
             flow.PickTargetColor(o.targetAt->x, o.targetAt->y);
-        else
+        else if (o.target)
             state.m_targetColor = *o.target;
+        state.m_mode2 = o.mode2;
         SilentProgress progress(summaryOfRun ? &mapHash : nullptr);
         if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;
+    } else if (o.command == Command::Regions) {
+        // Another tool's regions become the run's results, numbered as a run numbers them.
+        exchange::ImportedRegions regions;
+        std::string error;
+        if (!exchange::ImportRegionFile(o.regionsFrom, state.m_width, state.m_height, state.m_red.get(),
+                                        state.m_green.get(), state.m_blue.get(), regions, error)) {
+            scope.Add("--from: " + Printable(o.regionsFrom) + ": " + error);
+            out.status = kExitFailed;
+            return;
+        }
+        if (!regions.note.empty())
+            scope.Add("--from: " + Printable(o.regionsFrom) + ": " + regions.note);
+        if (!flow.InstallAutoRegions(regions.labels.data(), regions.count, regions.pixelCount.data(),
+                                     regions.position.data(), regions.meanGray.data())) {
+            if (!out.messages.memoryFailed)
+                scope.Add(res::kMsgMemoryAllocFailed);
+            out.status = kExitFailed;
+        }
     } else {
         for (const Point& click : o.clicks) {
             MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
@@ -311,7 +344,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
             labels = none.data();
         }
         std::string error;
-        if (!image::WriteLabelTiffFile(labelsPath, labels, state.m_width, state.m_height, set.count, scale.width,
+        if (mayWrite("--labels", labelsPath) &&
+            !image::WriteLabelTiffFile(labelsPath, labels, state.m_width, state.m_height, set.count, scale.width,
                                        scale.height, error)) {
             scope.Add("--labels: " + error);
             out.status = kExitFailed;
@@ -325,7 +359,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         overlay::DrawRegionNumbers(state, surface, all);
         overlay::DrawSearchArea(state, surface, all);
         std::string error;
-        if (!image::WritePngFile(overlayPath, surface, error)) {
+        if (mayWrite("--overlay", overlayPath) && !image::WritePngFile(overlayPath, surface, error)) {
             scope.Add("--overlay: " + error);
             out.status = kExitFailed;
         }

@@ -63,12 +63,17 @@ enum OptionId {
     kOverlay,
     kSettings,
     kLabels,
+    kFrom,
     kPixelSize,
+    kChannel,
+    kThreshold,
+    kObjects,
 };
 
 constexpr unsigned kForAuto = 1;
 constexpr unsigned kForManual = 2;
 constexpr unsigned kForInfo = 4;
+constexpr unsigned kForRegions = 8;
 
 struct OptionDef {
     const char* name;
@@ -83,18 +88,22 @@ constexpr OptionDef kOptions[] = {
     {"--high", kHigh, kForAuto | kForManual},
     {"--min", kMin, kForAuto | kForManual},
     {"--max", kMax, kForAuto | kForManual},
-    {"--area", kArea, kForAuto | kForManual},
-    {"--fill", kFill, kForAuto | kForManual},
+    {"--area", kArea, kForAuto | kForManual | kForRegions},
+    {"--fill", kFill, kForAuto | kForManual | kForRegions},
     {"--click", kClick, kForManual},
-    {"--table", kTable, kForAuto | kForManual},
-    {"--format", kFormat, kForAuto | kForManual | kForInfo},
+    {"--table", kTable, kForAuto | kForManual | kForRegions},
+    {"--format", kFormat, kForAuto | kForManual | kForInfo | kForRegions},
     {"--jobs", kJobs, kForAuto | kForManual | kForInfo},
-    {"--page", kPage, kForAuto | kForManual | kForInfo},
-    {"--range16", kRange16, kForAuto | kForManual | kForInfo},
-    {"--overlay", kOverlay, kForAuto | kForManual},
+    {"--page", kPage, kForAuto | kForManual | kForInfo | kForRegions},
+    {"--range16", kRange16, kForAuto | kForManual | kForInfo | kForRegions},
+    {"--overlay", kOverlay, kForAuto | kForManual | kForRegions},
     {"--settings", kSettings, kForAuto | kForManual | kForInfo},
-    {"--labels", kLabels, kForAuto | kForManual},
-    {"--pixel-size", kPixelSize, kForAuto | kForManual},
+    {"--from", kFrom, kForRegions},
+    {"--labels", kLabels, kForAuto | kForManual | kForRegions},
+    {"--pixel-size", kPixelSize, kForAuto | kForManual | kForRegions},
+    {"--channel", kChannel, kForAuto},
+    {"--threshold", kThreshold, kForAuto},
+    {"--objects", kObjects, kForAuto},
 };
 
 const char* CommandName(Command c)
@@ -106,6 +115,8 @@ const char* CommandName(Command c)
         return "manual";
     case Command::Info:
         return "info";
+    case Command::Regions:
+        return "regions";
     default:
         return "";
     }
@@ -120,13 +131,15 @@ unsigned CommandBit(Command c)
         return kForManual;
     case Command::Info:
         return kForInfo;
+    case Command::Regions:
+        return kForRegions;
     default:
         return 0;
     }
 }
 
-// An argument as it may appear inside the one line of an error: control characters written
-// as escapes, so that a line end in an argument cannot break the line.
+} // namespace
+
 std::string Printable(std::string_view value)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -148,6 +161,8 @@ std::string Printable(std::string_view value)
     }
     return s;
 }
+
+namespace {
 
 std::string Quoted(std::string_view value)
 {
@@ -284,6 +299,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             return fail("expected a folder");
         o.overlayDir = value;
         return true;
+    case kFrom:
+        if (value.empty())
+            return fail("expected the name of a label image, an ImageJ ROI set or a GeoJSON file");
+        o.regionsFrom = std::string(value);
+        return true;
     case kSettings:
         if (value.empty())
             return fail("expected the name of a settings file");
@@ -298,6 +318,23 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!settings::ParsePixelSize(value, o.pixelSize))
             return fail("expected micrometres a pixel, a number above 0");
         return true;
+    case kChannel:
+        if (const auto c = mode2::ChannelFromName(value)) {
+            o.mode2.channel = *c;
+            return true;
+        }
+        return fail("expected grey, red, green, blue, hematoxylin, dab or eosin");
+    case kThreshold:
+        if (!mode2::ParseThreshold(value, o.mode2.method, o.mode2.value))
+            return fail("expected otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255");
+        o.mode2.source = mode2::MaskSource::Threshold;
+        return true;
+    case kObjects:
+        if (const auto side = mode2::ObjectsFromName(value)) {
+            o.mode2.objects = *side;
+            return true;
+        }
+        return fail("expected dark or bright");
     }
     return false;
 }
@@ -335,8 +372,10 @@ Parsed ParseCommandWord(const std::vector<std::string>& args, Options& o, std::s
         o.command = Command::Manual;
     else if (first == "info")
         o.command = Command::Info;
+    else if (first == "regions")
+        o.command = Command::Regions;
     else {
-        error = "unknown command " + Quoted(first) + ": expected auto, manual, info, --help or --version";
+        error = "unknown command " + Quoted(first) + ": expected auto, manual, info, regions, --help or --version";
         return Parsed::Failed;
     }
     return Parsed::Options;
@@ -401,8 +440,8 @@ bool CheckComplete(const Options& o, std::string& error)
             error = "--target-at: give either --target or --target-at, not both";
             return false;
         }
-        if (!o.target && !o.targetAt) {
-            error = "--target: auto needs --target R,G,B or --target-at X,Y";
+        if (!o.target && !o.targetAt && o.mode2.source == mode2::MaskSource::Window) {
+            error = "--target: auto needs --target R,G,B or --target-at X,Y (or --threshold)";
             return false;
         }
         if (o.images.empty()) {
@@ -423,6 +462,16 @@ bool CheckComplete(const Options& o, std::string& error)
     case Command::Info:
         if (o.images.empty()) {
             error = "info: missing IMAGE";
+            return false;
+        }
+        return true;
+    case Command::Regions:
+        if (o.regionsFrom.empty()) {
+            error = "--from: regions needs --from FILE";
+            return false;
+        }
+        if (o.images.size() != 1) {
+            error = "regions: expected exactly one IMAGE, got " + std::to_string(o.images.size());
             return false;
         }
         return true;
@@ -453,6 +502,7 @@ bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
     }
     o.decode.range16 = s.range16;
     o.pixelSize = s.pixelSize;
+    o.mode2 = s.mode2;
     return true;
 }
 
@@ -536,11 +586,13 @@ const char* HelpText()
   ostrana-cli auto   [options] IMAGE...
   ostrana-cli manual [options] --click X,Y [--click X,Y]... IMAGE
   ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|csv|json] [--jobs N] IMAGE...
+  ostrana-cli regions --from FILE [options] IMAGE
   ostrana-cli --help | --version
 
 Counts cells in images (BMP, TIFF, PNG, JPEG) with the recognition of Ostrana: "auto" finds
 every region of the target colour (Mode 2), "manual" makes one region per click (Mode 1),
-"info" prints the size, a hash of the pixels and the pages of each image. Results go to
+"info" prints the size, a hash of the pixels and the pages of each image, "regions" takes
+the regions of another tool's file as the image's Mode 2 results. Results go to
 standard output, messages to standard error.
 
 Options (the defaults are the program's start values):
@@ -579,6 +631,10 @@ Options (the defaults are the program's start values):
   --labels DIR          also write DIR/NAME.tif for each image: the label image, 0 for the
                         background and n for the pixels of region n, 16-bit unsigned (32-bit
                         beyond 65535 regions); DIR is made if missing
+  --from FILE           regions: a label image (8-, 16- or 32-bit TIFF or PNG of the image's
+                        size, 0 the background), an ImageJ RoiSet.zip or .roi, or a GeoJSON
+                        file (Polygon, MultiPolygon); its regions are numbered by their first
+                        pixel and measured as a run's
   --pixel-size UM       micrometres a pixel, over the size the image file states: gives
                         area_um2 in the measures and the summary's mean area and cells per mm2
   --settings FILE       the values of a settings file written by the program's
@@ -586,6 +642,16 @@ Options (the defaults are the program's start values):
                         colour of the command's mode, auto's target, the 16-bit rule, the
                         pixel size) as the defaults; the other options given override them,
                         in any order
+  --threshold otsu|triangle|li|isodata|yen|mean|minimum|N
+                        auto: the mask is the pixels of the channel on the objects' side of
+                        a threshold instead of the colour window: N (0 to 255) or a method
+                        computed on the channel's histogram (inside the search area when
+                        there is one); the target colour is then not needed
+  --channel grey|red|green|blue|hematoxylin|dab|eosin
+                        auto: the channel the threshold is taken on (grey); the stains by
+                        colour deconvolution (hematoxylin and DAB: H-DAB, eosin: H-E)
+  --objects dark|bright auto: the objects are the pixels at or below the threshold (dark,
+                        the default) or above it (bright)
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -21,7 +21,7 @@ inline constexpr const char kAboutPrompt[] =
 inline constexpr const char kOleInitFailed[] = OSTRANA_TEXT("OLE の初期化に失敗しました。"); // string 100
 
 inline constexpr const char kMenuFile[] = OSTRANA_TEXT("ファイル(&F)");
-inline constexpr const char kMenuOpen[] = OSTRANA_TEXT("開く");
+inline constexpr const char kMenuOpen[] = OSTRANA_TEXT("開く\tCtrl+O");
 inline constexpr const char kMenuExit[] = OSTRANA_TEXT("アプリケーションの終了(&X)");
 inline constexpr const char kMenuView[] = OSTRANA_TEXT("表示(&V)");
 inline constexpr const char kMenuToolbar[] = OSTRANA_TEXT("ツール バー(&T)");
@@ -84,12 +84,15 @@ inline constexpr const char kReasonTooLarge[] = OSTRANA_TEXT("画素数が多す
 inline constexpr const char kReasonNoPage[] = OSTRANA_TEXT("指定されたページがありません。");
 inline constexpr const char kReasonBomb[] =
     OSTRANA_TEXT("ファイルの大きさに比べて画素数が多すぎます (展開爆弾)。");
+// A file of more pages than are read (image::kMaxPages): the reason for such a page, and the
+// note of the page list.
+inline constexpr const char kReasonPagePastLimit[] = OSTRANA_TEXT("65535 ページ目より後のページは読み込みません。");
 
 // Opening a file of several pages, and how 16-bit samples became the planes
 inline constexpr const char kPageChoiceCaption[] = OSTRANA_TEXT("ページの選択");
 inline constexpr const char kPageChoicePrompt[] = OSTRANA_TEXT("%s には %d ページあります。開くページを選んでください。");
 // page number, width, height, kind, bits per sample
-inline constexpr const char kPageChoiceItem[] = OSTRANA_TEXT("ページ %d: %d × %d, %s, %d ビット");
+inline constexpr const char kPageChoiceItem[] = OSTRANA_TEXT("ページ %d: 高さ %d × 幅 %d, %s, %d ビット");
 inline constexpr const char kRange16Caption[] = OSTRANA_TEXT("16ビット画像の変換範囲");
 inline constexpr const char kRange16Low[] = OSTRANA_TEXT("下限 (0 にする値):");
 inline constexpr const char kRange16High[] = OSTRANA_TEXT("上限 (255 にする値):");
@@ -139,5 +142,11 @@ inline constexpr const char kSummarySuffix[] = "_summary";
 inline constexpr const char kMsgSaveFailed[] = OSTRANA_TEXT("ファイルを保存できませんでした。");
 // The status bar after a save: the files written.
 inline constexpr const char kStatusSaved[] = OSTRANA_TEXT("保存しました: %s");
+// What the save dialogs offer: the image's name with these before the suffix.
+inline constexpr const char kResultsNameEnding[] = "_results";
+inline constexpr const char kOverlayNameEnding[] = "_overlay";
+inline constexpr const char kMsgSaveOverImage[] = OSTRANA_TEXT("開いている画像には上書きできません。");
+// Asked when the program ends with results not saved.
+inline constexpr const char kMsgQuitUnsaved[] = OSTRANA_TEXT("保存していない結果があります。終了する前に保存しますか?");
 
 } // namespace res

@@ -23,7 +23,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolBar>
+#include <QEnterEvent>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
     EXPECT_EQ(frame.CurrentMenuId(), 128);
 
     const std::vector<MenuRow> expected = {
-        {"ファイル(&F)", "開く", 32774}, {"ファイル(&F)", "", 0},
+        {"ファイル(&F)", "開く\tCtrl+O", 32774}, {"ファイル(&F)", "", 0},
         {"ファイル(&F)", "アプリケーションの終了(&X)", 57665}, {"ファイル(&F)", "", 0},
         {"ファイル(&F)", "結果を保存...", 32790}, {"ファイル(&F)", "画像を保存...", 32791},
         {"ファイル(&F)", "", 0},
@@ -130,8 +132,14 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 
     QToolBar* toolbar = frame.ToolBar();
     ASSERT_NE(toolbar, nullptr);
-    ASSERT_EQ(toolbar->actions().size(), 1);
-    EXPECT_EQ(toolbar->actions()[0]->data().toInt(), platform::ID_APP_ABOUT);
+    // About, then open, save results and the zoom.
+    std::vector<int> buttons;
+    for (QAction* a : toolbar->actions())
+        buttons.push_back(a->data().toInt());
+    EXPECT_EQ(buttons, (std::vector<int>{platform::ID_APP_ABOUT, platform::ID_FILE_OPEN, res::ID_FILE_SAVE_RESULTS,
+                                         res::ID_VIEW_ZOOM_IN, res::ID_VIEW_ZOOM_OUT, res::ID_VIEW_ZOOM_ACTUAL,
+                                         res::ID_VIEW_ZOOM_FIT}));
+    ASSERT_FALSE(toolbar->actions().isEmpty());
     EXPECT_EQ(toolbar->actions()[0]->toolTip(), "バージョン情報");
     EXPECT_EQ(toolbar->actions()[0]->statusTip(), "プログラム情報、バージョン、著作権を表示します。");
 
@@ -148,22 +156,29 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 }
 
 // The message pane while the user walks through a menu opened from the menu bar, with the
-// pointer and with the arrow keys: the prompt of the command under the selection (only the
-// About item has one of our own), nothing for the commands without a prompt, and the idle text
-// once the menu has closed.
+// pointer and with the arrow keys: the prompt of the command under the selection (every command
+// has one), nothing for the entry of a submenu, and the idle text once the menu has closed.
 TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
 {
     const QString aboutPrompt = "プログラム情報、バージョン、著作権を表示します。";
+    const QString openPrompt = "画像ファイルを開きます。";
     QLabel* pane = Frame().MessagePane();
-    auto expectPane = [&](QAction* selected, const std::vector<int>& promptless, const char* how) {
+    auto expectPane = [&](QAction* selected, int openId, const char* how) {
         const int id = selected->data().toInt();
+        if (selected->menu()) {
+            EXPECT_EQ(pane->text(), "") << how << ' ' << selected->text().toStdString();
+            return;
+        }
+        EXPECT_NE(pane->text(), "") << how << ' ' << id;
+        EXPECT_NE(pane->text(), "レディ") << how << ' ' << id;
         if (id == platform::ID_APP_ABOUT) {
             EXPECT_EQ(pane->text(), aboutPrompt) << how;
-        } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
-            EXPECT_EQ(pane->text(), "") << how << ' ' << id;
+        }
+        if (id == openId) {
+            EXPECT_EQ(pane->text(), openPrompt) << how;
         }
     };
-    auto walk = [&](const std::vector<int>& promptless) {
+    auto walk = [&](int openId) {
         Frame().activateWindow();
         ProcessEvents();
         QMenuBar* bar = Frame().menuBar();
@@ -179,7 +194,7 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
                     continue;
                 QTest::mouseMove(menu, menu->actionGeometry(item).center());
                 ASSERT_EQ(menu->activeAction(), item);
-                expectPane(item, promptless, "pointer");
+                expectPane(item, openId, "pointer");
             }
             // Back to the top with the keys, then down through every item.
             QTest::keyClick(menu, Qt::Key_Home);
@@ -189,7 +204,7 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
                 QAction* selected = menu->activeAction();
                 ASSERT_NE(selected, nullptr);
                 if (selected != before)
-                    expectPane(selected, promptless, "keys");
+                    expectPane(selected, openId, "keys");
             }
             QTest::keyClick(menu, Qt::Key_Escape);
             ProcessEvents();
@@ -199,11 +214,70 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
             ProcessEvents();
         }
     };
-    walk({res::ID_FILE_OPEN_NOIMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL,
-          res::ID_HELP_MAIN});
+    walk(res::ID_FILE_OPEN_NOIMAGE);
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp")));
     ASSERT_EQ(Frame().CurrentMenuId(), 129);
-    walk({res::ID_FILE_OPEN_IMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL, res::ID_HELP_DOC});
+    walk(res::ID_FILE_OPEN_IMAGE);
+
+    // The items of the submenus (the recent files, the 16-bit rule, the language) send their
+    // prompts as every item does: as its status tip when selected.
+    Frame().UpdateMenuItems();
+    int submenuItems = 0;
+    for (QAction* top : Frame().menuBar()->actions())
+        for (QAction* entry : top->menu()->actions())
+            if (QMenu* sub = entry->menu())
+                for (QAction* item : sub->actions()) {
+                    ++submenuItems;
+                    EXPECT_NE(item->statusTip(), "") << item->text().toStdString();
+                }
+    EXPECT_GT(submenuItems, 0);
+}
+
+// The tool buttons after About: each says what it does in the message pane while the pointer is
+// on it, follows its command's state, and runs the command.
+TEST_F(ShellTest, ToolButtonsOpenSaveAndZoomWithTheirPrompts)
+{
+    QToolBar* toolbar = Frame().ToolBar();
+    const auto button = [toolbar](int command) -> QWidget* {
+        for (QAction* a : toolbar->actions())
+            if (a->data().toInt() == command)
+                return toolbar->widgetForAction(a);
+        return nullptr;
+    };
+    const auto hover = [this](QWidget* w) {
+        QEnterEvent enter(QPointF(4, 4), w->mapToGlobal(QPointF(4, 4)), w->mapToGlobal(QPointF(4, 4)));
+        QApplication::sendEvent(w, &enter);
+        return Frame().MessagePane()->text();
+    };
+    const std::vector<std::pair<int, QString>> prompts = {
+        {platform::ID_FILE_OPEN, "画像ファイルを開きます。"},
+        {res::ID_FILE_SAVE_RESULTS, "領域の表と集計をファイルに保存します。"},
+        {res::ID_VIEW_ZOOM_IN, "画像を拡大します。"},
+        {res::ID_VIEW_ZOOM_OUT, "画像を縮小します。"},
+        {res::ID_VIEW_ZOOM_ACTUAL, "画像を等倍 (1:1) で表示します。"},
+        {res::ID_VIEW_ZOOM_FIT, "画像全体がウィンドウに収まる倍率にします。"}};
+    for (const auto& [command, prompt] : prompts) {
+        QWidget* w = button(command);
+        ASSERT_NE(w, nullptr) << command;
+        EXPECT_EQ(hover(w), prompt) << command;
+    }
+    // Nothing to save and no image to zoom yet.
+    ProcessEvents(300);
+    EXPECT_TRUE(button(platform::ID_FILE_OPEN)->isEnabled());
+    for (int command : {res::ID_FILE_SAVE_RESULTS, res::ID_VIEW_ZOOM_IN, res::ID_VIEW_ZOOM_FIT})
+        EXPECT_FALSE(button(command)->isEnabled()) << command;
+
+    nextOpenPath = WriteBmp(Gradient(40, 30), "a.bmp");
+    QTest::mouseClick(button(platform::ID_FILE_OPEN), Qt::LeftButton);
+    ASSERT_TRUE(App().m_imageLoaded);
+    EXPECT_EQ(openDialogCalls, 1);
+    ProcessEvents(300);
+    ASSERT_TRUE(button(res::ID_VIEW_ZOOM_IN)->isEnabled());
+    QTest::mouseClick(button(res::ID_VIEW_ZOOM_IN), Qt::LeftButton);
+    EXPECT_GT(View()->Zoom(), 1.0);
+    QTest::mouseClick(button(res::ID_VIEW_ZOOM_ACTUAL), Qt::LeftButton);
+    EXPECT_EQ(View()->Zoom(), 1.0);
+    EXPECT_FALSE(button(res::ID_FILE_SAVE_RESULTS)->isEnabled()); // no results yet
 }
 
 // The accelerator table is the main window's: in the floating panels the keys stay with the
@@ -419,7 +493,9 @@ TEST_F(ShellTest, OpensA24BitBitmapIntoPlanesAndSizesTheWindow)
     // The image itself stands at (250, 50) of the MDI area, the frame around it.
     EXPECT_EQ(view->mapTo(Frame().MdiArea()->viewport(), QPoint(0, 0)), QPoint(250, 50));
     EXPECT_EQ(Frame().CurrentMenuId(), 129);
-    EXPECT_EQ(Frame().windowTitle(), "Ostrana - Ostrana1");
+    // Both titles name the file.
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowTitle(), "cells01.bmp");
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana - cells01.bmp");
     // What the window shows is the image.
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.pixel(5, 7), image.pixel(5, 7));
@@ -501,6 +577,7 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
         EXPECT_EQ(App().m_resultMode, MODE_MANUAL);
         EXPECT_TRUE(App().m_areaClosed);
         EXPECT_EQ(App().m_areaPointCount, 4);
+        EXPECT_EQ(Frame().windowTitle(), "Ostrana - good.bmp");
     }
     // Missing files and folders give the bitmap message too.
     for (const QString& path : {TempPath("missing.bmp"), TempPath("")}) {
@@ -513,16 +590,19 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
     EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
 }
 
-TEST_F(ShellTest, FirstOpenThatFailsLeavesAnEmptyImageWindowThatLaterOpensReuse)
+// A first open that fails makes no window: the message is all, and the main menu stays.
+TEST_F(ShellTest, FirstOpenThatFailsMakesNoImageWindow)
 {
     OpenThroughMenu(TempPath("missing.bmp"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(App().m_imageLoaded);
-    ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
-    COstranaView* view = View();
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(View(), nullptr);
+    EXPECT_EQ(Frame().CurrentMenuId(), 128);
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana");
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "ok.bmp")));
     EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(View(), view);
+    EXPECT_EQ(View()->size(), QSize(10, 8));
 }
 
 TEST_F(ShellTest, AllocationFailureWhileLoadingShowsMemoryMessage)
@@ -695,11 +775,18 @@ TEST_F(ShellTest, WindowsOfNewHoldNothingAndCanBeClosed)
 
 TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)
 {
+    // The working folder is the user's: the help leaves it alone.
+    const QString before = QDir::currentPath();
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString working = QDir::currentPath();
     Command(res::ID_HELP_MAIN);
+    const QString after = QDir::currentPath();
+    QDir::setCurrent(before);
+    EXPECT_EQ(after, working);
     platform::HelpWindow* help = platform::HelpWindow::Instance();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->DocumentFound());
-    EXPECT_EQ(QDir::currentPath(), QDir(platform::AppBase::ProgramFolder()).absolutePath());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana"));
     // Menus are named as the menu bar shows them, the mnemonic marker left out.
     EXPECT_TRUE(help->Browser()->toPlainText().contains("「ファイル(F)」→「開く」"));
@@ -737,15 +824,15 @@ TEST_F(ShellTest, HelpFindsTheInstalledDocumentWhenNoneIsBesideTheProgram)
         if (c.besideProgram)
             write(prefix.filePath("bin/Ostrana.html"), "build folder copy");
 
+        const QString working = QDir::currentPath();
         platform::AppBase::SetProgramFolder(prefix.filePath("bin"));
         Command(res::ID_HELP_MAIN);
         platform::AppBase::SetProgramFolder(QString());
         platform::HelpWindow* help = platform::HelpWindow::Instance();
         EXPECT_TRUE(help->DocumentFound());
         EXPECT_EQ(help->Browser()->toPlainText().trimmed(), c.expected);
-        // The program's folder is still made the current one.
-        EXPECT_EQ(QDir::currentPath(), QDir(prefix.filePath("bin")).canonicalPath());
-        QDir::setCurrent(QDir::tempPath());
+        // Found from wherever the program was started: the working folder stays.
+        EXPECT_EQ(QDir::currentPath(), working);
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -797,15 +884,85 @@ TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
 
 } // namespace
 
-// An image larger than the workspace: after both scroll bars went to their ends and back, the
-// main window was resized and another large image opened, the image window still stands with its
-// image at (250, 50) of the workspace, scrolled to its top-left corner.
-TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
+namespace {
+
+// One notch of the wheel turned towards the user over `w` at `at`.
+void WheelNotchDown(QWidget* w, QPoint at)
+{
+    QWheelEvent e(QPointF(at), w->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The rectangle of `w` in the workspace's viewport.
+QRect InViewport(QWidget* w, QMdiArea* area)
+{
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+// An image larger than the workspace opens at 1:1 in a window that fits the workspace: its title
+// bar and its one set of scroll bars in view, the workspace without bars of its own; a notch of
+// the wheel scrolls a few lines. Shrunk, the workspace scrolls, a few lines a notch too.
+TEST_F(ShellTest, LargeImageWindowFitsTheWorkspaceAndTheWheelScrollsAFewLines)
 {
     const QImage big = Gradient(1500, 1100);
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(big, "big1.bmp")));
+    ProcessEvents();
     QMdiArea* area = Frame().MdiArea();
     QMdiSubWindow* window = area->subWindowList().front();
+    COstranaView* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Zoom(), 1.0);
+    EXPECT_EQ(view->mapTo(area->viewport(), QPoint(0, 0)), QPoint(250, 50));
+    EXPECT_TRUE(area->viewport()->rect().contains(window->geometry())) << window->geometry().width() << "x"
+                                                                        << window->geometry().height();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    QScrollBar* h = view->HorizontalScrollBar();
+    QScrollBar* v = view->VerticalScrollBar();
+    ASSERT_TRUE(h->isVisible());
+    ASSERT_TRUE(v->isVisible());
+    for (QScrollBar* bar : {h, v})
+        EXPECT_TRUE(area->viewport()->rect().contains(InViewport(bar, area)));
+    // The bars reach the image's far edges.
+    EXPECT_EQ(h->maximum() + view->PictureViewport().width(), 1500);
+    EXPECT_EQ(v->maximum() + view->PictureViewport().height(), 1100);
+
+    WheelNotchDown(view, QPoint(100, 100));
+    const int rows = v->value();
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, 3 * 20);
+    EXPECT_EQ(h->value(), 0);
+    // What the window shows is the image from that row on, and a click lands on the pixel shown.
+    ProcessEvents();
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(7, 0), big.pixel(7, rows));
+    EXPECT_EQ(shown.pixel(300, 200), big.pixel(300, 200 + rows));
+    EXPECT_EQ(view->ImagePointAt(QPoint(300, 200)), QPoint(300, 200 + rows));
+
+    // A small image in a workspace shrunk below it: the workspace scrolls, a few lines a notch.
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(300, 300), "small.bmp")));
+    Frame().resize(420, 300);
+    ProcessEvents();
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+    ASSERT_FALSE(View()->VerticalScrollBar()->isVisible());
+    const int before = area->verticalScrollBar()->value();
+    WheelNotchDown(View(), QPoint(20, 20));
+    EXPECT_GT(area->verticalScrollBar()->value(), before);
+    EXPECT_LE(area->verticalScrollBar()->value(), before + 3 * 20);
+}
+
+// After the workspace's scroll bars went to their ends and back, the main window was resized and
+// another large image opened, the image window still stands with its image at (250, 50) of the
+// workspace, scrolled to its top-left corner.
+TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(1500, 1100), "big1.bmp")));
+    QMdiArea* area = Frame().MdiArea();
+    QMdiSubWindow* window = area->subWindowList().front();
+    Frame().resize(500, 400);
     ProcessEvents();
     QScrollBar* h = area->horizontalScrollBar();
     QScrollBar* v = area->verticalScrollBar();
@@ -822,8 +979,6 @@ TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
     h->setValue(h->maximum());
     v->setValue(v->maximum());
     ProcessEvents();
-    Frame().resize(700, 500);
-    ProcessEvents();
     Frame().resize(950, 720);
     ProcessEvents();
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(1400, 1200), "big2.bmp")));
@@ -834,5 +989,8 @@ TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
     ASSERT_NE(View(), nullptr);
     const QPoint client = View()->mapTo(area->viewport(), QPoint(0, 0));
     EXPECT_EQ(client, QPoint(250, 50));
-    EXPECT_TRUE(area->viewport()->rect().intersects(window->geometry()));
+    // The workspace measures again: no bars of its own for a window that fits it.
+    EXPECT_TRUE(area->viewport()->rect().contains(window->geometry()));
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(v->isVisible());
 }

@@ -89,12 +89,8 @@ TEST_F(ViewInputTest, AreaEntryTakesOnlyInteriorPointsAndWinsOverStart)
 
 TEST_F(ViewInputTest, LeftClicksAreIgnoredWithoutPixelPlanes)
 {
-    QFile bad(TempPath("bad.bmp"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("BM no bitmap");
-    bad.close();
-    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
-    ASSERT_NE(View(), nullptr);
+    // An image window without an image.
+    ASSERT_NE(NewEmptyImageWindow(), nullptr);
     SetAreaEntry(true);
     Click({10, 10});
     Click({10, 10}, Qt::RightButton);
@@ -208,19 +204,21 @@ TEST_F(ViewInputTest, DoubleClickClosesOnlyThroughThreePointsOrMore)
 
     // Without a control point there is nothing to close: the area stays open, and a Mode 1
     // click afterwards is not confined to an empty area.
+    // Nor is it an attempt to close one: the status bar says nothing of areas.
     DoubleClick({30, 30});
     EXPECT_FALSE(app.m_areaClosed);
     EXPECT_EQ(app.m_curveCount, 0);
     EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
-    EXPECT_EQ(Frame().MessagePane()->text(), tooFew);
+    EXPECT_NE(Frame().MessagePane()->text(), tooFew);
 
     DoubleClick({30, 30}, Qt::RightButton); // a right double click is only its first press
     EXPECT_EQ(app.m_areaPointCount, 1);
     EXPECT_FALSE(app.m_areaClosed);
 
-    // One point, then two: a curve through them would enclose nothing.
+    // One point, then two: a curve through them would enclose nothing, as the status bar says.
     DoubleClick({20, 20});
     EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(Frame().MessagePane()->text(), tooFew);
     Click({50, 20}, Qt::RightButton);
     DoubleClick({20, 20});
     EXPECT_FALSE(app.m_areaClosed);
@@ -296,8 +294,8 @@ TEST_F(ViewInputTest, DoubleClickDuringAreaEntryChangesNothingUnlessItCloses)
     EXPECT_EQ(app.m_areaPoints[0], (Point{30, 40}));
 }
 
-// An image wider and taller than the workspace: its far edges are off screen, so leaving the
-// part of it the workspace shows is leaving the image.
+// An image wider and taller than the workspace: the window shows part of it, so leaving the
+// part it shows is leaving the image.
 TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeImage)
 {
     Open(PatternImage(1600, 1200));
@@ -307,8 +305,7 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeI
     Click({500, 300});
     Click({350, 320});
     ASSERT_EQ(app.m_areaPointCount, 3);
-    QMdiArea* area = Frame().MdiArea();
-    const QRect shown = QRect(View()->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    const QRect shown = View()->PictureViewport();
     ASSERT_LT(shown.right(), 1600);
 
     PlaceCursor({shown.right() - 5, 200}); // over the image, where the user sees it
@@ -458,6 +455,13 @@ TEST_F(ViewInputTest, MouseMoveShowsPositionColourAndCursorGrey)
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_RGB), "63 , 63 , 63");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_GRAY), "63");
+
+    // Another image: the old image's values go, until the pointer moves over the new one.
+    OpenPattern();
+    for (int id : {res::IDC_INFO_CURSOR_POS, res::IDC_INFO_CURSOR_RGB, res::IDC_INFO_CURSOR_GRAY})
+        EXPECT_EQ(InfoBox(id), "") << id;
+    Move({21, 10});
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
 }
 
 } // namespace

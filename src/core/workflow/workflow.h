@@ -1,8 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <chrono>
 #include <string>
 
 #include "core/image/decoded_image.h"
+#include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/manual_engine.h"
 #include "core/recognition/primitives.h"
@@ -117,6 +119,9 @@ public:
     void RestoreImagePixels();
     // The fill colour of the active mode's page.
     COLORREF ActiveFillColor() const;
+    // Grows with every change of the results held (stored, the last click undone): the version
+    // a save wrote tells whether the results shown are saved.
+    std::uint64_t ResultsVersion() const { return m_resultsVersion; }
 
 private:
     // The histogram recomputed from the held results and redrawn; a step of the events below.
@@ -140,5 +145,7 @@ private:
     ImageDisplay* m_pDisplay = nullptr;
     ManualEngine m_manualEngine;
     AutoEngine m_autoEngine;
+    mode2::Pipeline m_pipeline;
     bool m_running = false;
+    std::uint64_t m_resultsVersion = 0;
 };
