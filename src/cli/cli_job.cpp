@@ -194,6 +194,10 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         out.status = kExitFailed;
         return false;
     };
+    // The pages of the file for info, listed before its planes take the memory: walking the
+    // directories of a TIFF allocates too.
+    const std::vector<image::PageInfo> pages =
+        o.command == Command::Info ? image::ListPages(path) : std::vector<image::PageInfo>{};
     DecodedImage image;
     const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
@@ -222,7 +226,6 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         InfoRecord info{image.width, image.height,
                         HashRgbPlanes(image.red.get(), image.green.get(), image.blue.get(), n)};
         info.page = o.decode.page;
-        const std::vector<image::PageInfo> pages = image::ListPages(path);
         info.pages = std::max(1, static_cast<int>(pages.size()));
         if (!pages.empty() && pages.back().unreadPagesFollow)
             scope.Add(std::string("warning: ") + res::kReasonPagePastLimit);
