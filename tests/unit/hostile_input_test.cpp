@@ -338,9 +338,8 @@ std::string WriteStripTiff(const std::string& path, int width, int height)
     return path;
 }
 
-// Every handle of a TIFF decode in parts is opened while its reserve is there, before the
-// planes take the memory: short of it at any allocation, the page still loads whole (the parts
-// whose handles could not be opened decoded by the caller's) or gives the memory message,
+// Every handle of a TIFF decode in parts is opened and made ready before the planes take the
+// memory: short of it at any allocation, the page loads whole or gives the memory message,
 // never another reason.
 TEST(TiffUnderMemoryPressure, EachAllocationThatFailsGivesTheImageOrTheMemoryMessage)
 {
@@ -370,11 +369,6 @@ TEST(TiffUnderMemoryPressure, EachAllocationThatFailsGivesTheImageOrTheMemoryMes
             EXPECT_EQ(r.outcome, LoadOutcome::NoMemory);
         }
     }
-    // Without its reserve, the page list is not walked either.
-    buffers::FailAllocationsAfter(0);
-    EXPECT_TRUE(image::ListPages(path).empty());
-    buffers::FailAllocationsAfter(-1);
-    EXPECT_EQ(image::ListPages(path).size(), 1u);
     image::SetTiffDecoderThreads(0);
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);

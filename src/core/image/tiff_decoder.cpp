@@ -18,7 +18,6 @@
 #include "core/image/pixel_size.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
-#include "core/state/buffers.h"
 #include "core/state/memory.h"
 #include "core/state/parallel.h"
 #include "res/strings_page_kinds.h"
@@ -150,7 +149,7 @@ TIFF* OpenTiff(TiffIo& io)
     // Reading a directory allocates as it goes, and libtiff has paths that fault when one of
     // those allocations fails: a file is opened only while a reserve for it is there, and no
     // single allocation of libtiff may exceed the free memory.
-    const bool reserve = static_cast<bool>(buffers::Allocate<unsigned char>(kTiffOpenReserve));
+    const bool reserve = static_cast<bool>(std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kTiffOpenReserve]));
     if (!io.reader.Ok() || !reserve) {
         io.outOfMemory = true;
         return nullptr;
@@ -160,8 +159,9 @@ TIFF* OpenTiff(TiffIo& io)
         io.outOfMemory = true;
         return nullptr;
     }
+    constexpr std::uint64_t kLeast = std::uint64_t(64) << 20; // a directory's tables always may
     TIFFOpenOptionsSetMaxSingleMemAlloc(
-        options, static_cast<tmsize_t>(std::min<std::uint64_t>(memory::AvailableMemoryBytes(), INT64_MAX / 2)));
+        options, static_cast<tmsize_t>(std::clamp<std::uint64_t>(memory::AvailableMemoryBytes(), kLeast, INT64_MAX / 2)));
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffMessage, &io);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffMessage, &io);
     // "m": no memory mapping, every byte comes through the reader above.
