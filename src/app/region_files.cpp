@@ -28,12 +28,6 @@ namespace {
 const QString kZip = QStringLiteral("zip");
 const QString kGeoJson = QStringLiteral("geojson");
 
-QString Stem(const COstranaApp& app)
-{
-    const QString stem = QFileInfo(QString::fromStdString(app.m_fileName)).completeBaseName();
-    return stem.isEmpty() ? QStringLiteral("image") : stem;
-}
-
 QString Formatted(const char* text, const QString& arg)
 {
     return QString::asprintf(res::Tr(text).toUtf8().constData(), arg.toUtf8().constData());
@@ -63,7 +57,7 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
     platform::SaveFileRequest request;
     request.caption = res::Tr(res::kExportRegionsCaption);
     request.filters = {{res::Tr(res::kExportFilterRoiSet), kZip}, {res::Tr(res::kExportFilterGeoJson), kGeoJson}};
-    request.initialName = Stem(app) + QString::fromUtf8(res::kRoiSetSuffix) + QLatin1Char('.') + kZip;
+    request.initialName = savefiles::Offered(app, res::kRoiSetSuffix, kZip);
     const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
     if (!chosen || chosen->path.isEmpty())
         return;
@@ -71,6 +65,8 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
     const QString path = savefiles::WithSuffix(chosen->path, filter == 1 ? kGeoJson : kZip);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool geojson = suffix == kGeoJson || suffix == QLatin1String("json") || (suffix != kZip && filter == 1);
+    if (savefiles::RefusedAsTheImage(app, owner, {path}))
+        return;
     const RegionSet& set = app.ActiveSet();
     std::string error;
     bool written = false;

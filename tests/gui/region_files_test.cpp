@@ -116,7 +116,7 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
             EXPECT_TRUE(text.contains("\"objectType\":\"detection\",\"number\":1,\"measurements\":{\"area_px\":" +
                                       QByteArray::number(App().m_auto.pixelCount[0]) + ",")) << text.left(400).toStdString();
         }
-        EXPECT_EQ(saveRequests.back().initialName, QStringLiteral("image_RoiSet.zip"));
+        EXPECT_EQ(saveRequests.back().initialName, TempPath("image_RoiSet.zip"));
 
         Forget();
         nextOpenPath = TempPath(name);
