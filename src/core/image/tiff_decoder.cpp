@@ -18,6 +18,7 @@
 #include "core/image/pixel_size.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
+#include "core/state/memory.h"
 #include "core/state/parallel.h"
 #include "res/strings_page_kinds.h"
 
@@ -84,6 +85,7 @@ struct TiffIo {
     DetailText detail;
     HeldMessages* held = nullptr;
     bool quiet = false;
+    bool outOfMemory = false; // the reserve for opening the file was not there
 };
 
 tmsize_t OnTiffRead(thandle_t h, void* buf, tmsize_t n)
@@ -131,6 +133,10 @@ int OnTiffMessage(TIFF*, void* user, const char* module, const char* format, va_
     return 1; // handled: the process-wide handlers are not called
 }
 
+// What opening a file and reading its directory may take, at most, for a directory of the
+// sizes the decoder accepts (strip and tile tables included).
+constexpr std::size_t kTiffOpenReserve = std::size_t(4) << 20;
+
 TIFF* OpenTiff(TiffIo& io)
 {
     // Messages without a handle (rare, from before a handle exists) would reach the
@@ -140,11 +146,22 @@ TIFF* OpenTiff(TiffIo& io)
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
     });
-    if (!io.reader.Ok())
+    // Reading a directory allocates as it goes, and libtiff has paths that fault when one of
+    // those allocations fails: a file is opened only while a reserve for it is there, and no
+    // single allocation of libtiff may exceed the free memory.
+    const bool reserve = static_cast<bool>(std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kTiffOpenReserve]));
+    if (!io.reader.Ok() || !reserve) {
+        io.outOfMemory = true;
         return nullptr;
+    }
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
+    if (!options) {
+        io.outOfMemory = true;
         return nullptr;
+    }
+    constexpr std::uint64_t kLeast = std::uint64_t(64) << 20; // a directory's tables always may
+    TIFFOpenOptionsSetMaxSingleMemAlloc(
+        options, static_cast<tmsize_t>(std::clamp<std::uint64_t>(memory::AvailableMemoryBytes(), kLeast, INT64_MAX / 2)));
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffMessage, &io);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffMessage, &io);
     // "m": no memory mapping, every byte comes through the reader above.
@@ -162,6 +179,8 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // Why a file could not be opened or a directory not read.
 FailReason OpenFailure(const TiffIo& io)
 {
+    if (io.outOfMemory)
+        return FailReason::NoMemory;
     if (io.reader.ReadError())
         return FailReason::Unreadable;
     return io.reader.RanPastEnd() ? FailReason::CutShort : FailReason::Corrupt;
@@ -200,8 +219,7 @@ bool FirstDirectoryHasZeroSide(int fd)
     return false;
 }
 
-// The pages a file may list; a chain of directories longer than this is hostile.
-constexpr int kMaxTiffPages = 65535;
+constexpr int kMaxTiffPages = kMaxPages;
 
 // Selects page `page` (1-based): None, NoPage or the reason the directories cannot be read.
 FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
@@ -211,8 +229,10 @@ FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
     if (page == 1)
         return FailReason::None; // opening read the first directory
     const tdir_t count = TIFFNumberOfDirectories(tif);
-    if (static_cast<std::int64_t>(page) > static_cast<std::int64_t>(count) || page > kMaxTiffPages)
+    if (static_cast<std::int64_t>(page) > static_cast<std::int64_t>(count))
         return FailReason::NoPage;
+    if (page > kMaxTiffPages)
+        return FailReason::PagePastLimit;
     // Directory after directory, as ListTiffPages walks them: a page behind one that cannot be
     // read is not a page of the list, so it is not read either.
     for (int k = 1; k < page; ++k)
@@ -701,6 +721,19 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
                 b.reset();
         parts = 1;
     }
+    // The workers' own handles, opened and made ready here too: reading a directory or setting
+    // up a codec with the planes taking the memory is where libtiff fails worst. A part whose
+    // handle cannot be made ready is decoded by the caller's handle afterwards.
+    std::unique_ptr<PartHandle> handles[parallel::kMaxParts];
+    for (int p = 1; p < parts; ++p) {
+        handles[p].reset(new (std::nothrow) PartHandle(fd));
+        if (handles[p] && (!OpenPart(*handles[p], page, l, libraryBlock) ||
+                           !PrepareCallersHandle(handles[p]->tif.get(), handles[p]->io, l, libraryBlock,
+                                                 block[p][0].get()))) {
+            handles[p]->io.quiet = true;
+            handles[p].reset();
+        }
+    }
     if (!AllocateDecodedUnfilled(d, static_cast<int>(l.width), static_cast<int>(l.height)) ||
         (l.bits == 16 && !l.palette && !AllocateWide(d)))
         return FailReason::NoMemory;
@@ -743,11 +776,10 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
             decode(tif, io, 0, true);
             return;
         }
-        std::unique_ptr<PartHandle> own(new (std::nothrow) PartHandle(fd));
-        if (own && OpenPart(*own, page, l, libraryBlock))
-            decode(own->tif.get(), own->io, i, false);
-        if (own)
-            own->io.quiet = true; // closing it has nothing to say
+        if (handles[i]) {
+            decode(handles[i]->tif.get(), handles[i]->io, i, false);
+            handles[i]->io.quiet = true; // closing it has nothing to say
+        }
     });
 
     // The threads have ended; the caller's handle decodes what is left, never stopped.
@@ -855,7 +887,6 @@ std::vector<PageInfo> ListTiffPages(int fd)
     if (!tif)
         return pages;
     // A loop of directories is caught by libtiff; the count bounds a hostile chain anyway.
-    constexpr int kMaxPages = kMaxTiffPages;
     do {
         std::uint32_t width = 0;
         std::uint32_t height = 0;
@@ -873,6 +904,8 @@ std::vector<PageInfo> ListTiffPages(int fd)
         info.kind = KindOf(tif.get());
         pages.push_back(std::move(info));
     } while (static_cast<int>(pages.size()) < kMaxPages && TIFFReadDirectory(tif.get()));
+    if (static_cast<int>(pages.size()) == kMaxPages && TIFFReadDirectory(tif.get()))
+        pages.back().unreadPagesFollow = true;
     return pages;
 }
 

@@ -2,21 +2,25 @@
 // runs, whatever the format; the most compressible real files stay well inside the limit and
 // load. JPEG streams whose data is corrupt: refused at libjpeg's first corrupt-data warning,
 // not filled with grey. And the row faulter, which makes a decoder's buffers ready only a band
-// ahead of its rows, so that a file that fails early costs little.
+// ahead of its rows, so that a file that fails early costs little. And a TIFF of more pages
+// than are read, which says so.
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <tiffio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/image/image_file.h"
+#include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/buffers.h"
 #include "fixtures/hostile_files.h"
@@ -270,6 +274,106 @@ TEST(RowFaulter, MakesRowsReadyABandAheadFromEitherEnd)
         EXPECT_EQ(faulter.ReadyRows(), kHeight);
         EXPECT_TRUE(ready(kHeight - 1));
     }
+}
+
+TEST(TooManyPages, TheListAndTheRefusalSayThatLaterPagesAreNotRead)
+{
+    const Folder folder;
+    const std::string many = folder.Write("pages70000.tif", fixtures::ManyPagesTiff(70000));
+    const std::string all = folder.Write("pages65535.tif", fixtures::ManyPagesTiff(image::kMaxPages));
+    const std::vector<image::PageInfo> pages = image::ListPages(many);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(image::kMaxPages));
+    EXPECT_TRUE(pages.back().unreadPagesFollow);
+    EXPECT_FALSE(pages.front().unreadPagesFollow);
+    // A file of exactly as many pages has none that go unread.
+    const std::vector<image::PageInfo> exact = image::ListPages(all);
+    ASSERT_EQ(exact.size(), static_cast<std::size_t>(image::kMaxPages));
+    EXPECT_FALSE(exact.back().unreadPagesFollow);
+
+    const struct {
+        const std::string* file;
+        int page;
+        FailReason reason;
+    } cases[] = {
+        {&many, image::kMaxPages, FailReason::None},      {&many, image::kMaxPages + 1, FailReason::PagePastLimit},
+        {&many, 70000, FailReason::PagePastLimit},        {&many, 70001, FailReason::NoPage},
+        {&all, image::kMaxPages + 1, FailReason::NoPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.file + " page " + std::to_string(c.page));
+        image::DecodeOptions options;
+        options.page = c.page;
+        DecodedImage d;
+        const LoadResult r = image::ReadImageFile(*c.file, d, options);
+        EXPECT_EQ(r.reason, c.reason);
+        if (c.reason == FailReason::None) {
+            ASSERT_EQ(d.width, 1);
+            EXPECT_EQ(d.red[0], static_cast<std::uint8_t>((c.page - 1) & 0xFF));
+        }
+    }
+    EXPECT_STREQ(image::ReasonText(FailReason::PagePastLimit), "65535 ページ目より後のページは読み込みません。");
+}
+
+// An LZW TIFF of many strips, decoded in parts, each through its own handle.
+std::string WriteStripTiff(const std::string& path, int width, int height)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t)
+        return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<unsigned char>((i * 7 + static_cast<std::size_t>(y) * 3) & 0xFF);
+        TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    return path;
+}
+
+// Every handle of a TIFF decode in parts is opened and made ready before the planes take the
+// memory: short of it at any allocation, the page loads whole or gives the memory message,
+// never another reason.
+TEST(TiffUnderMemoryPressure, EachAllocationThatFailsGivesTheImageOrTheMemoryMessage)
+{
+    char folder[] = "/tmp/ostrana_tiffmem_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = WriteStripTiff(std::string(folder) + "/strips.tif", 96, 256);
+    ASSERT_FALSE(path.empty());
+    image::SetTiffDecoderThreads(4);
+    DecodedImage whole;
+    ASSERT_EQ(image::ReadImageFile(path, whole).reason, FailReason::None);
+    int loaded = 0;
+    int refused = 0;
+    for (long fail = 0; fail <= 16; ++fail) {
+        SCOPED_TRACE(fail);
+        buffers::FailAllocationsAfter(fail);
+        DecodedImage d;
+        const LoadResult r = image::ReadImageFile(path, d);
+        buffers::FailAllocationsAfter(-1);
+        if (r.reason == FailReason::None) {
+            ++loaded;
+            ASSERT_EQ(d.width, whole.width);
+            EXPECT_EQ(0, std::memcmp(d.red.get(), whole.red.get(), static_cast<std::size_t>(96 * 256)));
+            EXPECT_EQ(0, std::memcmp(d.blue.get(), whole.blue.get(), static_cast<std::size_t>(96 * 256)));
+        } else {
+            ++refused;
+            EXPECT_EQ(r.reason, FailReason::NoMemory) << r.detail;
+            EXPECT_EQ(r.outcome, LoadOutcome::NoMemory);
+        }
+    }
+    image::SetTiffDecoderThreads(0);
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 } // namespace
