@@ -171,10 +171,12 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
         }
         EXPECT_NE(pane->text(), "") << how << ' ' << id;
         EXPECT_NE(pane->text(), "レディ") << how << ' ' << id;
-        if (id == platform::ID_APP_ABOUT)
+        if (id == platform::ID_APP_ABOUT) {
             EXPECT_EQ(pane->text(), aboutPrompt) << how;
-        if (id == openId)
+        }
+        if (id == openId) {
             EXPECT_EQ(pane->text(), openPrompt) << how;
+        }
     };
     auto walk = [&](int openId) {
         Frame().activateWindow();
