@@ -13,6 +13,7 @@
 #include "cli/cli_job.h"
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "core/image/image_planes.h"
 #include "core/measures/pixel_scale.h"
 #include "core/results/measure_lines.h"
@@ -60,11 +61,19 @@ struct Taken {
 
 // Runs one job of `args` (an ostrana-cli command line naming one image) on the file, or on
 // `pixels` (H x W x 3, C order) when given; the records of the command's table, the messages.
-py::dict Run(const std::vector<std::string>& args, const py::object& pixels, bool keepPlanes)
+py::dict Run(const std::vector<std::string>& args, const py::object& pixels, bool keepPlanes, const py::object& only)
 {
-    const cli::Options options = Parse(args);
+    cli::Options options = Parse(args);
+    // One image of a batch's command line: the batch's other images are other jobs.
+    if (!only.is_none())
+        options.images = {only.cast<std::string>()};
     if (options.images.size() != 1)
         throw Failure{"ostrana-cli: expected one IMAGE", cli::kExitUsage};
+    // The batch names and checks the files these write; a job here has no batch around it.
+    if (!options.overlayDir.empty() || !options.labelsDir.empty())
+        throw Failure{std::string("ostrana-cli: ") + (options.overlayDir.empty() ? "--labels" : "--overlay") +
+                          ": not available from Python; run ostrana-cli for the files",
+                      cli::kExitUsage};
     py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast> array;
     cli::JobHooks hooks;
     Taken taken;
@@ -154,6 +163,41 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
     return result;
 }
 
+const char* CommandName(cli::Command c)
+{
+    switch (c) {
+    case cli::Command::Auto:
+        return "auto";
+    case cli::Command::Manual:
+        return "manual";
+    case cli::Command::Info:
+        return "info";
+    case cli::Command::Version:
+        return "version";
+    default:
+        return "help";
+    }
+}
+
+// What ostrana-cli makes of a command line before it reads an image: the command, the images,
+// the header line, the warning it gives first and the text of --help or --version.
+py::dict Inspect(const std::vector<std::string>& args)
+{
+    const cli::Options options = Parse(args);
+    py::dict d;
+    d["command"] = CommandName(options.command);
+    d["images"] = options.images;
+    d["header"] = py::bytes(options.command == cli::Command::Help || options.command == cli::Command::Version
+                                ? std::string()
+                                : cli::HeaderLine(options.command, options.table, options.format));
+    const std::string warning = cli::LimitsWarning(options);
+    d["warning"] = warning.empty() ? std::string() : "ostrana-cli: warning: " + warning;
+    d["text"] = options.command == cli::Command::Help      ? std::string(cli::HelpText())
+                : options.command == cli::Command::Version ? std::string("ostrana-cli ") + res::kVersion + "\n"
+                                                           : std::string();
+    return d;
+}
+
 std::string SettingsText(const std::string& path)
 {
     settings::PanelSettings s = settings::StartValues();
@@ -193,7 +237,8 @@ PYBIND11_MODULE(_ostrana, m)
     });
     m.attr("version") = res::kVersion;
     m.def("run", &Run, py::arg("args"), py::arg("pixels") = py::none(), py::arg("keep_planes") = false,
-          "Runs one ostrana-cli job: a dict of its records, messages and results.");
+          py::arg("image") = py::none(), "Runs one ostrana-cli job: a dict of its records, messages and results.");
+    m.def("inspect", &Inspect, py::arg("args"), "What ostrana-cli makes of a command line before any image.");
     m.def("settings_text", &SettingsText, py::arg("path") = std::string(),
           "The settings file's text as written back, or the start values' for no path.");
     m.def("write_settings", &WriteSettings, py::arg("text"), py::arg("path"));
