@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QLayout>
+#include <QMdiArea>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -115,6 +117,12 @@ void COstranaView::OnInitialUpdate()
 bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const image::DecodeOptions& options,
                               image::LoadResult* result)
 {
+    return ReadImage(this, path, out, options, result);
+}
+
+bool COstranaView::ReadImage(QWidget* owner, const QString& path, DecodedImage& out,
+                             const image::DecodeOptions& options, image::LoadResult* result)
+{
     // The name as the file system spells it, whatever its encoding.
     const image::LoadResult loaded = image::ReadImageFile(QFile::encodeName(path).toStdString(), out, options);
     if (result)
@@ -123,10 +131,14 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const imag
         return true;
     const char* text =
         loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
-    // The reason goes below the message; the memory message is its own reason.
+    // Which file, then why, below the message; the memory message is its own reason.
     const QString reason = res::Tr(image::ReasonText(loaded.reason));
     const QString message = res::Tr(text);
-    platform::MessageBox(this, message, QString(), reason == message ? QString() : reason);
+    const QString name = QFileInfo(path).fileName();
+    QString informative = name.isEmpty() ? path : name;
+    if (!reason.isEmpty() && reason != message)
+        informative += QLatin1Char('\n') + reason;
+    platform::MessageBox(owner, message, QString(), informative);
     return false;
 }
 
@@ -142,13 +154,19 @@ void COstranaView::AdoptImage(DecodedImage& image)
     // Every image starts at 1:1.
     m_zoom = 1.0;
     m_wheelTurn = 0;
+    m_wheelScroll = 0;
     m_hBar->setRange(0, 0);
     m_vBar->setRange(0, 0);
     if (auto* frame = qobject_cast<CChildFrame*>(parentWidget())) {
         frame->SetHoldsImage();
-        frame->PlaceWithClientSize(kImageWindowOrigin, QSize(image.width, image.height));
+        const QSize whole(image.width, image.height);
+        frame->PlaceWithClientSize(kImageWindowOrigin, ClientSizeFor(whole, frame->ClientRoom(kImageWindowOrigin)));
+        // The frame lays out its widget later; the bars need the new size now.
+        if (frame->layout())
+            frame->layout()->activate();
     }
-    LayOutScrollBars();
+    // The state takes the image only after this: the bars are laid out for its size here.
+    LayOutScrollBars(QSize(image.width, image.height));
     Invalidate();
 }
 
@@ -500,9 +518,14 @@ void COstranaView::paintEvent(QPaintEvent* event)
         PaintZoomed(event->rect());
         return;
     }
-    ComposeFrame(event->rect());
+    // At 1:1 the frame is the picture itself, shown from the scroll position.
+    const QRect shown = event->rect().intersected(PictureViewport());
+    if (shown.isEmpty())
+        return;
+    const QRect source = shown.translated(ScrollOffset());
+    ComposeFrame(source);
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), m_presented, event->rect());
+    painter.drawImage(shown.topLeft(), m_presented, source);
 }
 
 // ---------------------------------------------------------------- zoom
@@ -539,9 +562,10 @@ QPoint COstranaView::ImagePointAt(QPoint client) const
     return QPoint(zoom::ScreenToImage(scrolled.x(), m_zoom), zoom::ScreenToImage(scrolled.y(), m_zoom));
 }
 
-void COstranaView::LayOutScrollBars()
+void COstranaView::LayOutScrollBars() { LayOutScrollBars(HoldsImage() ? ZoomedSize() : QSize(0, 0)); }
+
+void COstranaView::LayOutScrollBars(QSize zoomed)
 {
-    const QSize zoomed = HoldsImage() ? ZoomedSize() : QSize(0, 0);
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const QSize client = size();
     // A bar takes room from the other direction, which may then need its bar too.
@@ -576,28 +600,29 @@ void COstranaView::LayOutForZoom()
         LayOutScrollBars();
         return;
     }
-    const QSize zoomed = ZoomedSize();
     const QPoint topLeft = frame->ClientTopLeft();
-    QSize client = zoomed;
-    // At 1:1 the window is the image's size, as an image opens; zoomed, it takes no more than
-    // the workspace holds from where it stands.
-    if (m_zoom != 1.0) {
-        const QSize room = frame->ClientRoom(topLeft).expandedTo(kZoomMinimumClient.boundedTo(zoomed));
-        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        bool needH = zoomed.width() > room.width();
-        bool needV = zoomed.height() > room.height();
-        if (needH && !needV)
-            needV = zoomed.height() + extent > room.height();
-        if (needV && !needH)
-            needH = zoomed.width() + extent > room.width();
-        client = QSize(std::min(zoomed.width() + (needV ? extent : 0), room.width()),
-                       std::min(zoomed.height() + (needH ? extent : 0), room.height()));
-    }
+    // At every zoom the window takes no more than the workspace holds from where it stands, the
+    // view scrolling inside, so its title bar and scroll bars stay in reach.
+    const QSize client = ClientSizeFor(ZoomedSize(), frame->ClientRoom(topLeft));
     frame->PlaceWithClientSize(topLeft, client);
     // The frame lays out its widget later; the bars need the new size now.
     if (size() != client && frame->layout())
         frame->layout()->activate();
     LayOutScrollBars();
+}
+
+QSize COstranaView::ClientSizeFor(QSize picture, QSize room) const
+{
+    room = room.expandedTo(kZoomMinimumClient.boundedTo(picture));
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool needH = picture.width() > room.width();
+    bool needV = picture.height() > room.height();
+    if (needH && !needV)
+        needV = picture.height() + extent > room.height();
+    if (needV && !needH)
+        needH = picture.width() + extent > room.width();
+    return QSize(std::min(picture.width() + (needV ? extent : 0), room.width()),
+                 std::min(picture.height() + (needH ? extent : 0), room.height()));
 }
 
 void COstranaView::ApplyZoom(double zoomFactor, QPoint anchor, bool toCentre)
@@ -679,17 +704,29 @@ void COstranaView::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    // The wheel scrolls the view while it has a bar in that direction; else it goes on to the
-    // workspace.
+    // The wheel scrolls a few lines a notch: the view while it has a bar in that direction,
+    // else the workspace's bar (whose own step is a large part of the workspace).
     const QPoint delta = event->angleDelta();
-    QScrollBar* bar = std::abs(delta.y()) >= std::abs(delta.x()) && !m_vBar->isHidden() ? m_vBar
-                      : !m_hBar->isHidden()                                            ? m_hBar
-                                                                                       : nullptr;
-    if (bar) {
-        QApplication::sendEvent(bar, event);
+    const bool vertical = std::abs(delta.y()) >= std::abs(delta.x());
+    QScrollBar* bar = vertical ? m_vBar : m_hBar;
+    if (bar->isHidden()) {
+        auto* frame = qobject_cast<platform::ChildFrame*>(parentWidget());
+        QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+        bar = !area ? nullptr : vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+        if (bar && (bar->isHidden() || bar->maximum() == bar->minimum()))
+            bar = nullptr;
+    }
+    if (!bar) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    m_wheelScroll += vertical ? delta.y() : delta.x();
+    const int perNotch = std::max(QApplication::wheelScrollLines(), 1) * kScrollLineStep;
+    const int pixels = m_wheelScroll * perNotch / kWheelNotch;
+    // What is left of a fine wheel's turn adds to the next one.
+    m_wheelScroll -= pixels * kWheelNotch / perNotch;
+    bar->setValue(bar->value() - pixels);
+    event->accept();
 }
 
 void COstranaView::PaintZoomed(const QRect& exposed)

@@ -30,6 +30,10 @@ public:
     // changes nothing when it cannot be read. `result`, when given, receives the decoder's word.
     bool ReadBitmap(const QString& path, DecodedImage& out, const image::DecodeOptions& options = {},
                     image::LoadResult* result = nullptr);
+    // The same before any view exists: the failure message (the file's name and the reason
+    // below it) goes to `owner`.
+    static bool ReadImage(QWidget* owner, const QString& path, DecodedImage& out,
+                          const image::DecodeOptions& options = {}, image::LoadResult* result = nullptr);
 
     // ImageDisplay: the off-screen image, its surface and the colour shown at a pixel.
     void AdoptImage(DecodedImage& image) override;
@@ -98,7 +102,10 @@ private:
     QSize ZoomedSize() const;
     // Sizes the window for the zoom and lays out the scroll bars.
     void LayOutForZoom();
+    // The client size that shows `picture` within `room` (with the scroll bars it then needs).
+    QSize ClientSizeFor(QSize picture, QSize room) const;
     void LayOutScrollBars();
+    void LayOutScrollBars(QSize zoomed);
     void ScrollTo(QPoint offset);
     // Sets the zoom keeping the image point under `anchor` where it was, or (toCentre) bringing
     // it to the middle of the new viewport.
@@ -122,6 +129,7 @@ private:
     QScrollBar* m_vBar = nullptr;
     QImage m_zoomedPart; // the exposed part of the zoomed picture, reused between repaints
     int m_wheelTurn = 0; // wheel angle not yet turned into a zoom step
+    int m_wheelScroll = 0; // wheel angle not yet turned into scrolled pixels
     QTimer* m_pPendingPress = nullptr; // runs while a press's area point waits (PressAreaPoint)
     QPoint m_pendingPoint;              // that point, in image pixels
     bool m_pointPending = false;        // a press's point waits to be added

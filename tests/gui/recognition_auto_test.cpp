@@ -437,13 +437,8 @@ class RecognitionWithoutImageTest : public RecognitionFixture {};
 TEST_F(RecognitionWithoutImageTest, RunWithoutAnImageEndsWithNoRegionsAndRefreshedPages)
 {
     COstranaApp& app = App();
-    // A file that is no bitmap leaves an image window without an image.
-    QFile bad(TempPath("bad.bmp"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a bitmap");
-    bad.close();
-    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
-    ASSERT_NE(View(), nullptr);
+    // An image window without an image.
+    ASSERT_NE(NewEmptyImageWindow(), nullptr);
     messages.clear();
 
     SelectModeTab(1);

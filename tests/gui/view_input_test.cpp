@@ -89,12 +89,8 @@ TEST_F(ViewInputTest, AreaEntryTakesOnlyInteriorPointsAndWinsOverStart)
 
 TEST_F(ViewInputTest, LeftClicksAreIgnoredWithoutPixelPlanes)
 {
-    QFile bad(TempPath("bad.bmp"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("BM no bitmap");
-    bad.close();
-    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
-    ASSERT_NE(View(), nullptr);
+    // An image window without an image.
+    ASSERT_NE(NewEmptyImageWindow(), nullptr);
     SetAreaEntry(true);
     Click({10, 10});
     Click({10, 10}, Qt::RightButton);
@@ -296,8 +292,8 @@ TEST_F(ViewInputTest, DoubleClickDuringAreaEntryChangesNothingUnlessItCloses)
     EXPECT_EQ(app.m_areaPoints[0], (Point{30, 40}));
 }
 
-// An image wider and taller than the workspace: its far edges are off screen, so leaving the
-// part of it the workspace shows is leaving the image.
+// An image wider and taller than the workspace: the window shows part of it, so leaving the
+// part it shows is leaving the image.
 TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeImage)
 {
     Open(PatternImage(1600, 1200));
@@ -307,8 +303,7 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeI
     Click({500, 300});
     Click({350, 320});
     ASSERT_EQ(app.m_areaPointCount, 3);
-    QMdiArea* area = Frame().MdiArea();
-    const QRect shown = QRect(View()->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    const QRect shown = View()->PictureViewport();
     ASSERT_LT(shown.right(), 1600);
 
     PlaceCursor({shown.right() - 5, 200}); // over the image, where the user sees it
@@ -458,6 +453,13 @@ TEST_F(ViewInputTest, MouseMoveShowsPositionColourAndCursorGrey)
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_RGB), "63 , 63 , 63");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_GRAY), "63");
+
+    // Another image: the old image's values go, until the pointer moves over the new one.
+    OpenPattern();
+    for (int id : {res::IDC_INFO_CURSOR_POS, res::IDC_INFO_CURSOR_RGB, res::IDC_INFO_CURSOR_GRAY})
+        EXPECT_EQ(InfoBox(id), "") << id;
+    Move({21, 10});
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
 }
 
 } // namespace

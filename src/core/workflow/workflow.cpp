@@ -125,6 +125,7 @@ void Workflow::ResultsDiscarded()
 
 void Workflow::ResultsStored(Mode mode)
 {
+    ++m_resultsVersion;
     // The recognition has just counted the closed area's pixels, or worked on the whole image.
     m_state.m_resultSearchPixels = m_state.m_areaClosed
                                        ? static_cast<long long>(m_state.m_areaPixelCount)
@@ -146,6 +147,7 @@ void Workflow::ResultsStored(Mode mode)
 
 void Workflow::LastManualRemoved()
 {
+    ++m_resultsVersion;
     Invalidate();
     if (TabListOps* list = m_state.m_pTabList)
         list->RemoveLastManualRow();
@@ -168,6 +170,7 @@ void Workflow::ImageReplaced()
         info->ShowImageSize();
         info->ShowFileName();
         info->ClearResultFields();
+        info->ClearCursorInfo();
     }
     Invalidate();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <chrono>
 #include <string>
 
@@ -111,6 +112,9 @@ public:
     void RestoreImagePixels();
     // The fill colour of the active mode's page.
     COLORREF ActiveFillColor() const;
+    // Grows with every change of the results held (stored, the last click undone): the version
+    // a save wrote tells whether the results shown are saved.
+    std::uint64_t ResultsVersion() const { return m_resultsVersion; }
 
 private:
     // The histogram recomputed from the held results and redrawn; a step of the events below.
@@ -135,4 +139,5 @@ private:
     ManualEngine m_manualEngine;
     AutoEngine m_autoEngine;
     bool m_running = false;
+    std::uint64_t m_resultsVersion = 0;
 };
