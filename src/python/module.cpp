@@ -139,7 +139,7 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
     cli::JobOutput out;
     {
         py::gil_scoped_release unlocked;
-        cli::RunImage(options, options.images[0], out, {}, {}, &hooks);
+        cli::RunImage(options, options.images[0], out, {}, {}, nullptr, &hooks);
     }
     if (out.status != cli::kExitOk)
         throw Failure{Trimmed(out.messages.text), out.status};

@@ -21,7 +21,7 @@ inline constexpr const char kAboutPrompt[] =
 inline constexpr const char kOleInitFailed[] = OSTRANA_TEXT("OLE の初期化に失敗しました。"); // string 100
 
 inline constexpr const char kMenuFile[] = OSTRANA_TEXT("ファイル(&F)");
-inline constexpr const char kMenuOpen[] = OSTRANA_TEXT("開く");
+inline constexpr const char kMenuOpen[] = OSTRANA_TEXT("開く\tCtrl+O");
 inline constexpr const char kMenuExit[] = OSTRANA_TEXT("アプリケーションの終了(&X)");
 inline constexpr const char kMenuView[] = OSTRANA_TEXT("表示(&V)");
 inline constexpr const char kMenuToolbar[] = OSTRANA_TEXT("ツール バー(&T)");
@@ -84,6 +84,9 @@ inline constexpr const char kReasonTooLarge[] = OSTRANA_TEXT("画素数が多す
 inline constexpr const char kReasonNoPage[] = OSTRANA_TEXT("指定されたページがありません。");
 inline constexpr const char kReasonBomb[] =
     OSTRANA_TEXT("ファイルの大きさに比べて画素数が多すぎます (展開爆弾)。");
+// A file of more pages than are read (image::kMaxPages): the reason for such a page, and the
+// note of the page list.
+inline constexpr const char kReasonPagePastLimit[] = OSTRANA_TEXT("65535 ページ目より後のページは読み込みません。");
 
 // Opening a file of several pages, and how 16-bit samples became the planes
 inline constexpr const char kPageChoiceCaption[] = OSTRANA_TEXT("ページの選択");
