@@ -16,6 +16,8 @@ namespace savefiles {
 records::TableFormat ResultsFormat(const QString& path, int filter);
 // The summary's file beside the region table: NAME_summary.EXT for NAME.EXT.
 QString SummaryPath(const QString& tablePath);
+// The measures' file beside it: NAME_measures.EXT.
+QString MeasuresPath(const QString& tablePath);
 // A chosen name without a suffix gets the chosen filter's.
 QString WithSuffix(const QString& path, const QString& suffix);
 
@@ -28,5 +30,7 @@ bool CanSaveImage(const COstranaApp& app);
 // earlier file of that name as it was.
 void SaveResultsCommand(COstranaApp& app, QWidget* owner);
 void SaveImageCommand(COstranaApp& app, QWidget* owner);
+// ファイル → ラベル画像を保存...: the shown mode's label map as ostrana-cli --labels writes it.
+void SaveLabelsCommand(COstranaApp& app, QWidget* owner);
 
 } // namespace savefiles
