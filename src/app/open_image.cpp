@@ -73,4 +73,12 @@ QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageIn
     return fileName + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
+QString WindowTitle(const QString& fileName, int pageCount, int page)
+{
+    if (pageCount < 2)
+        return fileName;
+    return fileName + QStringLiteral(" (") +
+           QString::asprintf(res::Tr(res::kStatusPage).toUtf8().constData(), page, pageCount) + QLatin1Char(')');
+}
+
 } // namespace openimage

@@ -174,8 +174,9 @@ bool ParseAreaPoints(std::string_view value, std::vector<Point>& out, const Fail
         points.push_back(Point{v[0], v[1]});
         rest.remove_prefix(end);
     }
-    if (points.empty())
-        return fail("expected at least one control point X,Y");
+    // A curve through fewer points encloses nothing; the program closes none either.
+    if (static_cast<int>(points.size()) < kMinAreaPoints)
+        return fail("expected at least three control points X,Y");
     if (static_cast<int>(points.size()) > kMaxAreaPoints)
         return fail("expected at most 499 control points");
     out = std::move(points);

@@ -65,6 +65,8 @@ inline constexpr const char kStatusTooLarge[] = OSTRANA_TEXT("クリックした
 inline constexpr const char kStatusTooSmall[] = OSTRANA_TEXT("クリックした領域は %d 画素で、最小 (%d) に足りません");
 inline constexpr const char kStatusOutsideArea[] = OSTRANA_TEXT("クリックした点は探索領域の外です");
 inline constexpr const char kStatusOutsideImage[] = OSTRANA_TEXT("クリックした点は画像の端か外です");
+// A double click that closes no search area: fewer control points than a closed curve needs.
+inline constexpr const char kStatusAreaTooFewPoints[] = OSTRANA_TEXT("探索領域を閉じるには制御点が3点以上必要です");
 inline constexpr const char kMsgEnterInteger[] = OSTRANA_TEXT("整数を入力してください。");
 inline constexpr const char kCaptionError[] = "ERROR";
 inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";
@@ -137,5 +139,11 @@ inline constexpr const char kSummarySuffix[] = "_summary";
 inline constexpr const char kMsgSaveFailed[] = OSTRANA_TEXT("ファイルを保存できませんでした。");
 // The status bar after a save: the files written.
 inline constexpr const char kStatusSaved[] = OSTRANA_TEXT("保存しました: %s");
+// What the save dialogs offer: the image's name with these before the suffix.
+inline constexpr const char kResultsNameEnding[] = "_results";
+inline constexpr const char kOverlayNameEnding[] = "_overlay";
+inline constexpr const char kMsgSaveOverImage[] = OSTRANA_TEXT("開いている画像には上書きできません。");
+// Asked when the program ends with results not saved.
+inline constexpr const char kMsgQuitUnsaved[] = OSTRANA_TEXT("保存していない結果があります。終了する前に保存しますか?");
 
 } // namespace res

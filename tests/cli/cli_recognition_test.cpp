@@ -19,6 +19,7 @@ using namespace clitest;
 namespace {
 
 const std::string kMaskZero = "マスク領域は0でした";
+const std::string kOnTheEdge = " (クリックした点は画像の端か外です)";
 
 struct Settings {
     std::optional<Rgb> target;
@@ -62,6 +63,11 @@ public:
     Recorder() { SetMessageReporter(this); }
     ~Recorder() override { SetMessageReporter(nullptr); }
     void Report(std::string_view text, std::string_view) override { messages.emplace_back(text); }
+    // As ostrana-cli writes it: the reason in parentheses after the message.
+    void ReportWithReason(std::string_view text, std::string_view, std::string_view reason) override
+    {
+        messages.push_back(std::string(text) + " (" + std::string(reason) + ")");
+    }
     std::vector<std::string> messages;
 };
 
@@ -294,7 +300,7 @@ TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
         st.minCount = static_cast<int>(rng() % 6);
         st.maxCount = round == 5 ? 3 : 20 + static_cast<int>(rng() % 400);
         if (round % 2) {
-            const int n = 1 + static_cast<int>(rng() % 7);
+            const int n = kMinAreaPoints + static_cast<int>(rng() % 5);
             for (int k = 0; k < n; ++k)
                 st.area.push_back(
                     {1 + static_cast<int>(rng() % (w - 1)), 1 + static_cast<int>(rng() % (h - 1))});
@@ -329,7 +335,7 @@ TEST_F(CliRecognition, ManualClicksSeeTheFillColourOfEarlierClicks)
     const CliRun refused = RunCli({"manual", "--fill", "0,0,255", "--low", "-10,-10,-10", "--high",
                                    "10,10,10", "--click", "5,5", "--click", "6,6", p});
     EXPECT_EQ(refused.exit, 0);
-    EXPECT_EQ(refused.err, p + ": click 6,6: " + kMaskZero + "\n");
+    EXPECT_EQ(refused.err, p + ": click 6,6: " + kMaskZero + " (クリックした領域は 1 画素で、最小 (10) に足りません)\n");
     EXPECT_EQ(refused.out, kRegionsHeader + p + "\t1\t30\t80\t5\t5\n");
 }
 
@@ -449,8 +455,8 @@ TEST_F(CliRecognition, ClicksOutsideTheImageFailIt)
         {{"2147483647,3"}, 2, p + ": --click: 2147483647,3" + range, ""},
         // The first click beyond the image is named, and no click is made.
         {{"3,3", "12,3", "-4,-4"}, 2, p + ": --click: 12,3" + range, ""},
-        {{"0,3"}, 0, p + ": click 0,3: " + kMaskZero + "\n", ""},
-        {{"3,0", "3,3"}, 0, p + ": click 3,0: " + kMaskZero + "\n", cell},
+        {{"0,3"}, 0, p + ": click 0,3: " + kMaskZero + kOnTheEdge + "\n", ""},
+        {{"3,0", "3,3"}, 0, p + ": click 3,0: " + kMaskZero + kOnTheEdge + "\n", cell},
         // The last column and row are on the image: the background from there.
         {{"3,3", "9,7"}, 0, "", cell + p + "\t2\t28\t250\t9\t7\n"},
     };
@@ -494,7 +500,8 @@ TEST_F(CliRecognition, MinAboveMaxWarnsOnceAndKeepsNoRegion)
         {{"auto", "--target", "200,30,30", "--max=100", "--min=500", "--table", "summary", p}, 0, warning,
          ""},
         {{"manual", "--click", "5,5", "--min", "500", "--max", "100", p}, 0,
-         warning + p + ": click 5,5: " + kMaskZero + "\n", kRegionsHeader},
+         warning + p + ": click 5,5: " + kMaskZero + " (クリックした領域は 30 画素で、最小 (500) に足りません)\n",
+         kRegionsHeader},
         {{"auto", "--target", "200,30,30", "--min", "500", "--max", "100", bad, p}, 1,
          warning + bad + ": bitmapハンドル取得に失敗しました (この形式の画像は読み込めません。)\n", kRegionsHeader},
         {{"auto", "--target", "200,30,30", "--min", "1", "--max", "0", p}, 0,

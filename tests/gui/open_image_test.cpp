@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "gui/support/app_fixture.h"
 #include "platform/handlers.h"
 #include "res/resource_ids.h"
+#include "view/ostrana_view.h"
 
 namespace {
 
@@ -105,7 +107,8 @@ TEST_F(OpenImageTest, TheOpenDialogListsEveryImageFormat)
               "画像ファイル (*.bmp *.dib *.tif *.tiff *.png *.jpg *.jpeg);;すべてのファイル (*.*)");
 }
 
-// The message stays the program's; the reason comes as the box's informative text.
+// The message stays the program's; the file's name and the reason below it come as the box's
+// informative text.
 TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
 {
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
@@ -121,15 +124,15 @@ TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
     struct Case {
         QString path;
         QString text;
-        QString reason;
+        QString informative; // which file, then why
     };
     const QString bitmap = "bitmapハンドル取得に失敗しました";
     const std::vector<Case> cases = {
-        {TempPath("text.png"), bitmap, "この形式の画像は読み込めません。"},
-        {TempPath("cut.bmp"), bitmap, "ファイルが途中で切れています。"},
-        {TempPath("missing.tif"), bitmap, "ファイルが見つかりません。"},
-        {TempPath(""), bitmap, "ファイルを読み込めません。"},
-        {TempPath("huge.bmp"), "メモリ確保に失敗しました", "画素数が多すぎてメモリに収まりません。"},
+        {TempPath("text.png"), bitmap, "text.png\nこの形式の画像は読み込めません。"},
+        {TempPath("cut.bmp"), bitmap, "cut.bmp\nファイルが途中で切れています。"},
+        {TempPath("missing.tif"), bitmap, "missing.tif\nファイルが見つかりません。"},
+        {TempPath(""), bitmap, QFileInfo(TempPath("")).fileName() + "\nファイルを読み込めません。"},
+        {TempPath("huge.bmp"), "メモリ確保に失敗しました", "huge.bmp\n画素数が多すぎてメモリに収まりません。"},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -137,7 +140,7 @@ TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
         ASSERT_EQ(messages.size(), 1u) << c.path.toStdString();
         EXPECT_EQ(messages[0].text, c.text);
         EXPECT_EQ(messages[0].caption, "");
-        EXPECT_EQ(messages[0].informative, c.reason);
+        EXPECT_EQ(messages[0].informative, c.informative);
         EXPECT_EQ(App().m_fileName, "good.bmp");
     }
     // An allocation that fails while decoding: the memory message is its own reason.
@@ -148,7 +151,7 @@ TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
     buffers::FailAllocationsAfter(-1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "メモリ確保に失敗しました");
-    EXPECT_EQ(messages[0].informative, "");
+    EXPECT_EQ(messages[0].informative, "other.bmp");
     EXPECT_EQ(App().m_width, 30);
 }
 
@@ -338,6 +341,10 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
     EXPECT_EQ(App().m_width, 4);
     EXPECT_EQ(App().m_red[1], 21);
     EXPECT_EQ(Frame().MessagePane()->text(), "stack.tif: ページ 1 / 3");
+    // The image window's title names the file and the page shown, and the main window's with it.
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(View()->parentWidget()->windowTitle(), "stack.tif (ページ 1 / 3)");
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana - stack.tif (ページ 1 / 3)");
 }
 
 } // namespace

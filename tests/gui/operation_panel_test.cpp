@@ -325,11 +325,12 @@ TEST_F(OperationPanelTest, ClearingTheSearchAreaKeepsResultsAndTheSwitch)
     EXPECT_EQ(App().m_manual.count, 2);
     EXPECT_EQ(App().m_resultMode, MODE_MANUAL);
     EXPECT_TRUE(Panel().IsAreaEntryOn());
-    EXPECT_EQ(pages.calls, std::vector<std::string>{"UpdateInfo"});
+    // The results' figures keep the area they were counted in: no page is refreshed.
+    EXPECT_TRUE(pages.calls.empty());
 
-    // Without any area the button still refreshes the information page.
+    // Without any area the button changes nothing either.
     Panel().controlAs<QPushButton>(res::IDC_FUNC_AREA_CLEAR)->click();
-    EXPECT_EQ(pages.calls, (std::vector<std::string>{"UpdateInfo", "UpdateInfo"}));
+    EXPECT_TRUE(pages.calls.empty());
 
     // Switching "設定" off only clears the flag; the points stay.
     App().m_areaPointCount = 2;

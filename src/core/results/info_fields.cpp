@@ -41,7 +41,10 @@ bool ComputeResultFields(const AnalysisState& state, ResultFields& out)
     else
         return false;
 
-    const long long searchPixels = state.m_areaClosed
+    // The area the results were counted in; a state whose results were not stored through a
+    // recognition (none yet) refers to the area as it is.
+    const long long searchPixels = state.m_resultSearchPixels >= 0 ? state.m_resultSearchPixels
+                                   : state.m_areaClosed
                                        ? static_cast<long long>(state.m_areaPixelCount)
                                        : static_cast<long long>(state.m_width) * state.m_height;
     const int n = std::clamp(set->count, 0, set->Capacity());

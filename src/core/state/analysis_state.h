@@ -14,6 +14,9 @@ enum Mode : int { MODE_MANUAL = 100, MODE_AUTO = 102, RESULT_NONE = 105 };
 constexpr int kManualCapacity = 1000;
 constexpr int kAutoCapacity = 10000;
 constexpr int kAreaPointCapacity = 500;
+// A search area closes only through this many control points or more: a curve through fewer
+// encloses nothing.
+constexpr int kMinAreaPoints = 3;
 
 struct Point {
     int x = 0;
@@ -89,6 +92,10 @@ public:
     std::unique_ptr<float[]> m_curveX;
     std::unique_ptr<float[]> m_curveY;
     int m_areaPixelCount = 0;
+    // The search pixels of the area the results held were counted in (the closed area's pixels
+    // at the time, else the whole image), so that their ratios keep referring to it when the
+    // area changes afterwards; -1 while no results were stored since the last reset.
+    long long m_resultSearchPixels = -1;
     ResultDlgOps* m_pResultDlg = nullptr;
     bool m_resultDlgCreated = false;
     bool m_resultDlgVisible = true;

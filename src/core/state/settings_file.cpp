@@ -76,8 +76,10 @@ bool ParsePoints(std::string_view text, std::vector<Point>& out)
         points.push_back(Point{v[0], v[1]});
         text.remove_prefix(end);
     }
-    // The store of control points wraps after 499 and would forget the first ones.
-    if (static_cast<int>(points.size()) > kAreaPointCapacity - 1)
+    // The store of control points wraps after 499 and would forget the first ones; an area
+    // closes through three points or more.
+    if (static_cast<int>(points.size()) > kAreaPointCapacity - 1 ||
+        (!points.empty() && static_cast<int>(points.size()) < kMinAreaPoints))
         return false;
     out = std::move(points);
     return true;

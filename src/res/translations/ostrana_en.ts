@@ -122,6 +122,10 @@ About</translation>
         <translation>The clicked point is on the edge of the image or outside it</translation>
     </message>
     <message>
+        <source>探索領域を閉じるには制御点が3点以上必要です</source>
+        <translation>A search area closes only through three control points or more</translation>
+    </message>
+    <message>
         <source>整数を入力してください。</source>
         <translation>Please enter an integer.</translation>
     </message>
@@ -416,6 +420,14 @@ About</translation>
     <message>
         <source>保存しました: %s</source>
         <translation>Saved: %s</translation>
+    </message>
+    <message>
+        <source>開いている画像には上書きできません。</source>
+        <translation>The open image cannot be written over.</translation>
+    </message>
+    <message>
+        <source>保存していない結果があります。終了する前に保存しますか?</source>
+        <translation>Some results have not been saved. Save them before quitting?</translation>
     </message>
     <message>
         <source>設定を書き出す...</source>
