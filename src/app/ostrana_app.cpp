@@ -507,15 +507,16 @@ void COstranaApp::OnAppAbout()
 
 void COstranaApp::OnHelp()
 {
-    // The help document is looked up in the program's folder, which becomes the current one; an
-    // installed program finds it in the data folder instead (share/ostrana beside bin/).
+    // The help document is looked up in the program's folder; an installed program finds it in
+    // the data folder instead (share/ostrana beside bin/). The working folder stays as it is, so
+    // that relative paths given later resolve where they did before.
     const QString folder = ProgramFolder();
-    QDir::setCurrent(folder);
-    QString file = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
-                                         ? res::kHelpFileEnglish
-                                         : res::kHelpFile);
+    const QString name = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
+                                               ? res::kHelpFileEnglish
+                                               : res::kHelpFile);
+    QString file = QDir(folder).filePath(name);
     const QString installed =
-        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
+        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + name));
     if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
         file = installed;
     platform::HelpWindow::Instance()->ShowDocument(file);

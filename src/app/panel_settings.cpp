@@ -74,6 +74,7 @@ settings::PanelSettings Collect(COstranaApp& app)
             s.area.push_back(app.m_areaPoints[static_cast<std::size_t>(i)]);
     s.range16 = app.Range16Rule();
     s.pixelSize = app.m_pixelSizeSetting;
+    s.mode2 = app.m_mode2;
     return s;
 }
 
@@ -96,6 +97,7 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
     app.Flow().SetPixelSizeSetting(s.pixelSize);
     if (ResultDlg* panel = ResultPanel(app))
         panel->InfoPage().ShowPixelSizeSetting();
+    app.m_mode2 = s.mode2;
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();
@@ -154,6 +156,18 @@ QString ErrorText(const settings::Error& e)
             break;
         case settings::ValueForm::PixelSize:
             form = res::kSettingsFormPixelSize;
+            break;
+        case settings::ValueForm::MaskSource:
+            form = res::kSettingsFormMask;
+            break;
+        case settings::ValueForm::Channel:
+            form = res::kSettingsFormChannel;
+            break;
+        case settings::ValueForm::Threshold:
+            form = res::kSettingsFormThreshold;
+            break;
+        case settings::ValueForm::Objects:
+            form = res::kSettingsFormObjects;
             break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,

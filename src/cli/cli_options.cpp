@@ -64,6 +64,9 @@ enum OptionId {
     kSettings,
     kLabels,
     kPixelSize,
+    kChannel,
+    kThreshold,
+    kObjects,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -95,6 +98,9 @@ constexpr OptionDef kOptions[] = {
     {"--settings", kSettings, kForAuto | kForManual | kForInfo},
     {"--labels", kLabels, kForAuto | kForManual},
     {"--pixel-size", kPixelSize, kForAuto | kForManual},
+    {"--channel", kChannel, kForAuto},
+    {"--threshold", kThreshold, kForAuto},
+    {"--objects", kObjects, kForAuto},
 };
 
 const char* CommandName(Command c)
@@ -125,8 +131,8 @@ unsigned CommandBit(Command c)
     }
 }
 
-// An argument as it may appear inside the one line of an error: control characters written
-// as escapes, so that a line end in an argument cannot break the line.
+} // namespace
+
 std::string Printable(std::string_view value)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -148,6 +154,8 @@ std::string Printable(std::string_view value)
     }
     return s;
 }
+
+namespace {
 
 std::string Quoted(std::string_view value)
 {
@@ -298,6 +306,23 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!settings::ParsePixelSize(value, o.pixelSize))
             return fail("expected micrometres a pixel, a number above 0");
         return true;
+    case kChannel:
+        if (const auto c = mode2::ChannelFromName(value)) {
+            o.mode2.channel = *c;
+            return true;
+        }
+        return fail("expected grey, red, green, blue, hematoxylin, dab or eosin");
+    case kThreshold:
+        if (!mode2::ParseThreshold(value, o.mode2.method, o.mode2.value))
+            return fail("expected otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255");
+        o.mode2.source = mode2::MaskSource::Threshold;
+        return true;
+    case kObjects:
+        if (const auto side = mode2::ObjectsFromName(value)) {
+            o.mode2.objects = *side;
+            return true;
+        }
+        return fail("expected dark or bright");
     }
     return false;
 }
@@ -401,8 +426,8 @@ bool CheckComplete(const Options& o, std::string& error)
             error = "--target-at: give either --target or --target-at, not both";
             return false;
         }
-        if (!o.target && !o.targetAt) {
-            error = "--target: auto needs --target R,G,B or --target-at X,Y";
+        if (!o.target && !o.targetAt && o.mode2.source == mode2::MaskSource::Window) {
+            error = "--target: auto needs --target R,G,B or --target-at X,Y (or --threshold)";
             return false;
         }
         if (o.images.empty()) {
@@ -453,6 +478,7 @@ bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
     }
     o.decode.range16 = s.range16;
     o.pixelSize = s.pixelSize;
+    o.mode2 = s.mode2;
     return true;
 }
 
@@ -586,6 +612,16 @@ Options (the defaults are the program's start values):
                         colour of the command's mode, auto's target, the 16-bit rule, the
                         pixel size) as the defaults; the other options given override them,
                         in any order
+  --threshold otsu|triangle|li|isodata|yen|mean|minimum|N
+                        auto: the mask is the pixels of the channel on the objects' side of
+                        a threshold instead of the colour window: N (0 to 255) or a method
+                        computed on the channel's histogram (inside the search area when
+                        there is one); the target colour is then not needed
+  --channel grey|red|green|blue|hematoxylin|dab|eosin
+                        auto: the channel the threshold is taken on (grey); the stains by
+                        colour deconvolution (hematoxylin and DAB: H-DAB, eosin: H-E)
+  --objects dark|bright auto: the objects are the pixels at or below the threshold (dark,
+                        the default) or above it (bright)
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

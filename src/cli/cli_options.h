@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/image/image_file.h"
@@ -46,6 +47,8 @@ struct Options {
     std::string labelsDir;
     // --pixel-size: micrometres a pixel, over what the file states; 0 for none.
     double pixelSize = 0;
+    // --threshold, --channel, --objects (and [mode2] of a settings file): Mode 2's mask source.
+    mode2::Options mode2;
 };
 
 // The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.
@@ -67,5 +70,10 @@ std::string LimitsWarning(const Options& o);
 
 // The text of --help.
 const char* HelpText();
+
+// A file name or an argument as it may appear inside the one line of a message: control
+// characters written as escapes (\n, \r, \t, \xHH), so that a line end cannot break the line
+// and an escape sequence cannot reach the terminal.
+std::string Printable(std::string_view value);
 
 } // namespace cli

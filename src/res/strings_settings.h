@@ -23,6 +23,11 @@ inline constexpr const char kSettingsFormPointsEn[] =
 inline constexpr const char kSettingsFormRange16En[] = "auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535";
 inline constexpr const char kSettingsFormPixelSizeEn[] =
     "micrometres a pixel, a number above 0 (empty: the size the image file states)";
+inline constexpr const char kSettingsFormMaskEn[] = "window or threshold";
+inline constexpr const char kSettingsFormChannelEn[] = "grey, red, green, blue, hematoxylin, dab or eosin";
+inline constexpr const char kSettingsFormThresholdEn[] =
+    "otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255";
+inline constexpr const char kSettingsFormObjectsEn[] = "dark or bright";
 
 // What is wrong, in English; the line's number and the key are put before it.
 inline constexpr const char kSettingsCannotOpenEn[] = "cannot be opened or read";
@@ -65,6 +70,11 @@ inline constexpr const char kSettingsFormFlag[] = "0 または 1";
 inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、3〜499 点";
 inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
 inline constexpr const char kSettingsFormPixelSize[] = "1 画素の大きさ (µm)、0 より大きい数 (空: 画像ファイルの値)";
+inline constexpr const char kSettingsFormMask[] = "window または threshold";
+inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue、hematoxylin、dab、eosin のいずれか";
+inline constexpr const char kSettingsFormThreshold[] =
+    "otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数";
+inline constexpr const char kSettingsFormObjects[] = "dark または bright";
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
 inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
 inline constexpr const char kMenuRecentItem[] = "&%d %s";

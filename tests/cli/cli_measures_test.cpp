@@ -135,7 +135,7 @@ TEST_F(CliMeasures, TableLabelImageAndPixelSize)
     EXPECT_EQ(Split(Lines(over.out)[1], '\t')[3], "30");
     const CliRun summary = RunCli({"auto", "--target", "200,30,30", "--table", "summary", "--pixel-size", "10", p});
     const auto fields = Split(Lines(summary.out)[1], '\t');
-    ASSERT_EQ(fields.size(), 11u);
+    ASSERT_EQ(fields.size(), 13u);
     // (30 + 72 + 13) / 3 pixels of 100 µm²; 3 regions in 960 pixels = 0.096 mm².
     EXPECT_EQ(fields[9], "3833.3333333333335");
     EXPECT_EQ(fields[10], "31.25");

@@ -20,9 +20,12 @@
 #include "app/main_frame.h"
 #include "core/image/image_file.h"
 #include "core/state/buffers.h"
+#include "fixtures/hostile_files.h"
 #include "fixtures/tiff_writer.h"
 #include "gui/support/app_fixture.h"
+#include "panels/result/result_dlg.h"
 #include "platform/handlers.h"
+#include "res/dialog_result.h"
 #include "res/resource_ids.h"
 #include "view/ostrana_view.h"
 
@@ -296,10 +299,11 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
     ASSERT_EQ(listChoices.size(), 1u);
     EXPECT_EQ(listChoices[0].caption, "ページの選択");
     ASSERT_EQ(listChoices[0].items.size(), 3);
-    EXPECT_TRUE(listChoices[0].items[0].startsWith("ページ 1: 4 × 3, ")) << listChoices[0].items[0].toStdString();
-    EXPECT_TRUE(listChoices[0].items[1].startsWith("ページ 2: 5 × 2, ")) << listChoices[0].items[1].toStdString();
+    // Each page's size in the order, and with the names, of the 画像情報 page.
+    EXPECT_TRUE(listChoices[0].items[0].startsWith("ページ 1: 高さ 3 × 幅 4, ")) << listChoices[0].items[0].toStdString();
+    EXPECT_TRUE(listChoices[0].items[1].startsWith("ページ 2: 高さ 2 × 幅 5, ")) << listChoices[0].items[1].toStdString();
     EXPECT_TRUE(listChoices[0].items[1].endsWith(", 16 ビット"));
-    EXPECT_TRUE(listChoices[0].items[2].startsWith("ページ 3: 2 × 2, "));
+    EXPECT_TRUE(listChoices[0].items[2].startsWith("ページ 3: 高さ 2 × 幅 2, "));
     EXPECT_EQ(App().m_fileName, "good.bmp");
     EXPECT_TRUE(messages.empty());
 
@@ -327,6 +331,8 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
         EXPECT_EQ(App().m_fileName, "stack.tif");
         ASSERT_EQ(App().m_width, 5);
         ASSERT_EQ(App().m_height, 2);
+        EXPECT_EQ(dynamic_cast<ResultDlg*>(App().m_pResultDlg)->InfoPage().ControlText(res::IDC_INFO_IMAGE_SIZE),
+                  "高さ 2 × 幅 5");
         for (int i = 0; i < 10; ++i) {
             const int v = c.map(grey.values[static_cast<std::size_t>(i)]);
             EXPECT_EQ(App().m_red[i], v) << i;
@@ -444,4 +450,21 @@ TEST_F(OpenImageTest, BothProgramsReadTheSamePlanes)
         args.push_back(c.file.toStdString());
         EXPECT_EQ(Hex(HashPlanes(App())), CliPlaneHash(args));
     }
+}
+
+// A TIFF of more pages than are read: the page list says that the later ones are not read.
+TEST_F(OpenImageTest, ThePageListSaysThatPagesPastTheLimitAreNotRead)
+{
+    const std::vector<std::uint8_t> bytes = fixtures::ManyPagesTiff(70000);
+    const QString path = TempPath("pages.tif");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    out.close();
+    nextListChoice.reset(); // cancelled
+    OpenThroughMenu(path);
+    ASSERT_EQ(listChoices.size(), 1u);
+    EXPECT_EQ(listChoices[0].items.size(), 65535);
+    EXPECT_EQ(listChoices[0].prompt, "pages.tif には 65535 ページあります。開くページを選んでください。\n"
+                                     "65535 ページ目より後のページは読み込みません。");
 }

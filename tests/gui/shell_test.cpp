@@ -703,11 +703,18 @@ TEST_F(ShellTest, WindowsOfNewHoldNothingAndCanBeClosed)
 
 TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)
 {
+    // The working folder is the user's: the help leaves it alone.
+    const QString before = QDir::currentPath();
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString working = QDir::currentPath();
     Command(res::ID_HELP_MAIN);
+    const QString after = QDir::currentPath();
+    QDir::setCurrent(before);
+    EXPECT_EQ(after, working);
     platform::HelpWindow* help = platform::HelpWindow::Instance();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->DocumentFound());
-    EXPECT_EQ(QDir::currentPath(), QDir(platform::AppBase::ProgramFolder()).absolutePath());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana"));
     // Menus are named as the menu bar shows them, the mnemonic marker left out.
     EXPECT_TRUE(help->Browser()->toPlainText().contains("「ファイル(F)」→「開く」"));
@@ -745,15 +752,15 @@ TEST_F(ShellTest, HelpFindsTheInstalledDocumentWhenNoneIsBesideTheProgram)
         if (c.besideProgram)
             write(prefix.filePath("bin/Ostrana.html"), "build folder copy");
 
+        const QString working = QDir::currentPath();
         platform::AppBase::SetProgramFolder(prefix.filePath("bin"));
         Command(res::ID_HELP_MAIN);
         platform::AppBase::SetProgramFolder(QString());
         platform::HelpWindow* help = platform::HelpWindow::Instance();
         EXPECT_TRUE(help->DocumentFound());
         EXPECT_EQ(help->Browser()->toPlainText().trimmed(), c.expected);
-        // The program's folder is still made the current one.
-        EXPECT_EQ(QDir::currentPath(), QDir(prefix.filePath("bin")).canonicalPath());
-        QDir::setCurrent(QDir::tempPath());
+        // Found from wherever the program was started: the working folder stays.
+        EXPECT_EQ(QDir::currentPath(), working);
     }
     EXPECT_TRUE(messages.empty());
 }

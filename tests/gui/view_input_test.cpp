@@ -453,6 +453,13 @@ TEST_F(ViewInputTest, MouseMoveShowsPositionColourAndCursorGrey)
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_RGB), "63 , 63 , 63");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_GRAY), "63");
+
+    // Another image: the old image's values go, until the pointer moves over the new one.
+    OpenPattern();
+    for (int id : {res::IDC_INFO_CURSOR_POS, res::IDC_INFO_CURSOR_RGB, res::IDC_INFO_CURSOR_GRAY})
+        EXPECT_EQ(InfoBox(id), "") << id;
+    Move({21, 10});
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
 }
 
 } // namespace

@@ -322,20 +322,20 @@ TEST(MeasureLines, SummaryGainsMeanAreaAndCellsPerSquareMillimetre)
     records::SummaryRecord r = records::SummaryOf(state);
     EXPECT_EQ(r.meanAreaUm2, "");
     EXPECT_EQ(r.cellsPerMm2, "");
-    EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Json).find("\"mean_area_um2\":null,\"cells_per_mm2\":null}"),
+    EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Json).find("\"mean_area_um2\":null,\"cells_per_mm2\":null,"),
               std::string::npos);
     EXPECT_EQ(records::SummaryLine("a", r, records::TableFormat::Tsv).substr(
-                  records::SummaryLine("a", r, records::TableFormat::Tsv).size() - 3),
-              "\t\t\n");
+                  records::SummaryLine("a", r, records::TableFormat::Tsv).size() - 5),
+              "\t\t\t\t\n"); // nor a threshold's channel and value after them
     // 2 µm pixels: 20 pixels of 4 µm² on average; 5000 pixels are 0.02 mm², 2 regions in it.
     state.m_pixelSizeSetting = 2;
     r = records::SummaryOf(state);
     EXPECT_EQ(r.meanAreaUm2, "80");
     EXPECT_EQ(r.cellsPerMm2, "100");
-    EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Tsv).find("\t80\t100\n"), std::string::npos);
+    EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Tsv).find("\t80\t100\t\t\n"), std::string::npos);
     EXPECT_EQ(records::SummaryHeader(records::TableFormat::Tsv).substr(
                   records::SummaryHeader(records::TableFormat::Tsv).find("label_map_fnv1a64")),
-              "label_map_fnv1a64\tmean_area_um2\tcells_per_mm2\n");
+              "label_map_fnv1a64\tmean_area_um2\tcells_per_mm2\tchannel\tthreshold\n");
     // A closed search area is what was searched.
     state.m_areaClosed = true;
     state.m_areaPixelCount = 1000;

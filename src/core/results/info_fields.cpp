@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/state/analysis_state.h"
+#include "core/state/text_lookup.h"
 #include "res/strings_result.h"
 
 namespace info {
@@ -62,7 +63,10 @@ bool ComputeResultFields(const AnalysisState& state, ResultFields& out)
     return true;
 }
 
-std::string FormatImageSize(int height, int width) { return Format(res::kFmtImageSize, height, width); }
+std::string FormatImageSize(int height, int width)
+{
+    return Format(LookupText(res::kFmtImageSize).c_str(), height, width);
+}
 std::string FormatCursorPos(int x, int y) { return Format(res::kFmtCursorPos, x, y); }
 std::string FormatCursorRgb(int r, int g, int b) { return Format(res::kFmtCursorRgb, r, g, b); }
 std::string FormatInt(long long value) { return Format("%lld", value); }

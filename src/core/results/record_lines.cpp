@@ -205,7 +205,8 @@ std::string RegionHeader(TableFormat format)
 std::string SummaryHeader(TableFormat format)
 {
     return HeaderOf({"file", "width", "height", "regions", "mask_pixels", "search_pixels", "mask_ratio",
-                     "positive_ratio", "label_map_fnv1a64", "mean_area_um2", "cells_per_mm2"},
+                     "positive_ratio", "label_map_fnv1a64", "mean_area_um2", "cells_per_mm2", "channel",
+                     "threshold"},
                     format);
 }
 
@@ -270,6 +271,11 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
         s += r.meanAreaUm2;
         s += sep;
         s += r.cellsPerMm2;
+        // A channel's name holds nothing that needs quoting either.
+        s += sep;
+        s += r.channel;
+        s += sep;
+        s += r.threshold;
         s += '\n';
         return s;
     }
@@ -295,6 +301,10 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
     s += r.meanAreaUm2.empty() ? "null" : r.meanAreaUm2;
     s += ",\"cells_per_mm2\":";
     s += r.cellsPerMm2.empty() ? "null" : r.cellsPerMm2;
+    s += ",\"channel\":";
+    s += r.channel.empty() ? std::string("null") : JsonString(r.channel);
+    s += ",\"threshold\":";
+    s += r.threshold.empty() ? std::string("null") : r.threshold;
     s += "}\n";
     return s;
 }
@@ -340,6 +350,10 @@ SummaryRecord SummaryOf(const AnalysisState& state)
             r.meanAreaUm2 = settings::DecimalText(static_cast<double>(pixels) / set.count * scale.Area());
         if (searched > 0)
             r.cellsPerMm2 = settings::DecimalText(set.count / (static_cast<double>(searched) * scale.Area() / 1e6));
+    }
+    if (&set == &state.m_auto && state.m_autoMask.threshold) {
+        r.channel = mode2::ChannelName(state.m_autoMask.channel);
+        r.threshold = std::to_string(state.m_autoMask.value);
     }
     return r;
 }

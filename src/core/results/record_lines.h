@@ -80,6 +80,10 @@ struct SummaryRecord {
     // regions) and the regions per square millimetre of the searched pixels; else empty.
     std::string meanAreaUm2;
     std::string cellsPerMm2;
+    // The threshold of a threshold run and its channel's name; empty for the colour window
+    // and for Mode 1.
+    std::string channel;
+    std::string threshold;
 };
 
 // The header lines (with their LF) of the two tables; empty for JSON.

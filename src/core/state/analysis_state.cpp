@@ -34,6 +34,7 @@ void AnalysisState::ResetResults()
         EmptySet(*set);
     }
     m_resultSearchPixels = -1;
+    m_autoMask = {};
 }
 
 void AnalysisState::ReleaseResults()
@@ -43,6 +44,7 @@ void AnalysisState::ReleaseResults()
         EmptySet(*set);
     }
     m_resultSearchPixels = -1;
+    m_autoMask = {};
 }
 
 void AnalysisState::ClearSearchArea()

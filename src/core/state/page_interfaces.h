@@ -72,4 +72,6 @@ public:
     virtual void ClearResultFields() = 0;
     // Which pixel size applies, shown again.
     virtual void ShowPixelSize() {}
+    // The cursor read-out as at start-up: empty, until the pointer moves over the new image.
+    virtual void ClearCursorInfo() {}
 };

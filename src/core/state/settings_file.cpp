@@ -114,6 +114,8 @@ constexpr KeyDef kKeys[] = {
     {"list", "label", ValueForm::Flag},           {"list", "highlight", ValueForm::Color},
     {"image", "range16", ValueForm::Range16},
     {"image", "pixel_size", ValueForm::PixelSize},
+    {"mode2", "mask", ValueForm::MaskSource},     {"mode2", "channel", ValueForm::Channel},
+    {"mode2", "threshold", ValueForm::Threshold}, {"mode2", "objects", ValueForm::Objects},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -156,6 +158,26 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
             return true;
         }
         return ParsePixelSize(value, s.pixelSize);
+    case 12:
+        if (const auto v = mode2::SourceFromName(value)) {
+            s.mode2.source = *v;
+            return true;
+        }
+        return false;
+    case 13:
+        if (const auto v = mode2::ChannelFromName(value)) {
+            s.mode2.channel = *v;
+            return true;
+        }
+        return false;
+    case 14:
+        return mode2::ParseThreshold(value, s.mode2.method, s.mode2.value);
+    case 15:
+        if (const auto v = mode2::ObjectsFromName(value)) {
+            s.mode2.objects = *v;
+            return true;
+        }
+        return false;
     default:
         return false;
     }
@@ -244,6 +266,14 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormRange16En;
     case ValueForm::PixelSize:
         return res::kSettingsFormPixelSizeEn;
+    case ValueForm::MaskSource:
+        return res::kSettingsFormMaskEn;
+    case ValueForm::Channel:
+        return res::kSettingsFormChannelEn;
+    case ValueForm::Threshold:
+        return res::kSettingsFormThresholdEn;
+    case ValueForm::Objects:
+        return res::kSettingsFormObjectsEn;
     }
     return "";
 }
@@ -289,6 +319,10 @@ std::string WriteText(const PanelSettings& s)
     out += "\n[mode2]\n";
     put("fill", ValueForm::Color, RgbText(s.fillAuto));
     put("target", ValueForm::Color, RgbText(s.target));
+    put("mask", ValueForm::MaskSource, mode2::SourceName(s.mode2.source));
+    put("channel", ValueForm::Channel, mode2::ChannelName(s.mode2.channel));
+    put("threshold", ValueForm::Threshold, mode2::ThresholdText(s.mode2.method, s.mode2.value));
+    put("objects", ValueForm::Objects, mode2::ObjectsName(s.mode2.objects));
     out += "\n[list]\n";
     put("label", ValueForm::Flag, s.label ? "1" : "0");
     put("highlight", ValueForm::Color, RgbText(s.highlight));

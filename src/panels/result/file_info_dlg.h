@@ -20,6 +20,7 @@ public:
     void ShowPixelSize() override;
     // The setting's box shows the setting (after settings were read from a file).
     void ShowPixelSizeSetting();
+    void ClearCursorInfo() override;
     void ResetClipText();
 
     const std::string& ClipText() const { return m_clipText; }

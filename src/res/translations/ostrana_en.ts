@@ -170,6 +170,10 @@ About</translation>
         <translation>The file claims far more pixels than its size can hold (a decompression bomb).</translation>
     </message>
     <message>
+        <source>65535 ページ目より後のページは読み込みません。</source>
+        <translation>Pages after page 65535 are not read.</translation>
+    </message>
+    <message>
         <source>ページの選択</source>
         <translation>Choose a Page</translation>
     </message>
@@ -178,8 +182,8 @@ About</translation>
         <translation>%s has %d pages. Choose the page to open.</translation>
     </message>
     <message>
-        <source>ページ %d: %d × %d, %s, %d ビット</source>
-        <translation>Page %d: %d × %d, %s, %d bits</translation>
+        <source>ページ %d: 高さ %d × 幅 %d, %s, %d ビット</source>
+        <translation>Page %d: height %d × width %d, %s, %d bits</translation>
     </message>
     <message>
         <source>16ビット画像の変換範囲</source>
@@ -300,6 +304,10 @@ About</translation>
     <message>
         <source>グラフ</source>
         <translation>Graph</translation>
+    </message>
+    <message>
+        <source>高さ %d × 幅 %d</source>
+        <translation>height %d × width %d</translation>
     </message>
     <message>
         <source>画像情報</source>
@@ -524,6 +532,12 @@ About</translation>
     <message>
         <source>%d 個の領域を書き出しました: %s</source>
         <translation>Wrote %d regions: %s</translation>
+        <source>しきい値を求める画素がありません</source>
+        <translation>There are no pixels to take the threshold from</translation>
+    </message>
+    <message>
+        <source>この方法ではしきい値が求まりませんでした</source>
+        <translation>This method found no threshold</translation>
     </message>
     <message>
         <source>列...</source>
