@@ -342,10 +342,11 @@ bool COstranaApp::OpenImageFile(const QString& path)
     m_flow.ReplaceImage(std::move(image), fileName.toStdString());
     m_imagePath = QFileInfo(path).absoluteFilePath();
     ShowImageTitle(view, openimage::WindowTitle(fileName, static_cast<int>(pages.size()), options.page));
-    const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
-                                                      loaded.detail);
-    if (!status.isEmpty())
-        ShowStatus(status.toStdString());
+    // The messages of the previous image and of what was done with it go; the page and the
+    // 16-bit rule stay beside the message pane while this image is shown.
+    ShowStatus(openimage::WarningAfterOpen(fileName, loaded.detail).toStdString());
+    if (CMainFrame* frame = MainFrame(); frame && frame->NotePane())
+        frame->NotePane()->setText(openimage::ImageNote(fileName, pages, options.page, options.range16));
     userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
     return true;
 }
