@@ -666,6 +666,28 @@ About</translation>
     <message>
         <source>画素の大きさは不明です</source>
         <translation>The pixel size is unknown</translation>
+        <source>領域を読み込む</source>
+        <translation>Import Regions</translation>
+    </message>
+    <message>
+        <source>このファイルは多角形の ROI ひとつです。どのように読み込みますか。</source>
+        <translation>This file holds one polygon ROI. How should it be read?</translation>
+    </message>
+    <message>
+        <source>領域として</source>
+        <translation>As a region</translation>
+    </message>
+    <message>
+        <source>探索領域として (点を制御点に)</source>
+        <translation>As the search area (its points as control points)</translation>
+    </message>
+    <message>
+        <source>探索領域の制御点は画像の内側 (0 &lt; X &lt; 幅, 0 &lt; Y &lt; 高さ) になければなりません。</source>
+        <translation>The search area's control points must lie inside the image (0 &lt; X &lt; width, 0 &lt; Y &lt; height).</translation>
+    </message>
+    <message>
+        <source>探索領域の制御点は 3 個以上 499 個以下です (この ROI は %d 個%s)。</source>
+        <translation>A search area has 3 to 499 control points (this ROI has %d%s).</translation>
         <source>画像ファイルを開きます。
 開く (Ctrl+O)</source>
         <translation>Opens an image file.
