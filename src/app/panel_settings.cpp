@@ -94,6 +94,8 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
     }
     app.SetRange16Rule(s.range16);
     app.m_mode2 = s.mode2;
+    if (FunctionDlg* panel = OperationPanel(app))
+        panel->Page2().ShowMaskSource();
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();

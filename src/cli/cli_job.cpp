@@ -192,7 +192,7 @@ private:
 } // namespace
 
 void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              const std::string& labelsPath, OutputGuard* guard)
+              const std::string& labelsPath, OutputGuard* guard, const JobHooks* hooks)
 {
     MessageScope scope(out.messages, path + ": ");
     // Whether the output `file` of `option` may be written; if not, that is said and the image
@@ -211,7 +211,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     const std::vector<image::PageInfo> pages =
         o.command == Command::Info ? image::ListPages(path) : std::vector<image::PageInfo>{};
     DecodedImage image;
-    const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
+    const image::LoadResult loaded = hooks && hooks->load ? hooks->load(DecodeFor(o), image)
+                                                          : image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
     // memory says only that, whatever the library said on the way.
     const std::size_t detailEnd = loaded.outcome == LoadOutcome::NoMemory ? 0 : loaded.detail.size();
@@ -233,6 +234,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         return;
     }
     const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (hooks && hooks->read)
+        hooks->read(image);
 
     if (o.command == Command::Info) {
         InfoRecord info{image.width, image.height,
@@ -336,6 +339,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
                                             o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
+    if (hooks && hooks->finished)
+        hooks->finished(state);
 
     if (!labelsPath.empty()) {
         // A mode that labelled nothing may have no map: its image is all background.
