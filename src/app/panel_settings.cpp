@@ -98,6 +98,8 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
     if (ResultDlg* panel = ResultPanel(app))
         panel->InfoPage().ShowPixelSizeSetting();
     app.m_mode2 = s.mode2;
+    if (FunctionDlg* panel = OperationPanel(app))
+        panel->Page2().ShowMaskSource();
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();

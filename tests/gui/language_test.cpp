@@ -24,6 +24,7 @@
 #include "core/state/message_reporter.h"
 #include "core/state/text_lookup.h"
 #include "gui/support/app_fixture.h"
+#include "panels/operation/mode2_options_dlg.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/operation/tab_dlg1.h"
 #include "panels/operation/tab_dlg2.h"
@@ -447,6 +448,13 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         ASSERT_TRUE(about.Create(&Frame()));
         ProgressDlg progress;
         ASSERT_TRUE(progress.CreateAndShow(&Frame()));
+        // Mode 2's mask options, opened from the Mode 2 page.
+        auto* page2 = Panel<TAB_DLG2>();
+        ASSERT_TRUE(page2);
+        page2->OpenMaskOptions();
+        ASSERT_TRUE(page2->MaskOptions());
+        EXPECT_EQ(page2->MaskOptions()->windowTitle(),
+                  QString::fromUtf8(std::string_view(language) == "ja" ? "モード2のマスク" : "Mode 2 mask"));
         ProcessEvents();
         std::vector<platform::Dialog*> dialogs;
         for (QWidget* w : QApplication::allWidgets())

@@ -791,5 +791,97 @@ Fit to Window</translation>
         <source>Ostrana のヘルプを表示します。</source>
         <translation>Shows the Ostrana help.</translation>
     </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>しきい値 %d (%s、%s)</source>
+        <translation>Threshold %d (%s, %s)</translation>
+    </message>
+    <message>
+        <source>モード2のマスク</source>
+        <translation>Mode 2 mask</translation>
+    </message>
+    <message>
+        <source>マスクの設定...</source>
+        <translation>Mask options...</translation>
+    </message>
+    <message>
+        <source>マスク</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>色の範囲</source>
+        <translation>Colour window</translation>
+    </message>
+    <message>
+        <source>しきい値</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>チャンネル</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>方法</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>値</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>対象</source>
+        <translation>Objects</translation>
+    </message>
+    <message>
+        <source>暗い</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>明るい</source>
+        <translation>Bright</translation>
+    </message>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>T = %d</source>
+        <translation>T = %d</translation>
+    </message>
+    <message>
+        <source>画像がありません</source>
+        <translation>No image</translation>
+    </message>
+    <message>
+        <source>赤</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>緑</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>青</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>ヘマトキシリン</source>
+        <translation>Hematoxylin</translation>
+    </message>
+    <message>
+        <source>エオジン</source>
+        <translation>Eosin</translation>
+    </message>
+    <message>
+        <source>固定値</source>
+        <translation>Fixed value</translation>
+    </message>
 </context>
 </TS>
