@@ -30,18 +30,21 @@ TEST(CircularityFilter, LeavesOutTheRegionsOutsideTheRange)
                 v = 2;
         }
     const auto m = measures::MeasureRegions({labels.data(), plane.data(), plane.data(), plane.data(), w, h, 3}, 1);
-    ASSERT_GT(m[0].circularity, 0.85);
-    ASSERT_LT(m[1].circularity, 0.5);
-    ASSERT_GT(m[2].circularity, m[1].circularity);
+    // The square reaches the cap of 1 with this perimeter, the disc nearly; the bar stays
+    // well below.
+    ASSERT_GT(m[0].circularity, 0.9);
+    ASSERT_LT(m[1].circularity, 0.6);
+    ASSERT_EQ(m[2].circularity, 1);
     struct Case {
         double min, max;
         bool kept[3];
     };
     const Case cases[] = {
         {0, 1, {true, true, true}},
-        {0.85, 1, {true, false, false}},
-        {0, 0.5, {false, true, false}},
-        {m[2].circularity, m[2].circularity, {false, false, true}}, // both ends count as inside
+        {0.9, 1, {true, false, true}},
+        {0, 0.6, {false, true, false}},
+        {1, 1, {false, false, true}}, // both ends count as inside
+        {m[1].circularity, m[1].circularity, {false, true, false}},
     };
     for (const Case& c : cases) {
         std::vector<int> map = labels;
