@@ -8,7 +8,11 @@
 #include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "core/exchange/feature_measures.h"
+#include "core/exchange/geojson.h"
+#include "core/exchange/outlines.h"
 #include "core/exchange/region_import.h"
+#include "core/exchange/roi_set.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
 #include "core/measures/pixel_scale.h"
@@ -191,9 +195,12 @@ private:
 
 } // namespace
 
-void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              const std::string& labelsPath, OutputGuard* guard)
+void RunImage(const Options& o, const std::string& path, JobOutput& out, const ImageFiles& files, OutputGuard* guard)
 {
+    const std::string& overlayPath = files[static_cast<std::size_t>(FileKind::Overlay)];
+    const std::string& labelsPath = files[static_cast<std::size_t>(FileKind::Labels)];
+    const std::string& roisPath = files[static_cast<std::size_t>(FileKind::Rois)];
+    const std::string& geojsonPath = files[static_cast<std::size_t>(FileKind::GeoJson)];
     MessageScope scope(out.messages, path + ": ");
     // Whether the output `file` of `option` may be written; if not, that is said and the image
     // fails.
@@ -349,6 +356,26 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
                                        scale.height, error)) {
             scope.Add("--labels: " + error);
             out.status = kExitFailed;
+        }
+    }
+    if (!roisPath.empty() || !geojsonPath.empty()) {
+        // The outlines along the pixels' edges, for Fiji's ROI Manager and QuPath.
+        const RegionSet& set = state.ActiveSet();
+        std::vector<exchange::RegionOutline> outlines;
+        if (set.labelMap)
+            outlines = exchange::TraceOutlines(set.labelMap.get(), state.m_width, state.m_height, set.count);
+        std::string error;
+        if (!roisPath.empty() && mayWrite("--rois", roisPath) && !exchange::WriteRoiSet(roisPath, outlines, error)) {
+            scope.Add("--rois: " + Printable(roisPath) + ": " + error);
+            out.status = kExitFailed;
+        }
+        if (!geojsonPath.empty() && mayWrite("--geojson", geojsonPath)) {
+            const std::string text = exchange::GeoJsonOf(
+                outlines, {}, exchange::MeasurementProperties(records::MeasuresOf(state), scale.Known() ? scale.Area() : 0));
+            if (!image::WriteFileWhole(geojsonPath, text, error)) {
+                scope.Add("--geojson: " + error);
+                out.status = kExitFailed;
+            }
         }
     }
     if (!overlayPath.empty()) {

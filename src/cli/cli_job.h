@@ -18,10 +18,10 @@ struct JobOutput {
 };
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
-// With an `overlayPath`, also writes the image with its overlays there as PNG; with a
-// `labelsPath`, the label image there as TIFF; each when `guard` (the run's; without one, a
-// guard of this image alone) lets it.
-void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
-              const std::string& labelsPath = {}, OutputGuard* guard = nullptr);
+// Also writes the image's `files` that are named: the image with its overlays as PNG, the
+// label image as TIFF, the outlines as an ImageJ RoiSet and as GeoJSON; each when `guard` (the
+// run's; without one, a guard of this image alone) lets it.
+void RunImage(const Options& options, const std::string& path, JobOutput& out, const ImageFiles& files = {},
+              OutputGuard* guard = nullptr);
 
 } // namespace cli
