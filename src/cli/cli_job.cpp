@@ -339,8 +339,6 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
                                             o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
-    if (hooks && hooks->finished)
-        hooks->finished(state);
 
     if (!labelsPath.empty()) {
         // A mode that labelled nothing may have no map: its image is all background.
@@ -372,6 +370,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
             out.status = kExitFailed;
         }
     }
+    if (hooks && hooks->finished && out.status == kExitOk)
+        hooks->finished(state);
 }
 
 } // namespace cli
