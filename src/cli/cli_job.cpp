@@ -347,8 +347,6 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
                                             o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
-    if (hooks && hooks->finished)
-        hooks->finished(state);
 
     if (!labelsPath.empty()) {
         // A mode that labelled nothing may have no map: its image is all background.
@@ -400,6 +398,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
             out.status = kExitFailed;
         }
     }
+    if (hooks && hooks->finished && out.status == kExitOk)
+        hooks->finished(state);
 }
 
 } // namespace cli

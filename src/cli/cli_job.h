@@ -27,13 +27,13 @@ void RunImage(const Options& options, const std::string& path, JobOutput& out, c
               OutputGuard* guard = nullptr, const JobHooks* hooks = nullptr);
 
 // What a caller other than the batch brings to a job and takes from it (the Python module):
-// the image's planes instead of the file, the image as read, the state once the records are
-// made. Each is called on the job's thread.
+// the image's planes instead of the file, the image as read, the state when the job is done
+// with it (its buffers may be taken). Each is called on the job's thread.
 struct JobHooks {
     // Fills the image as ReadImageFile would with these options, in place of reading `path`.
     std::function<image::LoadResult(const image::DecodeOptions&, DecodedImage&)> load;
     std::function<void(const DecodedImage&)> read;
-    std::function<void(const AnalysisState&)> finished;
+    std::function<void(AnalysisState&)> finished;
 };
 
 } // namespace cli

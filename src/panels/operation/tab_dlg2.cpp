@@ -5,7 +5,10 @@
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "res/defaults.h"
+#include "panels/operation/mode2_options_dlg.h"
+#include "res/dialog_mode2_options.h"
 #include "res/dialog_mode_pages.h"
+#include "res/strings_mode2.h"
 #include "res/tr.h"
 
 TAB_DLG2::TAB_DLG2() : platform::Dialog(res::ModePage2Dialog()) {}
@@ -33,7 +36,39 @@ bool TAB_DLG2::OnInitDialog()
     m_fillColor = res::defaults::kFillColor;
     UpdateData(false);
     OnCtlColor();
+    ShowMaskSource();
     return true;
+}
+
+void TAB_DLG2::ShowMaskSource()
+{
+    const COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return;
+    const mode2::Options& o = app->m_mode2;
+    QString text = res::Tr(res::kMode2SourceWindow);
+    if (o.source == mode2::MaskSource::Threshold) {
+        const QString method = o.method == mode2::Method::Value
+                                   ? QString::number(o.value)
+                                   : res::Tr(res::kMode2MethodNames[static_cast<int>(o.method)]);
+        text = res::Tr(res::kMode2ChannelNames[static_cast<int>(o.channel)]) + QStringLiteral(" ") +
+               (o.objects == mode2::Objects::Dark ? QStringLiteral("≤ ") : QStringLiteral("> ")) + method;
+    }
+    SetControlText(res::IDC_PAGE2_MASK_TEXT, text);
+    if (m_maskOptions && m_maskOptions->isVisible())
+        m_maskOptions->ShowOptions();
+}
+
+void TAB_DLG2::OpenMaskOptions()
+{
+    if (!m_maskOptions) {
+        m_maskOptions = std::make_unique<Mode2OptionsDlg>([this]() { ShowMaskSource(); });
+        if (!m_maskOptions->Create(window())) {
+            m_maskOptions.reset();
+            return;
+        }
+    }
+    m_maskOptions->Open();
 }
 
 void TAB_DLG2::OnCommand(int id)
@@ -50,6 +85,9 @@ void TAB_DLG2::OnCommand(int id)
         break;
     case res::IDC_PAGE2_FILL_COLOR:
         OnSetFillColor();
+        break;
+    case res::IDC_PAGE2_MASK_OPTIONS:
+        OpenMaskOptions();
         break;
     default:
         break;
