@@ -290,6 +290,9 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_FILE_IMPORT_REGIONS:
         regionfiles::ImportRegionsCommand(*this, MainWindow());
         return true;
+    case res::ID_FILE_SAVE_LABELS:
+        savefiles::SaveLabelsCommand(*this, MainWindow());
+        return true;
     // The zoom belongs to the image view; nothing while no view shows an image.
     case res::ID_VIEW_ZOOM_IN:
     case res::ID_VIEW_ZOOM_OUT:

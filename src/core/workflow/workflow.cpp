@@ -217,6 +217,15 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     ImageReplaced();
 }
 
+void Workflow::SetPixelSizeSetting(double micrometres)
+{
+    m_state.m_pixelSizeSetting = micrometres > 0 ? micrometres : 0;
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RefreshMeasures();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->ShowPixelSize();
+}
+
 void Workflow::ReleaseImage()
 {
     m_manualEngine.ReleaseBuffers();

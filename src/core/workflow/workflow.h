@@ -101,6 +101,10 @@ public:
     // Something the display draws from a page's setting changed (the numbers shown).
     void RefreshDisplay() { Invalidate(); }
 
+    // The setting 画素の大きさ (µm) over the file's size (0: none); the pages that show
+    // figures in micrometres are refreshed.
+    void SetPixelSizeSetting(double micrometres);
+
     // Mode 2's target: the unpainted colour of the pixel.
     bool PickTargetColor(int x, int y);
 

@@ -540,6 +540,132 @@ About</translation>
         <translation>This method found no threshold</translation>
     </message>
     <message>
+        <source>列...</source>
+        <translation>Columns...</translation>
+    </message>
+    <message>
+        <source>面積 (µm²)</source>
+        <translation>Area (µm²)</translation>
+    </message>
+    <message>
+        <source>重心 X</source>
+        <translation>Centroid X</translation>
+    </message>
+    <message>
+        <source>重心 Y</source>
+        <translation>Centroid Y</translation>
+    </message>
+    <message>
+        <source>外接矩形 X</source>
+        <translation>Box X</translation>
+    </message>
+    <message>
+        <source>外接矩形 Y</source>
+        <translation>Box Y</translation>
+    </message>
+    <message>
+        <source>外接矩形 幅</source>
+        <translation>Box width</translation>
+    </message>
+    <message>
+        <source>外接矩形 高さ</source>
+        <translation>Box height</translation>
+    </message>
+    <message>
+        <source>周囲長</source>
+        <translation>Perimeter</translation>
+    </message>
+    <message>
+        <source>円形度</source>
+        <translation>Circularity</translation>
+    </message>
+    <message>
+        <source>等価直径</source>
+        <translation>Equivalent diameter</translation>
+    </message>
+    <message>
+        <source>長軸</source>
+        <translation>Major axis</translation>
+    </message>
+    <message>
+        <source>短軸</source>
+        <translation>Minor axis</translation>
+    </message>
+    <message>
+        <source>向き (rad)</source>
+        <translation>Orientation (rad)</translation>
+    </message>
+    <message>
+        <source>最大フェレ径</source>
+        <translation>Max Feret</translation>
+    </message>
+    <message>
+        <source>最小フェレ径</source>
+        <translation>Min Feret</translation>
+    </message>
+    <message>
+        <source>充実度</source>
+        <translation>Solidity</translation>
+    </message>
+    <message>
+        <source>平均 R</source>
+        <translation>Mean R</translation>
+    </message>
+    <message>
+        <source>平均 G</source>
+        <translation>Mean G</translation>
+    </message>
+    <message>
+        <source>平均 B</source>
+        <translation>Mean B</translation>
+    </message>
+    <message>
+        <source>最小グレースケール値</source>
+        <translation>Min greyscale value</translation>
+    </message>
+    <message>
+        <source>最大グレースケール値</source>
+        <translation>Max greyscale value</translation>
+    </message>
+    <message>
+        <source>積算濃度</source>
+        <translation>Integrated density</translation>
+    </message>
+    <message>
+        <source>画像端に接する</source>
+        <translation>Touches edge</translation>
+    </message>
+    <message>
+        <source>はい</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>ラベル画像を保存...</source>
+        <translation>Save Label Image...</translation>
+    </message>
+    <message>
+        <source>ラベル画像を保存</source>
+        <translation>Save Label Image</translation>
+    </message>
+    <message>
+        <source>ラベル画像 TIFF (*.tif)</source>
+        <translation>Label image TIFF (*.tif)</translation>
+    </message>
+    <message>
+        <source>画素の大きさ (µm)</source>
+        <translation>Pixel size (µm)</translation>
+    </message>
+    <message>
+        <source>ファイルの値: %1 × %2 µm</source>
+        <translation>From the file: %1 × %2 µm</translation>
+    </message>
+    <message>
+        <source>設定の値: %1 µm</source>
+        <translation>From the setting: %1 µm</translation>
+    </message>
+    <message>
+        <source>画素の大きさは不明です</source>
+        <translation>The pixel size is unknown</translation>
         <source>領域を読み込む</source>
         <translation>Import Regions</translation>
     </message>
