@@ -48,7 +48,7 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
         n.cy = cy;
         n.darkness = 0.8 + 0.2 * unit(rng);
         for (int k = 0; k < 4; ++k) {
-            n.wobble[k] = 0.03 * unit(rng);
+            n.wobble[k] = spec.roughness * unit(rng);
             n.phase[k] = 2 * M_PI * unit(rng);
         }
         return n;
@@ -83,7 +83,7 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
             Nucleus n = make(0, 0);
             const double ra = std::sqrt(base.a * base.b);
             const double rb = std::sqrt(n.a * n.b);
-            const double gap = (ra + rb) * (0.67 + 0.13 * unit(rng));
+            const double gap = (ra + rb) * (1.0 - spec.overlapMax + (spec.overlapMax - spec.overlapMin) * unit(rng));
             const double dir = 2 * M_PI * unit(rng);
             n.cx = base.cx + gap * std::cos(dir);
             n.cy = base.cy + gap * std::sin(dir);
@@ -128,6 +128,7 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
     const std::size_t total = static_cast<std::size_t>(spec.width) * spec.height;
     img.truth.assign(total, -1);
     std::vector<double> shade(total, 215.0);
+    std::normal_distribution<double> grain(0.0, spec.texture > 0 ? spec.texture : 1.0);
     for (std::size_t k = 0; k < nuclei.size(); ++k) {
         const Nucleus& n = nuclei[k];
         const int x0 = std::max(0, static_cast<int>(n.cx - n.a * 1.2) - 1);
@@ -145,7 +146,7 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
                     continue;
                 img.truth[i] = static_cast<int>(k);
                 // darker towards the centre
-                shade[i] = 215.0 - n.darkness * (95.0 + 45.0 * (1.0 - d * d));
+                shade[i] = 215.0 - n.darkness * (95.0 + 45.0 * (1.0 - d * d)) + (spec.texture > 0 ? grain(rng) : 0.0);
             }
     }
     // A light blur (3 x 3 binomial) and noise.

@@ -22,13 +22,17 @@ struct NucleiSpec {
     double radiusMin = 8.0;
     double radiusMax = 13.0;
     double elongation = 1.35;  // largest ratio of the long to the short axis
+    double overlapMin = 0.20;  // the clumps' members overlap by this share of their diameters
+    double overlapMax = 0.33;  // .. up to this
+    double roughness = 0.03;   // the outline's wobble, a share of the radius
+    double texture = 0.0;      // the chromatin's grain: grey levels, standard deviation
     double noise = 8.0;        // grey levels, standard deviation
     unsigned seed = 1;
 };
 
 // Nuclei as ellipses of random size, elongation and angle, darker towards their centres, with
 // rough outlines; the singles apart from everything, the clumps' members overlapping their
-// neighbours by a fifth to a third of their diameters. A pixel covered by two belongs to the
+// neighbours by overlapMin to overlapMax of their diameters. A pixel covered by two belongs to the
 // one whose centre is nearer in its own scale. The image is blurred a little and noisy.
 NucleiImage MakeNuclei(const NucleiSpec& spec);
 

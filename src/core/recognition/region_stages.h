@@ -25,9 +25,12 @@ struct RegionStageOptions {
 constexpr int kFree = -1;        // no region, inside the search area (or no area)
 constexpr int kOutsideArea = -2; // outside the search area
 
-// The minimum dynamic of a marker: by shape in pixels of distance, by intensity in grey levels.
-constexpr double kShapeDynamic = 1.0;
-constexpr double kIntensityDynamic = 2.0;
+// The least dynamic of a marker: by shape in pixels of distance (half a pixel: the bumps that
+// the pixel grid leaves on the ridge of a long cell, while the pass between two touching cells
+// of unequal sizes is often hardly deeper), by intensity in grey levels (the grain of the
+// chromatin stays one cell).
+constexpr double kShapeDynamic = 0.5;
+constexpr double kIntensityDynamic = 4.0;
 
 struct StageInput {
     int width = 0;
