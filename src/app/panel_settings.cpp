@@ -73,6 +73,7 @@ settings::PanelSettings Collect(COstranaApp& app)
         for (int i = 0; i < app.m_areaPointCount; ++i)
             s.area.push_back(app.m_areaPoints[static_cast<std::size_t>(i)]);
     s.range16 = app.Range16Rule();
+    s.mode2 = app.m_mode2;
     return s;
 }
 
@@ -92,6 +93,7 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
         panel->ListPage().SetSelectionColor(RefOf(s.highlight));
     }
     app.SetRange16Rule(s.range16);
+    app.m_mode2 = s.mode2;
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();
@@ -145,6 +147,18 @@ QString ErrorText(const settings::Error& e)
             break;
         case settings::ValueForm::Range16:
             form = res::kSettingsFormRange16;
+            break;
+        case settings::ValueForm::MaskSource:
+            form = res::kSettingsFormMask;
+            break;
+        case settings::ValueForm::Channel:
+            form = res::kSettingsFormChannel;
+            break;
+        case settings::ValueForm::Threshold:
+            form = res::kSettingsFormThreshold;
+            break;
+        case settings::ValueForm::Objects:
+            form = res::kSettingsFormObjects;
             break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,

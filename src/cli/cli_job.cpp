@@ -247,8 +247,9 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     if (o.command == Command::Auto) {
         if (o.targetAt)
             flow.PickTargetColor(o.targetAt->x, o.targetAt->y);
-        else
+        else if (o.target)
             state.m_targetColor = *o.target;
+        state.m_mode2 = o.mode2;
         SilentProgress progress;
         if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;

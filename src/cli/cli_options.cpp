@@ -62,6 +62,9 @@ enum OptionId {
     kRange16,
     kOverlay,
     kSettings,
+    kChannel,
+    kThreshold,
+    kObjects,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -91,6 +94,9 @@ constexpr OptionDef kOptions[] = {
     {"--range16", kRange16, kForAuto | kForManual | kForInfo},
     {"--overlay", kOverlay, kForAuto | kForManual},
     {"--settings", kSettings, kForAuto | kForManual | kForInfo},
+    {"--channel", kChannel, kForAuto},
+    {"--threshold", kThreshold, kForAuto},
+    {"--objects", kObjects, kForAuto},
 };
 
 const char* CommandName(Command c)
@@ -282,6 +288,23 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             return fail("expected the name of a settings file");
         o.settingsFile = std::string(value);
         return true;
+    case kChannel:
+        if (const auto c = mode2::ChannelFromName(value)) {
+            o.mode2.channel = *c;
+            return true;
+        }
+        return fail("expected grey, red, green, blue, hematoxylin, dab or eosin");
+    case kThreshold:
+        if (!mode2::ParseThreshold(value, o.mode2.method, o.mode2.value))
+            return fail("expected otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255");
+        o.mode2.source = mode2::MaskSource::Threshold;
+        return true;
+    case kObjects:
+        if (const auto side = mode2::ObjectsFromName(value)) {
+            o.mode2.objects = *side;
+            return true;
+        }
+        return fail("expected dark or bright");
     }
     return false;
 }
@@ -385,8 +408,8 @@ bool CheckComplete(const Options& o, std::string& error)
             error = "--target-at: give either --target or --target-at, not both";
             return false;
         }
-        if (!o.target && !o.targetAt) {
-            error = "--target: auto needs --target R,G,B or --target-at X,Y";
+        if (!o.target && !o.targetAt && o.mode2.source == mode2::MaskSource::Window) {
+            error = "--target: auto needs --target R,G,B or --target-at X,Y (or --threshold)";
             return false;
         }
         if (o.images.empty()) {
@@ -436,6 +459,7 @@ bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
         o.targetFromSettings = true;
     }
     o.decode.range16 = s.range16;
+    o.mode2 = s.mode2;
     return true;
 }
 
@@ -549,6 +573,16 @@ Options (the defaults are the program's start values):
                         ファイル → 設定を書き出す... (offsets, limits, search area, the fill
                         colour of the command's mode, auto's target, the 16-bit rule) as the
                         defaults; the other options given override them, in any order
+  --threshold otsu|triangle|li|isodata|yen|mean|minimum|N
+                        auto: the mask is the pixels of the channel on the objects' side of
+                        a threshold instead of the colour window: N (0 to 255) or a method
+                        computed on the channel's histogram (inside the search area when
+                        there is one); the target colour is then not needed
+  --channel grey|red|green|blue|hematoxylin|dab|eosin
+                        auto: the channel the threshold is taken on (grey); the stains by
+                        colour deconvolution (hematoxylin and DAB: H-DAB, eosin: H-E)
+  --objects dark|bright auto: the objects are the pixels at or below the threshold (dark,
+                        the default) or above it (bright)
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -42,6 +42,8 @@ struct Options {
     // --settings FILE: the file's values are the defaults the other options override.
     std::string settingsFile;
     bool targetFromSettings = false; // the target came from the file: --target-at replaces it
+    // --threshold, --channel, --objects (and [mode2] of a settings file): Mode 2's mask source.
+    mode2::Options mode2;
 };
 
 // The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.

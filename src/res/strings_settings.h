@@ -21,6 +21,11 @@ inline constexpr const char kSettingsFormFlagEn[] = "0 or 1";
 inline constexpr const char kSettingsFormPointsEn[] =
     "control points \"X,Y X,Y ...\" with X, Y above 0, at most 499 (empty: no search area)";
 inline constexpr const char kSettingsFormRange16En[] = "auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535";
+inline constexpr const char kSettingsFormMaskEn[] = "window or threshold";
+inline constexpr const char kSettingsFormChannelEn[] = "grey, red, green, blue, hematoxylin, dab or eosin";
+inline constexpr const char kSettingsFormThresholdEn[] =
+    "otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255";
+inline constexpr const char kSettingsFormObjectsEn[] = "dark or bright";
 
 // What is wrong, in English; the line's number and the key are put before it.
 inline constexpr const char kSettingsCannotOpenEn[] = "cannot be opened or read";
@@ -60,6 +65,11 @@ inline constexpr const char kSettingsFormColor[] = "R,G,B、各 0〜255";
 inline constexpr const char kSettingsFormFlag[] = "0 または 1";
 inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、499 点まで";
 inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
+inline constexpr const char kSettingsFormMask[] = "window または threshold";
+inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue、hematoxylin、dab、eosin のいずれか";
+inline constexpr const char kSettingsFormThreshold[] =
+    "otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数";
+inline constexpr const char kSettingsFormObjects[] = "dark または bright";
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
 inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
 inline constexpr const char kMenuRecentItem[] = "&%d %s";

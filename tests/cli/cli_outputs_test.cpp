@@ -106,7 +106,8 @@ TEST_F(CliOutputsTest, CsvHoldsTheFieldsOfTsvWithNamesQuotedWhereNeeded)
     };
     const std::vector<Case> cases = {
         {{"auto", "--target", "120,40,60"}, 6},
-        {{"auto", "--target", "120,40,60", "--table", "summary"}, 9},
+        {{"auto", "--target", "120,40,60", "--table", "summary"}, 11},
+        {{"auto", "--threshold", "otsu", "--channel", "dab", "--table", "summary"}, 11},
         {{"manual", "--click", "12,12"}, 6},
         {{"info"}, 7},
     };

@@ -160,11 +160,11 @@ void Describe(const std::string& file, const AnalysisState& s, Expected& e)
             bytes.push_back(
                 static_cast<unsigned char>(static_cast<std::uint32_t>(set.labelMap[i]) >> (8 * k)));
     const std::string hash = Hex16(Fnv1a64(bytes));
-    e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\n", file.c_str(), s.m_width, s.m_height,
+    e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\t\t\n", file.c_str(), s.m_width, s.m_height,
                         set.count, masked, searched, double(maskRatio), double(positiveRatio), hash.c_str());
     e.summaryJson += Fmt("{\"file\":\"%s\",\"width\":%d,\"height\":%d,\"regions\":%d,\"mask_pixels\":%lld,"
                          "\"search_pixels\":%lld,\"mask_ratio\":%f,\"positive_ratio\":%f,"
-                         "\"label_map_fnv1a64\":\"%s\"}\n",
+                         "\"label_map_fnv1a64\":\"%s\",\"channel\":null,\"threshold\":null}\n",
                          file.c_str(), s.m_width, s.m_height, set.count, masked, searched, double(maskRatio),
                          double(positiveRatio), hash.c_str());
 }
@@ -221,7 +221,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 const std::string kRegionsHeader = "file\tlabel\tpixels\tmean_gray\tx\ty\n";
 const std::string kSummaryHeader = "file\twidth\theight\tregions\tmask_pixels\tsearch_pixels\tmask_"
-                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\n";
+                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\tchannel\tthreshold\n";
 
 // Cells of a few shades of red on a pale, slightly noisy background, of all sizes.
 Image Cells(std::mt19937& rng, int w, int h)
@@ -269,7 +269,8 @@ TEST_F(CliRecognition, AutoCountsTwoCellsAsTheProgramDoes)
     EXPECT_EQ(summary.exit, 0);
     const auto lines = Lines(summary.out);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].substr(0, lines[1].rfind('\t')), p + "\t32\t24\t2\t102\t768\t13.281250\t0.260417");
+    EXPECT_EQ(lines[1].substr(0, lines[1].rfind('\t', lines[1].size() - 3)), p + "\t32\t24\t2\t102\t768\t13.281250\t0.260417");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), "\t\t"); // no channel, no threshold
 }
 
 TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
@@ -398,7 +399,7 @@ TEST_F(CliRecognition, ManualStopsAtAThousandRegionsWithTheProgramsMessage)
     EXPECT_NE(err[0].find(p + ": click "), std::string::npos);
     EXPECT_NE(err[0].find("領域数が上限(1000)に達しました"), std::string::npos);
     const std::string line = Lines(run.out).at(1);
-    EXPECT_EQ(line.substr(0, line.rfind('\t')), p + "\t130\t40\t1000\t1000\t5200\t19.230770\t19.230770");
+    EXPECT_EQ(line.substr(0, line.rfind('\t', line.size() - 3)), p + "\t130\t40\t1000\t1000\t5200\t19.230770\t19.230770");
 }
 
 TEST_F(CliRecognition, OptionsOutsideAnImageFailThatImageWithStatusTwo)

@@ -36,6 +36,11 @@ int MaskValue(const ColorWindow& w, int r, int g, int b)
     const int whole = AutoGrayWholeQuick(r, g, b);
     return w.Holds(r, g, b) ? kFree - whole : kOutside;
 }
+int MaskValue(bool held, int r, int g, int b)
+{
+    const int whole = AutoGrayWholeQuick(r, g, b);
+    return held ? kFree - whole : kOutside;
+}
 
 // The buffers a run works on; a pumped command that replaces any of them ends the run.
 struct Snapshot {
@@ -200,10 +205,10 @@ constexpr std::size_t kBandedMinPixels = std::size_t(1) << 18;
 class AutoMaskRows {
 public:
     AutoMaskRows(const AnalysisState& state, int* mask, const ColorWindow& window,
-             const AreaInside* inside)
+             const ByteMask& bytes, const AreaInside* inside)
         : m_red(state.m_red.get()), m_green(state.m_green.get()), m_blue(state.m_blue.get()),
           m_mask(mask), m_width(state.m_width), m_height(state.m_height), m_window(window),
-          m_inside(inside)
+          m_bytes(bytes), m_inside(inside)
     {
     }
 
@@ -226,9 +231,16 @@ private:
         const std::uint8_t* b = m_blue + start;
         // Locals, so that the stores cannot alias them and the loop is vectorised.
         const ColorWindow window = m_window;
+        const ByteMask bytes = m_bytes;
         const int width = m_width;
-        for (int x = 0; x < width; ++x)
-            out[x] = MaskValue(window, r[x], g[x], b[x]);
+        if (bytes.bytes) {
+            const std::uint8_t* c = bytes.bytes + start;
+            for (int x = 0; x < width; ++x)
+                out[x] = MaskValue(bytes.Holds(c[x]), r[x], g[x], b[x]);
+        } else {
+            for (int x = 0; x < width; ++x)
+                out[x] = MaskValue(window, r[x], g[x], b[x]);
+        }
         if (m_inside)
             for (int x = 0; x < width; ++x)
                 if (!m_inside->Contains(x, y))
@@ -242,6 +254,7 @@ private:
     int m_width;
     int m_height;
     ColorWindow m_window;
+    ByteMask m_bytes;
     const AreaInside* m_inside;
     int m_built = 0;
 };
@@ -254,19 +267,20 @@ AutoEngine::~AutoEngine() = default;
 
 void AutoEngine::ReleaseBuffers() { m_area.Clear(); }
 
-AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface)
+AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                            const ByteMask& bytes)
 {
     if (m_running)
         return AutoOutcome::Abandoned;
     m_running = true;
     m_lastBanded = false;
-    const AutoOutcome outcome = RunOnce(state, host, surface);
+    const AutoOutcome outcome = RunOnce(state, host, surface, bytes);
     m_running = false;
     return outcome;
 }
 
 AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
-                                const PixelSurface& surface)
+                                const PixelSurface& surface, const ByteMask& bytes)
 {
     int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
     host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
@@ -306,7 +320,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
             return OutOfMemory();
     }
     int* mask = set.labelMap.get();
-    AutoMaskRows rows(state, mask, window, state.m_areaClosed ? &m_area : nullptr);
+    AutoMaskRows rows(state, mask, window, bytes, state.m_areaClosed ? &m_area : nullptr);
     host.SetProgress(20);
     if (state.m_areaClosed)
         state.m_areaPixelCount = m_area.PixelCount();
@@ -327,7 +341,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     if (banded) {
         const BandLabels::Input input{state.m_red.get(), state.m_green.get(), state.m_blue.get(), mask,
                                       state.m_width,     state.m_height,      window,
-                                      state.m_areaClosed ? &m_area : nullptr};
+                                      state.m_areaClosed ? &m_area : nullptr, bytes};
         const std::optional<AutoOutcome> searched =
             SearchBanded(state, host, bands, input, threads, maxCount, minCount, labelCount, progress);
         if (searched && *searched != AutoOutcome::Completed)

@@ -20,6 +20,8 @@ enum class AutoOutcome {
     Abandoned, // a pumped command replaced the image or its buffers: the run stopped without
                // touching the new buffers (results reset if the label map is still the run's);
                // also the answer to a Run called while a run pumps, which does nothing
+    Refused,   // the mask could not be made (no pixel to take a threshold from, or no threshold
+               // found): the message has been shown and nothing was discarded or run
 };
 
 // What a run needs from the windows. The panel values are asked for in the order of the run:
@@ -88,7 +90,10 @@ public:
     AutoEngine& operator=(const AutoEngine&) = delete;
 
     // A call made while a run pumps (from a pumped command) does nothing and yields Abandoned.
-    AutoOutcome Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
+    // With `bytes` set the mask is the pixels whose byte lies in its range (a threshold on a
+    // channel) instead of the colour window; the rest of the run is the same.
+    AutoOutcome Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                    const ByteMask& bytes = {});
     // True while Run is on the stack: the window layer refuses commands that change the state.
     bool IsRunning() const { return m_running; }
 
@@ -130,7 +135,8 @@ private:
     void FinishSerial(AnalysisState& state, int* labels, const PixelSurface& surface,
                       std::uint32_t fillPixel, int labelCount, const PrepareRow& prepare);
 
-    AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface);
+    AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                        const ByteMask& bytes);
 
     std::chrono::steady_clock::duration m_pumpInterval = std::chrono::milliseconds(20);
     bool m_running = false;

@@ -138,6 +138,7 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
     const int width = m_in.width;
     const std::size_t w = static_cast<std::size_t>(width);
     const ColorWindow window = m_in.window;
+    const ByteMask bytes = m_in.bytes;
     std::uint32_t* parent = m_parent.get();
     Piece* pieces = m_pieces.get();
     const std::size_t offset = band.offset;
@@ -146,9 +147,17 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
         const std::uint8_t* r = m_in.red + row;
         const std::uint8_t* g = m_in.green + row;
         const std::uint8_t* b = m_in.blue + row;
-        for (int x = 0; x < width; ++x) {
-            const int whole = AutoGrayWholeQuick(r[x], g[x], b[x]);
-            scratch[x] = window.Holds(r[x], g[x], b[x]) ? whole : -1;
+        if (bytes.bytes) {
+            const std::uint8_t* c = bytes.bytes + row;
+            for (int x = 0; x < width; ++x) {
+                const int whole = AutoGrayWholeQuick(r[x], g[x], b[x]);
+                scratch[x] = bytes.Holds(c[x]) ? whole : -1;
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const int whole = AutoGrayWholeQuick(r[x], g[x], b[x]);
+                scratch[x] = window.Holds(r[x], g[x], b[x]) ? whole : -1;
+            }
         }
         if (m_in.inside)
             for (int x = 0; x < width; ++x)

@@ -26,6 +26,15 @@
 // on one thread, which touches only the units, not the pixels. Each unit's pixel count and
 // grey whole parts (gray_sum.h) are summed while it is labelled: integer sums, the same in any
 // order.
+// A mask taken from one byte per pixel instead of the colour window: the pixels whose byte lies
+// in lo .. hi (a threshold's side, threshold_methods.h).
+struct ByteMask {
+    const std::uint8_t* bytes = nullptr;
+    int lo = 0;
+    int hi = 255;
+    bool Holds(int v) const { return (lo <= v) & (v <= hi); }
+};
+
 class BandLabels {
 public:
     struct Input {
@@ -37,6 +46,7 @@ public:
         int height = 0;
         ColorWindow window;
         const AreaInside* inside = nullptr; // null: the whole image
+        ByteMask bytes;                     // bytes.bytes set: the mask is this, not the window
     };
 
     // A region found: its seed, size and grey whole parts (exact holds kGrayNeedsExact when a

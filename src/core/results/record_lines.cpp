@@ -202,7 +202,7 @@ std::string RegionHeader(TableFormat format)
 std::string SummaryHeader(TableFormat format)
 {
     return HeaderOf({"file", "width", "height", "regions", "mask_pixels", "search_pixels", "mask_ratio",
-                     "positive_ratio", "label_map_fnv1a64"},
+                     "positive_ratio", "label_map_fnv1a64", "channel", "threshold"},
                     format);
 }
 
@@ -263,6 +263,11 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
         }
         s += sep;
         s += HexDigits(r.labelMapHash);
+        // A channel's name holds nothing that needs quoting either.
+        s += sep;
+        s += r.channel;
+        s += sep;
+        s += r.threshold;
         s += '\n';
         return s;
     }
@@ -284,7 +289,11 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
     s += r.positiveRatio;
     s += ",\"label_map_fnv1a64\":\"";
     s += HexDigits(r.labelMapHash);
-    s += "\"}\n";
+    s += "\",\"channel\":";
+    s += r.channel.empty() ? std::string("null") : JsonString(r.channel);
+    s += ",\"threshold\":";
+    s += r.threshold.empty() ? std::string("null") : r.threshold;
+    s += "}\n";
     return s;
 }
 
@@ -318,6 +327,10 @@ SummaryRecord SummaryOf(const AnalysisState& state)
     // A mode not run yet has no map; its labels are all -1.
     r.labelMapHash = set.labelMap ? HashLabelMap(set.labelMap.get(), state.PixelCount())
                                   : results::HashUnlabelledMap(state.PixelCount());
+    if (&set == &state.m_auto && state.m_autoMask.threshold) {
+        r.channel = mode2::ChannelName(state.m_autoMask.channel);
+        r.threshold = std::to_string(state.m_autoMask.value);
+    }
     return r;
 }
 

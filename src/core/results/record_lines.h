@@ -76,6 +76,10 @@ struct SummaryRecord {
     std::string maskRatio; // without the page's trailing blank
     std::string positiveRatio;
     std::uint64_t labelMapHash = 0;
+    // The threshold of a threshold run and its channel's name; empty for the colour window
+    // and for Mode 1.
+    std::string channel;
+    std::string threshold;
 };
 
 // The header lines (with their LF) of the two tables; empty for JSON.

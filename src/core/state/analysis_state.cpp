@@ -33,6 +33,7 @@ void AnalysisState::ResetResults()
             parallel::Fill(set->labelMap.get(), n, -1);
         EmptySet(*set);
     }
+    m_autoMask = {};
 }
 
 void AnalysisState::ReleaseResults()
@@ -41,6 +42,7 @@ void AnalysisState::ReleaseResults()
         set->labelMap.reset();
         EmptySet(*set);
     }
+    m_autoMask = {};
 }
 
 void AnalysisState::ClearSearchArea()

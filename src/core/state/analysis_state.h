@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pipeline/mode2_options.h"
 #include "core/state/page_interfaces.h"
 
 // The operation mode, and which mode's results the pages show (RESULT_NONE: none yet).
@@ -96,4 +97,8 @@ public:
     TabHistogramOps* m_pTabHistogram = nullptr;
     FileInfoOps* m_pFileInfoDlg = nullptr;
     bool m_histogramReady = false;
+    // Mode 2's mask source and the stages after its regions, as the options dialog or
+    // ostrana-cli set them; and what the mask of the automatic results was made from.
+    mode2::Options m_mode2;
+    mode2::MaskReport m_autoMask;
 };

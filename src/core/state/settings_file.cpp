@@ -110,6 +110,8 @@ constexpr KeyDef kKeys[] = {
     {"mode2", "fill", ValueForm::Color},          {"mode2", "target", ValueForm::Color},
     {"list", "label", ValueForm::Flag},           {"list", "highlight", ValueForm::Color},
     {"image", "range16", ValueForm::Range16},
+    {"mode2", "mask", ValueForm::MaskSource},     {"mode2", "channel", ValueForm::Channel},
+    {"mode2", "threshold", ValueForm::Threshold}, {"mode2", "objects", ValueForm::Objects},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -146,6 +148,26 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
         return ParseRgb(value, s.highlight, 0, 255);
     case 10:
         return ParseRange16(value, s.range16);
+    case 11:
+        if (const auto v = mode2::SourceFromName(value)) {
+            s.mode2.source = *v;
+            return true;
+        }
+        return false;
+    case 12:
+        if (const auto v = mode2::ChannelFromName(value)) {
+            s.mode2.channel = *v;
+            return true;
+        }
+        return false;
+    case 13:
+        return mode2::ParseThreshold(value, s.mode2.method, s.mode2.value);
+    case 14:
+        if (const auto v = mode2::ObjectsFromName(value)) {
+            s.mode2.objects = *v;
+            return true;
+        }
+        return false;
     default:
         return false;
     }
@@ -232,6 +254,14 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormPointsEn;
     case ValueForm::Range16:
         return res::kSettingsFormRange16En;
+    case ValueForm::MaskSource:
+        return res::kSettingsFormMaskEn;
+    case ValueForm::Channel:
+        return res::kSettingsFormChannelEn;
+    case ValueForm::Threshold:
+        return res::kSettingsFormThresholdEn;
+    case ValueForm::Objects:
+        return res::kSettingsFormObjectsEn;
     }
     return "";
 }
@@ -277,6 +307,10 @@ std::string WriteText(const PanelSettings& s)
     out += "\n[mode2]\n";
     put("fill", ValueForm::Color, RgbText(s.fillAuto));
     put("target", ValueForm::Color, RgbText(s.target));
+    put("mask", ValueForm::MaskSource, mode2::SourceName(s.mode2.source));
+    put("channel", ValueForm::Channel, mode2::ChannelName(s.mode2.channel));
+    put("threshold", ValueForm::Threshold, mode2::ThresholdText(s.mode2.method, s.mode2.value));
+    put("objects", ValueForm::Objects, mode2::ObjectsName(s.mode2.objects));
     out += "\n[list]\n";
     put("label", ValueForm::Flag, s.label ? "1" : "0");
     put("highlight", ValueForm::Color, RgbText(s.highlight));

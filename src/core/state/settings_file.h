@@ -12,7 +12,8 @@
 //
 //   [operation]  low = R,G,B   high = R,G,B   max = N   min = N   area = X,Y X,Y ...
 //   [mode1]      fill = R,G,B
-//   [mode2]      fill = R,G,B   target = R,G,B
+//   [mode2]      fill = R,G,B   target = R,G,B   mask = window|threshold   channel = NAME
+//                threshold = METHOD|N   objects = dark|bright
 //   [list]       label = 0|1    highlight = R,G,B
 //   [image]      range16 = auto|full|LOW,HIGH
 //
@@ -34,6 +35,7 @@ struct PanelSettings {
     bool label = true;
     Rgb highlight{};
     image::Range16 range16;
+    mode2::Options mode2; // mask, channel, threshold, objects of [mode2]
     friend bool operator==(const PanelSettings&, const PanelSettings&) = default;
 };
 
@@ -49,6 +51,10 @@ enum class ValueForm {
     Flag,        // 0 or 1
     Points,      // X,Y X,Y ... with X, Y > 0, at most 499 points
     Range16,     // auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535
+    MaskSource,  // window or threshold
+    Channel,     // grey, red, green, blue, hematoxylin, dab or eosin
+    Threshold,   // otsu, triangle, li, isodata, yen, mean, minimum or 0 .. 255
+    Objects,     // dark or bright
 };
 
 enum class ErrorKind {

@@ -10,6 +10,7 @@
 #include "core/state/text_lookup.h"
 #include "res/defaults.h"
 #include "res/strings.h"
+#include "res/strings_mode2.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     m_state.ClearSearchArea();
     m_manualEngine.ReleaseBuffers();
     m_autoEngine.ReleaseBuffers();
+    m_pipeline.Forget();
 
     m_state.m_fileName = std::move(fileName);
     m_state.m_width = image.width;
@@ -227,6 +229,7 @@ void Workflow::ReleaseImage()
 {
     m_manualEngine.ReleaseBuffers();
     m_autoEngine.ReleaseBuffers();
+    m_pipeline.Forget();
     m_state.ReleaseImageBuffers();
     m_state.m_imageLoaded = false;
 }
@@ -314,6 +317,23 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
 {
     if (m_running || m_state.m_mode != MODE_AUTO)
         return AutoOutcome::Abandoned;
+    // The mask is planned first: a threshold that cannot be had refuses the run and keeps the
+    // results held.
+    mode2::MaskPlan plan;
+    switch (m_pipeline.PlanMask(m_state, m_state.m_mode2, plan)) {
+    case mode2::MaskRefusal::None:
+        break;
+    case mode2::MaskRefusal::NoMemory:
+        ReportMessage(res::kMsgMemoryAllocFailed, "");
+        return AutoOutcome::NoMemory;
+    case mode2::MaskRefusal::NoPixels:
+        ReportMessage(res::kMode2NoPixels, "");
+        return AutoOutcome::Refused;
+    case mode2::MaskRefusal::NoThreshold:
+        ReportMessage(res::kMode2NoThreshold, "");
+        return AutoOutcome::Refused;
+    }
+    mode2::RegionStages stages = mode2::MakeRegionStages(m_state.m_mode2);
     m_running = true;
     ResultsDiscarded();
     if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
@@ -322,11 +342,14 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         return AutoOutcome::NoMemory;
     }
     PanelRunHost host(*this, progress);
-    const AutoOutcome outcome = m_autoEngine.Run(m_state, host, Surface());
+    const AutoOutcome outcome = m_pipeline.RunRegions(m_state, m_autoEngine, host, Surface(), plan, stages);
     m_running = false;
     switch (outcome) {
     case AutoOutcome::Completed:
+        m_state.m_autoMask = plan.report;
         ResultsStored(MODE_AUTO);
+        break;
+    case AutoOutcome::Refused:
         break;
     case AutoOutcome::Cancelled:
         RestoreImagePixels();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/image/decoded_image.h"
+#include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/manual_engine.h"
 #include "core/recognition/primitives.h"
@@ -121,5 +122,6 @@ private:
     ImageDisplay* m_pDisplay = nullptr;
     ManualEngine m_manualEngine;
     AutoEngine m_autoEngine;
+    mode2::Pipeline m_pipeline;
     bool m_running = false;
 };

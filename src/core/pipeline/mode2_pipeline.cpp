@@ -1,0 +1,292 @@
+#include "core/pipeline/mode2_pipeline.h"
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <vector>
+
+#include "core/pipeline/channel.h"
+#include "core/recognition/primitives.h"
+#include "core/state/buffers.h"
+#include "core/state/message_reporter.h"
+#include "res/strings.h"
+
+namespace mode2 {
+namespace {
+
+AutoOutcome OutOfMemory()
+{
+    ReportMessage(res::kMsgMemoryAllocFailed, "");
+    return AutoOutcome::NoMemory;
+}
+
+bool SamePlanes(const AnalysisState& s, const std::uint8_t* const planes[3], int width, int height)
+{
+    return s.m_red.get() == planes[0] && s.m_green.get() == planes[1] && s.m_blue.get() == planes[2] &&
+           s.m_width == width && s.m_height == height;
+}
+
+} // namespace
+
+const std::uint8_t* Pipeline::ChannelBytes(const AnalysisState& state, Channel channel)
+{
+    if (!state.m_imageLoaded || !state.m_red || !state.m_green || !state.m_blue || state.PixelCount() == 0)
+        return nullptr;
+    switch (channel) {
+    case Channel::Red:
+        return state.m_red.get();
+    case Channel::Green:
+        return state.m_green.get();
+    case Channel::Blue:
+        return state.m_blue.get();
+    default:
+        break;
+    }
+    if (m_bytes && m_channel == channel && SamePlanes(state, m_planes, m_width, m_height))
+        return m_bytes.get();
+    const std::size_t pixels = state.PixelCount();
+    if (!m_bytes || m_size != pixels) {
+        m_bytes.reset();
+        m_size = 0;
+        if (!(m_bytes = buffers::Allocate<std::uint8_t>(pixels)))
+            return nullptr;
+        m_size = pixels;
+    }
+    ComputeChannel(channel, state.m_red.get(), state.m_green.get(), state.m_blue.get(), m_bytes.get(), pixels);
+    m_channel = channel;
+    m_planes[0] = state.m_red.get();
+    m_planes[1] = state.m_green.get();
+    m_planes[2] = state.m_blue.get();
+    m_width = state.m_width;
+    m_height = state.m_height;
+    return m_bytes.get();
+}
+
+const AreaInside* Pipeline::Inside(const AnalysisState& state, bool& noMemory)
+{
+    noMemory = false;
+    if (!state.m_areaClosed)
+        return nullptr;
+    const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
+    if (!m_area.Describes(state.m_width, state.m_height, count, state.m_curveX.get(), state.m_curveY.get()) &&
+        !m_area.Build(state.m_width, state.m_height, count, state.m_curveX.get(), state.m_curveY.get())) {
+        noMemory = true;
+        return nullptr;
+    }
+    return &m_area;
+}
+
+bool Pipeline::Histogram(const AnalysisState& state, Channel channel, mode2::Histogram& out)
+{
+    out = {};
+    const std::uint8_t* bytes = ChannelBytes(state, channel);
+    if (!bytes)
+        return !state.m_imageLoaded || state.PixelCount() == 0;
+    bool noMemory = false;
+    const AreaInside* inside = Inside(state, noMemory);
+    if (noMemory)
+        return false;
+    out = ChannelHistogram(bytes, state.m_width, state.m_height, inside);
+    return true;
+}
+
+MaskRefusal Pipeline::PlanMask(const AnalysisState& state, const Options& options, MaskPlan& plan)
+{
+    plan = {};
+    if (options.source == MaskSource::Window || !state.m_imageLoaded || state.PixelCount() == 0)
+        return MaskRefusal::None;
+    mode2::Histogram histogram{};
+    if (!Histogram(state, options.channel, histogram))
+        return MaskRefusal::NoMemory;
+    const std::uint8_t* bytes = ChannelBytes(state, options.channel);
+    if (!bytes)
+        return MaskRefusal::NoMemory;
+    if (std::accumulate(histogram.begin(), histogram.end(), std::uint64_t(0)) == 0)
+        return MaskRefusal::NoPixels;
+    const std::optional<int> t = ThresholdOf(options.method, options.value, histogram);
+    if (!t)
+        return MaskRefusal::NoThreshold;
+    const ByteRange range = ObjectBytes(options.objects, *t);
+    plan.bytes = ByteMask{bytes, range.lo, range.hi};
+    plan.report = MaskReport{true, options.channel, options.method, *t};
+    return MaskRefusal::None;
+}
+
+AutoOutcome Pipeline::RunRegions(AnalysisState& state, AutoEngine& engine, AutoRunHost& host,
+                                 const PixelSurface& surface, const MaskPlan& plan, RegionStages& stages)
+{
+    const bool before = std::any_of(stages.begin(), stages.end(),
+                                    [](const std::unique_ptr<RegionStage>& s) { return s->WorksBeforeLimits(); });
+    const AutoOutcome outcome =
+        before ? RunWithStages(state, host, surface, plan, stages) : engine.Run(state, host, surface, plan.bytes);
+    if (outcome == AutoOutcome::Completed)
+        for (const std::unique_ptr<RegionStage>& stage : stages)
+            stage->AfterNumbering(state);
+    return outcome;
+}
+
+// The regions formed in full by the fill (seeds in row-major order, the bounds 0, 0, width,
+// height), the stages before the limits, then the limits, the 9999 stop, the numbering in the
+// order of the regions' first pixels and the final pass: the same results as the engine's
+// when no stage changes the regions.
+AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                                    const MaskPlan& plan, RegionStages& stages)
+{
+    int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
+    host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    const ColorWindow window = MakeColorWindow(state.m_targetColor[0], state.m_targetColor[1],
+                                               state.m_targetColor[2], lowR, highR, lowG, highG, lowB, highB);
+    host.SetProgress(10);
+    RegionSet& set = state.m_auto;
+    const std::size_t pixels = state.PixelCount();
+    if (!state.m_imageLoaded || pixels == 0 || !state.m_red || !state.m_green || !state.m_blue || !set.labelMap) {
+        set.count = 0;
+        host.SetProgress(80);
+        return AutoOutcome::Completed;
+    }
+    if (pixels > static_cast<std::size_t>(INT_MAX))
+        return OutOfMemory();
+    const int width = state.m_width;
+    const int height = state.m_height;
+    const std::uint8_t* red = state.m_red.get();
+    const std::uint8_t* green = state.m_green.get();
+    const std::uint8_t* blue = state.m_blue.get();
+    const std::uint8_t* planes[3] = {red, green, blue};
+    int* map = set.labelMap.get();
+
+    FillQueue queue;
+    if (!queue.Reserve(pixels))
+        return OutOfMemory();
+    bool noMemory = false;
+    const AreaInside* inside = Inside(state, noMemory);
+    if (noMemory)
+        return OutOfMemory();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const bool held = plan.bytes.bytes ? plan.bytes.Holds(plan.bytes.bytes[i])
+                                           : window.Contains(red[i], green[i], blue[i]);
+        map[i] = held ? -1 : -2;
+    }
+    host.SetProgress(20);
+    if (inside) {
+        state.m_areaPixelCount = 0;
+        inside->MaskOutside(map, -2, state.m_areaPixelCount);
+    }
+    host.SetProgress(30);
+    int maxCount = 0;
+    int minCount = 0;
+    host.GetMaskPixelLimits(maxCount, minCount);
+    host.SetProgress(40);
+
+    RegionMap regions{map, 0, width, height, red, green, blue, plan.bytes.bytes};
+    int sx = 0, sy = 0;
+    bool found = FindFirstValue(sx, sy, width, height, map, -1);
+    while (found) {
+        FloodFillLabel(sx, sy, width, height, 0, 0, width, height, map, map, -1, regions.count, &queue);
+        ++regions.count;
+        found = FindNextValue(sx, sy, width, height, map, -1, sx, sy);
+    }
+    queue.Release();
+    if (host.PumpMessages()) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
+    if (!SamePlanes(state, planes, width, height) || set.labelMap.get() != map)
+        return AutoOutcome::Abandoned;
+    for (const std::unique_ptr<RegionStage>& stage : stages)
+        if (stage->WorksBeforeLimits() && !stage->BeforeLimits(regions)) {
+            state.ResetResults();
+            return OutOfMemory();
+        }
+
+    // The regions in the order of their first pixels.
+    const std::size_t n = static_cast<std::size_t>(std::max(regions.count, 0));
+    std::vector<std::size_t> first(n, pixels);
+    std::vector<int> size(n, 0);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const int v = map[i];
+        if (v >= 0 && static_cast<std::size_t>(v) < n) {
+            const std::size_t k = static_cast<std::size_t>(v);
+            if (first[k] == pixels)
+                first[k] = i;
+            ++size[k];
+        }
+    }
+    std::vector<int> order;
+    for (std::size_t k = 0; k < n; ++k)
+        if (size[k] > 0)
+            order.push_back(static_cast<int>(k));
+    std::sort(order.begin(), order.end(), [&first](int a, int b) {
+        return first[static_cast<std::size_t>(a)] < first[static_cast<std::size_t>(b)];
+    });
+    std::vector<int> label(n, -2);
+    int kept = 0;
+    for (const int k : order) {
+        const std::size_t u = static_cast<std::size_t>(k);
+        if (kept == kAutoCapacity - 1) {
+            label[u] = -1; // not reached: the run stops at 9999 regions
+        } else if (size[u] >= minCount && size[u] <= maxCount) {
+            set.position[static_cast<std::size_t>(kept)] =
+                Point{static_cast<int>(first[u] % static_cast<std::size_t>(width)),
+                      static_cast<int>(first[u] / static_cast<std::size_t>(width))};
+            label[u] = kept++;
+        }
+    }
+    set.count = kept;
+    host.SetProgress(80);
+
+    const std::uint32_t fillPixel = PixelSurface::FromColorRef(host.GetFillColor());
+    std::vector<std::int64_t> total(static_cast<std::size_t>(kept), 0);
+    std::fill(set.pixelCount.begin(), set.pixelCount.begin() + kept, 0);
+    const bool paint = surface.Valid() && surface.width == width && surface.height == height;
+    for (int y = 0; y < height; ++y) {
+        int* row = map + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint32_t* out = paint ? surface.Row(y) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const int v = row[x];
+            const int l = v >= 0 ? (static_cast<std::size_t>(v) < n ? label[static_cast<std::size_t>(v)] : -2) : -2;
+            row[x] = l;
+            if (l >= 0) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+                const std::size_t k = static_cast<std::size_t>(l);
+                ++set.pixelCount[k];
+                total[k] = AddAutoGray(total[k], red[i], green[i], blue[i]);
+                if (out)
+                    out[x] = fillPixel;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kept); ++k)
+        set.meanGray[k] = set.pixelCount[k] != 0 ? static_cast<int>(total[k] / set.pixelCount[k]) : 0;
+    host.SetProgress(90);
+    const bool cancel = host.PumpMessages();
+    if (!SamePlanes(state, planes, width, height) || set.labelMap.get() != map) {
+        if (set.labelMap.get() == map)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (cancel) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
+    return AutoOutcome::Completed;
+}
+
+void Pipeline::Forget()
+{
+    m_bytes.reset();
+    m_size = 0;
+    m_planes[0] = m_planes[1] = m_planes[2] = nullptr;
+    m_area.Clear();
+}
+
+std::string ReportText(const MaskReport& report)
+{
+    if (!report.threshold)
+        return {};
+    std::string text = std::string(ChannelName(report.channel)) + " " + std::to_string(report.value);
+    if (report.method != Method::Value)
+        text += std::string(" (") + MethodName(report.method) + ")";
+    return text;
+}
+
+} // namespace mode2
