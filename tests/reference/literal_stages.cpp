@@ -28,11 +28,6 @@ Neighbours Around(int i, int width, int height)
     return n;
 }
 
-double Height(std::uint64_t key, bool byIntensity)
-{
-    return byIntensity ? static_cast<double>(key >> 32) / 256.0 : std::sqrt(static_cast<double>(key));
-}
-
 } // namespace
 
 void SquaredDistances(int width, int height, const std::uint8_t* inside, std::int32_t* out)
@@ -166,7 +161,7 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
     }
     // Its dynamic: take the pixels one after another after it; the first one after which the
     // maximum's set joins a pixel before it is its pass.
-    std::vector<double> dynamic(maxima.size(), std::numeric_limits<double>::infinity());
+    std::vector<std::uint64_t> pass(maxima.size(), 0);
     for (std::size_t m = 1; m < maxima.size(); ++m) {
         const int p = maxima[m];
         for (std::size_t k = static_cast<std::size_t>(rank[p]) + 1; k < order.size(); ++k) {
@@ -191,14 +186,14 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
                 }
             }
             if (joined) {
-                dynamic[m] = Height(key[p], params.byIntensity) - Height(key[order[k]], params.byIntensity);
+                pass[m] = key[order[k]];
                 break;
             }
         }
     }
     std::vector<int> markers;
     for (std::size_t m = 0; m < maxima.size(); ++m) {
-        if (!(dynamic[m] > 0.0) || dynamic[m] < params.minDynamic)
+        if (m > 0 && !declump::IsMarker(key[maxima[m]], pass[m], params))
             continue;
         const int p = maxima[m];
         bool far = true;
@@ -289,6 +284,7 @@ stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::
     params.darkObjects = in.darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? stages::kIntensityDynamic : stages::kShapeDynamic;
+    params.shapeDynamic = stages::kShapeDynamic;
 
     // Every piece: its pixels.
     std::vector<std::vector<int>> pieces;
@@ -336,13 +332,13 @@ stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::
                     if (original[nb.at[k]] == stages::kOutsideArea)
                         atEdge = true;
             }
+        const int size = static_cast<int>(pixels.size());
+        if (size < in.minCount || size > in.maxCount)
+            continue;
         if (atEdge) {
             ++result.leftOut;
             continue;
         }
-        const int size = static_cast<int>(pixels.size());
-        if (size < in.minCount || size > in.maxCount)
-            continue;
         for (int i : pixels)
             in.map[i] = result.labelCount;
         result.firstPixel.push_back(pixels.front());

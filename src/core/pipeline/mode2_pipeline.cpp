@@ -178,6 +178,10 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, con
     host.SetProgress(40);
 
     RegionMap regions{map, 0, width, height, red, green, blue, plan.bytes.bytes};
+    regions.inside = inside;
+    regions.minCount = minCount;
+    regions.maxCount = maxCount;
+    regions.host = &host;
     int sx = 0, sy = 0;
     bool found = FindFirstValue(sx, sy, width, height, map, -1);
     while (found) {
@@ -197,6 +201,16 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, con
             state.ResetResults();
             return OutOfMemory();
         }
+    // A stage that pumps: the state may have changed under it.
+    if (!SamePlanes(state, planes, width, height) || set.labelMap.get() != map) {
+        if (set.labelMap.get() == map)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (regions.cancelled) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
 
     // The regions in the order of their first pixels.
     const std::size_t n = static_cast<std::size_t>(std::max(regions.count, 0));

@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::uint64_t kIntensityShift = 32;
 
-double Height(std::uint64_t key, bool byIntensity)
-{
-    if (byIntensity)
-        return static_cast<double>(key >> kIntensityShift) / 256.0;
-    return std::sqrt(static_cast<double>(key));
-}
-
 int Find(std::vector<std::int32_t>& parent, int i)
 {
     while (parent[i] != i) {
@@ -44,6 +37,20 @@ struct Lower {
 };
 
 } // namespace
+
+bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params)
+{
+    if (peak <= pass)
+        return false;
+    auto distance = [](std::uint64_t key) { return std::sqrt(static_cast<double>(key & 0xffffffffu)); };
+    if (!params.byIntensity)
+        return distance(peak) - distance(pass) >= params.minDynamic;
+    const std::uint64_t peakLevel = peak >> kIntensityShift;
+    const std::uint64_t passLevel = pass >> kIntensityShift;
+    if (peakLevel == passLevel)
+        return distance(peak) - distance(pass) >= params.shapeDynamic;
+    return static_cast<double>(peakLevel - passLevel) / 256.0 >= params.minDynamic;
+}
 
 void SmoothPatch(const std::uint8_t* channel, int imageWidth, int imageHeight, int x0, int y0, int w,
                  int h, std::int32_t* out)
@@ -178,8 +185,8 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     rank.assign(static_cast<std::size_t>(n), 0);
     std::vector<std::int32_t>& peaks = scratch.peaks; // per root: its first pixel
     peaks.assign(static_cast<std::size_t>(n), -1);
-    std::vector<double>& dynamic = scratch.dynamic; // per peak pixel
-    dynamic.assign(static_cast<std::size_t>(n), -1.0);
+    std::vector<std::uint64_t>& pass = scratch.pass; // per peak pixel: the key where it joins a higher one
+    pass.assign(static_cast<std::size_t>(n), 0);
     for (std::size_t r = 0; r < order.size(); ++r)
         rank[order[r]] = static_cast<std::int32_t>(r);
     std::vector<std::int32_t> maxima;
@@ -210,17 +217,14 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
         for (int k = 1; k < rootCount; ++k)
             if (rank[peaks[roots[k]]] < rank[peaks[winner]])
                 winner = roots[k];
-        const double level = Height(keys[q], params.byIntensity);
         for (int k = 0; k < rootCount; ++k) {
             if (roots[k] == winner)
                 continue;
-            const int peak = peaks[roots[k]];
-            dynamic[peak] = Height(keys[peak], params.byIntensity) - level;
+            pass[peaks[roots[k]]] = keys[q];
             parent[roots[k]] = winner;
         }
         parent[q] = winner;
     }
-    dynamic[order[0]] = std::numeric_limits<double>::infinity();
 
     // The markers: from the highest maximum down, those high enough above their pass and far
     // enough from the markers kept before.
@@ -228,7 +232,7 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     markers.clear();
     const long long minSquare = static_cast<long long>(params.minDistance) * params.minDistance;
     for (const int m : maxima) {
-        if (!(dynamic[m] > 0.0) || dynamic[m] < params.minDynamic)
+        if (m != order[0] && !IsMarker(keys[m], pass[m], params))
             continue;
         const long long mx = m % w;
         const long long my = m / w;

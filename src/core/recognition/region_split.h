@@ -15,9 +15,8 @@ namespace declump {
 //    broken by the distance.
 // The pixels are taken from the highest down (equal heights in row-major order). A maximum, a
 // connected set of pixels of one height with no higher pixel beside it (a plateau is one),
-// becomes a marker when its dynamic, the height it has above the highest pass leading to a
-// higher maximum, is above zero and at least `minDynamic` (in pixels by shape, in grey levels
-// by intensity); the highest maximum always is one. Taken from the highest down, a marker
+// becomes a marker when it stands high enough above the highest pass leading to a higher
+// maximum (IsMarker); the highest maximum always is one. Taken from the highest down, a marker
 // closer than `minDistance` pixels to a marker kept before it is dropped. The pieces are then
 // grown from the markers by a priority flood of the region (4-neighbours; the higher pixel
 // first, among equal ones the one queued first), so every piece is 4-connected.
@@ -26,7 +25,17 @@ struct SplitParams {
     bool darkObjects = true;  // by intensity: the cells are darker than what lies between them
     int minDistance = 1;      // pixels
     double minDynamic = 1.0;
+    double shapeDynamic = 0.5; // by intensity, on a level pass: the least dynamic of the distance
 };
+
+// A pixel's key orders the pixels as their heights do: by shape its squared distance, by
+// intensity the smoothed level (turned over for dark cells) above it, the squared distance
+// below (bits 0 .. 31).
+// Whether a maximum of key `peak` whose pass to a higher maximum has key `pass` is a marker: by
+// shape when its distance lies minDynamic above the pass's; by intensity when its level lies
+// minDynamic grey levels above it, or, on a level pass, when its distance lies shapeDynamic
+// above the pass's (cells of an even stain are then cut by their shape).
+bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params);
 
 // Working memory kept between patches.
 struct Scratch {
@@ -37,7 +46,7 @@ struct Scratch {
     std::vector<std::int32_t> parent;
     std::vector<std::int32_t> rank;
     std::vector<std::int32_t> peaks;
-    std::vector<double> dynamic;
+    std::vector<std::uint64_t> pass;
     std::vector<std::int32_t> markers;
     std::vector<std::uint64_t> heap;
     std::vector<std::int32_t> heapPixel;

@@ -193,6 +193,7 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.darkObjects = in.darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
+    params.shapeDynamic = kShapeDynamic;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
@@ -272,9 +273,11 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
         if (result.labelCount >= in.maxLabels) {
             result.stopped = true;
             value = -1;
+        } else if (f.size < in.minCount || f.size > in.maxCount) {
+            // dropped by the limits
         } else if (f.atEdge) {
             ++result.leftOut;
-        } else if (f.size >= in.minCount && f.size <= in.maxCount) {
+        } else {
             value = result.labelCount++;
             result.firstPixel.push_back(f.first);
             result.size.push_back(f.size);

@@ -52,7 +52,8 @@ struct StageResult {
     bool cancelled = false;   // the map is then left half done
     int splitDistance = 0;    // the distance used (estimated when the options say 0)
     int labelCount = 0;
-    int leftOut = 0;          // pieces left out at the image's edge or the search area's boundary
+    int leftOut = 0;          // pieces within the limits left out at the image's edge or the
+                              // search area's boundary
     bool stopped = false;     // the label limit was reached with pieces left
     std::vector<int> firstPixel; // per label: the index y * width + x of its first pixel
     std::vector<int> size;       // per label: its pixels

@@ -34,6 +34,7 @@ void AnalysisState::ResetResults()
         EmptySet(*set);
     }
     m_autoMask = {};
+    m_autoLeftOut = 0;
 }
 
 void AnalysisState::ReleaseResults()
@@ -43,6 +44,7 @@ void AnalysisState::ReleaseResults()
         EmptySet(*set);
     }
     m_autoMask = {};
+    m_autoLeftOut = 0;
 }
 
 void AnalysisState::ClearSearchArea()

@@ -11,8 +11,18 @@
 #include "res/defaults.h"
 #include "res/strings.h"
 #include "res/strings_mode2.h"
+#include "res/strings_declump.h"
 
 namespace {
+
+// The status line of a run that left out the regions at the edge.
+std::string EdgeLeftOutText(int count)
+{
+    const std::string format = LookupText(res::kStatusEdgeLeftOut);
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), count);
+    return text;
+}
 
 // The panel values a recognition asks for, in the order it asks; a missing panel leaves the
 // values as the engine passes them in.
@@ -348,6 +358,8 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
         ResultsStored(MODE_AUTO);
+        if (m_state.m_mode2.excludeEdges)
+            ReportStatus(EdgeLeftOutText(m_state.m_autoLeftOut));
         break;
     case AutoOutcome::Refused:
         break;
