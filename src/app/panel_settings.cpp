@@ -160,6 +160,12 @@ QString ErrorText(const settings::Error& e)
         case settings::ValueForm::Objects:
             form = res::kSettingsFormObjects;
             break;
+        case settings::ValueForm::Split:
+            form = res::kSettingsFormSplit;
+            break;
+        case settings::ValueForm::Distance:
+            form = res::kSettingsFormDistance;
+            break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,
                                         value.constData());

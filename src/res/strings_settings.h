@@ -26,6 +26,8 @@ inline constexpr const char kSettingsFormChannelEn[] = "grey, red, green, blue, 
 inline constexpr const char kSettingsFormThresholdEn[] =
     "otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255";
 inline constexpr const char kSettingsFormObjectsEn[] = "dark or bright";
+inline constexpr const char kSettingsFormSplitEn[] = "none, shape or intensity";
+inline constexpr const char kSettingsFormDistanceEn[] = "a whole number 0 to 10000 (0: estimated from the image)";
 
 // What is wrong, in English; the line's number and the key are put before it.
 inline constexpr const char kSettingsCannotOpenEn[] = "cannot be opened or read";
@@ -70,6 +72,8 @@ inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue�
 inline constexpr const char kSettingsFormThreshold[] =
     "otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数";
 inline constexpr const char kSettingsFormObjects[] = "dark または bright";
+inline constexpr const char kSettingsFormSplit[] = "none、shape、intensity のいずれか";
+inline constexpr const char kSettingsFormDistance[] = "0〜10000 の整数 (0: 画像から推定)";
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
 inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
 inline constexpr const char kMenuRecentItem[] = "&%d %s";

@@ -33,6 +33,9 @@ private:
     int m_splitDistance = 0;
 };
 
+// The largest least distance of two cells' centres a user may set, in pixels.
+inline constexpr int kMaxSplitDistance = 10000;
+
 // "none", "shape", "intensity"; and back (nullopt for another name).
 const char* SplitName(Split split);
 std::optional<Split> SplitFromName(std::string_view name);
