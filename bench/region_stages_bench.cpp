@@ -12,6 +12,9 @@
 
 #include "core/image/decoded_image.h"
 #include "core/image/image_file.h"
+#include "core/pipeline/mode2_pipeline.h"
+#include "core/recognition/auto_engine.h"
+#include "core/state/analysis_state.h"
 #include "core/recognition/region_stages.h"
 #include "core/state/parallel.h"
 #include "reference/synthetic_nuclei.h"
@@ -189,6 +192,71 @@ void BM_StagesAt4096(benchmark::State& st)
     st.counters["truth"] = img.count;
 }
 BENCHMARK(BM_StagesAt4096)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole Mode 2 run through the pipeline on the same 8000 nuclei, every core: 0 nothing (the
+// engine's own path), 1 holes, 2 edges, 3 split by shape, 4 by intensity; the goals are the
+// split at most twice, holes and edges at most 1.1 times the plain run.
+class RunHost : public AutoRunHost {
+public:
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        lowR = lowG = lowB = -100;
+        highR = highG = highB = 60;
+    }
+    void GetMaskPixelLimits(int& maxCount, int& minCount) override
+    {
+        maxCount = 100000;
+        minCount = 20;
+    }
+    COLORREF GetFillColor() override { return MakeColorRef(0, 255, 0); }
+    void SetProgress(int) override {}
+    bool PumpMessages() override { return false; }
+};
+
+void BM_RunAt4096(benchmark::State& st)
+{
+    static AnalysisState state;
+    const std::size_t n = std::size_t(4096) * 4096;
+    if (!state.m_imageLoaded) {
+        synth::NucleiSpec spec;
+        spec.width = spec.height = 4096;
+        spec.count = 8000;
+        spec.radiusMin = 6;
+        spec.radiusMax = 10;
+        const synth::NucleiImage img = synth::MakeNuclei(spec);
+        state.m_width = state.m_height = 4096;
+        state.m_red.reset(new std::uint8_t[n]);
+        state.m_green.reset(new std::uint8_t[n]);
+        state.m_blue.reset(new std::uint8_t[n]);
+        state.m_manual.labelMap.reset(new int[n]);
+        state.m_auto.labelMap.reset(new int[n]);
+        for (std::size_t i = 0; i < n; ++i) {
+            state.m_red[i] = state.m_green[i] = state.m_blue[i] = img.gray[i];
+            state.m_manual.labelMap[i] = state.m_auto.labelMap[i] = -1;
+        }
+        state.m_imageLoaded = true;
+        state.m_targetColor = {100, 100, 100};
+    }
+    const int which = static_cast<int>(st.range(0));
+    mode2::Options options;
+    options.fillHoles = which == 1;
+    options.excludeEdges = which == 2;
+    options.split = which == 3 ? mode2::Split::Shape : which == 4 ? mode2::Split::Intensity : mode2::Split::None;
+    mode2::Pipeline pipeline;
+    AutoEngine engine;
+    RunHost host;
+    for (auto _ : st) {
+        st.PauseTiming();
+        state.ResetResults();
+        mode2::MaskPlan plan;
+        pipeline.PlanMask(state, options, plan);
+        mode2::RegionStages stages = mode2::MakeRegionStages(options);
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(pipeline.RunRegions(state, engine, host, PixelSurface{}, plan, stages));
+    }
+    st.counters["regions"] = state.m_auto.count;
+}
+BENCHMARK(BM_RunAt4096)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "core/recognition/primitives.h"
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
+#include "core/state/parallel.h"
 #include "res/strings.h"
 
 namespace mode2 {
@@ -161,11 +162,13 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, con
     const AreaInside* inside = Inside(state, noMemory);
     if (noMemory)
         return OutOfMemory();
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const bool held = plan.bytes.bytes ? plan.bytes.Holds(plan.bytes.bytes[i])
-                                           : window.Contains(red[i], green[i], blue[i]);
-        map[i] = held ? -1 : -2;
-    }
+    parallel::ForChunks(pixels, std::size_t(1) << 18, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+            const bool held = plan.bytes.bytes ? plan.bytes.Holds(plan.bytes.bytes[i])
+                                               : window.Contains(red[i], green[i], blue[i]);
+            map[i] = held ? -1 : -2;
+        }
+    });
     host.SetProgress(20);
     if (inside) {
         state.m_areaPixelCount = 0;

@@ -33,27 +33,56 @@ void Store(int* map, std::size_t i, int value)
     std::atomic_ref<int>(map[i]).store(value, std::memory_order_relaxed);
 }
 
-std::vector<Box> Boxes(const StageInput& in)
+void Widen(Box& b, int x0, int x1, int y)
 {
-    std::vector<Box> boxes(static_cast<std::size_t>(in.regionCount));
-    const std::size_t w = static_cast<std::size_t>(in.width);
-    for (int y = 0; y < in.height; ++y) {
-        const int* row = in.map + y * w;
-        for (int x = 0; x < in.width; ++x) {
-            const int r = row[x];
-            if (r < 0)
-                continue;
-            Box& b = boxes[static_cast<std::size_t>(r)];
-            if (b.x1 < b.x0) {
-                b = {x, y, x, y};
-                continue;
-            }
-            b.x0 = std::min(b.x0, x);
-            b.x1 = std::max(b.x1, x);
-            b.y1 = y;
-        }
+    if (b.x1 < b.x0) {
+        b = {x0, y, x1, y};
+        return;
     }
-    return boxes;
+    b.x0 = std::min(b.x0, x0);
+    b.x1 = std::max(b.x1, x1);
+    b.y0 = std::min(b.y0, y);
+    b.y1 = std::max(b.y1, y);
+}
+
+// The regions' boxes, a run of one region's pixels in a row at a time; on several threads a
+// band of rows each, the bands' boxes joined after (when the tables stay small).
+std::vector<Box> Boxes(const StageInput& in, int threads)
+{
+    const std::size_t regions = static_cast<std::size_t>(in.regionCount);
+    const std::size_t w = static_cast<std::size_t>(in.width);
+    auto scan = [&](std::vector<Box>& boxes, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int* row = in.map + y * w;
+            for (int x = 0; x < in.width;) {
+                const int r = row[x];
+                int end = x + 1;
+                while (end < in.width && row[end] == r)
+                    ++end;
+                if (r >= 0)
+                    Widen(boxes[static_cast<std::size_t>(r)], x, end - 1, y);
+                x = end;
+            }
+        }
+    };
+    const int parts = std::clamp(std::min(threads, in.height / 64), 1, parallel::kMaxParts);
+    if (parts < 2 || regions * static_cast<std::size_t>(parts) > (std::size_t(1) << 22)) {
+        std::vector<Box> boxes(regions);
+        scan(boxes, 0, in.height);
+        return boxes;
+    }
+    std::vector<std::vector<Box>> part(static_cast<std::size_t>(parts), std::vector<Box>(regions));
+    parallel::RunParts(in.height, parts, [&](int p, int y0, int y1) { scan(part[static_cast<std::size_t>(p)], y0, y1); });
+    std::vector<Box>& boxes = part[0];
+    for (int p = 1; p < parts; ++p)
+        for (std::size_t r = 0; r < regions; ++r) {
+            const Box& b = part[static_cast<std::size_t>(p)][r];
+            if (b.x1 >= b.x0) {
+                Widen(boxes[r], b.x0, b.x1, b.y0);
+                Widen(boxes[r], b.x0, b.x1, b.y1);
+            }
+        }
+    return std::move(boxes);
 }
 
 // A region's patch: its box with a margin of one pixel.
@@ -156,9 +185,9 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
                             const std::function<bool(double)>& pump)
 {
     StageResult result;
-    const std::vector<Box> boxes = Boxes(in);
-    const bool split = options.split != SplitMethod::None;
     const int workers = std::clamp(threads, 1, parallel::kMaxParts);
+    const std::vector<Box> boxes = Boxes(in, workers);
+    const bool split = options.split != SplitMethod::None;
 
     // The least centre distance, when not set: a look at every region first.
     int distance = options.splitDistance;
