@@ -139,7 +139,9 @@ TEST(RegionStages, EqualTheLiteralStagesOnRandomPictures)
     std::uniform_real_distribution<double> u(0.0, 1.0);
     int cut = 0, filled = 0, leftOut = 0, stopped = 0; // the rounds reach every stage
     for (int round = 0; round < 60; ++round) {
-        Picture p(24 + static_cast<int>(rng() % 40), 24 + static_cast<int>(rng() % 30));
+        // now and then tall enough for the boxes to be found in bands of rows
+        const bool tall = round % 20 == 19;
+        Picture p(tall ? 30 : 24 + static_cast<int>(rng() % 40), tall ? 140 : 24 + static_cast<int>(rng() % 30));
         const int shapes = 1 + static_cast<int>(rng() % 7);
         for (int s = 0; s < shapes; ++s) {
             const double cx = p.width * u(rng), cy = p.height * u(rng), a = 2 + 7 * u(rng), b = 2 + 7 * u(rng);
