@@ -7,6 +7,7 @@
 #include "app/save_files.h"
 #include "app/user_config.h"
 #include "app/ui_language.h"
+#include "app/region_files.h"
 #include "platform/commands.h"
 #include "res/icons.h"
 #include "res/menus.h"
@@ -72,6 +73,12 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
         break;
     case res::ID_FILE_IMPORT_SETTINGS:
         ui.enabled = !app->IsRunActive();
+        break;
+    case res::ID_FILE_EXPORT_REGIONS:
+        ui.enabled = regionfiles::CanExportRegions(*app);
+        break;
+    case res::ID_FILE_IMPORT_REGIONS:
+        ui.enabled = regionfiles::CanImportRegions(*app);
         break;
     case res::ID_VIEW_ZOOM_IN:
     case res::ID_VIEW_ZOOM_OUT:

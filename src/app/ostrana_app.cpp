@@ -21,6 +21,7 @@
 #include "app/panel_settings.h"
 #include "app/user_config.h"
 #include "app/ui_language.h"
+#include "app/region_files.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
@@ -233,6 +234,12 @@ bool COstranaApp::OnCommand(int id)
         return true;
     case res::ID_FILE_IMPORT_SETTINGS:
         ImportSettingsCommand();
+        return true;
+    case res::ID_FILE_EXPORT_REGIONS:
+        regionfiles::ExportRegionsCommand(*this, MainWindow());
+        return true;
+    case res::ID_FILE_IMPORT_REGIONS:
+        regionfiles::ImportRegionsCommand(*this, MainWindow());
         return true;
     // The zoom belongs to the image view; nothing while no view shows an image.
     case res::ID_VIEW_ZOOM_IN:

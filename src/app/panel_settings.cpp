@@ -124,6 +124,8 @@ QString ErrorText(const settings::Error& e)
         return text + QString::asprintf(res::kSettingsUnknownKey, section.constData(), key.constData());
     case settings::ErrorKind::DuplicateKey:
         return text + QString::asprintf(res::kSettingsDuplicateKey, section.constData(), key.constData());
+    case settings::ErrorKind::TooLarge:
+        return text + QString::fromUtf8(res::kSettingsTooLarge);
     case settings::ErrorKind::BadValue: {
         const char* form = "";
         switch (e.form) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -11,44 +13,13 @@
 #include <vector>
 
 #include "cli/cli_job.h"
+#include "cli/cli_memory_need.h"
 #include "core/state/parallel.h"
 #include "cli/cli_output.h"
 #include "res/strings.h"
 
 namespace cli {
 namespace {
-
-// Admits images in the order of the arguments while the memory they need fits the budget; an
-// image is always admitted when nothing else is in work, however large it is.
-class MemoryGate {
-public:
-    explicit MemoryGate(std::uint64_t budget) : m_budget(budget) {}
-
-    void Enter(std::size_t index, std::uint64_t bytes)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [&] {
-            return m_turn == index && (m_inUse == 0 || m_budget == 0 || m_inUse + bytes <= m_budget);
-        });
-        m_inUse += bytes;
-        ++m_turn;
-        m_cv.notify_all();
-    }
-
-    void Leave(std::uint64_t bytes)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_inUse -= bytes;
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::uint64_t m_budget;
-    std::uint64_t m_inUse = 0;
-    std::size_t m_turn = 0;
-};
 
 struct Slot {
     JobOutput output;
@@ -63,6 +34,24 @@ bool WriteAll(std::FILE* f, const std::string& s)
 
 } // namespace
 
+void ReportWriteError(std::FILE* err, int error)
+{
+    std::fputs("ostrana-cli: standard output: write error", err);
+    if (error != 0) {
+        std::fputs(": ", err);
+        std::fputs(std::strerror(error), err);
+    }
+    std::fputs("\n", err);
+}
+
+bool FlushOrReport(std::FILE* out, std::FILE* err)
+{
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    ReportWriteError(err, errno);
+    return false;
+}
+
 int CoreCount() { return parallel::ProcessCores(); }
 
 int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t memoryBytes)
@@ -73,8 +62,17 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     // The jobs share the cores: each image's decoding and run takes its part of them.
     parallel::SetJobsAtOnce(static_cast<int>(jobs));
 
-    bool writeFailed = !WriteAll(out, HeaderLine(o.command, o.table, o.format));
-    std::fflush(out);
+    // The first failure's reason, said once at the end.
+    int writeError = 0;
+    bool writeFailed = false;
+    const auto write = [&](const std::string& text) {
+        errno = 0;
+        const bool ok = WriteAll(out, text) && std::fflush(out) == 0;
+        if (!ok && !writeFailed)
+            writeError = errno;
+        writeFailed |= !ok;
+    };
+    write(HeaderLine(o.command, o.table, o.format));
     int status = kExitOk;
 
     std::vector<Slot> slots(count);
@@ -163,8 +161,7 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
             std::fputs(res::kMsgMemoryAllocFailed, err);
             std::fputs("\n", err);
         }
-        writeFailed |= !WriteAll(out, r.records);
-        std::fflush(out);
+        write(r.records);
         status = std::max(status, r.status);
         r = JobOutput{};
     }
@@ -172,7 +169,7 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         t.join();
 
     if (writeFailed || std::ferror(out)) {
-        std::fputs("ostrana-cli: standard output: write error\n", err);
+        ReportWriteError(err, writeError);
         status = std::max(status, static_cast<int>(kExitFailed));
     }
     return status;

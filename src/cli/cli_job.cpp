@@ -291,18 +291,4 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     }
 }
 
-std::uint64_t EstimateImageBytes(const Options& o, const std::string& path)
-{
-    const auto size = image::ClaimedSize(path, o.decode.page);
-    if (!size || size->first <= 0 || size->second <= 0)
-        return 0;
-    // The buffers the job loads or, for a run, makes as it starts (its label map), a decoding
-    // copy, and for a run its fill queue.
-    const image::DecodeOptions d = DecodeFor(o);
-    const std::uint64_t loaded = 3 * sizeof(DecodedImage{}.red[0]) + (d.offscreenImage ? 4 : 0) +
-                                 (d.manualLabels || o.command == Command::Auto ? 4 : 0);
-    const std::uint64_t perPixel = loaded + 4 + (o.command == Command::Info ? 0 : 4);
-    return static_cast<std::uint64_t>(size->first) * static_cast<std::uint64_t>(size->second) * perPixel;
-}
-
 } // namespace cli

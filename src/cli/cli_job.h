@@ -20,8 +20,4 @@ struct JobOutput {
 // With an `overlayPath`, also writes the image with its overlays there as PNG.
 void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {});
 
-// About how many bytes processing the image takes at its peak, from its header alone; 0 when
-// the header gives no size.
-std::uint64_t EstimateImageBytes(const Options& options, const std::string& path);
-
 } // namespace cli

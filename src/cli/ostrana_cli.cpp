@@ -1,6 +1,7 @@
 // ostrana-cli: the counting of Ostrana from the command line, for batches and scripts.
 #include <malloc.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -42,13 +43,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ostrana-cli: %s\n", error.c_str());
             return cli::kExitUsage;
         }
+        errno = 0; // what a failed write of the help or version sets
         switch (options.command) {
         case cli::Command::Help:
             std::fputs(cli::HelpText(), stdout);
-            return std::fflush(stdout) == 0 ? cli::kExitOk : cli::kExitFailed;
+            return cli::FlushOrReport(stdout, stderr) ? cli::kExitOk : cli::kExitFailed;
         case cli::Command::Version:
             std::printf("ostrana-cli %s\n", res::kVersion);
-            return std::fflush(stdout) == 0 ? cli::kExitOk : cli::kExitFailed;
+            return cli::FlushOrReport(stdout, stderr) ? cli::kExitOk : cli::kExitFailed;
         default:
             break;
         }

@@ -3,6 +3,7 @@
 #include "platform/commands.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_exchange.h"
 #include "res/strings_settings.h"
 
 namespace res {
@@ -30,7 +31,10 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{"", 0},
                          MenuItemDef{kMenuExportSettings, ID_FILE_EXPORT_SETTINGS},
                          MenuItemDef{kMenuImportSettings, ID_FILE_IMPORT_SETTINGS},
-                         MenuItemDef{kMenuRecentFiles, 0, RecentItems()}}},
+                         MenuItemDef{kMenuRecentFiles, 0, RecentItems()},
+                         MenuItemDef{"", 0},
+                         MenuItemDef{kMenuExportRegions, ID_FILE_EXPORT_REGIONS},
+                         MenuItemDef{kMenuImportRegions, ID_FILE_IMPORT_REGIONS}}},
             {kMenuView, {MenuItemDef{kMenuToolbar, platform::ID_VIEW_TOOLBAR},
                          MenuItemDef{kMenuStatusBar, platform::ID_VIEW_STATUS_BAR},
                          MenuItemDef{kMenuOperationPanel, ID_VIEW_FUNCTION_PANEL},

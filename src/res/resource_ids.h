@@ -44,6 +44,10 @@ inline constexpr int ID_VIEW_ZOOM_FIT = 32863;
 inline constexpr int ID_LANGUAGE_JAPANESE = 32782;
 inline constexpr int ID_LANGUAGE_ENGLISH = 32783;
 
+// ファイル → 領域を書き出す... / 領域を読み込む..., in both menus
+inline constexpr int ID_FILE_EXPORT_REGIONS = 33400;
+inline constexpr int ID_FILE_IMPORT_REGIONS = 33401;
+
 inline constexpr int IDC_ABOUT_ICON = 1050;
 
 } // namespace res

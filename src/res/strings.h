@@ -80,6 +80,8 @@ inline constexpr const char kReasonCorrupt[] = OSTRANA_TEXT("画像のデータ�
 inline constexpr const char kReasonBadDimensions[] = OSTRANA_TEXT("画像の大きさが不正です。");
 inline constexpr const char kReasonTooLarge[] = OSTRANA_TEXT("画素数が多すぎてメモリに収まりません。");
 inline constexpr const char kReasonNoPage[] = OSTRANA_TEXT("指定されたページがありません。");
+inline constexpr const char kReasonBomb[] =
+    OSTRANA_TEXT("ファイルの大きさに比べて画素数が多すぎます (展開爆弾)。");
 
 // Opening a file of several pages, and how 16-bit samples became the planes
 inline constexpr const char kPageChoiceCaption[] = OSTRANA_TEXT("ページの選択");

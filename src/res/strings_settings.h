@@ -38,6 +38,7 @@ inline constexpr const char kSettingsUnknownSectionEn[] = "unknown section; expe
 inline constexpr const char kSettingsOutsideSectionEn[] = "key before any [section]";
 inline constexpr const char kSettingsUnknownKeyEn[] = "unknown key";
 inline constexpr const char kSettingsDuplicateKeyEn[] = "given twice";
+inline constexpr const char kSettingsTooLargeEn[] = "larger than 1 MiB: not a settings file";
 
 // The window program: menu items of ファイル and its messages.
 inline constexpr const char kMenuExportSettings[] = OSTRANA_TEXT("設定を書き出す...");
@@ -58,6 +59,7 @@ inline constexpr const char kSettingsUnknownSection[] = "不明なセクショ�
 inline constexpr const char kSettingsOutsideSection[] = "セクションの前にキーがあります: %s";
 inline constexpr const char kSettingsUnknownKey[] = "[%s] に %s というキーはありません。";
 inline constexpr const char kSettingsDuplicateKey[] = "[%s] %s が2回あります。";
+inline constexpr const char kSettingsTooLarge[] = "1 MiB を超えるファイルは設定ファイルではありません。";
 // section, key, the form, the value
 inline constexpr const char kSettingsBadValue[] = "[%s] %s の値が正しくありません (%s): \"%s\"";
 inline constexpr const char kSettingsFormLow[] = "R,G,B、各 -200〜0";

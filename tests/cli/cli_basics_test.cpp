@@ -286,7 +286,11 @@ TEST_F(CliBasics, JobsKeepTheOrderOfTheArguments)
 TEST_F(CliBasics, AFailedWriteToStandardOutputIsAnError)
 {
     const std::string p = Write(Gradient(5, 5, 6), "img.bmp");
-    const CliRun run = RunCliTo({"info", p}, "/dev/full");
-    EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(run.err, "ostrana-cli: standard output: write error\n");
+    // The batch, the help (larger than a stream's buffer) and the version line: each says why.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", p}, {"--help"}, {"--version"}}) {
+        const CliRun run = RunCliTo(args, "/dev/full");
+        EXPECT_EQ(run.exit, 1) << args[0];
+        EXPECT_EQ(run.err, "ostrana-cli: standard output: write error: No space left on device\n") << args[0];
+    }
 }

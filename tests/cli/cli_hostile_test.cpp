@@ -20,6 +20,10 @@ protected:
         std::vector<fixtures::HostileFile> files = fixtures::HostileHeaders();
         const auto cut = fixtures::CutFiles();
         files.insert(files.end(), cut.begin(), cut.end());
+        for (const fixtures::BombFile& bomb : fixtures::DecompressionBombs())
+            files.push_back(bomb.file);
+        for (const fixtures::CorruptJpeg& corrupt : fixtures::CorruptJpegs())
+            files.push_back(corrupt.file);
         std::vector<std::string> paths;
         for (const auto& f : files) {
             paths.push_back(Path(f.name));

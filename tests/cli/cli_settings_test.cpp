@@ -95,6 +95,10 @@ TEST_F(CliSettings, ABadFileIsAUsageErrorNamingFileAndLine)
     const CliRun missing = RunCli({"auto", "--target", "0,0,0", "--settings", Path("none.ini"), image});
     EXPECT_EQ(missing.exit, 2);
     EXPECT_EQ(missing.err, Cat("ostrana-cli: --settings: ", Path("none.ini"), ": cannot be opened or read\n"));
+    const std::string big = WriteText(std::string((1u << 20) + 1, '#'), "big.ini");
+    const CliRun tooLarge = RunCli({"auto", "--target", "0,0,0", "--settings", big, image});
+    EXPECT_EQ(tooLarge.exit, 2);
+    EXPECT_EQ(tooLarge.err, Cat("ostrana-cli: --settings: ", big, ": larger than 1 MiB: not a settings file\n"));
 
     // A file's area is checked against each image as --area is.
     const std::string outside = WriteText("[operation]\narea = 5,5 100,5 5,30\n", "area.ini");

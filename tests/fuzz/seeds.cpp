@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 
+#include "fixtures/hostile_files.h"
 #include "fixtures/image_writers.h"
 #include "fixtures/tiff_writer.h"
 
@@ -107,6 +108,11 @@ std::vector<Bytes> DecodeSeeds(const std::string& testData)
         fixtures::PngBytes(2, 3, PNG_COLOR_TYPE_RGB, 16, false),
         fixtures::JpegBytes(9, 7, false, false), fixtures::JpegBytes(8, 8, true, false), fixtures::JpegBytes(17, 5, false, true),
     };
+    // Files claiming far more than they hold, and JPEG data broken inside its scan.
+    for (const fixtures::BombFile& bomb : fixtures::DecompressionBombs())
+        files.push_back(bomb.file.bytes);
+    for (const fixtures::CorruptJpeg& corrupt : fixtures::CorruptJpegs())
+        files.push_back(corrupt.file.bytes);
     std::error_code ec;
     for (const auto& e : std::filesystem::recursive_directory_iterator(testData + "/bmpsuite", ec))
         if (e.is_regular_file() && e.path().extension() == ".bmp" && e.file_size() <= 20000)

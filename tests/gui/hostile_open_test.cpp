@@ -86,3 +86,29 @@ TEST_F(HostileOpen, HeadersAndStreamsAreReadOrRefusedAndTheWorkStays) { Run(fixt
 
 // Two formats here; ostrana-cli's test takes every format.
 TEST_F(HostileOpen, CutFilesAreReadOrRefusedAndTheWorkStays) { Run(fixtures::CutFiles("rle png")); }
+
+// Files far too small for what they claim, and JPEGs whose data is corrupt: each refused with
+// its own reason under the message, the work open before untouched.
+TEST_F(HostileOpen, BombsAndCorruptJpegsAreRefusedWithTheirReason)
+{
+    std::vector<std::pair<fixtures::HostileFile, const char*>> files;
+    for (const fixtures::BombFile& bomb : fixtures::DecompressionBombs())
+        files.push_back({bomb.file, res::kReasonBomb});
+    for (const fixtures::CorruptJpeg& corrupt : fixtures::CorruptJpegs())
+        files.push_back({corrupt.file, res::kReasonCorrupt});
+    const Snapshot before = OpenWithResults();
+    for (const auto& [f, reason] : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = TempPath(QString::fromStdString(f.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<qint64>(f.bytes.size()));
+        out.close();
+        messages.clear();
+        OpenThroughMenu(path);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, res::kMsgBitmapHandleFailed);
+        EXPECT_TRUE(messages[0].informative.contains(QString::fromUtf8(reason))) << messages[0].informative.toStdString();
+        EXPECT_TRUE(Take() == before);
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -27,13 +28,15 @@ TEST(LabelMapHash, EqualsTheByteByByteHash)
     EXPECT_EQ(results::HashLabelMap(nullptr, 0), 0xcbf29ce484222325ull);
     std::mt19937 rng(17);
     // Runs of -1 and -2 of every length around the spans' sizes, labels between them, and
-    // values next to the run values that must not be taken for them.
-    const int values[] = {-1, -2, 0, 5, 9998, -3, 0x7FFFFFFF, static_cast<int>(0x80000000u)};
+    // values next to the run values that must not be taken for them, and either side of 2^16,
+    // below which a word's two high bytes are 0.
+    const int values[] = {-1, -2, 0, 5, 9998, -3, 0x7FFFFFFF, static_cast<int>(0x80000000u), 0xFF, 0xFFFF, 0x10000, 0xFF00};
+    constexpr int kValues = static_cast<int>(std::size(values));
     for (int trial = 0; trial < 400; ++trial) {
         std::vector<int> labels;
         const int runs = 1 + static_cast<int>(rng() % 12);
         for (int r = 0; r < runs; ++r) {
-            const int v = values[rng() % (trial % 2 ? 8 : 3)];
+            const int v = values[rng() % (trial % 2 ? kValues : 3)];
             const int length = static_cast<int>(rng() % (trial % 3 ? 70 : 3)) + 1;
             labels.insert(labels.end(), static_cast<std::size_t>(length), v);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -164,6 +165,33 @@ TEST(SettingsFile, FilesAreWrittenAndReadWhole)
     EXPECT_EQ(settings::EnglishMessage(error), "cannot be opened or read");
     EXPECT_FALSE(settings::WriteFile((dir / "no" / "such" / "folder.ini").string(), Changed(), error));
     EXPECT_EQ(error.kind, settings::ErrorKind::CannotWrite);
+
+    // A written file padded with comment lines up to the largest size a settings file may have
+    // reads whole; one byte more is refused as too large, not as unreadable.
+    const std::string text = settings::WriteText(Changed());
+    for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+        std::string padded = text;
+        while (padded.size() + 2 <= settings::kMaxFileBytes)
+            padded += std::string(std::min<std::size_t>(79, settings::kMaxFileBytes - padded.size() - 1), '#') + "\n";
+        padded.resize(settings::kMaxFileBytes + extra, '\n');
+        ASSERT_EQ(padded.size(), settings::kMaxFileBytes + extra);
+        const std::string big = (dir / "big.ini").string();
+        std::FILE* f = std::fopen(big.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(padded.data(), 1, padded.size(), f), padded.size());
+        std::fclose(f);
+        read = settings::StartValues();
+        const bool ok = settings::ReadFile(big, read, error);
+        if (extra == 0) {
+            ASSERT_TRUE(ok) << settings::EnglishMessage(error);
+            EXPECT_EQ(read, Changed());
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error.kind, settings::ErrorKind::TooLarge);
+            EXPECT_EQ(settings::EnglishMessage(error), "larger than 1 MiB: not a settings file");
+            EXPECT_EQ(read, settings::StartValues()) << "a refused file changed the values";
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -515,7 +515,7 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
     const std::int64_t streamBytes = fileSize - l.dataStart;
 
     DecodedImage d;
-    if (!AllocateDecoded(d, width, height))
+    if (!AllocateDecodedUnfilled(d, width, height))
         return detail::Refused(FailReason::NoMemory);
     d.xPixelsPerMeter = l.xPels;
     d.yPixelsPerMeter = l.yPels;
@@ -525,10 +525,10 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
     if (const int e = ReadAt(fd, stream.get(), static_cast<std::size_t>(streamBytes), l.dataStart); e != 0)
         return ReadFailure(e);
 
-    const std::uint32_t c0 = l.palette[0];
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    for (std::size_t i = 0; i < n; ++i)
-        StorePixel(d, i, static_cast<int>(c0 >> 16), static_cast<int>((c0 >> 8) & 0xFF), static_cast<int>(c0 & 0xFF));
+    // Rows are faulted in at palette colour 0 as the stream reaches them, from the bottom: a
+    // stream that fails early costs little, and the rows it never reaches get colour 0 at its end.
+    RowFaulter faulter;
+    faulter.Start(d, true, l.palette[0]);
 
     const unsigned char* s = stream.get();
     const std::int64_t size = streamBytes;
@@ -538,6 +538,7 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
     std::int64_t row = 0; // from the bottom
     auto put = [&](unsigned index) {
         if (x < width && row < height) {
+            faulter.Reach(static_cast<int>(row) + 1);
             const std::uint32_t c = l.palette[index];
             StorePixel(d, static_cast<std::size_t>(height - 1 - row) * static_cast<std::size_t>(width) +
                               static_cast<std::size_t>(x),
@@ -587,6 +588,7 @@ LoadResult ReadRunLength(int fd, const Layout& l, std::int64_t fileSize, Decoded
     }
     if (!ended && row < height)
         return detail::Refused(FailReason::CutShort);
+    faulter.Finish();
     out = std::move(d);
     return {LoadOutcome::Loaded, FailReason::None, {}};
 }

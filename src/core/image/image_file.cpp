@@ -71,6 +71,12 @@ bool IsRegularFile(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::uint64_t FileBytes(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSizeOf(int fd, Format format, int page)
 {
     if (format == Format::Tiff)
@@ -158,9 +164,14 @@ LoadResult ReadImageFile(const std::string& path, DecodedImage& out, const Decod
     if (options.page < 1)
         return detail::Refused(FailReason::NoPage);
     // An image too large for the machine is refused as such before any decoder allocates.
-    if (const auto claimed = ClaimedSizeOf(file.Fd(), format, options.page);
-        claimed && !FitsMachine(claimed->first, claimed->second))
-        return detail::Refused(FailReason::TooLarge);
+    // So is a file far too small for what it claims, before any decoder allocates or spends
+    // time on it.
+    if (const auto claimed = ClaimedSizeOf(file.Fd(), format, options.page)) {
+        if (!FitsMachine(claimed->first, claimed->second))
+            return detail::Refused(FailReason::TooLarge);
+        if (ClaimsTooMuchForItsSize(claimed->first, claimed->second, FileBytes(file.Fd())))
+            return detail::Refused(FailReason::Bomb);
+    }
 
     DecodedImage decoded;
     LoadResult result;
@@ -251,6 +262,8 @@ const char* ReasonText(FailReason reason)
         return res::kReasonNoPage;
     case FailReason::NoMemory:
         return res::kMsgMemoryAllocFailed;
+    case FailReason::Bomb:
+        return res::kReasonBomb;
     }
     return "";
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,25 @@ enum class FailReason {
     TooLarge,      // more pixels than the memory holds (or than the planes can index)
     NoPage,        // the file has no such page
     NoMemory,      // an allocation failed while decoding
+    Bomb,          // a file far too small for the pixels it claims (a decompression bomb)
 };
+
+// The most pixels a file may claim for each byte it holds: a file claiming more is refused as a
+// decompression bomb before anything is decoded. No compression of a picture comes near it
+// (deflate packs at most 1032 bytes into one, 8 pixels a byte at 1 bit a sample), while a
+// file of a few kilobytes claiming hundreds of megapixels (an end-of-bitmap code alone, an
+// entropy-coded scan of a few bytes) passes far beyond it.
+inline constexpr std::uint64_t kMaxPixelsPerFileByte = 65536;
+
+// Whether a file of `fileBytes` bytes claiming width x height pixels is a decompression bomb.
+inline bool ClaimsTooMuchForItsSize(std::int64_t width, std::int64_t height, std::uint64_t fileBytes)
+{
+    constexpr std::int64_t kSide = std::int64_t(1) << 32; // no format states more
+    if (width <= 0 || height <= 0 || width >= kSide || height >= kSide ||
+        fileBytes >= UINT64_MAX / kMaxPixelsPerFileByte)
+        return false;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > fileBytes * kMaxPixelsPerFileByte;
+}
 
 struct LoadResult {
     LoadOutcome outcome = LoadOutcome::NotBitmap;

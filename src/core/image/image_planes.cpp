@@ -1,5 +1,6 @@
 #include "core/image/image_planes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -78,6 +79,58 @@ bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height)
         buffers::AdviseHugePages(map, n * sizeof(int));
     d = std::move(fresh);
     return true;
+}
+
+void RowFaulter::Start(DecodedImage& d, bool bottomUp, std::uint32_t rgb)
+{
+    m_d = &d;
+    m_bottomUp = bottomUp;
+    m_rgb = rgb & 0xFFFFFFu;
+    m_height = d.height;
+    m_ready = 0;
+    std::size_t rowBytes = static_cast<std::size_t>(d.width) * 3;
+    if (d.bitmap)
+        rowBytes += static_cast<std::size_t>(d.width) * sizeof(std::uint32_t);
+    for (const int* map : {d.manualLabels.get(), d.autoLabels.get()})
+        if (map)
+            rowBytes += static_cast<std::size_t>(d.width) * sizeof(int);
+    m_band = static_cast<int>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(rowBytes, 1), 1,
+                                                      static_cast<std::size_t>(std::max(d.height, 1))));
+}
+
+void RowFaulter::Fault(int rows)
+{
+    if (!m_d)
+        return;
+    // Whole bands, so that a decoder asking row by row starts the threads once a band.
+    const int end = static_cast<int>(std::min<std::int64_t>(
+        m_height, (static_cast<std::int64_t>(rows) + m_band - 1) / m_band * m_band));
+    if (end <= m_ready)
+        return;
+    DecodedImage& d = *m_d;
+    const std::size_t w = static_cast<std::size_t>(d.width);
+    // Image rows first .. first + count - 1, top-down in memory.
+    const int count = end - m_ready;
+    const int first = m_bottomUp ? m_height - end : m_ready;
+    const auto r = static_cast<std::uint8_t>(m_rgb >> 16);
+    const auto g = static_cast<std::uint8_t>(m_rgb >> 8);
+    const auto b = static_cast<std::uint8_t>(m_rgb);
+    const std::uint32_t word = 0xFF000000u | m_rgb;
+    // Chunks of rows of about 4 MiB of the widest buffer.
+    const std::size_t chunkRows = std::max<std::size_t>(1, (std::size_t(4) << 20) / std::max<std::size_t>(4 * w, 1));
+    parallel::ForChunks(static_cast<std::size_t>(count), chunkRows, [&](std::size_t from, std::size_t to) {
+        const std::size_t at = (static_cast<std::size_t>(first) + from) * w;
+        const std::size_t n = (to - from) * w;
+        std::memset(d.red.get() + at, r, n);
+        std::memset(d.green.get() + at, g, n);
+        std::memset(d.blue.get() + at, b, n);
+        if (d.bitmap)
+            std::fill(d.bitmap.get() + at, d.bitmap.get() + at + n, word);
+        for (int* map : {d.manualLabels.get(), d.autoLabels.get()})
+            if (map)
+                std::memset(map + at, 0xFF, n * sizeof(int));
+    });
+    m_ready = end;
 }
 
 bool AllocateWide(DecodedImage& d)

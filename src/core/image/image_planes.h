@@ -43,6 +43,40 @@ bool AllocateDecodedUnfilled(DecodedImage& d, int width, int height);
 // Rows firstRow .. endRow - 1 of both label maps to -1.
 void FillLabelRows(DecodedImage& d, int firstRow, int endRow);
 
+// Faults the buffers that AllocateDecodedUnfilled made in as a decoder's rows arrive, a band
+// of rows ahead at a time and on all cores: the planes and the off-screen image to a colour
+// (the off-screen word opaque), the label maps to -1. A file that fails on its first rows then
+// costs a band of fresh memory, not the whole image it claims. Rows are counted from the top,
+// or from the bottom for a decoder that writes bottom-up.
+class RowFaulter {
+public:
+    RowFaulter() = default;
+    void Start(DecodedImage& d, bool bottomUp = false, std::uint32_t rgb = 0);
+    // Makes rows 0 .. rows - 1 (at least) ready to be written; rows already ready stay as they
+    // are written.
+    void Reach(int rows)
+    {
+        if (rows > m_ready)
+            Fault(rows);
+    }
+    // Every row ready: for the rows a decoder leaves as they were faulted in.
+    void Finish() { Reach(m_height); }
+    int ReadyRows() const { return m_ready; }
+
+    // About this many bytes of all the buffers together are faulted in at a time.
+    static constexpr std::size_t kBandBytes = std::size_t(32) << 20;
+
+private:
+    void Fault(int rows);
+
+    DecodedImage* m_d = nullptr;
+    bool m_bottomUp = false;
+    std::uint32_t m_rgb = 0;
+    int m_height = 0;
+    int m_ready = 0;
+    int m_band = 1;
+};
+
 // For a 16-bit page: d.wide for its samples (StoreWide), which detail::Finish16 turns into
 // the planes. False when it cannot be allocated.
 bool AllocateWide(DecodedImage& d);

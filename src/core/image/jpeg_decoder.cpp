@@ -1,7 +1,8 @@
 #include <cstdio> // jpeglib.h wants FILE and size_t declared first
 
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: its configuration decides which of the message codes there are.
+#include <jerror.h>
 
 #include <algorithm>
 #include <climits>
@@ -39,6 +40,7 @@ struct JpegJob {
     jpeg_source_mgr source{};
     jpeg_progress_mgr progress{};
     std::unique_ptr<JSAMPLE[]> row;
+    RowFaulter faulter;
     DecodedImage* out = nullptr;
     bool headerOnly = false;
     std::int64_t width = 0;
@@ -88,11 +90,31 @@ void AddMessage(j_common_ptr cinfo)
     std::longjmp(job.jump, 1);
 }
 
+// The warnings that mean blocks of the picture are lost: libjpeg would go on with them grey.
+bool LosesPixels(int code)
+{
+    switch (code) {
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_HIT_MARKER:  // the scan's data ends at a marker before its last blocks
+    case JWRN_MUST_RESYNC: // a restart marker missing: the blocks up to the next are skipped
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Warnings (level -1) go to the detail text; trace messages are dropped; nothing is printed.
+// A warning of lost pixels refuses the file at once, as broken.
 void OnJpegMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
+    if (LosesPixels(cinfo->err->msg_code)) {
+        AddMessage(cinfo);
+        JobOf(cinfo).failure = FailReason::Corrupt;
+        std::longjmp(JobOf(cinfo).jump, 1);
+    }
     if (++cinfo->err->num_warnings > kMaxWarnings) {
         JobOf(cinfo).failure = FailReason::Corrupt;
         std::longjmp(JobOf(cinfo).jump, 1);
@@ -227,8 +249,9 @@ FailReason RunJpeg(JpegJob& job)
         return FailReason::Unsupported;
     job.row.reset(new (std::nothrow) JSAMPLE[static_cast<std::size_t>(cinfo.output_width) * components]);
     if (!job.row ||
-        !AllocateDecoded(d, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
+        !AllocateDecodedUnfilled(d, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
         return FailReason::NoMemory;
+    job.faulter.Start(d);
     // JFIF density: 1 dots per inch, 2 dots per centimetre; 0 states only an aspect ratio.
     if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
         const double perMetre = cinfo.density_unit == 1 ? 100.0 / 2.54 : 100.0;
@@ -240,6 +263,7 @@ FailReason RunJpeg(JpegJob& job)
         const int y = static_cast<int>(cinfo.output_scanline);
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
             return FailReason::CutShort; // only a suspending source returns no line
+        job.faulter.Reach(y + 1);
         if (components == 3)
             StoreRowRgb(d, y, rows[0]);
         else

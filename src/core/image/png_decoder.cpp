@@ -26,6 +26,7 @@ struct PngJob {
     DetailText detail;
     FailReason failure = FailReason::Corrupt; // what a longjmp out of libpng means
     std::unique_ptr<png_byte[]> row;
+    RowFaulter faulter;
     DecodedImage* out = nullptr;
     Range16 range16;
 };
@@ -119,9 +120,11 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
         return sizeCheck;
     job.row.reset(new (std::nothrow) png_byte[png_get_rowbytes(png, info)]);
     DecodedImage& d = *job.out;
-    if (!job.row || !AllocateDecoded(d, static_cast<int>(width), static_cast<int>(height)) ||
+    if (!job.row || !AllocateDecodedUnfilled(d, static_cast<int>(width), static_cast<int>(height)) ||
         (depth == 16 && !AllocateWide(d)))
         return FailReason::NoMemory;
+    // The buffers are faulted in as the rows arrive: a file whose data fails early costs little.
+    job.faulter.Start(d);
     png_bytep row = job.row.get();
     png_uint_32 xRes = 0;
     png_uint_32 yRes = 0;
@@ -135,6 +138,7 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
     if (passes == 1 && depth == 8) {
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, row, nullptr);
+            job.faulter.Reach(static_cast<int>(y) + 1);
             if (channels == 3)
                 StoreRowRgb(d, static_cast<int>(y), row);
             else
@@ -156,6 +160,7 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
                 continue;
             }
             png_read_row(png, row, nullptr);
+            job.faulter.Reach(static_cast<int>(y) + 1);
             const std::size_t base = static_cast<std::size_t>(y) * width;
             for (png_uint_32 x = firstColumn; x < width; x += columnStep) {
                 int v[3];
@@ -177,6 +182,7 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
             }
         }
     }
+    job.faulter.Finish();
     if (depth == 16) {
         if (!detail::Finish16(d, job.range16, low, high))
             return FailReason::NoMemory;

@@ -96,14 +96,17 @@ MaskRefusal Pipeline::PlanMask(const AnalysisState& state, const Options& option
     plan = {};
     if (options.source == MaskSource::Window || !state.m_imageLoaded || state.PixelCount() == 0)
         return MaskRefusal::None;
+    // A fixed value needs no histogram; a method needs pixels to take it from.
     mode2::Histogram histogram{};
-    if (!Histogram(state, options.channel, histogram))
-        return MaskRefusal::NoMemory;
+    if (options.method != Method::Value) {
+        if (!Histogram(state, options.channel, histogram))
+            return MaskRefusal::NoMemory;
+        if (std::accumulate(histogram.begin(), histogram.end(), std::uint64_t(0)) == 0)
+            return MaskRefusal::NoPixels;
+    }
     const std::uint8_t* bytes = ChannelBytes(state, options.channel);
     if (!bytes)
         return MaskRefusal::NoMemory;
-    if (std::accumulate(histogram.begin(), histogram.end(), std::uint64_t(0)) == 0)
-        return MaskRefusal::NoPixels;
     const std::optional<int> t = ThresholdOf(options.method, options.value, histogram);
     if (!t)
         return MaskRefusal::NoThreshold;

@@ -28,7 +28,7 @@ namespace mode2 {
 enum class MaskRefusal {
     None,
     NoMemory,    // the channel's bytes could not be had
-    NoPixels,    // no pixel to take the threshold from (an empty search area)
+    NoPixels,    // no pixel to take a method's threshold from (an empty search area)
     NoThreshold, // the method finds none on this histogram
 };
 

@@ -77,7 +77,10 @@ double Otsu(const Trimmed& t)
     return t.first + static_cast<int>(ArgMax(variance));
 }
 
-// In single precision, as scikit-image computes it.
+// In single precision, as scikit-image computes it. The criterion is the argument of its
+// logarithm: the logarithm keeps the order, and numpy's vectorised single-precision logarithm
+// rounds differently from one machine to another, at times making two neighbouring criteria
+// equal or swapping them.
 double Yen(const Trimmed& t)
 {
     const std::size_t n = t.Size();
@@ -105,7 +108,7 @@ double Yen(const Trimmed& t)
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const float inverse = 1.0f / (p1sq[i] * p2sq[i + 1]);
         const float spread = p1[i] * (1.0f - p1[i]);
-        crit[i] = std::log(inverse * (spread * spread));
+        crit[i] = inverse * (spread * spread);
     }
     return t.first + static_cast<int>(ArgMax(crit));
 }

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace results {
 namespace {
 
@@ -15,6 +19,35 @@ constexpr std::uint64_t AddWord(std::uint64_t h, std::uint32_t v)
         h *= kPrime;
     }
     return h;
+}
+
+// A word below 2^16 (every label): its two high bytes are 0, and xor-ing 0 changes nothing, so
+// their two steps are one multiplication by P^2.
+constexpr std::uint64_t kPrime3 = kPrime * kPrime * kPrime;
+constexpr std::uint64_t AddShortWord(std::uint64_t h, std::uint32_t v)
+{
+    return ((h ^ (v & 0xFFu)) * kPrime ^ (v >> 8)) * kPrime3;
+}
+static_assert(AddShortWord(kOffset, 0x1234u) == AddWord(kOffset, 0x1234u));
+static_assert(AddShortWord(0x0123456789abcdefull, 0xFFFFu) == AddWord(0x0123456789abcdefull, 0xFFFFu));
+
+// The end of the run of `v` that starts at `i`: eight words at a time while they all match,
+// then word by word.
+inline std::size_t RunEnd(const int* labels, std::size_t i, std::size_t n, int v)
+{
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi32(v);
+    while (i + 8 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(labels + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(labels + i + 4));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(a, value), _mm_cmpeq_epi32(b, value))) != 0xFFFF)
+            break;
+        i += 8;
+    }
+#endif
+    while (i < n && labels[i] == v)
+        ++i;
+    return i;
 }
 
 // Runs of 1, 2, 4 ... 32 words of one value.
@@ -60,13 +93,12 @@ std::uint64_t HashLabelMap(const int* labels, std::size_t n)
     while (i < n) {
         const int v = labels[i];
         if (v != -1 && v != -2) {
-            h = AddWord(h, static_cast<std::uint32_t>(v));
+            const auto u = static_cast<std::uint32_t>(v);
+            h = u < 0x10000u ? AddShortWord(h, u) : AddWord(h, u);
             ++i;
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < n && labels[end] == v)
-            ++end;
+        const std::size_t end = RunEnd(labels, i + 1, n, v);
         const RunTables& t = TablesOf(v);
         // The run in the largest spans first.
         for (int s = kSpans - 1; s >= 0; --s) {

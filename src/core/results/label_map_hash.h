@@ -10,7 +10,9 @@ namespace results {
 // of -1 or -2 (the unlabelled pixels, most of an image) is one step h * P^k + T[h & 0xFF]:
 // xor-ing a byte changes only the low byte of h, and the low byte of a product depends only on
 // the low bytes of its factors, so what the k words add to h * P^k depends on h's low byte alone.
-// Equal bit for bit to the byte-by-byte hash.
+// A label (a word below 2^16) takes two multiplications instead of four, its two zero bytes
+// being one multiplication by P^2, and the runs are found eight words at a time. Equal bit for
+// bit to the byte-by-byte hash.
 std::uint64_t HashLabelMap(const int* labels, std::size_t n);
 // The hash of n labels of -1: the map of a mode that has not been needed yet.
 std::uint64_t HashUnlabelledMap(std::size_t n);

@@ -427,13 +427,14 @@ bool ReadFile(const std::string& path, PanelSettings& out, Error& error)
     while (ok) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
         text.append(chunk, n);
+        if (text.size() > kMaxFileBytes) {
+            error.kind = ErrorKind::TooLarge;
+            return false;
+        }
         if (n < sizeof chunk) {
             ok = std::ferror(file.get()) == 0;
             break;
         }
-        // A settings file is a few hundred bytes: anything this large is not one.
-        if (text.size() > (1u << 20))
-            ok = false;
     }
     if (!ok) {
         error.kind = ErrorKind::CannotOpen;
@@ -483,7 +484,8 @@ std::string EnglishMessage(const Error& e)
     case ErrorKind::DuplicateKey:
         return m + where + ": " + res::kSettingsDuplicateKeyEn;
     case ErrorKind::BadValue:
-        return m + where + ": expected " + EnglishForm(e.form) + ", got \"" + e.value + "\"";
+        return m + where + ": expected " + EnglishForm(e.form) + ", got \"" + e.value + "\"";    case ErrorKind::TooLarge:
+        return m + res::kSettingsTooLargeEn;
     }
     return m;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,7 @@ enum class ErrorKind {
     UnknownKey,
     DuplicateKey,
     BadValue,
+    TooLarge,      // larger than a settings file can be (kMaxFileBytes)
 };
 
 struct Error {
@@ -88,6 +90,9 @@ std::string WriteText(const PanelSettings& s);
 // Parses over `out` (start from StartValues() for a full description): keys read replace
 // their values; false with the first problem in `error`, `out` then unchanged.
 bool ParseText(std::string_view text, PanelSettings& out, Error& error);
+
+// A settings file is a few hundred bytes; a file larger than this is refused unread.
+inline constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;
 
 bool ReadFile(const std::string& path, PanelSettings& out, Error& error);
 bool WriteFile(const std::string& path, const PanelSettings& s, Error& error);

@@ -445,3 +445,42 @@ bool Workflow::PickTargetColor(int x, int y)
         page->ShowTargetColor();
     return true;
 }
+
+bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixelCount, const Point* position,
+                                  const int* meanGray)
+{
+    if (m_running || m_state.m_mode != MODE_AUTO || !m_state.m_imageLoaded || count < 0 ||
+        count > m_state.m_auto.Capacity() - 1)
+        return false;
+    ResultsDiscarded();
+    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
+        Invalidate();
+        return false;
+    }
+    RegionSet& set = m_state.m_auto;
+    const std::size_t n = m_state.PixelCount();
+    std::copy(labels, labels + n, set.labelMap.get());
+    for (int k = 0; k < count; ++k) {
+        const auto s = static_cast<std::size_t>(k);
+        set.pixelCount[s] = pixelCount[s];
+        set.position[s] = position[s];
+        set.meanGray[s] = meanGray[s];
+    }
+    set.count = count;
+    set.selected = -1;
+    const PixelSurface surface = Surface();
+    if (surface.Valid()) {
+        const std::uint32_t fill = PixelSurface::FromColorRef(ActiveFillColor());
+        const int w = std::min(m_state.m_width, surface.width);
+        const int h = std::min(m_state.m_height, surface.height);
+        for (int y = 0; y < h; ++y) {
+            const int* row = labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
+            std::uint32_t* line = surface.Row(y);
+            for (int x = 0; x < w; ++x)
+                if (row[x] >= 0)
+                    line[x] = fill;
+        }
+    }
+    ResultsStored(MODE_AUTO);
+    return true;
+}

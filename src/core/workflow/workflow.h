@@ -91,6 +91,13 @@ public:
     // Mode 2's target: the unpainted colour of the pixel.
     bool PickTargetColor(int x, int y);
 
+    // Regions made elsewhere (read from another tool's file) become Mode 2's results as a run's
+    // would: the results held are dropped, the regions are painted in Mode 2's fill colour,
+    // listed and counted. `labels` per pixel: -1 or 0 .. count - 1 (at most kAutoCapacity - 1).
+    // False during a run, outside Mode 2, without an image or when no label map can be had.
+    bool InstallAutoRegions(const int* labels, int count, const int* pixelCount, const Point* position,
+                            const int* meanGray);
+
     // The colour window around the colour shown at (x, y), with the operation panel's offsets;
     // false without an image or outside the image's interior.
     bool GetColorWindow(int x, int y, ColorWindow& window);

@@ -146,6 +146,17 @@ void FunctionDlg::OnTabChange(int id)
         OnSelchangeTab();
 }
 
+void FunctionDlg::SelectModeTab(Mode mode)
+{
+    if (!m_tab)
+        return;
+    const int index = mode == MODE_MANUAL ? 0 : 1;
+    if (m_tab->currentIndex() != index)
+        m_tab->setCurrentIndex(index); // the tab bar's signal takes it the way of a click
+    else
+        OnSelchangeTab();
+}
+
 void FunctionDlg::OnSelchangeTab()
 {
     COstranaApp* app = COstranaApp::Get();

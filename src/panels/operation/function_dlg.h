@@ -1,4 +1,5 @@
 #pragma once
+#include "core/state/analysis_state.h"
 #include "core/state/page_interfaces.h"
 #include "panels/operation/tab_dlg1.h"
 #include "panels/operation/tab_dlg2.h"
@@ -27,6 +28,9 @@ public:
     // file read).
     void SetToleranceOffsets(int lowR, int highR, int lowG, int highG, int lowB, int highB);
     void SetMaskPixelLimits(int maxCount, int minCount);
+
+    // The mode's tab selected as a click on it selects it (refused during a run).
+    void SelectModeTab(Mode mode);
 
     TAB_DLG1& Page1() { return m_page1; }
     TAB_DLG2& Page2() { return m_page2; }

@@ -162,6 +162,10 @@ About</translation>
         <translation>The requested page does not exist.</translation>
     </message>
     <message>
+        <source>ファイルの大きさに比べて画素数が多すぎます (展開爆弾)。</source>
+        <translation>The file claims far more pixels than its size can hold (a decompression bomb).</translation>
+    </message>
+    <message>
         <source>ページの選択</source>
         <translation>Choose a Page</translation>
     </message>
@@ -468,6 +472,52 @@ About</translation>
     <message>
         <source>ウィンドウに合わせる</source>
         <translation>Fit to Window</translation>
+    </message>
+    <message>
+        <source>領域を書き出す...</source>
+        <translation>Export Regions...</translation>
+    </message>
+    <message>
+        <source>領域を読み込む...</source>
+        <translation>Import Regions...</translation>
+    </message>
+    <message>
+        <source>領域を書き出す</source>
+        <translation>Export Regions</translation>
+    </message>
+    <message>
+        <source>ImageJ ROI セット (RoiSet.zip)</source>
+        <translation>ImageJ ROI set (RoiSet.zip)</translation>
+    </message>
+    <message>
+        <source>GeoJSON (QuPath)</source>
+        <translation>GeoJSON (QuPath)</translation>
+    </message>
+    <message>
+        <source>領域のファイル (*.zip *.roi *.geojson *.json *.tif *.tiff *.png)|*.zip;*.roi;*.geojson;*.json;*.tif;*.tiff;*.png|すべてのファイル (*.*)|*.*||</source>
+        <translation>Region files (*.zip *.roi *.geojson *.json *.tif *.tiff *.png)|*.zip;*.roi;*.geojson;*.json;*.tif;*.tiff;*.png|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>領域を読み込めませんでした。</source>
+        <translation>The regions could not be read.</translation>
+    </message>
+    <message>
+        <source>%d 個の領域を読み込みました: %s</source>
+        <translation>Read %d regions: %s</translation>
+    </message>
+    <message>
+        <source>(%s)</source>
+        <translation>(%s)</translation>
+    </message>
+    <message>
+        <source>%d 個の領域を書き出しました: %s</source>
+        <translation>Wrote %d regions: %s</translation>
+        <source>しきい値を求める画素がありません</source>
+        <translation>There are no pixels to take the threshold from</translation>
+    </message>
+    <message>
+        <source>この方法ではしきい値が求まりませんでした</source>
+        <translation>This method found no threshold</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/exchange/geojson.h"
+#include "core/exchange/outlines.h"
+#include "core/exchange/region_import.h"
+#include "core/exchange/roi_set.h"
+#include "core/recognition/primitives.h"
+#include "fixtures/tiff_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace exchange;
+
+// A temporary folder that goes with the test.
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/ostrana-exchange-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> r, g, b;
+    std::vector<int> labels; // -1 background, regions numbered by their first pixel
+    int count = 0;
+};
+
+// Blobs of random shapes (with holes, touching each other, on the border), numbered in the
+// row-major order of their first pixel, over random colours.
+Image RandomImage(std::mt19937& rng, int width, int height)
+{
+    Image im{width, height, {}, {}, {}, {}, 0};
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    im.r.resize(n);
+    im.g.resize(n);
+    im.b.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        im.r[i] = static_cast<std::uint8_t>(rng());
+        im.g[i] = static_cast<std::uint8_t>(rng());
+        im.b[i] = static_cast<std::uint8_t>(rng());
+    }
+    std::vector<int> raw(n, -1);
+    const int blobs = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < blobs; ++k) {
+        const int cx = static_cast<int>(rng() % static_cast<unsigned>(width));
+        const int cy = static_cast<int>(rng() % static_cast<unsigned>(height));
+        const int rad = 1 + static_cast<int>(rng() % 7);
+        for (int y = cy - rad; y <= cy + rad; ++y)
+            for (int x = cx - rad; x <= cx + rad; ++x)
+                if (x >= 0 && y >= 0 && x < width && y < height && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= rad * rad &&
+                    rng() % 5 != 0)
+                    raw[static_cast<std::size_t>(y * width + x)] = k;
+    }
+    // Renumbered by first pixel.
+    std::vector<int> number(static_cast<std::size_t>(blobs), -1);
+    im.labels.assign(n, -1);
+    for (std::size_t i = 0; i < n; ++i)
+        if (raw[i] >= 0) {
+            int& num = number[static_cast<std::size_t>(raw[i])];
+            if (num < 0)
+                num = im.count++;
+            im.labels[i] = num;
+        }
+    return im;
+}
+
+// The literal table of a label map: count, first pixel and the run's mean grey of each region.
+struct Row {
+    int pixels = 0;
+    Point first{-1, -1};
+    int mean = 0;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+std::vector<Row> TableOf(const Image& im, const std::vector<int>& labels, int count)
+{
+    std::vector<Row> rows(static_cast<std::size_t>(count));
+    for (int label = 0; label < count; ++label) {
+        std::int64_t total = 0;
+        Row& row = rows[static_cast<std::size_t>(label)];
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * im.width + x);
+                if (labels[i] != label)
+                    continue;
+                if (row.pixels++ == 0)
+                    row.first = {x, y};
+                total = AddAutoGray(total, im.r[i], im.g[i], im.b[i]);
+            }
+        row.mean = row.pixels ? static_cast<int>(total / row.pixels) : 0;
+    }
+    return rows;
+}
+std::vector<Row> TableOf(const ImportedRegions& regions)
+{
+    std::vector<Row> rows;
+    for (int k = 0; k < regions.count; ++k) {
+        const auto s = static_cast<std::size_t>(k);
+        rows.push_back({regions.pixelCount[s], regions.position[s], regions.meanGray[s]});
+    }
+    return rows;
+}
+
+void ExpectSameRegions(const Image& im, const ImportedRegions& got)
+{
+    ASSERT_EQ(got.count, im.count);
+    EXPECT_EQ(got.labels, im.labels);
+    EXPECT_EQ(TableOf(got), TableOf(im, im.labels, im.count));
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(RegionExchange, RoundTripsThroughEveryFormat)
+{
+    TempDir dir;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const Image im = RandomImage(rng, 8 + static_cast<int>(rng() % 40), 8 + static_cast<int>(rng() % 40));
+        const auto outlines = TraceOutlines(im.labels.data(), im.width, im.height, im.count);
+
+        // RoiSet.zip.
+        const std::string zip = dir.File("RoiSet.zip");
+        std::string error;
+        ASSERT_TRUE(WriteRoiSet(zip, outlines, error)) << error;
+        ImportedRegions fromRoi;
+        ASSERT_TRUE(ImportRegionFile(zip, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), fromRoi, error))
+            << error;
+        ExpectSameRegions(im, fromRoi);
+        for (int k = 0; k < fromRoi.count; ++k)
+            EXPECT_EQ(fromRoi.names[static_cast<std::size_t>(k)], std::to_string(k + 1));
+
+        // GeoJSON, with a class on every other region.
+        std::vector<std::string> classes(static_cast<std::size_t>(im.count));
+        for (std::size_t k = 0; k < classes.size(); k += 2)
+            classes[k] = "陽性";
+        const std::string geo = dir.File("regions.geojson");
+        WriteBytes(geo, GeoJsonOf(outlines, classes, {}));
+        ImportedRegions fromGeo;
+        ASSERT_TRUE(ImportRegionFile(geo, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), fromGeo, error))
+            << error;
+        ExpectSameRegions(im, fromGeo);
+        EXPECT_EQ(fromGeo.classes, classes);
+
+        // A 16-bit label image with values that are not the numbers.
+        std::vector<std::uint16_t> values(im.labels.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = im.labels[i] < 0 ? 0 : static_cast<std::uint16_t>(60000 - 7 * im.labels[i]);
+        const std::string tif = dir.File("labels.tif");
+        fixtures::TiffPage page;
+        page.width = im.width;
+        page.height = im.height;
+        page.bits = 16;
+        page.samples = 1;
+        page.values = values;
+        ASSERT_TRUE(fixtures::WriteTiff(tif, {page}));
+        ImportedRegions fromLabels;
+        ASSERT_TRUE(ImportRegionFile(tif, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), fromLabels, error))
+            << error;
+        ExpectSameRegions(im, fromLabels);
+        if (HasFailure())
+            return;
+    }
+}
+} // namespace
