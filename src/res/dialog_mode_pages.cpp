@@ -4,6 +4,8 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/strings_operation.h"
+#include "res/dialog_declump.h"
+#include "res/strings_declump.h"
 
 namespace res {
 
@@ -49,6 +51,7 @@ const platform::DialogTemplate& ModePage2Dialog()
             {platform::IDOK, ControlKind::DefButton, kOk, 45, 170, 71, 14, kHidden},
             {platform::IDCANCEL, ControlKind::Button, kCancel, 74, 170, 71, 14, kHidden},
             {IDC_PAGE2_UNUSED, ControlKind::Button, "", 88, 130, 34, 25, kHidden},
+            {IDC_PAGE2_DECLUMP, ControlKind::Button, kOpDeclump, 80, 132, 75, 25, kTabStop},
         }};
     return t;
 }

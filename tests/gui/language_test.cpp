@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/about_dlg.h"
+#include "panels/operation/declump_dlg.h"
 #include "app/main_frame.h"
 #include "app/ui_language.h"
 #include "core/state/message_reporter.h"
@@ -445,12 +446,15 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         ASSERT_TRUE(about.Create(&Frame()));
         ProgressDlg progress;
         ASSERT_TRUE(progress.CreateAndShow(&Frame()));
+        DeclumpDlg declump{mode2::Options{}};
+        ASSERT_TRUE(declump.Create(&Frame()));
+        declump.show();
         ProcessEvents();
         std::vector<platform::Dialog*> dialogs;
         for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<platform::Dialog*>(w))
                 dialogs.push_back(d);
-        ASSERT_GE(dialogs.size(), 9u); // operation panel and its 2 pages, result panel and its 3, About, progress
+        ASSERT_GE(dialogs.size(), 10u); // operation panel and its 2 pages, result panel and its 3, About, progress, splitting
         int checkedTexts = 0;
         for (platform::Dialog* d : dialogs) {
             for (QWidget* w : d->findChildren<QWidget*>()) {
@@ -469,6 +473,7 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         }
         EXPECT_GT(checkedTexts, 40);
         progress.close();
+        declump.close();
     }
 }
 

@@ -1,10 +1,12 @@
 #include "panels/operation/tab_dlg2.h"
 
 #include "app/ostrana_app.h"
+#include "panels/operation/declump_dlg.h"
 #include "panels/operation/swatch.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "res/defaults.h"
+#include "res/dialog_declump.h"
 #include "res/dialog_mode_pages.h"
 #include "res/tr.h"
 
@@ -50,6 +52,9 @@ void TAB_DLG2::OnCommand(int id)
         break;
     case res::IDC_PAGE2_FILL_COLOR:
         OnSetFillColor();
+        break;
+    case res::IDC_PAGE2_DECLUMP:
+        OnDeclump();
         break;
     default:
         break;
@@ -111,6 +116,16 @@ void TAB_DLG2::OnTargetPickClicked()
         if (COstranaApp* app = COstranaApp::Get(); app && app->m_pFunctionDlg)
             app->m_pFunctionDlg->ClearAreaEntry();
     }
+}
+
+void TAB_DLG2::OnDeclump()
+{
+    COstranaApp* app = COstranaApp::Get();
+    if (!app || app->IsRunActive())
+        return; // the run reads the options
+    DeclumpDlg dialog(app->m_mode2);
+    if (dialog.DoModal(this) == QDialog::Accepted)
+        app->m_mode2 = dialog.Options();
 }
 
 void TAB_DLG2::OnSetFillColor()

@@ -30,6 +30,8 @@ private:
     void OnClearAll();
     void OnTargetPickClicked();
     void OnSetFillColor();
+    // "分離・穴・端...": the region stages' dialog, its choice into the state's Mode 2 options.
+    void OnDeclump();
     // Gives the two swatches the colours of their brushes.
     void OnCtlColor();
 
