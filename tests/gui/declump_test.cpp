@@ -108,14 +108,16 @@ TEST_F(DeclumpTest, TheDialogsChoicesCutTheClumpAndLeaveOutTheCellAtTheEdge)
 TEST_F(DeclumpTest, ACancelDuringTheCutLeavesNoResults)
 {
     InDialog([&](DeclumpDlg& d) { d.controlAs<QPushButton>(res::IDC_DECLUMP_SHAPE)->click(); });
-    // The run pumps once when its regions are formed and again as the cut begins.
-    int pumps = 0;
+    // The cut shows its progress past the regions' 40; cancelled at its first pump.
+    int cancelledAt = 0;
     PumpAction() = [&](ProgressDlg& dialog) {
-        if (++pumps == 2)
+        if (!cancelledAt && dialog.Pos() > 40) {
+            cancelledAt = dialog.Pos();
             PressCancel(dialog);
+        }
     };
     Execute();
-    EXPECT_EQ(pumps, 2);
+    EXPECT_EQ(cancelledAt, 41);
     EXPECT_EQ(App().m_auto.count, 0);
     EXPECT_TRUE(ProgressWindows().empty());
     ExpectShownUnpainted();

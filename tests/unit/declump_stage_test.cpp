@@ -23,6 +23,7 @@ public:
     int maxCount = 100000;
     int minCount = 1;
     int cancelAtPump = 0; // 1-based; 0 never
+    bool cancelInStages = false; // at the first pump after the progress passed 40
     int pumps = 0;
     std::vector<int> progress;
 
@@ -38,7 +39,11 @@ public:
     }
     COLORREF GetFillColor() override { return MakeColorRef(0, 255, 0); }
     void SetProgress(int p) override { progress.push_back(p); }
-    bool PumpMessages() override { return ++pumps == cancelAtPump; }
+    bool PumpMessages() override
+    {
+        ++pumps;
+        return pumps == cancelAtPump || (cancelInStages && !progress.empty() && progress.back() > 40);
+    }
 };
 
 AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options)
@@ -101,6 +106,27 @@ TEST(DeclumpStage, CuttingNothingGivesTheEnginesResults)
         ExpectSameResults(a, b);
         ExpectSameSurface(shownA, shownB);
     }
+}
+
+// Past the 9999 stop (12100 dots): the regions beyond those the engine's run forms are filled
+// on, so that a stage sees them all, and the stop leaves the same pixels unreached.
+TEST(DeclumpStage, CuttingNothingPastTheRegionLimitGivesTheEnginesResults)
+{
+    const auto dots = [](int x, int y) { return x % 2 == 0 && y % 2 == 0 ? Rgb{20, 20, 20} : Rgb{250, 250, 250}; };
+    AnalysisState a, b;
+    LoadImage(a, 220, 220, dots);
+    LoadImage(b, 220, 220, dots);
+    a.m_targetColor = b.m_targetColor = {20, 20, 20};
+    Host hostA, hostB;
+    Surface shownA(a), shownB(b);
+    mode2::Options cut;
+    cut.split = mode2::Split::Shape;
+    cut.splitDistance = 1 << 20;
+    ASSERT_EQ(RunPipeline(a, hostA, shownA, mode2::Options{}), AutoOutcome::Completed);
+    ASSERT_EQ(RunPipeline(b, hostB, shownB, cut), AutoOutcome::Completed);
+    EXPECT_EQ(a.m_auto.count, 9999);
+    ExpectSameResults(a, b);
+    ExpectSameSurface(shownA, shownB);
 }
 
 // With every stage on: the run's map is the literal stages' on the regions the engine forms,
@@ -188,14 +214,14 @@ TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
         EXPECT_EQ(s.m_auto.count, 2);
         EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
 
-        // Cancelled at the stage's first pump (the run pumps once before it).
+        // Cancelled at the stage's first pump, its progress past the regions' 40.
         AnalysisState c;
         LoadDiscs(c, pair, 90, 60);
         Host cancel;
-        cancel.cancelAtPump = 2;
+        cancel.cancelInStages = true;
         Surface shownC(c);
         EXPECT_EQ(RunPipeline(c, cancel, shownC, options), AutoOutcome::Cancelled);
-        EXPECT_EQ(cancel.pumps, 2);
+        EXPECT_EQ(cancel.progress.back(), 41);
         EXPECT_EQ(c.m_auto.count, 0);
     }
 }

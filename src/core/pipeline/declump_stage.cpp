@@ -95,7 +95,7 @@ bool DeclumpStage::BeforeLimits(RegionMap& regions)
                                          std::chrono::milliseconds(20), [host](double share) {
                                              if (!host)
                                                  return false;
-                                             host->SetProgress(40 + static_cast<int>(39 * share));
+                                             host->SetProgress(41 + static_cast<int>(38 * share));
                                              return host->PumpMessages();
                                          });
     } catch (const std::bad_alloc&) {

@@ -59,7 +59,7 @@ public:
     void Forget();
 
 private:
-    AutoOutcome RunWithStages(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+    AutoOutcome RunWithStages(AnalysisState& state, AutoEngine& engine, AutoRunHost& host, const PixelSurface& surface,
                               const MaskPlan& plan, RegionStages& stages);
     const AreaInside* Inside(const AnalysisState& state, bool& noMemory);
 

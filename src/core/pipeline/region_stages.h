@@ -37,7 +37,7 @@ struct RegionMap {
     const std::uint8_t* blue = nullptr;
     const std::uint8_t* channel = nullptr; // the threshold's channel; null for the colour window
     // The closed search area's inside (null: none), the size limits the run will apply, and
-    // the run's host for progress (40 .. 79) and the pump, which a long stage calls now and
+    // the run's host for progress (41 .. 79) and the pump, which a long stage calls now and
     // then; a stage that was cancelled there sets `cancelled` and returns true.
     const AreaInside* inside = nullptr;
     int minCount = 0;
