@@ -7,6 +7,7 @@
 #   share/metainfo/io.github.ostrana.Ostrana.metainfo.xml
 #   share/icons/hicolor/NxN/apps/io.github.ostrana.Ostrana.png
 #   share/man/man1/ostrana.1.gz, ostrana-cli.1.gz
+#   share/doc/ostrana/copyright, changelog.gz
 include(GNUInstallDirs)
 
 set(OSTRANA_APP_ID io.github.ostrana.Ostrana)
@@ -65,6 +66,26 @@ endforeach()
 add_custom_target(ostrana_man ALL DEPENDS ${OSTRANA_MAN_OUTPUTS})
 install(FILES ${OSTRANA_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The package's copyright file and changelog, where Debian keeps them; the changelog compressed
+# as the manual pages are.
+set(OSTRANA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ostrana)
+install(FILES ${OSTRANA_PACKAGING_DIR}/copyright DESTINATION ${OSTRANA_DOC_DIR})
+if(OSTRANA_GZIP)
+  set(OSTRANA_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${OSTRANA_CHANGELOG}
+    COMMAND ${OSTRANA_GZIP} -9nc ${OSTRANA_PACKAGING_DIR}/changelog > ${OSTRANA_CHANGELOG}
+    DEPENDS ${OSTRANA_PACKAGING_DIR}/changelog
+    VERBATIM)
+else()
+  set(OSTRANA_CHANGELOG ${OSTRANA_PACKAGING_DIR}/changelog)
+endif()
+add_custom_target(ostrana_changelog ALL DEPENDS ${OSTRANA_CHANGELOG})
+install(FILES ${OSTRANA_CHANGELOG} DESTINATION ${OSTRANA_DOC_DIR})
+
+# Everything installed is built with the window program, so that the install and the package
+# work after a build of the two programs alone (scripts/run).
+add_dependencies(ostrana ostrana_icons ostrana_man ostrana_changelog)
+
 # The Debian package. Its Depends come from the binaries (dpkg-shlibdeps); the desktop database,
 # icon cache and man database are refreshed by the triggers of desktop-file-utils,
 # hicolor-icon-theme and man-db, so the package needs no maintainer scripts.
@@ -72,8 +93,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrana)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Ostrana developers")
-set(OSTRANA_PACKAGE_MAINTAINER "The Ostrana developers <ostrana@localhost>" CACHE STRING
+set(OSTRANA_PACKAGE_MAINTAINER "The Ostrana developers <ostrana@users.noreply.github.com>" CACHE STRING
   "The Maintainer field of the Debian package")
+# A tree configured with the earlier default, an address on localhost, takes the new one.
+if(OSTRANA_PACKAGE_MAINTAINER STREQUAL "The Ostrana developers <ostrana@localhost>")
+  set(OSTRANA_PACKAGE_MAINTAINER "The Ostrana developers <ostrana@users.noreply.github.com>" CACHE STRING
+    "The Maintainer field of the Debian package" FORCE)
+endif()
 set(CPACK_PACKAGE_CONTACT "${OSTRANA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "count and measure cells in microscope images")
 # Lines of at most 80 characters, as Debian wants them.

@@ -138,6 +138,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (app && !app->ConfirmQuit()) {
+        event->ignore();
+        return;
+    }
     platform::MdiFrameBase::closeEvent(event);
     // The program ends with its main window. Qt's own quit on the last window would first ask
     // every window to close, and the panels only hide, which would keep the program running.

@@ -18,7 +18,7 @@ std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std
                                        static_cast<int>(pages.size()));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const image::PageInfo& p = pages[i];
-        request.items << QString::asprintf(res::Tr(res::kPageChoiceItem).toUtf8().constData(), static_cast<int>(i + 1), p.width, p.height,
+        request.items << QString::asprintf(res::Tr(res::kPageChoiceItem).toUtf8().constData(), static_cast<int>(i + 1), p.height, p.width,
                                            res::Tr(p.kind.c_str()).toUtf8().constData(), p.bitsPerSample);
     }
     const std::optional<int> row = platform::ChooseFromList(owner, request);
@@ -71,6 +71,14 @@ QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageIn
     if (parts.isEmpty())
         return {};
     return fileName + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+QString WindowTitle(const QString& fileName, int pageCount, int page)
+{
+    if (pageCount < 2)
+        return fileName;
+    return fileName + QStringLiteral(" (") +
+           QString::asprintf(res::Tr(res::kStatusPage).toUtf8().constData(), page, pageCount) + QLatin1Char(')');
 }
 
 } // namespace openimage

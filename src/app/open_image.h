@@ -25,4 +25,7 @@ std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16
 QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageInfo>& pages, int page,
                         const image::Range16& rule, const std::string& detail);
 
+// The image window's title: the file's name, and which page of several ("a.tif (ページ 2 / 5)").
+QString WindowTitle(const QString& fileName, int pageCount, int page);
+
 } // namespace openimage

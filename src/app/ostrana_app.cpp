@@ -66,6 +66,16 @@ void COstranaApp::Report(std::string_view text, std::string_view caption)
     platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()));
 }
 
+void COstranaApp::ReportWithReason(std::string_view text, std::string_view caption, std::string_view reason)
+{
+    QWidget* owner = FindImageView();
+    if (!owner)
+        owner = MainWindow();
+    // The reason was composed in the language installed already.
+    platform::MessageBox(owner, res::Tr(std::string(text).c_str()), res::Tr(std::string(caption).c_str()),
+                         QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+}
+
 void COstranaApp::ShowStatus(std::string_view text)
 {
     CMainFrame* frame = MainFrame();
@@ -311,27 +321,40 @@ bool COstranaApp::OpenImageFile(const QString& path)
         return false;
     options.page = *page;
 
-    // The image window is made on first use; later opens reuse the one image view.
-    if (!FindImageView())
-        NewImageWindow();
-    COstranaView* view = FindImageView();
-    if (!view)
-        return false;
-
     // The new file is read before anything is dropped: a file that fails to load leaves the
-    // image, its results and the search area as they were.
+    // image, its results and the search area as they were, and makes no window of its own.
+    COstranaView* view = FindImageView();
     DecodedImage image;
     image::LoadResult loaded;
-    if (!view->ReadBitmap(path, image, options, &loaded))
+    if (!COstranaView::ReadImage(view ? static_cast<QWidget*>(view) : MainWindow(), path, image, options, &loaded))
+        return false;
+    // The image window is made on first use; later opens reuse the one image view.
+    if (!view) {
+        NewImageWindow();
+        view = FindImageView();
+    }
+    if (!view)
         return false;
     m_flow.SetDisplay(view);
     m_flow.ReplaceImage(std::move(image), fileName.toStdString());
+    m_imagePath = QFileInfo(path).absoluteFilePath();
+    ShowImageTitle(view, openimage::WindowTitle(fileName, static_cast<int>(pages.size()), options.page));
     const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
                                                       loaded.detail);
     if (!status.isEmpty())
         ShowStatus(status.toStdString());
     userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
     return true;
+}
+
+void COstranaApp::ShowImageTitle(COstranaView* view, const QString& title)
+{
+    if (platform::Document* doc = view->GetDocument())
+        doc->SetTitle(title);
+    if (QWidget* frame = view->parentWidget())
+        frame->setWindowTitle(title);
+    if (CMainFrame* main = MainFrame())
+        main->UpdateFrameTitle();
 }
 
 void COstranaApp::OpenRecentFile(int index)
@@ -355,7 +378,10 @@ void COstranaApp::ExportSettingsCommand()
     platform::SaveFileRequest request;
     request.caption = res::Tr(res::kMenuExportSettings);
     request.filters = {{res::Tr(res::kSettingsFileKind), QString::fromUtf8(res::kSettingsDefaultExt)}};
-    request.initialName = QString::fromUtf8(res::kSettingsInitialName);
+    // Beside the open image, as the other saves.
+    const QString folder = savefiles::ImageFolder(*this);
+    request.initialName = folder.isEmpty() ? QString::fromUtf8(res::kSettingsInitialName)
+                                           : QDir(folder).filePath(QString::fromUtf8(res::kSettingsInitialName));
     if (const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(MainWindow(), request))
         ExportSettings(chosen->path);
 }
@@ -478,15 +504,16 @@ void COstranaApp::OnAppAbout()
 
 void COstranaApp::OnHelp()
 {
-    // The help document is looked up in the program's folder, which becomes the current one; an
-    // installed program finds it in the data folder instead (share/ostrana beside bin/).
+    // The help document is looked up in the program's folder; an installed program finds it in
+    // the data folder instead (share/ostrana beside bin/). The working folder stays as it is, so
+    // that relative paths given later resolve where they did before.
     const QString folder = ProgramFolder();
-    QDir::setCurrent(folder);
-    QString file = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
-                                         ? res::kHelpFileEnglish
-                                         : res::kHelpFile);
+    const QString name = QString::fromUtf8(uilang::CurrentLanguage() == QLatin1String(uilang::kEnglish)
+                                               ? res::kHelpFileEnglish
+                                               : res::kHelpFile);
+    QString file = QDir(folder).filePath(name);
     const QString installed =
-        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + file));
+        QDir::cleanPath(QDir(folder).filePath(QStringLiteral(OSTRANA_HELP_INSTALL_DIR "/") + name));
     if (!QFileInfo::exists(file) && QFileInfo::exists(installed))
         file = installed;
     platform::HelpWindow::Instance()->ShowDocument(file);
@@ -500,6 +527,29 @@ void COstranaApp::ChooseLanguage(const char* language)
     uilang::StoreLanguage(chosen);
     if (chosen != uilang::CurrentLanguage())
         platform::MessageBox(MainWindow(), QString::fromUtf8(res::kMsgLanguageNextStart), res::Tr(res::kAppTitle));
+}
+
+bool COstranaApp::HasUnsavedResults() const
+{
+    const bool held = (m_resultMode == MODE_MANUAL && m_manual.count > 0) ||
+                      (m_resultMode == MODE_AUTO && m_auto.count > 0);
+    return held && m_flow.ResultsVersion() != m_savedResultsVersion;
+}
+
+bool COstranaApp::ConfirmQuit()
+{
+    if (!HasUnsavedResults())
+        return true;
+    switch (platform::AskSaveChanges(MainWindow(), res::Tr(res::kMsgQuitUnsaved), res::Tr(res::kAppTitle))) {
+    case platform::SaveChoice::Save:
+        // Ends only once they are written: a cancelled or failed save keeps the program open.
+        return savefiles::CanSaveResults(*this) && savefiles::SaveResultsCommand(*this, MainWindow());
+    case platform::SaveChoice::Discard:
+        return true;
+    case platform::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void COstranaApp::ToggleFunctionPanel()

@@ -77,15 +77,30 @@ public:
     // 表示 → 言語: keeps `language` ("ja", "en") for the next start and says so.
     void ChooseLanguage(const char* language);
 
+    // The full path of the image shown; empty while none is.
+    const QString& ImagePath() const { return m_imagePath; }
+    // The results held were written (ファイル → 結果を保存).
+    void ResultsSaved() { m_savedResultsVersion = m_flow.ResultsVersion(); }
+    // Results held that no save has written since they last changed.
+    bool HasUnsavedResults() const;
+    // Before the program ends: with results not saved, asks whether to save them (then saves),
+    // discard them or stay. True when the program may end.
+    bool ConfirmQuit();
+
 private:
     void Report(std::string_view text, std::string_view caption) override;
+    void ReportWithReason(std::string_view text, std::string_view caption, std::string_view reason) override;
     void ShowStatus(std::string_view text) override;
     void CreateFunctionPanel();
     void CreateResultPanel();
     void RestoreWindowLayout();
+    // The image window's title (and with it the main window's) after an open.
+    void ShowImageTitle(COstranaView* view, const QString& title);
 
     Workflow m_flow{*this};
     bool m_closeAfterRun = false;
     image::Range16 m_range16;
     FileDropFilter* m_pFileDrop = nullptr;
+    QString m_imagePath;
+    std::uint64_t m_savedResultsVersion = 0;
 };

@@ -150,6 +150,9 @@ QString ErrorText(const settings::Error& e)
         case settings::ValueForm::Range16:
             form = res::kSettingsFormRange16;
             break;
+        case settings::ValueForm::PixelSize:
+            form = res::kSettingsFormPixelSize;
+            break;
         case settings::ValueForm::MaskSource:
             form = res::kSettingsFormMask;
             break;

@@ -9,10 +9,13 @@
 #include "app/main_frame.h"
 #include "app/ostrana_app.h"
 #include "app/save_files.h"
+#include "core/exchange/feature_measures.h"
 #include "core/exchange/geojson.h"
 #include "core/exchange/outlines.h"
 #include "core/exchange/region_import.h"
 #include "core/exchange/roi_set.h"
+#include "core/measures/pixel_scale.h"
+#include "core/results/measure_lines.h"
 #include "panels/operation/function_dlg.h"
 #include "platform/handlers.h"
 #include "res/strings.h"
@@ -76,7 +79,9 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
         const std::string target = QFile::encodeName(path).toStdString();
         if (geojson) {
             QSaveFile file(path);
-            const std::string text = exchange::GeoJsonOf(outlines, {}, {});
+            const measures::PixelScale scale = measures::PixelScaleOf(app);
+            const std::string text = exchange::GeoJsonOf(
+                outlines, {}, exchange::MeasurementProperties(records::MeasuresOf(app), scale.Known() ? scale.Area() : 0));
             written = file.open(QIODevice::WriteOnly) &&
                       file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                       file.commit();

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "app/ostrana_app.h"
 #include "core/image/image_writer.h"
@@ -28,6 +30,26 @@ QString Stem(const COstranaApp& app)
     const QString name = QString::fromStdString(app.m_fileName);
     const QString stem = QFileInfo(name).completeBaseName();
     return stem.isEmpty() ? QStringLiteral("image") : stem;
+}
+
+// What the dialog offers: the image's folder and a name of the image's own, never the image's.
+QString Offered(const COstranaApp& app, const char* ending, const QString& suffix)
+{
+    const QString name = Stem(app) + QString::fromUtf8(ending) + QLatin1Char('.') + suffix;
+    const QString folder = ImageFolder(app);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+// Refuses, with a message, a file that is the open image itself (by another name included).
+bool RefusedAsTheImage(const COstranaApp& app, QWidget* owner, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!IsOpenImage(app, path))
+            continue;
+        platform::MessageBox(owner, res::Tr(res::kMsgSaveOverImage), QString(), path);
+        return true;
+    }
+    return false;
 }
 
 // Writes all of `bytes` or nothing: an earlier file stays whole when the write fails.
@@ -61,6 +83,21 @@ void ShowSaved(const QStringList& paths)
 }
 
 } // namespace
+
+QString ImageFolder(const COstranaApp& app)
+{
+    return app.ImagePath().isEmpty() ? QString() : QFileInfo(app.ImagePath()).absolutePath();
+}
+
+bool IsOpenImage(const COstranaApp& app, const QString& path)
+{
+    if (app.ImagePath().isEmpty() || path.isEmpty())
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(app.ImagePath()).toStdString()),
+                                       std::filesystem::path(QFile::encodeName(path).toStdString()), error) &&
+           !error;
+}
 
 QString WithSuffix(const QString& path, const QString& suffix)
 {
@@ -99,21 +136,23 @@ bool CanSaveImage(const COstranaApp& app)
            app.FindImageView() != nullptr;
 }
 
-void SaveResultsCommand(COstranaApp& app, QWidget* owner)
+bool SaveResultsCommand(COstranaApp& app, QWidget* owner)
 {
     if (!CanSaveResults(app))
-        return;
+        return false;
     platform::SaveFileRequest request;
     request.caption = res::Tr(res::kSaveResultsCaption);
     request.filters = {{res::Tr(res::kSaveFilterTsv), kTsv}, {res::Tr(res::kSaveFilterCsv), kCsv}};
-    request.initialName = Stem(app) + QLatin1Char('.') + kTsv;
+    request.initialName = Offered(app, res::kResultsNameEnding, kTsv);
     const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
     if (!chosen || chosen->path.isEmpty())
-        return;
+        return false;
     const int filter = chosen->filter == 1 ? 1 : 0;
     const QString tablePath = WithSuffix(chosen->path, filter == 1 ? kCsv : kTsv);
     const records::TableFormat format = ResultsFormat(tablePath, filter);
     const QString summaryPath = SummaryPath(tablePath);
+    if (RefusedAsTheImage(app, owner, {tablePath, summaryPath}))
+        return false;
 
     // The file column holds the image's name as the window shows it: ostrana-cli run on that
     // name in the image's folder writes the same lines.
@@ -125,39 +164,43 @@ void SaveResultsCommand(COstranaApp& app, QWidget* owner)
         summary = records::SummaryHeader(format) + records::SummaryLine(file, records::SummaryOf(app), format);
     } catch (const std::bad_alloc&) {
         ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
-        return;
+        return false;
     }
     QString error;
     if (!WriteWhole(tablePath, table, error) || !WriteWhole(summaryPath, summary, error)) {
         ShowFailure(owner, error);
-        return;
+        return false;
     }
     ShowSaved({tablePath, summaryPath});
+    app.ResultsSaved();
+    return true;
 }
 
-void SaveImageCommand(COstranaApp& app, QWidget* owner)
+bool SaveImageCommand(COstranaApp& app, QWidget* owner)
 {
     COstranaView* view = app.FindImageView();
     if (!CanSaveImage(app) || !view)
-        return;
+        return false;
     platform::SaveFileRequest request;
     request.caption = res::Tr(res::kSaveImageCaption);
     request.filters = {{res::Tr(res::kSaveFilterPng), kPng}, {res::Tr(res::kSaveFilterTiff), kTif}};
-    request.initialName = Stem(app) + QLatin1Char('.') + kPng;
+    request.initialName = Offered(app, res::kOverlayNameEnding, kPng);
     const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
     if (!chosen || chosen->path.isEmpty())
-        return;
+        return false;
     const int filter = chosen->filter == 1 ? 1 : 0;
     const QString path = WithSuffix(chosen->path, filter == 1 ? kTif : kPng);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff") ||
                       (suffix != kPng && filter == 1);
+    if (RefusedAsTheImage(app, owner, {path}))
+        return false;
 
     // What the window shows, over the whole image even where the window does not reach.
     const QImage& frame = view->PresentedFrame();
     if (frame.width() < app.m_width || frame.height() < app.m_height) {
         ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
-        return;
+        return false;
     }
     PixelSurface shown;
     shown.bits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(frame.constBits()));
@@ -170,9 +213,10 @@ void SaveImageCommand(COstranaApp& app, QWidget* owner)
     const bool written = tiff ? image::WriteTiffFile(target, shown, error) : image::WritePngFile(target, shown, error);
     if (!written) {
         ShowFailure(owner, QString::fromStdString(error));
-        return;
+        return false;
     }
     ShowSaved({path});
+    return true;
 }
 
 } // namespace savefiles

@@ -24,9 +24,15 @@ QString WithSuffix(const QString& path, const QString& suffix);
 bool CanSaveResults(const COstranaApp& app);
 bool CanSaveImage(const COstranaApp& app);
 
-// Ask for a name and write; a failed write shows a message with the reason and leaves any
-// earlier file of that name as it was.
-void SaveResultsCommand(COstranaApp& app, QWidget* owner);
-void SaveImageCommand(COstranaApp& app, QWidget* owner);
+// The open image's folder (empty while none is open), where the save dialogs start.
+QString ImageFolder(const COstranaApp& app);
+// Whether `path` is the open image's file, under whatever name (a link included).
+bool IsOpenImage(const COstranaApp& app, const QString& path);
+
+// Ask for a name (offered: NAME_results.tsv, NAME_overlay.png in the image's folder) and write;
+// a failed write shows a message with the reason and leaves any earlier file of that name as it
+// was; the open image itself is never written over. True when the files were written.
+bool SaveResultsCommand(COstranaApp& app, QWidget* owner);
+bool SaveImageCommand(COstranaApp& app, QWidget* owner);
 
 } // namespace savefiles

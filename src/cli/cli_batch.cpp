@@ -91,6 +91,20 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
                 overlayTakenBy[i] = o.images[at->second];
         }
     }
+    // Likewise each image's label image.
+    std::vector<std::string> labelFiles(count);
+    std::vector<std::string> labelsTakenBy(count);
+    if (!o.labelsDir.empty()) {
+        ::mkdir(o.labelsDir.c_str(), 0777);
+        std::map<std::string, std::size_t> taken;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string file = LabelsPath(o.labelsDir, o.images[i]);
+            if (const auto [at, fresh] = taken.emplace(file, i); fresh)
+                labelFiles[i] = file;
+            else
+                labelsTakenBy[i] = o.images[at->second];
+        }
+    }
     std::mutex mutex;
     std::condition_variable doneCv;
     MemoryGate gate(memoryBytes);
@@ -107,7 +121,14 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
             }
             gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
             try {
-                RunImage(o, o.images[i], slots[i].output, overlays[i]);
+                RunImage(o, o.images[i], slots[i].output, overlays[i], labelFiles[i]);
+                if (!labelsTakenBy[i].empty()) {
+                    slots[i].output.messages.text += o.images[i] + ": --labels: " +
+                                                     LabelsPath(o.labelsDir, o.images[i]) +
+                                                     " is already the label image of " + labelsTakenBy[i] +
+                                                     "; not written\n";
+                    slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
+                }
                 if (!overlayTakenBy[i].empty()) {
                     slots[i].output.messages.text += o.images[i] + ": --overlay: " +
                                                      OverlayPath(o.overlayDir, o.images[i]) +

@@ -10,6 +10,8 @@
 #include "cli/cli_output.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
+#include "core/measures/pixel_scale.h"
+#include "core/results/measure_lines.h"
 #include "core/results/overlay.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
@@ -177,7 +179,8 @@ public:
 
 } // namespace
 
-void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath)
+void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
+              const std::string& labelsPath)
 {
     MessageScope scope(out.messages, path + ": ");
     DecodedImage image;
@@ -232,6 +235,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     Workflow flow(state);
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
+    state.m_pixelSizeSetting = o.pixelSize;
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
     if (!o.area.empty()) {
@@ -271,11 +275,31 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     if (out.status != kExitOk)
         return;
 
+    const measures::PixelScale scale = measures::PixelScaleOf(state);
     if (o.table == Table::Summary)
         out.records = SummaryLine(path, records::SummaryOf(state), o.format);
+    else if (o.table == Table::Measures)
+        out.records = records::MeasureLines(path, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,
+                                            o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
 
+    if (!labelsPath.empty()) {
+        // A mode that labelled nothing may have no map: its image is all background.
+        const RegionSet& set = state.ActiveSet();
+        std::vector<int> none;
+        const int* labels = set.labelMap.get();
+        if (!labels) {
+            none.assign(state.PixelCount(), -1);
+            labels = none.data();
+        }
+        std::string error;
+        if (!image::WriteLabelTiffFile(labelsPath, labels, state.m_width, state.m_height, set.count, scale.width,
+                                       scale.height, error)) {
+            scope.Add("--labels: " + error);
+            out.status = kExitFailed;
+        }
+    }
     if (!overlayPath.empty()) {
         // The painted image is the job's own: the overlays go straight onto it, in the order
         // the window draws them (no row of the list is selected here, so no highlight).

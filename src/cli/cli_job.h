@@ -17,7 +17,9 @@ struct JobOutput {
 };
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
-// With an `overlayPath`, also writes the image with its overlays there as PNG.
-void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {});
+// With an `overlayPath`, also writes the image with its overlays there as PNG; with a
+// `labelsPath`, the label image there as TIFF.
+void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
+              const std::string& labelsPath = {});
 
 } // namespace cli

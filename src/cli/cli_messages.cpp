@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "core/state/message_reporter.h"
@@ -22,6 +23,15 @@ public:
         }
         const std::lock_guard lock(m_mutex);
         std::fprintf(stderr, "ostrana-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    // The reason goes in parentheses after the message, on its one line.
+    void ReportWithReason(std::string_view text, std::string_view caption, std::string_view reason) override
+    {
+        std::string line(text);
+        line += " (";
+        line += reason;
+        line += ')';
+        Report(line, caption);
     }
 
 private:

@@ -63,6 +63,8 @@ enum OptionId {
     kRange16,
     kOverlay,
     kSettings,
+    kLabels,
+    kPixelSize,
     kChannel,
     kThreshold,
     kObjects,
@@ -100,6 +102,8 @@ constexpr OptionDef kOptions[] = {
     {"--range16", kRange16, kForAuto | kForManual | kForInfo},
     {"--overlay", kOverlay, kForAuto | kForManual},
     {"--settings", kSettings, kForAuto | kForManual | kForInfo},
+    {"--labels", kLabels, kForAuto | kForManual},
+    {"--pixel-size", kPixelSize, kForAuto | kForManual},
     {"--channel", kChannel, kForAuto},
     {"--threshold", kThreshold, kForAuto},
     {"--objects", kObjects, kForAuto},
@@ -186,8 +190,9 @@ bool ParseAreaPoints(std::string_view value, std::vector<Point>& out, const Fail
         points.push_back(Point{v[0], v[1]});
         rest.remove_prefix(end);
     }
-    if (points.empty())
-        return fail("expected at least one control point X,Y");
+    // A curve through fewer points encloses nothing; the program closes none either.
+    if (static_cast<int>(points.size()) < kMinAreaPoints)
+        return fail("expected at least three control points X,Y");
     if (static_cast<int>(points.size()) > kMaxAreaPoints)
         return fail("expected at most 499 control points");
     out = std::move(points);
@@ -255,8 +260,10 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             o.table = Table::Regions;
         else if (value == "summary")
             o.table = Table::Summary;
+        else if (value == "measures")
+            o.table = Table::Measures;
         else
-            return fail("expected regions or summary");
+            return fail("expected regions, summary or measures");
         return true;
     case kFormat:
         if (value == "tsv")
@@ -297,6 +304,15 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (value.empty())
             return fail("expected the name of a settings file");
         o.settingsFile = std::string(value);
+        return true;
+    case kLabels:
+        if (value.empty())
+            return fail("expected a folder");
+        o.labelsDir = value;
+        return true;
+    case kPixelSize:
+        if (!settings::ParsePixelSize(value, o.pixelSize))
+            return fail("expected micrometres a pixel, a number above 0");
         return true;
     case kChannel:
         if (const auto c = mode2::ChannelFromName(value)) {
@@ -491,6 +507,7 @@ bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
         o.targetFromSettings = true;
     }
     o.decode.range16 = s.range16;
+    o.pixelSize = s.pixelSize;
     o.mode2 = s.mode2;
     return true;
 }
@@ -537,7 +554,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
     return true;
 }
 
-std::string OverlayPath(const std::string& dir, const std::string& image)
+namespace {
+std::string BesideName(const std::string& dir, const std::string& image, const char* extension)
 {
     const std::size_t slash = image.find_last_of('/');
     std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
@@ -546,7 +564,18 @@ std::string OverlayPath(const std::string& dir, const std::string& image)
         name.resize(dot);
     if (name.empty())
         name = "image";
-    return dir + (dir.back() == '/' ? "" : "/") + name + ".png";
+    return dir + (dir.back() == '/' ? "" : "/") + name + extension;
+}
+} // namespace
+
+std::string OverlayPath(const std::string& dir, const std::string& image)
+{
+    return BesideName(dir, image, ".png");
+}
+
+std::string LabelsPath(const std::string& dir, const std::string& image)
+{
+    return BesideName(dir, image, ".tif");
 }
 
 std::string LimitsWarning(const Options& o)
@@ -585,8 +614,10 @@ Options (the defaults are the program's start values):
                         see it
   --click X,Y           manual: one click, in the order given (0 <= X < width,
                         0 <= Y < height; on column 0 or row 0 the click is refused)
-  --table regions|summary
-                        one line per region (default), or one line per image
+  --table regions|summary|measures
+                        one line per region (default), one line per image, or one line
+                        per region with its measures (area, centroid, box, perimeter,
+                        circularity, axes, Feret diameters, solidity, colour; see README)
   --format tsv|csv|json tab-separated lines with a header (default), comma-separated
                         (RFC 4180) with the same header and fields, or one JSON object
                         per image per line
@@ -601,10 +632,16 @@ Options (the defaults are the program's start values):
                         the search area, as the window shows them; DIR is made if missing;
                         an image whose NAME.png an earlier image of the run already wrote
                         gets no overlay and an error
+  --labels DIR          also write DIR/NAME.tif for each image: the label image, 0 for the
+                        background and n for the pixels of region n, 16-bit unsigned (32-bit
+                        beyond 65535 regions); DIR is made if missing
+  --pixel-size UM       micrometres a pixel, over the size the image file states: gives
+                        area_um2 in the measures and the summary's mean area and cells per mm2
   --settings FILE       the values of a settings file written by the program's
                         ファイル → 設定を書き出す... (offsets, limits, search area, the fill
-                        colour of the command's mode, auto's target, the 16-bit rule) as the
-                        defaults; the other options given override them, in any order
+                        colour of the command's mode, auto's target, the 16-bit rule, the
+                        pixel size) as the defaults; the other options given override them,
+                        in any order
   --threshold otsu|triangle|li|isodata|yen|mean|minimum|N
                         auto: the mask is the pixels of the channel on the objects' side of
                         a threshold instead of the colour window: N (0 to 255) or a method

@@ -14,7 +14,7 @@
 namespace cli {
 
 enum class Command { Help, Version, Auto, Manual, Info };
-enum class Table { Regions, Summary };
+enum class Table { Regions, Summary, Measures };
 // TSV, CSV or JSON: the records' own formats, shared with the window program's saved files.
 using Format = records::TableFormat;
 
@@ -42,12 +42,18 @@ struct Options {
     // --settings FILE: the file's values are the defaults the other options override.
     std::string settingsFile;
     bool targetFromSettings = false; // the target came from the file: --target-at replaces it
+    // --labels: the folder that receives NAME.tif, the label image of each image; empty for none.
+    std::string labelsDir;
+    // --pixel-size: micrometres a pixel, over what the file states; 0 for none.
+    double pixelSize = 0;
     // --threshold, --channel, --objects (and [mode2] of a settings file): Mode 2's mask source.
     mode2::Options mode2;
 };
 
 // The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.
 std::string OverlayPath(const std::string& dir, const std::string& image);
+// The label image of an image: DIR/NAME.tif.
+std::string LabelsPath(const std::string& dir, const std::string& image);
 
 // At most this many control points: the program's store wraps after 499 and then forgets the
 // points entered before.

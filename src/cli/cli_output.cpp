@@ -1,11 +1,15 @@
 #include "cli/cli_output.h"
 
+#include "core/results/measure_lines.h"
+
 namespace cli {
 
 std::string HeaderLine(Command command, Table table, Format format)
 {
     if (command == Command::Info)
         return records::HeaderOf({"file", "width", "height", "rgb_fnv1a64", "page", "pages", "bits"}, format);
+    if (table == Table::Measures)
+        return records::MeasuresHeader(format);
     return table == Table::Summary ? records::SummaryHeader(format) : records::RegionHeader(format);
 }
 

@@ -151,7 +151,26 @@ protected:
             frame.tabBarSize = QSize(tabHeight > 0 ? width() : 0, tabHeight);
             painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
         }
-        QTabBar::paintEvent(event);
+        // The tabs, the selected one last. The style paints a selected tab on below its rect
+        // into the frame (its join with a tab widget's pane), which here would leave a block of
+        // the tab's colour over the display area: the tabs end two rows into the frame's top.
+        QStylePainter painter(this);
+        const int tabHeight = count() > 0 ? tabRect(0).height() : 0;
+        const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
+        painter.setClipRect(QRect(0, 0, width(), tabHeight - overlap + 2) & event->rect());
+        const int selected = currentIndex();
+        for (int i = 0; i < count(); ++i) {
+            if (i == selected)
+                continue;
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            painter.drawControl(QStyle::CE_TabBarTab, tab);
+        }
+        if (selected >= 0) {
+            QStyleOptionTab tab;
+            initStyleOption(&tab, selected);
+            painter.drawControl(QStyle::CE_TabBarTab, tab);
+        }
     }
 };
 } // namespace

@@ -10,6 +10,8 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QStyleOptionTitleBar>
 #include <QTimerEvent>
 #include <algorithm>
@@ -227,6 +229,12 @@ void ChildFrame::PlaceWithClientSize(QPoint topLeft, QSize clientSize)
     }
     const QRect client(topLeft, clientSize);
     MoveWindow(client.marginsAdded(Decorations()));
+    // The workspace keeps scroll bars that an earlier place or size needed (a window that comes
+    // back to the same place sends it nothing): it is told to measure its windows again.
+    if (QMdiArea* area = mdiArea()) {
+        QResizeEvent measure(area->viewport()->size(), area->viewport()->size());
+        QCoreApplication::sendEvent(area->viewport(), &measure);
+    }
 }
 
 QMargins ChildFrame::Decorations() const

@@ -123,6 +123,9 @@ std::optional<SaveFileResult> GetSaveFileName(QWidget* owner, const SaveFileRequ
         if (i >= 0)
             dialog.setDefaultSuffix(request.filters[static_cast<std::size_t>(i)].suffix);
     });
+    // A name with its folder starts the dialog in that folder.
+    if (const QFileInfo offered(request.initialName); !request.initialName.isEmpty() && offered.isAbsolute())
+        dialog.setDirectory(offered.absolutePath());
     if (!request.initialName.isEmpty())
         dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -285,8 +288,33 @@ bool IsLockOn(const LockKeys& keys, int indicatorId)
 }
 
 
+namespace {
+SaveQuestionHandler g_saveQuestion;
+}
+
+SaveChoice AskSaveChanges(QWidget* owner, const QString& text, const QString& caption)
+{
+    if (g_saveQuestion)
+        return g_saveQuestion(owner, text, caption);
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QStringLiteral(" ") : caption, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
+void SetSaveQuestionHandler(SaveQuestionHandler handler) { g_saveQuestion = std::move(handler); }
+
 void ResetHandlers()
 {
+    g_saveQuestion = nullptr;
     g_saveFile = nullptr;
     g_messageBox = nullptr;
     g_openFile = nullptr;

@@ -129,6 +129,14 @@ void SetLockKeysFunction(LockKeysFunction function); // empty: the window system
 // Whether the lock of a status bar indicator (ID_INDICATOR_CAPS, _NUM, _SCRL) is on.
 bool IsLockOn(const LockKeys& keys, int indicatorId);
 
+// --- the question before work that was not saved is lost: save, discard or cancel ---
+enum class SaveChoice { Save, Discard, Cancel };
+using SaveQuestionHandler =
+    std::function<SaveChoice(QWidget* owner, const QString& text, const QString& caption)>;
+// The real box offers the three standard buttons, Save as the default, Escape as Cancel.
+SaveChoice AskSaveChanges(QWidget* owner, const QString& text, const QString& caption);
+void SetSaveQuestionHandler(SaveQuestionHandler handler);
+
 // Resets every handler to the real facility.
 void ResetHandlers();
 

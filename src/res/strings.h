@@ -65,6 +65,8 @@ inline constexpr const char kStatusTooLarge[] = OSTRANA_TEXT("クリックした
 inline constexpr const char kStatusTooSmall[] = OSTRANA_TEXT("クリックした領域は %d 画素で、最小 (%d) に足りません");
 inline constexpr const char kStatusOutsideArea[] = OSTRANA_TEXT("クリックした点は探索領域の外です");
 inline constexpr const char kStatusOutsideImage[] = OSTRANA_TEXT("クリックした点は画像の端か外です");
+// A double click that closes no search area: fewer control points than a closed curve needs.
+inline constexpr const char kStatusAreaTooFewPoints[] = OSTRANA_TEXT("探索領域を閉じるには制御点が3点以上必要です");
 inline constexpr const char kMsgEnterInteger[] = OSTRANA_TEXT("整数を入力してください。");
 inline constexpr const char kCaptionError[] = "ERROR";
 inline constexpr const char kCaptionClipboardError[] = "CLIP_BOARD_ERROR";
@@ -87,7 +89,7 @@ inline constexpr const char kReasonBomb[] =
 inline constexpr const char kPageChoiceCaption[] = OSTRANA_TEXT("ページの選択");
 inline constexpr const char kPageChoicePrompt[] = OSTRANA_TEXT("%s には %d ページあります。開くページを選んでください。");
 // page number, width, height, kind, bits per sample
-inline constexpr const char kPageChoiceItem[] = OSTRANA_TEXT("ページ %d: %d × %d, %s, %d ビット");
+inline constexpr const char kPageChoiceItem[] = OSTRANA_TEXT("ページ %d: 高さ %d × 幅 %d, %s, %d ビット");
 inline constexpr const char kRange16Caption[] = OSTRANA_TEXT("16ビット画像の変換範囲");
 inline constexpr const char kRange16Low[] = OSTRANA_TEXT("下限 (0 にする値):");
 inline constexpr const char kRange16High[] = OSTRANA_TEXT("上限 (255 にする値):");
@@ -137,5 +139,11 @@ inline constexpr const char kSummarySuffix[] = "_summary";
 inline constexpr const char kMsgSaveFailed[] = OSTRANA_TEXT("ファイルを保存できませんでした。");
 // The status bar after a save: the files written.
 inline constexpr const char kStatusSaved[] = OSTRANA_TEXT("保存しました: %s");
+// What the save dialogs offer: the image's name with these before the suffix.
+inline constexpr const char kResultsNameEnding[] = "_results";
+inline constexpr const char kOverlayNameEnding[] = "_overlay";
+inline constexpr const char kMsgSaveOverImage[] = OSTRANA_TEXT("開いている画像には上書きできません。");
+// Asked when the program ends with results not saved.
+inline constexpr const char kMsgQuitUnsaved[] = OSTRANA_TEXT("保存していない結果があります。終了する前に保存しますか?");
 
 } // namespace res

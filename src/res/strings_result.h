@@ -29,7 +29,9 @@ inline constexpr const char kInfoAdd[] = OSTRANA_TEXT("追加");
 inline constexpr auto& kInfoClear = kClear;
 inline constexpr const char kInfoCopy[] = OSTRANA_TEXT("コピー");
 // Formats of the information page; "×" is U+00D7 with a blank on each side.
-inline constexpr const char kFmtImageSize[] = "%d × %d";
+// The image size, height first, each figure named; the page choice of a multi-page file
+// writes a page's size the same way.
+inline constexpr const char kFmtImageSize[] = OSTRANA_TEXT("高さ %d × 幅 %d");
 inline constexpr const char kFmtCursorPos[] = "%d , %d";
 inline constexpr const char kFmtCursorRgb[] = "%d , %d , %d";
 // Header of the information page's clipboard table. The clipboard tables are data, the same in

@@ -19,8 +19,10 @@ inline constexpr const char kSettingsFormCountEn[] = "a whole number 0 or more";
 inline constexpr const char kSettingsFormColorEn[] = "R,G,B with each value 0 to 255";
 inline constexpr const char kSettingsFormFlagEn[] = "0 or 1";
 inline constexpr const char kSettingsFormPointsEn[] =
-    "control points \"X,Y X,Y ...\" with X, Y above 0, at most 499 (empty: no search area)";
+    "control points \"X,Y X,Y ...\" with X, Y above 0, 3 to 499 of them (empty: no search area)";
 inline constexpr const char kSettingsFormRange16En[] = "auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535";
+inline constexpr const char kSettingsFormPixelSizeEn[] =
+    "micrometres a pixel, a number above 0 (empty: the size the image file states)";
 inline constexpr const char kSettingsFormMaskEn[] = "window or threshold";
 inline constexpr const char kSettingsFormChannelEn[] = "grey, red, green, blue, hematoxylin, dab or eosin";
 inline constexpr const char kSettingsFormThresholdEn[] =
@@ -67,8 +69,9 @@ inline constexpr const char kSettingsFormHigh[] = "R,G,B、各 0〜200";
 inline constexpr const char kSettingsFormCount[] = "0 以上の整数";
 inline constexpr const char kSettingsFormColor[] = "R,G,B、各 0〜255";
 inline constexpr const char kSettingsFormFlag[] = "0 または 1";
-inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、499 点まで";
+inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、3〜499 点";
 inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
+inline constexpr const char kSettingsFormPixelSize[] = "1 画素の大きさ (µm)、0 より大きい数 (空: 画像ファイルの値)";
 inline constexpr const char kSettingsFormMask[] = "window または threshold";
 inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue、hematoxylin、dab、eosin のいずれか";
 inline constexpr const char kSettingsFormThreshold[] =

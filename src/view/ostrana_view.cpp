@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QLayout>
+#include <QMdiArea>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/child_frame.h"
 #include "app/ostrana_app.h"
@@ -76,6 +80,12 @@ COstranaView::COstranaView()
         bar->setSingleStep(kScrollLineStep);
         connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
     }
+    m_pPendingPress = new QTimer(this);
+    m_pPendingPress->setSingleShot(true);
+    connect(m_pPendingPress, &QTimer::timeout, this, [this] {
+        m_pointPending = true; // the timer is no longer active here
+        AddPendingAreaPoint();
+    });
 }
 
 COstranaView::~COstranaView()
@@ -107,6 +117,12 @@ void COstranaView::OnInitialUpdate()
 bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const image::DecodeOptions& options,
                               image::LoadResult* result)
 {
+    return ReadImage(this, path, out, options, result);
+}
+
+bool COstranaView::ReadImage(QWidget* owner, const QString& path, DecodedImage& out,
+                             const image::DecodeOptions& options, image::LoadResult* result)
+{
     // The name as the file system spells it, whatever its encoding.
     const image::LoadResult loaded = image::ReadImageFile(QFile::encodeName(path).toStdString(), out, options);
     if (result)
@@ -115,28 +131,42 @@ bool COstranaView::ReadBitmap(const QString& path, DecodedImage& out, const imag
         return true;
     const char* text =
         loaded.outcome == LoadOutcome::NoMemory ? res::kMsgMemoryAllocFailed : res::kMsgBitmapHandleFailed;
-    // The reason goes below the message; the memory message is its own reason.
+    // Which file, then why, below the message; the memory message is its own reason.
     const QString reason = res::Tr(image::ReasonText(loaded.reason));
     const QString message = res::Tr(text);
-    platform::MessageBox(this, message, QString(), reason == message ? QString() : reason);
+    const QString name = QFileInfo(path).fileName();
+    QString informative = name.isEmpty() ? path : name;
+    if (!reason.isEmpty() && reason != message)
+        informative += QLatin1Char('\n') + reason;
+    platform::MessageBox(owner, message, QString(), informative);
     return false;
 }
 
 void COstranaView::AdoptImage(DecodedImage& image)
 {
+    // A point pressed on the previous image is not added to this one.
+    m_pPendingPress->stop();
+    m_pointPending = false;
+    m_pressAddedPoint = false;
     m_bitmap = WrapBitmap(image);
     m_presented = QImage();
     m_presentedStale = true;
     // Every image starts at 1:1.
     m_zoom = 1.0;
     m_wheelTurn = 0;
+    m_wheelScroll = 0;
     m_hBar->setRange(0, 0);
     m_vBar->setRange(0, 0);
     if (auto* frame = qobject_cast<CChildFrame*>(parentWidget())) {
         frame->SetHoldsImage();
-        frame->PlaceWithClientSize(kImageWindowOrigin, QSize(image.width, image.height));
+        const QSize whole(image.width, image.height);
+        frame->PlaceWithClientSize(kImageWindowOrigin, ClientSizeFor(whole, frame->ClientRoom(kImageWindowOrigin)));
+        // The frame lays out its widget later; the bars need the new size now.
+        if (frame->layout())
+            frame->layout()->activate();
     }
-    LayOutScrollBars();
+    // The state takes the image only after this: the bars are laid out for its size here.
+    LayOutScrollBars(QSize(image.width, image.height));
     Invalidate();
 }
 
@@ -340,12 +370,14 @@ void COstranaView::OnLButtonDown(QPoint point)
     if (OverScrollBars(point))
         return;
     Workflow& flow = app.Flow();
+    AddPendingAreaPoint();
+    m_pressAddedPoint = false;
     const QPoint pixel = ImagePointAt(point);
     const int x = pixel.x();
     const int y = pixel.y();
     // Area entry takes precedence over both modes.
     if (app.m_pFunctionDlg && app.m_pFunctionDlg->IsAreaEntryOn()) {
-        flow.AddAreaPoint(x, y);
+        PressAreaPoint(pixel);
         return;
     }
     if (app.m_mode == MODE_MANUAL) {
@@ -363,16 +395,73 @@ void COstranaView::OnRButtonDown(QPoint point)
     // The right button adds a point in every mode, with or without area entry.
     if (OverScrollBars(point))
         return;
+    AddPendingAreaPoint();
     const QPoint pixel = ImagePointAt(point);
     App().Flow().AddAreaPoint(pixel.x(), pixel.y());
 }
 
 void COstranaView::OnLButtonDblClk(QPoint point)
 {
-    Workflow& flow = App().Flow();
     const QPoint pixel = ImagePointAt(point);
-    if (!OverScrollBars(point) && flow.IsInsideImage(pixel.x(), pixel.y()))
-        flow.CloseSearchArea();
+    if (OverScrollBars(point) || !App().Flow().IsInsideImage(pixel.x(), pixel.y())) {
+        // Not a double click on the image: its first press counts as a press alone.
+        AddPendingAreaPoint();
+        m_pressAddedPoint = false;
+        return;
+    }
+    CloseAreaByDoubleClick();
+}
+
+void COstranaView::PressAreaPoint(QPoint pixel)
+{
+    Workflow& flow = App().Flow();
+    if (flow.IsRunning() || !flow.IsInsideImage(pixel.x(), pixel.y()))
+        return;
+    if (flow.AreaPointDiscards()) {
+        m_pendingPoint = pixel;
+        m_pointPending = true;
+        m_pPendingPress->start(QApplication::doubleClickInterval());
+        return;
+    }
+    m_pressAddedPoint = flow.AddAreaPoint(pixel.x(), pixel.y());
+}
+
+void COstranaView::AddPendingAreaPoint()
+{
+    if (!std::exchange(m_pointPending, false))
+        return;
+    m_pPendingPress->stop();
+    App().Flow().AddAreaPoint(m_pendingPoint.x(), m_pendingPoint.y());
+}
+
+void COstranaView::CloseAreaByDoubleClick()
+{
+    COstranaApp& app = App();
+    Workflow& flow = app.Flow();
+    const bool pending = std::exchange(m_pointPending, false);
+    m_pPendingPress->stop();
+    const bool pressAdded = std::exchange(m_pressAddedPoint, false);
+    // The points the area would close through, the first press's included: a press that waits
+    // would forget a closed area and start a new one with its point.
+    const int points = pending ? (app.m_areaClosed ? 0 : app.m_areaPointCount) + 1 : app.m_areaPointCount;
+    if (points < kMinAreaPoints) {
+        // Nothing closes, so the double click changes nothing: its first press's point is taken
+        // back, or was never added, and the results and a closed area stay.
+        if (pressAdded)
+            flow.TakeBackAreaPoint();
+        app.ShowStatusText(res::Tr(res::kStatusAreaTooFewPoints));
+        return;
+    }
+    if (pending)
+        flow.AddAreaPoint(m_pendingPoint.x(), m_pendingPoint.y());
+    if (flow.CloseSearchArea())
+        EndAreaEntry();
+}
+
+void COstranaView::EndAreaEntry()
+{
+    if (FunctionDlgOps* panel = App().m_pFunctionDlg)
+        panel->ClearAreaEntry();
 }
 
 void COstranaView::OnRButtonDblClk(QPoint /*point*/) {}
@@ -412,8 +501,8 @@ void COstranaView::OnTimer(int id)
         return;
     if (app.m_areaPointCount >= 1 && !app.m_areaClosed) {
         const Point& newest = app.m_areaPoints[static_cast<std::size_t>(app.m_areaPointCount - 1)];
-        if (app.Flow().IsInsideImage(newest.x, newest.y))
-            app.Flow().CloseSearchArea();
+        if (app.Flow().IsInsideImage(newest.x, newest.y) && app.Flow().CloseSearchArea())
+            EndAreaEntry();
     }
 }
 
@@ -429,9 +518,14 @@ void COstranaView::paintEvent(QPaintEvent* event)
         PaintZoomed(event->rect());
         return;
     }
-    ComposeFrame(event->rect());
+    // At 1:1 the frame is the picture itself, shown from the scroll position.
+    const QRect shown = event->rect().intersected(PictureViewport());
+    if (shown.isEmpty())
+        return;
+    const QRect source = shown.translated(ScrollOffset());
+    ComposeFrame(source);
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), m_presented, event->rect());
+    painter.drawImage(shown.topLeft(), m_presented, source);
 }
 
 // ---------------------------------------------------------------- zoom
@@ -468,9 +562,10 @@ QPoint COstranaView::ImagePointAt(QPoint client) const
     return QPoint(zoom::ScreenToImage(scrolled.x(), m_zoom), zoom::ScreenToImage(scrolled.y(), m_zoom));
 }
 
-void COstranaView::LayOutScrollBars()
+void COstranaView::LayOutScrollBars() { LayOutScrollBars(HoldsImage() ? ZoomedSize() : QSize(0, 0)); }
+
+void COstranaView::LayOutScrollBars(QSize zoomed)
 {
-    const QSize zoomed = HoldsImage() ? ZoomedSize() : QSize(0, 0);
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const QSize client = size();
     // A bar takes room from the other direction, which may then need its bar too.
@@ -505,28 +600,29 @@ void COstranaView::LayOutForZoom()
         LayOutScrollBars();
         return;
     }
-    const QSize zoomed = ZoomedSize();
     const QPoint topLeft = frame->ClientTopLeft();
-    QSize client = zoomed;
-    // At 1:1 the window is the image's size, as an image opens; zoomed, it takes no more than
-    // the workspace holds from where it stands.
-    if (m_zoom != 1.0) {
-        const QSize room = frame->ClientRoom(topLeft).expandedTo(kZoomMinimumClient.boundedTo(zoomed));
-        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        bool needH = zoomed.width() > room.width();
-        bool needV = zoomed.height() > room.height();
-        if (needH && !needV)
-            needV = zoomed.height() + extent > room.height();
-        if (needV && !needH)
-            needH = zoomed.width() + extent > room.width();
-        client = QSize(std::min(zoomed.width() + (needV ? extent : 0), room.width()),
-                       std::min(zoomed.height() + (needH ? extent : 0), room.height()));
-    }
+    // At every zoom the window takes no more than the workspace holds from where it stands, the
+    // view scrolling inside, so its title bar and scroll bars stay in reach.
+    const QSize client = ClientSizeFor(ZoomedSize(), frame->ClientRoom(topLeft));
     frame->PlaceWithClientSize(topLeft, client);
     // The frame lays out its widget later; the bars need the new size now.
     if (size() != client && frame->layout())
         frame->layout()->activate();
     LayOutScrollBars();
+}
+
+QSize COstranaView::ClientSizeFor(QSize picture, QSize room) const
+{
+    room = room.expandedTo(kZoomMinimumClient.boundedTo(picture));
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool needH = picture.width() > room.width();
+    bool needV = picture.height() > room.height();
+    if (needH && !needV)
+        needV = picture.height() + extent > room.height();
+    if (needV && !needH)
+        needH = picture.width() + extent > room.width();
+    return QSize(std::min(picture.width() + (needV ? extent : 0), room.width()),
+                 std::min(picture.height() + (needH ? extent : 0), room.height()));
 }
 
 void COstranaView::ApplyZoom(double zoomFactor, QPoint anchor, bool toCentre)
@@ -608,17 +704,29 @@ void COstranaView::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    // The wheel scrolls the view while it has a bar in that direction; else it goes on to the
-    // workspace.
+    // The wheel scrolls a few lines a notch: the view while it has a bar in that direction,
+    // else the workspace's bar (whose own step is a large part of the workspace).
     const QPoint delta = event->angleDelta();
-    QScrollBar* bar = std::abs(delta.y()) >= std::abs(delta.x()) && !m_vBar->isHidden() ? m_vBar
-                      : !m_hBar->isHidden()                                            ? m_hBar
-                                                                                       : nullptr;
-    if (bar) {
-        QApplication::sendEvent(bar, event);
+    const bool vertical = std::abs(delta.y()) >= std::abs(delta.x());
+    QScrollBar* bar = vertical ? m_vBar : m_hBar;
+    if (bar->isHidden()) {
+        auto* frame = qobject_cast<platform::ChildFrame*>(parentWidget());
+        QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+        bar = !area ? nullptr : vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+        if (bar && (bar->isHidden() || bar->maximum() == bar->minimum()))
+            bar = nullptr;
+    }
+    if (!bar) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    m_wheelScroll += vertical ? delta.y() : delta.x();
+    const int perNotch = std::max(QApplication::wheelScrollLines(), 1) * kScrollLineStep;
+    const int pixels = m_wheelScroll * perNotch / kWheelNotch;
+    // What is left of a fine wheel's turn adds to the next one.
+    m_wheelScroll -= pixels * kWheelNotch / perNotch;
+    bar->setValue(bar->value() - pixels);
+    event->accept();
 }
 
 void COstranaView::PaintZoomed(const QRect& exposed)

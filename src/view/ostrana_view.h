@@ -10,6 +10,7 @@
 
 class COstranaApp;
 class QScrollBar;
+class QTimer;
 
 // The image view: holds the off-screen image of the open bitmap, shows it with its overlays and
 // turns pointer input into the workflow's operations. It is the workflow's display.
@@ -29,6 +30,10 @@ public:
     // changes nothing when it cannot be read. `result`, when given, receives the decoder's word.
     bool ReadBitmap(const QString& path, DecodedImage& out, const image::DecodeOptions& options = {},
                     image::LoadResult* result = nullptr);
+    // The same before any view exists: the failure message (the file's name and the reason
+    // below it) goes to `owner`.
+    static bool ReadImage(QWidget* owner, const QString& path, DecodedImage& out,
+                          const image::DecodeOptions& options = {}, image::LoadResult* result = nullptr);
 
     // ImageDisplay: the off-screen image, its surface and the colour shown at a pixel.
     void AdoptImage(DecodedImage& image) override;
@@ -97,13 +102,24 @@ private:
     QSize ZoomedSize() const;
     // Sizes the window for the zoom and lays out the scroll bars.
     void LayOutForZoom();
+    // The client size that shows `picture` within `room` (with the scroll bars it then needs).
+    QSize ClientSizeFor(QSize picture, QSize room) const;
     void LayOutScrollBars();
+    void LayOutScrollBars(QSize zoomed);
     void ScrollTo(QPoint offset);
     // Sets the zoom keeping the image point under `anchor` where it was, or (toCentre) bringing
     // it to the middle of the new viewport.
     void ApplyZoom(double zoom, QPoint anchor, bool toCentre);
     // A point on the scroll bars or their corner: no input for the image.
     bool OverScrollBars(QPoint client) const;
+    // Area entry by the left button. A press whose point would forget a closed area or drop
+    // results waits for the double-click time (it may be the first press of a double click that
+    // must change nothing); a later press, or the time running out, adds it.
+    void PressAreaPoint(QPoint pixel);
+    void AddPendingAreaPoint();
+    void CloseAreaByDoubleClick();
+    // The search area closed from the image: its entry is over, "設定" is released.
+    void EndAreaEntry();
 
     QImage m_bitmap;    // the off-screen image
     QImage m_presented; // the frame at 1:1: off-screen image plus overlays
@@ -113,4 +129,9 @@ private:
     QScrollBar* m_vBar = nullptr;
     QImage m_zoomedPart; // the exposed part of the zoomed picture, reused between repaints
     int m_wheelTurn = 0; // wheel angle not yet turned into a zoom step
+    int m_wheelScroll = 0; // wheel angle not yet turned into scrolled pixels
+    QTimer* m_pPendingPress = nullptr; // runs while a press's area point waits (PressAreaPoint)
+    QPoint m_pendingPoint;              // that point, in image pixels
+    bool m_pointPending = false;        // a press's point waits to be added
+    bool m_pressAddedPoint = false;     // the last left press added an area point at once
 };

@@ -151,6 +151,7 @@ TEST_F(CliBasics, MalformedArgumentsExitTwoWithOneLineNamingTheOption)
         {{"auto", "--target", "1,2,3", "--max", "99999999999", img}, "--max"},
         {{"auto", "--target", "1,2,3", "--area", "", img}, "--area"},
         {{"auto", "--target", "1,2,3", "--area", "1,1 2", img}, "--area"},
+        {{"auto", "--target", "1,2,3", "--area", "1,1 2,2", img}, "--area"},
         {{"auto", "--target", "1,2,3", "--area", "2,2 0,3", img}, "--area"},
         {{"auto", "--target", "1,2,3", "--area", manyPoints, img}, "--area"},
         {{"auto", "--target", "1,2,3", "--fill", "1,2,256", img}, "--fill"},

@@ -106,8 +106,8 @@ TEST_F(CliOutputsTest, CsvHoldsTheFieldsOfTsvWithNamesQuotedWhereNeeded)
     };
     const std::vector<Case> cases = {
         {{"auto", "--target", "120,40,60"}, 6},
-        {{"auto", "--target", "120,40,60", "--table", "summary"}, 11},
-        {{"auto", "--threshold", "otsu", "--channel", "dab", "--table", "summary"}, 11},
+        {{"auto", "--target", "120,40,60", "--table", "summary"}, 13},
+        {{"auto", "--threshold", "otsu", "--channel", "dab", "--table", "summary"}, 13},
         {{"manual", "--click", "12,12"}, 6},
         {{"info"}, 7},
     };

@@ -19,6 +19,7 @@ using namespace clitest;
 namespace {
 
 const std::string kMaskZero = "マスク領域は0でした";
+const std::string kOnTheEdge = " (クリックした点は画像の端か外です)";
 
 struct Settings {
     std::optional<Rgb> target;
@@ -62,6 +63,11 @@ public:
     Recorder() { SetMessageReporter(this); }
     ~Recorder() override { SetMessageReporter(nullptr); }
     void Report(std::string_view text, std::string_view) override { messages.emplace_back(text); }
+    // As ostrana-cli writes it: the reason in parentheses after the message.
+    void ReportWithReason(std::string_view text, std::string_view, std::string_view reason) override
+    {
+        messages.push_back(std::string(text) + " (" + std::string(reason) + ")");
+    }
     std::vector<std::string> messages;
 };
 
@@ -160,11 +166,12 @@ void Describe(const std::string& file, const AnalysisState& s, Expected& e)
             bytes.push_back(
                 static_cast<unsigned char>(static_cast<std::uint32_t>(set.labelMap[i]) >> (8 * k)));
     const std::string hash = Hex16(Fnv1a64(bytes));
-    e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\t\t\n", file.c_str(), s.m_width, s.m_height,
+    e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\t\t\t\t\n", file.c_str(), s.m_width, s.m_height,
                         set.count, masked, searched, double(maskRatio), double(positiveRatio), hash.c_str());
     e.summaryJson += Fmt("{\"file\":\"%s\",\"width\":%d,\"height\":%d,\"regions\":%d,\"mask_pixels\":%lld,"
                          "\"search_pixels\":%lld,\"mask_ratio\":%f,\"positive_ratio\":%f,"
-                         "\"label_map_fnv1a64\":\"%s\",\"channel\":null,\"threshold\":null}\n",
+                         "\"label_map_fnv1a64\":\"%s\",\"mean_area_um2\":null,\"cells_per_mm2\":null,"
+                         "\"channel\":null,\"threshold\":null}\n",
                          file.c_str(), s.m_width, s.m_height, set.count, masked, searched, double(maskRatio),
                          double(positiveRatio), hash.c_str());
 }
@@ -221,7 +228,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 const std::string kRegionsHeader = "file\tlabel\tpixels\tmean_gray\tx\ty\n";
 const std::string kSummaryHeader = "file\twidth\theight\tregions\tmask_pixels\tsearch_pixels\tmask_"
-                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\tchannel\tthreshold\n";
+                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\tmean_area_um2\tcells_per_mm2\tchannel\tthreshold\n";
 
 // Cells of a few shades of red on a pale, slightly noisy background, of all sizes.
 Image Cells(std::mt19937& rng, int w, int h)
@@ -269,8 +276,9 @@ TEST_F(CliRecognition, AutoCountsTwoCellsAsTheProgramDoes)
     EXPECT_EQ(summary.exit, 0);
     const auto lines = Lines(summary.out);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].substr(0, lines[1].rfind('\t', lines[1].size() - 3)), p + "\t32\t24\t2\t102\t768\t13.281250\t0.260417");
-    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), "\t\t"); // no channel, no threshold
+    // Up to the hash; no pixel size and no threshold, so the four columns after it are empty.
+    EXPECT_EQ(lines[1].substr(0, lines[1].rfind('\t', lines[1].size() - 5)), p + "\t32\t24\t2\t102\t768\t13.281250\t0.260417");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 4), "\t\t\t\t");
 }
 
 TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
@@ -293,7 +301,7 @@ TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
         st.minCount = static_cast<int>(rng() % 6);
         st.maxCount = round == 5 ? 3 : 20 + static_cast<int>(rng() % 400);
         if (round % 2) {
-            const int n = 1 + static_cast<int>(rng() % 7);
+            const int n = kMinAreaPoints + static_cast<int>(rng() % 5);
             for (int k = 0; k < n; ++k)
                 st.area.push_back(
                     {1 + static_cast<int>(rng() % (w - 1)), 1 + static_cast<int>(rng() % (h - 1))});
@@ -328,7 +336,7 @@ TEST_F(CliRecognition, ManualClicksSeeTheFillColourOfEarlierClicks)
     const CliRun refused = RunCli({"manual", "--fill", "0,0,255", "--low", "-10,-10,-10", "--high",
                                    "10,10,10", "--click", "5,5", "--click", "6,6", p});
     EXPECT_EQ(refused.exit, 0);
-    EXPECT_EQ(refused.err, p + ": click 6,6: " + kMaskZero + "\n");
+    EXPECT_EQ(refused.err, p + ": click 6,6: " + kMaskZero + " (クリックした領域は 1 画素で、最小 (10) に足りません)\n");
     EXPECT_EQ(refused.out, kRegionsHeader + p + "\t1\t30\t80\t5\t5\n");
 }
 
@@ -399,7 +407,7 @@ TEST_F(CliRecognition, ManualStopsAtAThousandRegionsWithTheProgramsMessage)
     EXPECT_NE(err[0].find(p + ": click "), std::string::npos);
     EXPECT_NE(err[0].find("領域数が上限(1000)に達しました"), std::string::npos);
     const std::string line = Lines(run.out).at(1);
-    EXPECT_EQ(line.substr(0, line.rfind('\t', line.size() - 3)), p + "\t130\t40\t1000\t1000\t5200\t19.230770\t19.230770");
+    EXPECT_EQ(line.substr(0, line.rfind('\t', line.size() - 5)), p + "\t130\t40\t1000\t1000\t5200\t19.230770\t19.230770");
 }
 
 TEST_F(CliRecognition, OptionsOutsideAnImageFailThatImageWithStatusTwo)
@@ -448,8 +456,8 @@ TEST_F(CliRecognition, ClicksOutsideTheImageFailIt)
         {{"2147483647,3"}, 2, p + ": --click: 2147483647,3" + range, ""},
         // The first click beyond the image is named, and no click is made.
         {{"3,3", "12,3", "-4,-4"}, 2, p + ": --click: 12,3" + range, ""},
-        {{"0,3"}, 0, p + ": click 0,3: " + kMaskZero + "\n", ""},
-        {{"3,0", "3,3"}, 0, p + ": click 3,0: " + kMaskZero + "\n", cell},
+        {{"0,3"}, 0, p + ": click 0,3: " + kMaskZero + kOnTheEdge + "\n", ""},
+        {{"3,0", "3,3"}, 0, p + ": click 3,0: " + kMaskZero + kOnTheEdge + "\n", cell},
         // The last column and row are on the image: the background from there.
         {{"3,3", "9,7"}, 0, "", cell + p + "\t2\t28\t250\t9\t7\n"},
     };
@@ -493,7 +501,8 @@ TEST_F(CliRecognition, MinAboveMaxWarnsOnceAndKeepsNoRegion)
         {{"auto", "--target", "200,30,30", "--max=100", "--min=500", "--table", "summary", p}, 0, warning,
          ""},
         {{"manual", "--click", "5,5", "--min", "500", "--max", "100", p}, 0,
-         warning + p + ": click 5,5: " + kMaskZero + "\n", kRegionsHeader},
+         warning + p + ": click 5,5: " + kMaskZero + " (クリックした領域は 30 画素で、最小 (500) に足りません)\n",
+         kRegionsHeader},
         {{"auto", "--target", "200,30,30", "--min", "500", "--max", "100", bad, p}, 1,
          warning + bad + ": bitmapハンドル取得に失敗しました (この形式の画像は読み込めません。)\n", kRegionsHeader},
         {{"auto", "--target", "200,30,30", "--min", "1", "--max", "0", p}, 0,

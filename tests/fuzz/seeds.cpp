@@ -1,6 +1,9 @@
 #include "fuzz/seeds.h"
 
 #include "core/state/settings_file.h"
+#include "core/exchange/geojson.h"
+#include "core/exchange/outlines.h"
+#include "core/exchange/roi_set.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -185,11 +188,56 @@ std::vector<Bytes> SettingsSeeds()
     return seeds;
 }
 
+// Region files of a 40 × 30 image: an ImageJ ROI set with a composite ROI (a ring) among
+// traced ones, one ROI alone, GeoJSON with a class and a MultiPolygon, a 16-bit label image.
+std::vector<Bytes> RegionFileSeeds()
+{
+    constexpr int w = 40, h = 30;
+    std::vector<int> labels(w * h, -1);
+    for (int y = 2; y < 12; ++y)
+        for (int x = 2; x < 12; ++x)
+            labels[static_cast<std::size_t>(y * w + x)] = (x > 4 && x < 9 && y > 4 && y < 9) ? -1 : 0;
+    for (int y = 15; y < 20; ++y)
+        for (int x = 20; x < 38; ++x)
+            labels[static_cast<std::size_t>(y * w + x)] = 1;
+    labels[static_cast<std::size_t>(25 * w + 5)] = 2;
+    labels[static_cast<std::size_t>(26 * w + 6)] = 2;
+    const auto outlines = exchange::TraceOutlines(labels.data(), w, h, 3);
+    char dir[] = "/tmp/ostrana-seeds-XXXXXX";
+    if (!mkdtemp(dir))
+        return {};
+    auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<Bytes> seeds;
+    std::string error;
+    const std::string zip = std::string(dir) + "/RoiSet.zip";
+    if (exchange::WriteRoiSet(zip, outlines, error))
+        seeds.push_back(readAll(zip));
+    seeds.push_back(exchange::EncodeRoi(outlines[1], "2"));
+    const std::string geo = exchange::GeoJsonOf(outlines, {"陽性", "", "陰性"}, {{{"area", "84"}}, {}, {}});
+    seeds.emplace_back(geo.begin(), geo.end());
+    const std::string tif = std::string(dir) + "/labels.tif";
+    fixtures::TiffPage page;
+    page.width = w;
+    page.height = h;
+    page.bits = 16;
+    page.samples = 1;
+    page.values.resize(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        page.values[i] = static_cast<std::uint16_t>(labels[i] + 1);
+    if (fixtures::WriteTiff(tif, {page}))
+        seeds.push_back(readAll(tif));
+    std::filesystem::remove_all(dir);
+    return seeds;
+}
+
 } // namespace
 
 std::vector<std::string> TargetNames()
 {
-    return {"auto_engine", "cli_options", "decode", "manual_engine", "search_area", "settings_file"};
+    return {"auto_engine", "cli_options", "decode", "manual_engine", "region_files", "search_area", "settings_file"};
 }
 
 std::vector<Bytes> Seeds(const std::string& target, const std::string& testData)
@@ -206,6 +254,8 @@ std::vector<Bytes> Seeds(const std::string& target, const std::string& testData)
         return RandomSeeds(3);
     if (target == "settings_file")
         return SettingsSeeds();
+    if (target == "region_files")
+        return RegionFileSeeds();
     return {};
 }
 

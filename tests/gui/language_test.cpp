@@ -242,7 +242,7 @@ TEST_F(LanguageTest, MessageBoxesSpeakTheLanguage)
         EXPECT_FALSE(OpenThroughMenu(TempPath("missing.bmp")));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.openFailed);
-        EXPECT_EQ(messages[0].informative, c.notFound);
+        EXPECT_EQ(messages[0].informative, "missing.bmp\n" + c.notFound);
         // A message the core reports from its table reaches the box translated.
         ReportMessage(res::kMsgRegionLimit, "");
         ASSERT_EQ(messages.size(), 2u);

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -306,6 +307,10 @@ protected:
         image::SetBitmapLoaderThreads(0);
         buffers::FailAllocationsAfter(-1);
         memory::SetAvailableMemoryFunction(nullptr);
+        // QTemporaryDir cannot remove a name that is not UTF-8 (its QString loses the bytes):
+        // the folder goes by the bytes the file system holds.
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(m_dir.path()).toStdString(), ignored);
     }
 
     QString Save(const QByteArray& bytes, const QString& name)

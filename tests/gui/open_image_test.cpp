@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -21,8 +22,11 @@
 #include "core/state/buffers.h"
 #include "fixtures/tiff_writer.h"
 #include "gui/support/app_fixture.h"
+#include "panels/result/result_dlg.h"
 #include "platform/handlers.h"
+#include "res/dialog_result.h"
 #include "res/resource_ids.h"
+#include "view/ostrana_view.h"
 
 namespace {
 
@@ -105,7 +109,8 @@ TEST_F(OpenImageTest, TheOpenDialogListsEveryImageFormat)
               "画像ファイル (*.bmp *.dib *.tif *.tiff *.png *.jpg *.jpeg);;すべてのファイル (*.*)");
 }
 
-// The message stays the program's; the reason comes as the box's informative text.
+// The message stays the program's; the file's name and the reason below it come as the box's
+// informative text.
 TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
 {
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
@@ -121,15 +126,15 @@ TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
     struct Case {
         QString path;
         QString text;
-        QString reason;
+        QString informative; // which file, then why
     };
     const QString bitmap = "bitmapハンドル取得に失敗しました";
     const std::vector<Case> cases = {
-        {TempPath("text.png"), bitmap, "この形式の画像は読み込めません。"},
-        {TempPath("cut.bmp"), bitmap, "ファイルが途中で切れています。"},
-        {TempPath("missing.tif"), bitmap, "ファイルが見つかりません。"},
-        {TempPath(""), bitmap, "ファイルを読み込めません。"},
-        {TempPath("huge.bmp"), "メモリ確保に失敗しました", "画素数が多すぎてメモリに収まりません。"},
+        {TempPath("text.png"), bitmap, "text.png\nこの形式の画像は読み込めません。"},
+        {TempPath("cut.bmp"), bitmap, "cut.bmp\nファイルが途中で切れています。"},
+        {TempPath("missing.tif"), bitmap, "missing.tif\nファイルが見つかりません。"},
+        {TempPath(""), bitmap, QFileInfo(TempPath("")).fileName() + "\nファイルを読み込めません。"},
+        {TempPath("huge.bmp"), "メモリ確保に失敗しました", "huge.bmp\n画素数が多すぎてメモリに収まりません。"},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -137,7 +142,7 @@ TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
         ASSERT_EQ(messages.size(), 1u) << c.path.toStdString();
         EXPECT_EQ(messages[0].text, c.text);
         EXPECT_EQ(messages[0].caption, "");
-        EXPECT_EQ(messages[0].informative, c.reason);
+        EXPECT_EQ(messages[0].informative, c.informative);
         EXPECT_EQ(App().m_fileName, "good.bmp");
     }
     // An allocation that fails while decoding: the memory message is its own reason.
@@ -148,7 +153,7 @@ TEST_F(OpenImageTest, AFailedOpenGivesItsReasonBelowTheMessage)
     buffers::FailAllocationsAfter(-1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "メモリ確保に失敗しました");
-    EXPECT_EQ(messages[0].informative, "");
+    EXPECT_EQ(messages[0].informative, "other.bmp");
     EXPECT_EQ(App().m_width, 30);
 }
 
@@ -293,10 +298,11 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
     ASSERT_EQ(listChoices.size(), 1u);
     EXPECT_EQ(listChoices[0].caption, "ページの選択");
     ASSERT_EQ(listChoices[0].items.size(), 3);
-    EXPECT_TRUE(listChoices[0].items[0].startsWith("ページ 1: 4 × 3, ")) << listChoices[0].items[0].toStdString();
-    EXPECT_TRUE(listChoices[0].items[1].startsWith("ページ 2: 5 × 2, ")) << listChoices[0].items[1].toStdString();
+    // Each page's size in the order, and with the names, of the 画像情報 page.
+    EXPECT_TRUE(listChoices[0].items[0].startsWith("ページ 1: 高さ 3 × 幅 4, ")) << listChoices[0].items[0].toStdString();
+    EXPECT_TRUE(listChoices[0].items[1].startsWith("ページ 2: 高さ 2 × 幅 5, ")) << listChoices[0].items[1].toStdString();
     EXPECT_TRUE(listChoices[0].items[1].endsWith(", 16 ビット"));
-    EXPECT_TRUE(listChoices[0].items[2].startsWith("ページ 3: 2 × 2, "));
+    EXPECT_TRUE(listChoices[0].items[2].startsWith("ページ 3: 高さ 2 × 幅 2, "));
     EXPECT_EQ(App().m_fileName, "good.bmp");
     EXPECT_TRUE(messages.empty());
 
@@ -324,6 +330,8 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
         EXPECT_EQ(App().m_fileName, "stack.tif");
         ASSERT_EQ(App().m_width, 5);
         ASSERT_EQ(App().m_height, 2);
+        EXPECT_EQ(dynamic_cast<ResultDlg*>(App().m_pResultDlg)->InfoPage().ControlText(res::IDC_INFO_IMAGE_SIZE),
+                  "高さ 2 × 幅 5");
         for (int i = 0; i < 10; ++i) {
             const int v = c.map(grey.values[static_cast<std::size_t>(i)]);
             EXPECT_EQ(App().m_red[i], v) << i;
@@ -338,6 +346,10 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
     EXPECT_EQ(App().m_width, 4);
     EXPECT_EQ(App().m_red[1], 21);
     EXPECT_EQ(Frame().MessagePane()->text(), "stack.tif: ページ 1 / 3");
+    // The image window's title names the file and the page shown, and the main window's with it.
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(View()->parentWidget()->windowTitle(), "stack.tif (ページ 1 / 3)");
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana - stack.tif (ページ 1 / 3)");
 }
 
 } // namespace

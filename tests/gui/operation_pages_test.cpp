@@ -89,7 +89,7 @@ TEST_F(OperationPagesTest, PagesStartWithRedFillBlackTargetAndSwitchesReleased)
         EXPECT_EQ(Text(Page2(), id), text);
 }
 
-TEST_F(OperationPagesTest, FillColoursBelongToTheirPageAndTheDialogOpensOnBlack)
+TEST_F(OperationPagesTest, FillColoursBelongToTheirPageAndTheDialogOpensOnTheCurrentColour)
 {
     ShowMode(MODE_MANUAL);
     nextColor = 0x0000FF00; // pure green
@@ -120,8 +120,8 @@ TEST_F(OperationPagesTest, FillColoursBelongToTheirPageAndTheDialogOpensOnBlack)
     EXPECT_EQ(Text(Page1(), res::IDC_PAGE1_FILL_TEXT), "(0,255,0)");
     EXPECT_EQ(FillColor(), 0x0000FF00u);
 
-    // Every time on black, whatever the current colour.
-    EXPECT_EQ(colorDialogInitials, (std::vector<std::uint32_t>{0, 0, 0}));
+    // Every time on the colour the page holds: the start red, Mode 2's red, the green chosen.
+    EXPECT_EQ(colorDialogInitials, (std::vector<std::uint32_t>{0x000000FF, 0x000000FF, 0x0000FF00}));
 
     // Another mode value has no page of its own: the pages' start colour.
     App().m_mode = static_cast<Mode>(101);

@@ -325,11 +325,12 @@ TEST_F(OperationPanelTest, ClearingTheSearchAreaKeepsResultsAndTheSwitch)
     EXPECT_EQ(App().m_manual.count, 2);
     EXPECT_EQ(App().m_resultMode, MODE_MANUAL);
     EXPECT_TRUE(Panel().IsAreaEntryOn());
-    EXPECT_EQ(pages.calls, std::vector<std::string>{"UpdateInfo"});
+    // The results' figures keep the area they were counted in: no page is refreshed.
+    EXPECT_TRUE(pages.calls.empty());
 
-    // Without any area the button still refreshes the information page.
+    // Without any area the button changes nothing either.
     Panel().controlAs<QPushButton>(res::IDC_FUNC_AREA_CLEAR)->click();
-    EXPECT_EQ(pages.calls, (std::vector<std::string>{"UpdateInfo", "UpdateInfo"}));
+    EXPECT_TRUE(pages.calls.empty());
 
     // Switching "設定" off only clears the flag; the points stay.
     App().m_areaPointCount = 2;
@@ -444,6 +445,28 @@ TEST_F(OperationPanelTest, EveryTextFitsItsControl)
         }
     }
     EXPECT_EQ(checked, 29);
+}
+
+// The selected tab joins the frame of the pages; below the tab row the display area is the
+// frame's own colour, under the selected tab as beside it.
+TEST_F(OperationPanelTest, TheSelectedTabLeavesNoBlockOverThePages)
+{
+    QTabBar* tabs = Panel().controlAs<QTabBar>(res::IDC_FUNC_TAB);
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        ClickTab(index);
+        ProcessEvents();
+        const QImage shot = Panel().grab().toImage();
+        const QRect tab = tabs->tabRect(index).translated(tabs->pos());
+        const int besideX = tabs->x() + tabs->tabRect(1).right() + 20; // in the frame, past both tabs
+        const int pagesTop = Page1().y();
+        ASSERT_LT(tab.bottom() + 3, pagesTop);
+        int differing = 0;
+        for (int y = tab.bottom() + 3; y < pagesTop; ++y)
+            for (int x = tab.left() + 3; x < tab.right() - 2; ++x)
+                differing += shot.pixel(x, y) != shot.pixel(besideX, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace

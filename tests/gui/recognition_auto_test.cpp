@@ -11,6 +11,7 @@
 
 #include "core/state/buffers.h"
 #include "app/main_frame.h"
+#include "core/results/record_lines.h"
 #include "gui/operation_test_support.h"
 #include "gui/recognition_test_support.h"
 #include "core/recognition/auto_engine.h"
@@ -350,6 +351,42 @@ TEST_F(RecognitionAutoTest, ClosedSearchAreaConfinesBothModes)
     ExpectSameRegions(app.m_auto, wantAuto.state.m_auto, app.PixelCount());
 }
 
+// The 画像情報 page's figures belong to the results shown: an area closed afterwards or
+// forgotten with 探索領域 クリア leaves them referring to the area they were counted in, and an
+// area closed with no results held shows no figures at all.
+TEST_F(RecognitionAutoTest, RatiosReferToTheAreaTheShownResultsWereCountedIn)
+{
+    COstranaApp& app = App();
+    const std::vector<int> fields = {res::IDC_INFO_MASK_PIXELS, res::IDC_INFO_SEARCH_PIXELS,
+                                     res::IDC_INFO_MASK_RATIO, res::IDC_INFO_POSITIVE_RATIO};
+    const auto shown = [&] {
+        QStringList texts;
+        for (int id : fields)
+            texts << Info(id);
+        return texts;
+    };
+    CloseArea({{45, 48}, {61, 48}, {61, 72}, {45, 72}});
+    EXPECT_EQ(shown(), QStringList({"", "", "", ""}));
+
+    PickTarget({Cells()[0].cx, Cells()[0].cy});
+    Execute();
+    ASSERT_EQ(app.m_auto.count, 1);
+    const QStringList inArea = shown();
+    EXPECT_EQ(inArea[1], QString::number(app.m_areaPixelCount));
+    EXPECT_NE(inArea[1], QString::number(app.m_width * app.m_height));
+
+    OperationPanel().controlAs<QPushButton>(res::IDC_FUNC_AREA_CLEAR)->click();
+    EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(app.m_auto.count, 1);
+    EXPECT_EQ(shown(), inArea);
+    // The saved summary carries the same figures as the page.
+    EXPECT_EQ(records::SummaryOf(app).searchPixels, inArea[1].toStdString());
+
+    // A run without the area counts over the whole image.
+    Execute();
+    EXPECT_EQ(Info(res::IDC_INFO_SEARCH_PIXELS), QString::number(app.m_width * app.m_height));
+}
+
 TEST_F(RecognitionAutoTest, PagesAreRefreshedInTheirOrderOnlyAfterAStoredResult)
 {
     COstranaApp& app = App();
@@ -400,13 +437,8 @@ class RecognitionWithoutImageTest : public RecognitionFixture {};
 TEST_F(RecognitionWithoutImageTest, RunWithoutAnImageEndsWithNoRegionsAndRefreshedPages)
 {
     COstranaApp& app = App();
-    // A file that is no bitmap leaves an image window without an image.
-    QFile bad(TempPath("bad.bmp"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a bitmap");
-    bad.close();
-    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
-    ASSERT_NE(View(), nullptr);
+    // An image window without an image.
+    ASSERT_NE(NewEmptyImageWindow(), nullptr);
     messages.clear();
 
     SelectModeTab(1);

@@ -90,7 +90,8 @@ TEST_F(RecognitionManualTest, RejectedClicksShowTheMessageAndStoreNothing)
 
     // The 4-pixel speck is below the minimum, column 0 and row 0 lie outside the fill's
     // bounds, a cell beyond a maximum of 100, and nothing passes a minimum above the maximum.
-    // The message box says "マスク領域は0でした" as ever; the status bar says why.
+    // The message box says "マスク領域は0でした" as ever, with the reason as its second text;
+    // the status bar says why too.
     struct Case {
         QPoint at;
         int maxCount, minCount;
@@ -110,6 +111,7 @@ TEST_F(RecognitionManualTest, RejectedClicksShowTheMessageAndStoreNothing)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgMaskRegionZero));
         EXPECT_EQ(messages[0].caption, "");
+        EXPECT_TRUE(messages[0].informative.contains(QString::fromUtf8(c.status))) << messages[0].informative.toStdString();
         EXPECT_EQ(app.m_manual.count, 1);
         EXPECT_EQ(ListRows(), 1);
         EXPECT_EQ(ShownImage(), before);

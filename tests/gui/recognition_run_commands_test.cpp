@@ -27,6 +27,7 @@ public:
     using RecognitionFixture::Command;
     using RecognitionFixture::documentChoiceNames;
     using RecognitionFixture::DoubleClick;
+    using RecognitionFixture::WaitPastDoubleClickTime;
     using RecognitionFixture::Execute;
     using RecognitionFixture::ModeTabs;
     using RecognitionFixture::nextDocumentChoice;
@@ -172,7 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [](T& t) {
                        t.Click({70, 30});
                    },
-                   [](T& t) { return t.App().m_areaPointCount == 4; }},
+                   // With results held the point waits for the double-click time.
+                   [](T& t) {
+                       T::WaitPastDoubleClickTime();
+                       return t.App().m_areaPointCount == 4;
+                   }},
         RunCommand{"RightClick",
                    [](T& t) {
                        t.Click({70, 30}, Qt::RightButton);

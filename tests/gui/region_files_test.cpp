@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include "app/main_frame.h"
+#include "core/results/measure_lines.h"
 #include "gui/recognition_test_support.h"
 #include "res/resource_ids.h"
 #include "res/strings_exchange.h"
@@ -73,6 +74,10 @@ protected:
         ASSERT_EQ(App().m_auto.count, 0);
     }
 
+    std::string MeasureTable()
+    {
+        return records::MeasureLines("cells", records::MeasuresOf(App()), 0, records::TableFormat::Tsv);
+    }
     // Mode 2's labels, every pixel of no region as -1 (a run marks those it turned away apart).
     std::vector<int> Labels()
     {
@@ -94,6 +99,7 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
     const std::vector<QStringList> rows = Rows();
     const std::vector<int> labels = Labels();
     const QImage shown = ShownImage();
+    const std::string measures = MeasureTable();
 
     for (const auto& [name, filter] : {std::pair{QStringLiteral("cells_RoiSet.zip"), 0},
                                        std::pair{QStringLiteral("cells.geojson"), 1}}) {
@@ -102,6 +108,14 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
         Trigger(res::ID_FILE_EXPORT_REGIONS);
         ASSERT_TRUE(messages.empty()) << messages.front().informative.toStdString();
         ASSERT_TRUE(QFile::exists(TempPath(name)));
+        if (filter == 1) {
+            // QuPath's properties: the object kind, the number and the measures.
+            QFile f(TempPath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray text = f.readAll();
+            EXPECT_TRUE(text.contains("\"objectType\":\"detection\",\"number\":1,\"measurements\":{\"area_px\":" +
+                                      QByteArray::number(App().m_auto.pixelCount[0]) + ",")) << text.left(400).toStdString();
+        }
         EXPECT_EQ(saveRequests.back().initialName, QStringLiteral("image_RoiSet.zip"));
 
         Forget();
@@ -114,6 +128,7 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
         EXPECT_EQ(Rows(), rows);
         EXPECT_EQ(Labels(), labels);
         EXPECT_EQ(ShownImage(), shown);
+        EXPECT_EQ(MeasureTable(), measures);
         EXPECT_TRUE(MenuItem(res::ID_FILE_SAVE_RESULTS)->isEnabled());
     }
 }

@@ -235,19 +235,40 @@ TEST_F(ResultHistogramTest, DragStopsOutsideTheBandAndAtTheEnds)
     EXPECT_EQ(Page().Marker2(), 18);
     Up({90, 215});
 
-    // Past the right end the marker stops on bin 99 and waits for the pointer to come back.
+    // Past the right end the marker stops behind the last bin and waits for the pointer to
+    // come back.
     Move({56, 215}, false);
     Down({56, 215});
     Move({300, 215}, true);
     EXPECT_EQ(Page().Marker2(), 98);
     Move({400, 215}, true);
-    EXPECT_EQ(Page().Marker2(), 99);
+    EXPECT_EQ(Page().Marker2(), 100);
     Move({410, 215}, true);
     Move({302, 215}, true);
-    EXPECT_EQ(Page().Marker2(), 99);
+    EXPECT_EQ(Page().Marker2(), 100);
     Move({200, 215}, true);
     EXPECT_EQ(Page().Marker2(), 65);
     Up({200, 215});
+}
+
+// The markers reach both ends of the axis, so that the largest regions, in the last bin, are
+// counted between them too.
+TEST_F(ResultHistogramTest, MarkersAtBothEndsCountEveryRegion)
+{
+    OpenImage();
+    Recognised({1, 5, 50, 99, 99}); // range 100: bins 1, 5, 50 and twice 99
+    Move({35, 215}, false);
+    Down({35, 215});
+    for (int x = 60; x <= 420; x += 60)
+        Move({x, 215}, true);
+    Up({420, 215});
+    EXPECT_EQ(Page().Marker1(), 0);
+    EXPECT_EQ(Page().Marker2(), 100);
+    const QImage shot = Shot();
+    ExpectMarker(shot, 100);
+    ExpectText(shot, 5, 295, "マスク領域数:5");
+    // The marker's value is the range's upper end.
+    ExpectText(shot, 305, 230, "100");
 }
 
 TEST_F(ResultHistogramTest, PressAwayFromAMarkerTakesHoldOnceThePointerComesOntoIt)

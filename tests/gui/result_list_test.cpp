@@ -149,7 +149,7 @@ TEST_F(ResultListTest, LabelSwitchFollowsTheCheckBox)
     EXPECT_TRUE(App().m_pTabList->IsLabelShown());
 }
 
-TEST_F(ResultListTest, ColourDialogOpensOnBlackAndSetsTheHighlight)
+TEST_F(ResultListTest, ColourDialogOpensOnTheHighlightAndSetsIt)
 {
     nextColor = 0x00FF0000; // blue
     Press(res::IDC_LIST_SET_COLOR);
@@ -160,7 +160,8 @@ TEST_F(ResultListTest, ColourDialogOpensOnBlackAndSetsTheHighlight)
     nextColor.reset(); // cancelled: nothing changes
     Press(res::IDC_LIST_SET_COLOR);
     EXPECT_EQ(App().m_pTabList->GetSelectionColor(), 0x00FF0000u);
-    EXPECT_EQ(colorDialogInitials, (std::vector<std::uint32_t>{0, 0}));
+    // Each time on the highlight in use: the start green, then the blue chosen.
+    EXPECT_EQ(colorDialogInitials, (std::vector<std::uint32_t>{0x0000FF00, 0x00FF0000}));
 }
 
 TEST_F(ResultListTest, ManualRowsAddOneAtATimeAndUndoRemovesTheLast)

@@ -158,7 +158,7 @@ TEST_F(ResultPanelTest, InformationPageShowsTheExample)
 {
     OpenCellsWithThreeRegions();
     EXPECT_EQ(Box(res::IDC_INFO_FILE_NAME), "cells01.bmp");
-    EXPECT_EQ(Box(res::IDC_INFO_IMAGE_SIZE), "10 × 20");
+    EXPECT_EQ(Box(res::IDC_INFO_IMAGE_SIZE), "高さ 10 × 幅 20");
     EXPECT_EQ(Box(res::IDC_INFO_MASK_PIXELS), "25");
     EXPECT_EQ(Box(res::IDC_INFO_SEARCH_PIXELS), "200");
     EXPECT_EQ(Box(res::IDC_INFO_MASK_RATIO), "12.500000 ");

@@ -3,16 +3,23 @@
 // settings, the saved picture against what the window shows, and the window's overlays against
 // ostrana-cli --overlay.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 
 #include "app/main_frame.h"
+#include "app/user_config.h"
 #include "core/image/image_file.h"
 #include "core/results/overlay.h"
 #include "gui/recognition_test_support.h"
+#include "platform/commands.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "view/ostrana_view.h"
@@ -164,7 +171,7 @@ TEST_F(SaveFilesTest, SavedTablesHoldTheLinesOfOstranaCli)
     ASSERT_EQ(asked.filters.size(), 2u);
     EXPECT_EQ(asked.filters[0].suffix, "tsv");
     EXPECT_EQ(asked.filters[1].suffix, "csv");
-    EXPECT_EQ(asked.initialName, "image.tsv");
+    EXPECT_EQ(asked.initialName, TempPath("image_results.tsv"));
 }
 
 TEST_F(SaveFilesTest, AFailedWriteShowsWhyAndACancelWritesNothing)
@@ -186,6 +193,161 @@ TEST_F(SaveFilesTest, AFailedWriteShowsWhyAndACancelWritesNothing)
     ProcessEvents();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(QDir(QFileInfo(TempPath("image.bmp")).absolutePath()).entryList({"*.tsv", "*.csv"}, QDir::Files).size(), 0);
+}
+
+// The real save dialog starts in the image's folder, whatever folder the open dialog was last in,
+// with a name of the image's own for each kind of file.
+TEST_F(SaveFilesTest, TheSaveDialogsStartBesideTheImageWithANameOfTheirOwn)
+{
+    RunMode2();
+    QDir(TempPath("")).mkpath("elsewhere");
+    userconfig::SetLastOpenFolder(TempPath("elsewhere"));
+    platform::SetSaveFileHandler(nullptr);
+    struct Case {
+        int command;
+        QString offered;
+    };
+    for (const Case& c : {Case{res::ID_FILE_SAVE_RESULTS, "image_results.tsv"},
+                          Case{res::ID_FILE_SAVE_IMAGE, "image_overlay.png"},
+                          Case{res::ID_FILE_EXPORT_SETTINGS, "ostrana.ini"}}) {
+        SCOPED_TRACE(c.offered.toStdString());
+        QString folder;
+        QStringList selected;
+        bool seen = false;
+        // The dialog runs modally: read it, then cancel it, as a user who changes their mind.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            folder = dialog->directory().absolutePath();
+            selected = dialog->selectedFiles();
+            dialog->reject();
+        });
+        MenuItem(c.command)->trigger();
+        ProcessEvents();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(QDir(folder), QDir(QFileInfo(TempPath("image.bmp")).absolutePath()));
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(QFileInfo(selected[0]).fileName(), c.offered);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// Neither save writes over the open image, by its own name or through a link to it; every other
+// file is the dialog's to confirm.
+TEST_F(SaveFilesTest, TheOpenImageIsNeverWrittenOver)
+{
+    RunMode2();
+    const QString image = TempPath("image.bmp");
+    const QByteArray before = ReadAll(image);
+    ASSERT_TRUE(QFile::link(image, TempPath("link.png")));
+    struct Case {
+        int command;
+        QString chosen;
+    };
+    for (const Case& c : {Case{res::ID_FILE_SAVE_IMAGE, image}, Case{res::ID_FILE_SAVE_IMAGE, TempPath("link.png")},
+                          Case{res::ID_FILE_SAVE_RESULTS, image}}) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        messages.clear();
+        Save(c.command, c.chosen, 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QString::fromUtf8(res::kMsgSaveOverImage));
+        EXPECT_EQ(messages[0].informative, c.chosen);
+        EXPECT_EQ(ReadAll(image), before);
+        EXPECT_TRUE(QFileInfo(TempPath("link.png")).isSymLink());
+    }
+    // Another existing file is written.
+    messages.clear();
+    Save(res::ID_FILE_SAVE_IMAGE, TempPath("elsewhere.png"), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadPicture(TempPath("elsewhere.png")).size(), QSize(120, 90));
+}
+
+// Quitting with results that were not saved asks, in the real box: cancel stays, save writes
+// them through the save dialog and then quits, discard quits. Saved results and none at all quit
+// without a word; a click after the save counts as not saved again.
+TEST_F(SaveFilesTest, QuittingWithResultsNotSavedAsksToSaveDiscardOrCancel)
+{
+    platform::SetSaveQuestionHandler(nullptr);
+    struct Asked {
+        bool shown = false;
+        QString text;
+        bool threeButtons = false;
+    };
+    // Answers the box with `button` when it comes; what it showed goes to `asked`.
+    const auto answer = [](QMessageBox::StandardButton button, Asked& asked) {
+        QTimer::singleShot(0, [button, &asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked.shown = true;
+            asked.text = box->text();
+            asked.threeButtons = box->button(QMessageBox::Save) && box->button(QMessageBox::Discard) &&
+                                 box->button(QMessageBox::Cancel);
+            box->button(button)->click();
+        });
+    };
+    const QString question = QString::fromUtf8(res::kMsgQuitUnsaved);
+    const auto quit = [this] {
+        Command(platform::ID_APP_EXIT);
+        ProcessEvents();
+        return !Frame().isVisible();
+    };
+
+    RunMode2();
+    const int count = App().m_auto.count;
+    Asked asked;
+    answer(QMessageBox::Cancel, asked);
+    EXPECT_FALSE(quit());
+    EXPECT_TRUE(asked.shown);
+    EXPECT_EQ(asked.text, question);
+    EXPECT_TRUE(asked.threeButtons);
+    EXPECT_EQ(App().m_auto.count, count);
+
+    // Save, then the save dialog cancelled: the program stays, nothing written.
+    asked = {};
+    nextSave.reset();
+    answer(QMessageBox::Save, asked);
+    EXPECT_FALSE(quit());
+    EXPECT_TRUE(asked.shown);
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests.back().initialName, TempPath("image_results.tsv"));
+
+    // Save, the file chosen: written, and the program ends.
+    asked = {};
+    nextSave = platform::SaveFileResult{TempPath("quit.tsv"), 0};
+    answer(QMessageBox::Save, asked);
+    EXPECT_TRUE(quit());
+    EXPECT_TRUE(asked.shown);
+    EXPECT_EQ(ReadAll(TempPath("quit.tsv")).count('\n'), count + 1);
+
+    // Results saved through the menu: no question. None at all: none either.
+    Restart(false);
+    OpenCells();
+    EXPECT_TRUE(quit()) << "an image without results";
+    Restart(false);
+    OpenCells();
+    RunMode2();
+    Save(res::ID_FILE_SAVE_RESULTS, TempPath("saved.tsv"), 0);
+    asked = {};
+    answer(QMessageBox::Cancel, asked);
+    EXPECT_TRUE(quit());
+    EXPECT_FALSE(asked.shown);
+
+    // A Mode 1 click after the save is work not saved: asked, and discarded.
+    Restart(false);
+    OpenCells();
+    RunMode2();
+    Save(res::ID_FILE_SAVE_RESULTS, TempPath("saved.tsv"), 0);
+    SelectModeTab(0);
+    SetStart(true);
+    Click({Cells()[0].cx, Cells()[0].cy});
+    ASSERT_EQ(App().m_resultMode, MODE_MANUAL);
+    asked = {};
+    answer(QMessageBox::Discard, asked);
+    EXPECT_TRUE(quit());
+    EXPECT_TRUE(asked.shown);
 }
 
 TEST_F(SaveFilesTest, SavedPictureIsWhatTheWindowShowsAtFullSize)

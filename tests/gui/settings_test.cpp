@@ -191,7 +191,7 @@ TEST_F(SettingsTest, ModeTwoInTheWindowAndOstranaCliWithTheExportedSettingsCount
     const QStringList summary = runCli("summary").split('\n');
     ASSERT_GE(summary.size(), 2);
     const QStringList fields = summary[1].split('\t');
-    ASSERT_EQ(fields.size(), 11) << summary[1].toStdString();
+    ASSERT_EQ(fields.size(), 13) << summary[1].toStdString();
     EXPECT_EQ(fields[3].toInt(), set.count);
     EXPECT_EQ(fields[8], QString::number(hash, 16).rightJustified(16, '0'));
 }

@@ -23,6 +23,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolBar>
 #include <QtTest/QTest>
 
@@ -419,7 +420,9 @@ TEST_F(ShellTest, OpensA24BitBitmapIntoPlanesAndSizesTheWindow)
     // The image itself stands at (250, 50) of the MDI area, the frame around it.
     EXPECT_EQ(view->mapTo(Frame().MdiArea()->viewport(), QPoint(0, 0)), QPoint(250, 50));
     EXPECT_EQ(Frame().CurrentMenuId(), 129);
-    EXPECT_EQ(Frame().windowTitle(), "Ostrana - Ostrana1");
+    // Both titles name the file.
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().front()->windowTitle(), "cells01.bmp");
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana - cells01.bmp");
     // What the window shows is the image.
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.pixel(5, 7), image.pixel(5, 7));
@@ -501,6 +504,7 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
         EXPECT_EQ(App().m_resultMode, MODE_MANUAL);
         EXPECT_TRUE(App().m_areaClosed);
         EXPECT_EQ(App().m_areaPointCount, 4);
+        EXPECT_EQ(Frame().windowTitle(), "Ostrana - good.bmp");
     }
     // Missing files and folders give the bitmap message too.
     for (const QString& path : {TempPath("missing.bmp"), TempPath("")}) {
@@ -513,16 +517,19 @@ TEST_F(ShellTest, FailedOpenKeepsTheImageAndTheWork)
     EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
 }
 
-TEST_F(ShellTest, FirstOpenThatFailsLeavesAnEmptyImageWindowThatLaterOpensReuse)
+// A first open that fails makes no window: the message is all, and the main menu stays.
+TEST_F(ShellTest, FirstOpenThatFailsMakesNoImageWindow)
 {
     OpenThroughMenu(TempPath("missing.bmp"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(App().m_imageLoaded);
-    ASSERT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
-    COstranaView* view = View();
+    EXPECT_TRUE(Frame().MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(View(), nullptr);
+    EXPECT_EQ(Frame().CurrentMenuId(), 128);
+    EXPECT_EQ(Frame().windowTitle(), "Ostrana");
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "ok.bmp")));
     EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(View(), view);
+    EXPECT_EQ(View()->size(), QSize(10, 8));
 }
 
 TEST_F(ShellTest, AllocationFailureWhileLoadingShowsMemoryMessage)
@@ -695,11 +702,18 @@ TEST_F(ShellTest, WindowsOfNewHoldNothingAndCanBeClosed)
 
 TEST_F(ShellTest, HelpOpensTheDocumentFromTheProgramFolder)
 {
+    // The working folder is the user's: the help leaves it alone.
+    const QString before = QDir::currentPath();
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString working = QDir::currentPath();
     Command(res::ID_HELP_MAIN);
+    const QString after = QDir::currentPath();
+    QDir::setCurrent(before);
+    EXPECT_EQ(after, working);
     platform::HelpWindow* help = platform::HelpWindow::Instance();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->DocumentFound());
-    EXPECT_EQ(QDir::currentPath(), QDir(platform::AppBase::ProgramFolder()).absolutePath());
     EXPECT_TRUE(help->Browser()->toPlainText().contains("Ostrana"));
     // Menus are named as the menu bar shows them, the mnemonic marker left out.
     EXPECT_TRUE(help->Browser()->toPlainText().contains("「ファイル(F)」→「開く」"));
@@ -737,15 +751,15 @@ TEST_F(ShellTest, HelpFindsTheInstalledDocumentWhenNoneIsBesideTheProgram)
         if (c.besideProgram)
             write(prefix.filePath("bin/Ostrana.html"), "build folder copy");
 
+        const QString working = QDir::currentPath();
         platform::AppBase::SetProgramFolder(prefix.filePath("bin"));
         Command(res::ID_HELP_MAIN);
         platform::AppBase::SetProgramFolder(QString());
         platform::HelpWindow* help = platform::HelpWindow::Instance();
         EXPECT_TRUE(help->DocumentFound());
         EXPECT_EQ(help->Browser()->toPlainText().trimmed(), c.expected);
-        // The program's folder is still made the current one.
-        EXPECT_EQ(QDir::currentPath(), QDir(prefix.filePath("bin")).canonicalPath());
-        QDir::setCurrent(QDir::tempPath());
+        // Found from wherever the program was started: the working folder stays.
+        EXPECT_EQ(QDir::currentPath(), working);
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -797,15 +811,85 @@ TEST_F(ShellTest, DesktopIconsAreTheProgramsIconAtEachSize)
 
 } // namespace
 
-// An image larger than the workspace: after both scroll bars went to their ends and back, the
-// main window was resized and another large image opened, the image window still stands with its
-// image at (250, 50) of the workspace, scrolled to its top-left corner.
-TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
+namespace {
+
+// One notch of the wheel turned towards the user over `w` at `at`.
+void WheelNotchDown(QWidget* w, QPoint at)
+{
+    QWheelEvent e(QPointF(at), w->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The rectangle of `w` in the workspace's viewport.
+QRect InViewport(QWidget* w, QMdiArea* area)
+{
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+// An image larger than the workspace opens at 1:1 in a window that fits the workspace: its title
+// bar and its one set of scroll bars in view, the workspace without bars of its own; a notch of
+// the wheel scrolls a few lines. Shrunk, the workspace scrolls, a few lines a notch too.
+TEST_F(ShellTest, LargeImageWindowFitsTheWorkspaceAndTheWheelScrollsAFewLines)
 {
     const QImage big = Gradient(1500, 1100);
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(big, "big1.bmp")));
+    ProcessEvents();
     QMdiArea* area = Frame().MdiArea();
     QMdiSubWindow* window = area->subWindowList().front();
+    COstranaView* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Zoom(), 1.0);
+    EXPECT_EQ(view->mapTo(area->viewport(), QPoint(0, 0)), QPoint(250, 50));
+    EXPECT_TRUE(area->viewport()->rect().contains(window->geometry())) << window->geometry().width() << "x"
+                                                                        << window->geometry().height();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    QScrollBar* h = view->HorizontalScrollBar();
+    QScrollBar* v = view->VerticalScrollBar();
+    ASSERT_TRUE(h->isVisible());
+    ASSERT_TRUE(v->isVisible());
+    for (QScrollBar* bar : {h, v})
+        EXPECT_TRUE(area->viewport()->rect().contains(InViewport(bar, area)));
+    // The bars reach the image's far edges.
+    EXPECT_EQ(h->maximum() + view->PictureViewport().width(), 1500);
+    EXPECT_EQ(v->maximum() + view->PictureViewport().height(), 1100);
+
+    WheelNotchDown(view, QPoint(100, 100));
+    const int rows = v->value();
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, 3 * 20);
+    EXPECT_EQ(h->value(), 0);
+    // What the window shows is the image from that row on, and a click lands on the pixel shown.
+    ProcessEvents();
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(7, 0), big.pixel(7, rows));
+    EXPECT_EQ(shown.pixel(300, 200), big.pixel(300, 200 + rows));
+    EXPECT_EQ(view->ImagePointAt(QPoint(300, 200)), QPoint(300, 200 + rows));
+
+    // A small image in a workspace shrunk below it: the workspace scrolls, a few lines a notch.
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(300, 300), "small.bmp")));
+    Frame().resize(420, 300);
+    ProcessEvents();
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+    ASSERT_FALSE(View()->VerticalScrollBar()->isVisible());
+    const int before = area->verticalScrollBar()->value();
+    WheelNotchDown(View(), QPoint(20, 20));
+    EXPECT_GT(area->verticalScrollBar()->value(), before);
+    EXPECT_LE(area->verticalScrollBar()->value(), before + 3 * 20);
+}
+
+// After the workspace's scroll bars went to their ends and back, the main window was resized and
+// another large image opened, the image window still stands with its image at (250, 50) of the
+// workspace, scrolled to its top-left corner.
+TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
+{
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(1500, 1100), "big1.bmp")));
+    QMdiArea* area = Frame().MdiArea();
+    QMdiSubWindow* window = area->subWindowList().front();
+    Frame().resize(500, 400);
     ProcessEvents();
     QScrollBar* h = area->horizontalScrollBar();
     QScrollBar* v = area->verticalScrollBar();
@@ -822,8 +906,6 @@ TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
     h->setValue(h->maximum());
     v->setValue(v->maximum());
     ProcessEvents();
-    Frame().resize(700, 500);
-    ProcessEvents();
     Frame().resize(950, 720);
     ProcessEvents();
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(1400, 1200), "big2.bmp")));
@@ -834,5 +916,8 @@ TEST_F(ShellTest, LargeImageWindowStaysReachableAfterScrolling)
     ASSERT_NE(View(), nullptr);
     const QPoint client = View()->mapTo(area->viewport(), QPoint(0, 0));
     EXPECT_EQ(client, QPoint(250, 50));
-    EXPECT_TRUE(area->viewport()->rect().intersects(window->geometry()));
+    // The workspace measures again: no bars of its own for a window that fits it.
+    EXPECT_TRUE(area->viewport()->rect().contains(window->geometry()));
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(v->isVisible());
 }

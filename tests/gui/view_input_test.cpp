@@ -2,12 +2,14 @@
 // closing the area, the cursor read-out.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 
 #include "app/main_frame.h"
 
 #include "gui/view_test_support.h"
 #include "platform/handlers.h"
+#include "res/strings.h"
 
 namespace {
 
@@ -87,12 +89,8 @@ TEST_F(ViewInputTest, AreaEntryTakesOnlyInteriorPointsAndWinsOverStart)
 
 TEST_F(ViewInputTest, LeftClicksAreIgnoredWithoutPixelPlanes)
 {
-    QFile bad(TempPath("bad.bmp"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("BM no bitmap");
-    bad.close();
-    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
-    ASSERT_NE(View(), nullptr);
+    // An image window without an image.
+    ASSERT_NE(NewEmptyImageWindow(), nullptr);
     SetAreaEntry(true);
     Click({10, 10});
     Click({10, 10}, Qt::RightButton);
@@ -171,6 +169,7 @@ TEST_F(ViewInputTest, DoubleClickRecognisesWithTheFirstPressThenCloses)
     COstranaApp& app = App();
     Click({10, 10}, Qt::RightButton);
     Click({60, 10}, Qt::RightButton);
+    Click({60, 50}, Qt::RightButton);
     SetStart(true);
     std::vector<bool> closedWhenAsked;
     page1.onStartQuery = [&] { closedWhenAsked.push_back(app.m_areaClosed); };
@@ -186,17 +185,19 @@ TEST_F(ViewInputTest, DoubleClickRecognisesWithTheFirstPressThenCloses)
     EXPECT_EQ(ListRows(), 1);
     EXPECT_EQ(app.m_resultMode, MODE_MANUAL);
     ASSERT_TRUE(app.m_areaClosed);
-    EXPECT_EQ(app.m_curveCount, 41);
+    EXPECT_EQ(app.m_curveCount, 61);
     EXPECT_EQ(app.m_curveX[20], 60.0f);
-    EXPECT_EQ(app.m_curveX[40], 10.0f);
-    // The information page is brought up to date: a closed area not yet counted has 0 pixels.
-    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "0");
+    EXPECT_EQ(app.m_curveY[40], 50.0f);
+    EXPECT_EQ(app.m_curveX[60], 10.0f);
+    // The region was counted before the area existed: its figures keep the whole image.
+    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), QString::number(kWidth * kHeight));
 }
 
-TEST_F(ViewInputTest, DoubleClickClosesWithWhateverPointsAreHeld)
+TEST_F(ViewInputTest, DoubleClickClosesOnlyThroughThreePointsOrMore)
 {
     OpenPattern();
     COstranaApp& app = App();
+    const QString tooFew = QString::fromUtf8(res::kStatusAreaTooFewPoints);
     DoubleClick({0, 30}); // the reference point must lie inside the image
     EXPECT_FALSE(app.m_areaClosed);
     EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
@@ -207,20 +208,92 @@ TEST_F(ViewInputTest, DoubleClickClosesWithWhateverPointsAreHeld)
     EXPECT_FALSE(app.m_areaClosed);
     EXPECT_EQ(app.m_curveCount, 0);
     EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
+    EXPECT_EQ(Frame().MessagePane()->text(), tooFew);
 
     DoubleClick({30, 30}, Qt::RightButton); // a right double click is only its first press
     EXPECT_EQ(app.m_areaPointCount, 1);
     EXPECT_FALSE(app.m_areaClosed);
 
-    DoubleClick({20, 20}); // one point: closes through it
+    // One point, then two: a curve through them would enclose nothing.
+    DoubleClick({20, 20});
+    EXPECT_FALSE(app.m_areaClosed);
+    Click({50, 20}, Qt::RightButton);
+    DoubleClick({20, 20});
+    EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(app.m_areaPointCount, 2);
+
+    Click({40, 45}, Qt::RightButton);
+    DoubleClick({20, 20});
     ASSERT_TRUE(app.m_areaClosed);
-    EXPECT_GT(app.m_curveCount, 1);
+    EXPECT_EQ(app.m_curveCount, 61);
     EXPECT_EQ(app.m_curveX[0], 30.0f);
     EXPECT_EQ(app.m_curveY[0], 30.0f);
+    EXPECT_EQ(app.m_curveX[40], 40.0f);
 }
 
-// An image wider and taller than the workspace: its far edges are off screen, so leaving the
-// part of it the workspace shows is leaving the image.
+// With "設定" pressed, the first press of a double click arrives as a press of its own. A
+// double click that cannot close an area must change nothing: its press adds no point, drops
+// no results and forgets no closed area. One that closes ends the entry: "設定" comes up.
+TEST_F(ViewInputTest, DoubleClickDuringAreaEntryChangesNothingUnlessItCloses)
+{
+    COstranaView* view = OpenPattern();
+    COstranaApp& app = App();
+    FakeManualResults();
+    view->Invalidate();
+    const QImage painted = ShownImage();
+    QPushButton* entry = Button(OperationPanel(), res::IDC_FUNC_AREA_ENTRY);
+    SetAreaEntry(true);
+
+    DoubleClick({30, 30}); // no point held
+    WaitPastDoubleClickTime();
+    EXPECT_EQ(app.m_areaPointCount, 0);
+    EXPECT_EQ(app.m_manual.count, 2);
+    EXPECT_EQ(ListRows(), 2);
+    EXPECT_EQ(ShownImage(), painted);
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_EQ(Frame().MessagePane()->text(), QString::fromUtf8(res::kStatusAreaTooFewPoints));
+
+    // A single press adds its point once the double-click time is over, dropping the results.
+    Click({10, 10});
+    EXPECT_EQ(app.m_manual.count, 2);
+    WaitPastDoubleClickTime();
+    EXPECT_EQ(app.m_areaPointCount, 1);
+    EXPECT_EQ(app.m_manual.count, 0);
+    EXPECT_EQ(ListRows(), 0);
+
+    // One point held: the double click's press would be the second; it is taken back.
+    DoubleClick({60, 10});
+    EXPECT_EQ(app.m_areaPointCount, 1);
+    EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_TRUE(entry->isChecked());
+    // Two held: the press gives the third point and the area closes through all three.
+    Click({60, 10});
+    DoubleClick({60, 50});
+    ASSERT_TRUE(app.m_areaClosed);
+    EXPECT_EQ(app.m_areaPointCount, 3);
+    EXPECT_EQ(app.m_curveCount, 61);
+    EXPECT_EQ(app.m_curveY[40], 50.0f);
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_FALSE(app.m_pFunctionDlg->IsAreaEntryOn());
+
+    // A closed area is not forgotten by a double click that would start a new one.
+    SetAreaEntry(true);
+    DoubleClick({30, 40});
+    WaitPastDoubleClickTime();
+    EXPECT_TRUE(app.m_areaClosed);
+    EXPECT_EQ(app.m_areaPointCount, 3);
+    EXPECT_EQ(app.m_curveCount, 61);
+    // A press alone does, once the time is over.
+    Click({30, 40});
+    EXPECT_TRUE(app.m_areaClosed);
+    WaitPastDoubleClickTime();
+    EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(app.m_areaPointCount, 1);
+    EXPECT_EQ(app.m_areaPoints[0], (Point{30, 40}));
+}
+
+// An image wider and taller than the workspace: the window shows part of it, so leaving the
+// part it shows is leaving the image.
 TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeImage)
 {
     Open(PatternImage(1600, 1200));
@@ -228,9 +301,9 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheShownPartOfALargeI
     SetAreaEntry(true);
     Click({300, 100});
     Click({500, 300});
-    ASSERT_EQ(app.m_areaPointCount, 2);
-    QMdiArea* area = Frame().MdiArea();
-    const QRect shown = QRect(View()->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    Click({350, 320});
+    ASSERT_EQ(app.m_areaPointCount, 3);
+    const QRect shown = View()->PictureViewport();
     ASSERT_LT(shown.right(), 1600);
 
     PlaceCursor({shown.right() - 5, 200}); // over the image, where the user sees it
@@ -249,6 +322,12 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)
     Click({10, 10});
     Click({60, 40});
     ASSERT_EQ(app.m_areaPointCount, 2);
+    // Two points enclose nothing: the cursor off the image leaves them open.
+    PlaceCursor({kWidth + 1, 20});
+    WaitForTimer();
+    EXPECT_FALSE(app.m_areaClosed);
+    Click({20, 50});
+    ASSERT_EQ(app.m_areaPointCount, 3);
 
     // The edges x = width and y = height still count as over the image.
     for (QPoint p : {QPoint(kWidth, 20), QPoint(20, kHeight), QPoint(0, 0), QPoint(kWidth, kHeight)}) {
@@ -265,21 +344,28 @@ TEST_F(ViewInputTest, TimerClosesTheAreaWhenTheCursorLeavesTheImage)
     SetAreaEntry(true);
     WaitForTimer();
     ASSERT_TRUE(app.m_areaClosed);
-    EXPECT_EQ(app.m_curveCount, 41);
+    EXPECT_EQ(app.m_curveCount, 61);
     EXPECT_EQ(app.m_curveX[0], 10.0f);
     EXPECT_EQ(app.m_curveY[20], 40.0f);
-    EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "0");
+    // No results are held: the information page shows no figures, not 0 / 0 / 0.000000.
+    for (int id : {res::IDC_INFO_MASK_PIXELS, res::IDC_INFO_SEARCH_PIXELS, res::IDC_INFO_MASK_RATIO,
+                   res::IDC_INFO_POSITIVE_RATIO})
+        EXPECT_EQ(InfoBox(id), "") << id;
+    // The entry is over: "設定" comes up.
+    EXPECT_FALSE(Button(OperationPanel(), res::IDC_FUNC_AREA_ENTRY)->isChecked());
 
     // Closed stays closed: the timer does not build the curve again.
+    SetAreaEntry(true);
     app.m_curveX[0] = 11.5f;
     WaitForTimer();
     EXPECT_EQ(app.m_curveX[0], 11.5f);
 
     PlaceCursor({20, -1});
-    Click({30, 30}); // starts a new area
+    Click({30, 30}); // starts a new area, once the double-click time is over
+    WaitPastDoubleClickTime();
     WaitForTimer();
-    EXPECT_TRUE(app.m_areaClosed);
-    EXPECT_EQ(app.m_curveCount, 21);
+    EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(app.m_areaPointCount, 1);
 }
 
 TEST_F(ViewInputTest, FiveHundredAndFirstPointWrapsToSlotZero)
@@ -295,16 +381,19 @@ TEST_F(ViewInputTest, FiveHundredAndFirstPointWrapsToSlotZero)
     EXPECT_EQ(app.m_areaPointCount, 1);
     EXPECT_EQ(app.m_areaPoints[0], (Point{33, 44}));
 
-    // The timer closes the area on that point as the newest one.
+    // The timer closes the area through the points since the wrap only.
+    Click({60, 44}, Qt::RightButton);
+    Click({50, 55}, Qt::RightButton);
     SetAreaEntry(true);
     PlaceCursor({-5, 20});
     WaitForTimer();
     ASSERT_TRUE(app.m_areaClosed);
-    ASSERT_EQ(app.m_curveCount, 21);
-    for (int i = 0; i < 21; ++i) {
-        EXPECT_EQ(app.m_curveX[i], 33.0f);
-        EXPECT_EQ(app.m_curveY[i], 44.0f);
-    }
+    ASSERT_EQ(app.m_curveCount, 61);
+    EXPECT_EQ(app.m_curveX[0], 33.0f);
+    EXPECT_EQ(app.m_curveY[0], 44.0f);
+    EXPECT_EQ(app.m_curveX[20], 60.0f);
+    EXPECT_EQ(app.m_curveY[40], 55.0f);
+    EXPECT_EQ(app.m_curveX[60], 33.0f);
 }
 
 TEST_F(ViewInputTest, TargetIsPickedFromTheUnpaintedImage)
@@ -364,6 +453,13 @@ TEST_F(ViewInputTest, MouseMoveShowsPositionColourAndCursorGrey)
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_RGB), "63 , 63 , 63");
     EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_GRAY), "63");
+
+    // Another image: the old image's values go, until the pointer moves over the new one.
+    OpenPattern();
+    for (int id : {res::IDC_INFO_CURSOR_POS, res::IDC_INFO_CURSOR_RGB, res::IDC_INFO_CURSOR_GRAY})
+        EXPECT_EQ(InfoBox(id), "") << id;
+    Move({21, 10});
+    EXPECT_EQ(InfoBox(res::IDC_INFO_CURSOR_POS), "21 , 10");
 }
 
 } // namespace

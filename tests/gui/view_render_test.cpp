@@ -53,13 +53,8 @@ QImage RenderNumber(const QString& text, QSize* boxSize)
 
 TEST_F(ViewRenderTest, NothingIsDrawnWithoutAnImage)
 {
-    // A window whose first load failed: no image, but overlays in the state.
-    QFile bad(TempPath("bad.bmp"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a bitmap");
-    bad.close();
-    EXPECT_FALSE(OpenThroughMenu(TempPath("bad.bmp")));
-    COstranaView* view = View();
+    // An image window without an image, but overlays in the state.
+    COstranaView* view = NewEmptyImageWindow();
     ASSERT_NE(view, nullptr);
     COstranaApp& app = App();
     app.m_areaPoints[0] = {10, 10};

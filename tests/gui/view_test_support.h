@@ -145,6 +145,9 @@ protected:
         Send(QEvent::MouseButtonRelease, p, button);
     }
     void Move(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton); }
+    // Lets the time run out in which a press may still become the first of a double click (an
+    // area point that would drop something waits for it).
+    static void WaitPastDoubleClickTime() { ProcessEvents(QApplication::doubleClickInterval() + 30); }
 
     // The colour the view shows at (x, y), as 0x00BBGGRR.
     COLORREF Shown(int x, int y)

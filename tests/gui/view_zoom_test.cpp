@@ -250,9 +250,11 @@ TEST_F(ViewZoomTest, DoubleClickAndTheTimerTestTheImageInImagePixels)
     SetAreaEntry(true);
     Click(on({100, 75}, 0));
     Click(on({110, 80}, 7));
-    ASSERT_EQ(app.m_areaPointCount, 2);
+    Click(on({104, 85}, 4));
+    ASSERT_EQ(app.m_areaPointCount, 3);
     EXPECT_EQ(app.m_areaPoints[0], (Point{100, 75}));
     EXPECT_EQ(app.m_areaPoints[1], (Point{110, 80}));
+    EXPECT_EQ(app.m_areaPoints[2], (Point{104, 85}));
 
     // The cursor over the image where the view shows it keeps the area open.
     platform::SetCursorPosFunction([this] { return View()->mapToGlobal(QPoint(20, 20)); });

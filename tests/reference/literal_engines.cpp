@@ -1,6 +1,7 @@
 #include "reference/literal_engines.h"
 
 #include <cstddef>
+#include <string>
 
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
@@ -8,6 +9,14 @@
 #include "res/strings.h"
 
 namespace ref {
+
+namespace {
+// The reason shown beside "マスク領域は0でした", worded by the program's own text.
+std::string Reason(Refusal why, int pixels = 0, int limit = 0)
+{
+    return RefusalText(ManualResult{ManualOutcome::Rejected, -1, why, pixels, limit});
+}
+} // namespace
 
 ManualOutcome RecognizeManual(AnalysisState& state, int x, int y, const ColorWindow* window,
                               int maxCount, int minCount, COLORREF fill,
@@ -19,12 +28,12 @@ ManualOutcome RecognizeManual(AnalysisState& state, int x, int y, const ColorWin
     // Step 2.
     if (state.m_areaClosed && !ref::IsInsideArea(x, y, width, height, state.m_curveCount,
                                                  state.m_curveX.get(), state.m_curveY.get())) {
-        ReportMessage(res::kMsgMaskRegionZero, "");
+        ReportMessage(res::kMsgMaskRegionZero, "", Reason(Refusal::OutsideArea));
         return ManualOutcome::Rejected;
     }
     // Step 3.
     if (!window) {
-        ReportMessage(res::kMsgMaskRegionZero, "");
+        ReportMessage(res::kMsgMaskRegionZero, "", Reason(Refusal::OutsideImage));
         return ManualOutcome::Rejected;
     }
     // Step 4.
@@ -51,7 +60,9 @@ ManualOutcome RecognizeManual(AnalysisState& state, int x, int y, const ColorWin
         if (mask[i] == 2)
             ++marked;
     if (marked < minCount || marked > maxCount) {
-        ReportMessage(res::kMsgMaskRegionZero, "");
+        ReportMessage(res::kMsgMaskRegionZero, "",
+                      marked < minCount ? Reason(Refusal::TooSmall, marked, minCount)
+                                        : Reason(Refusal::TooLarge, marked, maxCount));
         return ManualOutcome::Rejected;
     }
     // Step 10.

@@ -147,7 +147,7 @@ TEST(ResultHistogram, DraggedMarkerBinIsClamped)
     struct Case {
         int x, bin;
     };
-    const Case cases[] = {{5, 0}, {7, 0}, {8, 1}, {3, 0}, {-100, 0}, {302, 99}, {305, 100 - 1}, {1000, 99}};
+    const Case cases[] = {{5, 0}, {7, 0}, {8, 1}, {3, 0}, {-100, 0}, {302, 99}, {304, 99}, {305, 100}, {1000, 100}};
     for (const Case& c : cases)
         EXPECT_EQ(histogram::MarkerBinAt(c.x, 3, 100), c.bin) << c.x;
 }

@@ -80,7 +80,7 @@ TEST(ResultInfo, SetFollowsTheActiveModeNotTheResultMode)
 
 TEST(ResultInfo, Formats)
 {
-    EXPECT_EQ(info::FormatImageSize(10, 20), "10 \xC3\x97 20"); // U+00D7, height first
+    EXPECT_EQ(info::FormatImageSize(10, 20), "高さ 10 × 幅 20"); // height first, each named
     EXPECT_EQ(info::FormatCursorPos(3, 4), "3 , 4");
     EXPECT_EQ(info::FormatCursorRgb(1, 22, 255), "1 , 22 , 255");
     EXPECT_EQ(info::FormatInt(-7), "-7");

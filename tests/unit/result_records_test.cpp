@@ -62,15 +62,15 @@ TEST(ResultRecords, CsvAndTsvShareHeaderAndFields)
               tsvToCsv(records::RegionLines("x.bmp", regions, TableFormat::Tsv)));
     EXPECT_EQ(records::RegionLines("x.bmp", regions, TableFormat::Csv), "x.bmp,1,120,66,10,4\nx.bmp,2,9,200,0,31\n");
     EXPECT_EQ(records::SummaryLine("a,b.bmp", s, TableFormat::Csv),
-              "\"a,b.bmp\",40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,\n");
+              "\"a,b.bmp\",40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,,,\n");
     s.channel = "dab";
     s.threshold = "97";
     EXPECT_EQ(records::SummaryLine("x.bmp", s, TableFormat::Csv),
-              "x.bmp,40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,dab,97\n");
+              "x.bmp,40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,,dab,97\n");
     EXPECT_EQ(records::SummaryLine("x.bmp", s, TableFormat::Json),
               "{\"file\":\"x.bmp\",\"width\":40,\"height\":30,\"regions\":2,\"mask_pixels\":129,"
               "\"search_pixels\":1200,\"mask_ratio\":10.750000,\"positive_ratio\":0.166667,"
-              "\"label_map_fnv1a64\":\"0123456789abcdef\",\"channel\":\"dab\",\"threshold\":97}\n");
+              "\"label_map_fnv1a64\":\"0123456789abcdef\",\"mean_area_um2\":null,\"cells_per_mm2\":null,\"channel\":\"dab\",\"threshold\":97}\n");
     EXPECT_EQ(records::RegionHeader(TableFormat::Json), "");
 }
 

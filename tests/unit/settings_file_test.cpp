@@ -109,6 +109,10 @@ TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
         {"[operation]\nmin = 99999999999", K::BadValue, 2, nullptr},
         {"[operation]\narea = 0,5", K::BadValue, 2, nullptr},
         {"[operation]\narea = 5,5,5", K::BadValue, 2, nullptr},
+        // Two points enclose nothing: an area needs three.
+        {"[operation]\narea = 5,5 9,9", K::BadValue, 2,
+         "line 2: [operation] area: expected control points \"X,Y X,Y ...\" with X, Y above 0, 3 to 499 of "
+         "them (empty: no search area), got \"5,5 9,9\""},
         {many.c_str(), K::BadValue, 2, nullptr},
         {"[mode1]\nfill = 256,0,0", K::BadValue, 2,
          "line 2: [mode1] fill: expected R,G,B with each value 0 to 255, got \"256,0,0\""},

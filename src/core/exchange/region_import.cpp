@@ -3,6 +3,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "core/exchange/geojson.h"
 #include "core/exchange/roi_set.h"
+#include "core/recognition/gray_sum.h"
 #include "core/recognition/primitives.h"
 
 namespace exchange {
@@ -184,71 +186,98 @@ bool ReadPngLabels(const std::string& path, int width, int height, std::vector<s
     return ok;
 }
 
-// Region k's pixels in row-major order give its count, first pixel and mean grey value; new
-// numbers follow the order of the first pixels. `ids` holds a region index per pixel or -1;
-// `regions` is how many indices there are.
-void Finish(const std::vector<int>& ids, int regions, int width, int height, const std::uint8_t* red,
-            const std::uint8_t* green, const std::uint8_t* blue, const std::vector<std::string>& classes,
-            const std::vector<std::string>& names, ImportedRegions& out)
-{
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<int> number(static_cast<std::size_t>(regions), -1);
-    out.labels.assign(n, -1);
-    out.count = 0;
-    out.pixelCount.clear();
-    out.position.clear();
-    out.meanGray.clear();
-    out.classes.clear();
-    out.names.clear();
-    std::vector<std::int64_t> totals;
-    int beyond = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int id = ids[i];
-        if (id < 0)
-            continue;
-        int& num = number[static_cast<std::size_t>(id)];
-        if (num == -1) {
-            if (out.count == kImportCapacity) {
-                num = -2;
-                ++beyond;
-                continue;
-            }
-            num = out.count++;
-            out.pixelCount.push_back(0);
-            out.position.push_back({static_cast<int>(i % static_cast<std::size_t>(width)),
-                                    static_cast<int>(i / static_cast<std::size_t>(width))});
-            totals.push_back(0);
-            out.classes.push_back(static_cast<std::size_t>(id) < classes.size() ? classes[static_cast<std::size_t>(id)] : "");
-            out.names.push_back(static_cast<std::size_t>(id) < names.size() ? names[static_cast<std::size_t>(id)] : "");
-        }
-        if (num < 0)
-            continue;
-        out.labels[i] = num;
-        const auto k = static_cast<std::size_t>(num);
-        ++out.pixelCount[k];
-        totals[k] = AddAutoGray(totals[k], red[i], green[i], blue[i]);
+// New numbers in the order of the regions' first pixels, as the pixels are visited in
+// row-major order; each region's count, first pixel and mean grey value as a run takes them.
+// The pixels of each region arrive in row-major order, so the running grey sum is kept as it
+// goes: a pixel whose whole grey part is decided in integers adds that part (gray_sum.h shows
+// it equals the exact step below the limit), any other takes the exact step.
+class Numbering {
+public:
+    Numbering(ImportedRegions& out, int regions, int width, const std::vector<std::string>& classes,
+              const std::vector<std::string>& names)
+        : m_out(out), m_number(static_cast<std::size_t>(regions), -1), m_width(static_cast<std::size_t>(width)),
+          m_classes(classes), m_names(names)
+    {
+        out.count = 0;
+        out.pixelCount.clear();
+        out.position.clear();
+        out.meanGray.clear();
+        out.classes.clear();
+        out.names.clear();
     }
-    out.meanGray.resize(static_cast<std::size_t>(out.count));
-    for (std::size_t k = 0; k < out.meanGray.size(); ++k)
-        out.meanGray[k] = static_cast<int>(totals[k] / out.pixelCount[k]);
-    int empty = 0;
-    for (int num : number)
-        empty += num == -1;
-    std::string note;
-    auto add = [&](const std::string& s) {
-        if (!note.empty())
-            note += "; ";
-        note += s;
-    };
-    if (empty > 0)
-        add(std::to_string(empty) + " regions hold no pixel of the image and were left out");
-    if (beyond > 0)
-        add(std::to_string(beyond) + " regions past the first " + std::to_string(kImportCapacity) + " were left out");
-    if (!out.note.empty())
-        add(out.note);
-    out.note = note;
-    (void)height;
-}
+
+    // The number of the region `id` whose pixel `i` is the next visited; -1 for a region past
+    // the capacity.
+    int NumberOf(int id, std::size_t i)
+    {
+        int& num = m_number[static_cast<std::size_t>(id)];
+        if (num == -1) {
+            if (m_out.count == kImportCapacity) {
+                num = -2;
+                ++m_beyond;
+                return -1;
+            }
+            num = m_out.count++;
+            m_out.pixelCount.push_back(0);
+            m_out.position.push_back({static_cast<int>(i % m_width), static_cast<int>(i / m_width)});
+            m_totals.push_back(0);
+            const auto at = static_cast<std::size_t>(id);
+            m_out.classes.push_back(at < m_classes.size() ? m_classes[at] : "");
+            m_out.names.push_back(at < m_names.size() ? m_names[at] : "");
+        }
+        return num < 0 ? -1 : num;
+    }
+
+    // `n` pixels from `i` on, of region `num`.
+    void Add(int num, std::size_t i, int n, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue)
+    {
+        const auto k = static_cast<std::size_t>(num);
+        m_out.pixelCount[k] += n;
+        std::int64_t total = m_totals[k];
+        for (std::size_t j = i; j < i + static_cast<std::size_t>(n); ++j) {
+            const int whole = AutoGrayWholeQuick(red[j], green[j], blue[j]);
+            if (whole != kGrayNeedsExact && total <= kQuickGrayTotalLimit)
+                total += whole;
+            else
+                total = AddAutoGray(total, red[j], green[j], blue[j]);
+        }
+        m_totals[k] = total;
+    }
+
+    // The means, and the note of what was left out (before it the reader's own).
+    void Finish(const std::string& readerNote)
+    {
+        m_out.meanGray.resize(static_cast<std::size_t>(m_out.count));
+        for (std::size_t k = 0; k < m_out.meanGray.size(); ++k)
+            m_out.meanGray[k] = static_cast<int>(m_totals[k] / m_out.pixelCount[k]);
+        int empty = 0;
+        for (int num : m_number)
+            empty += num == -1;
+        std::string note;
+        auto add = [&](const std::string& s) {
+            if (!note.empty())
+                note += "; ";
+            note += s;
+        };
+        if (empty > 0)
+            add(std::to_string(empty) + " regions hold no pixel of the image and were left out");
+        if (m_beyond > 0)
+            add(std::to_string(m_beyond) + " regions past the first " + std::to_string(kImportCapacity) +
+                " were left out");
+        if (!readerNote.empty())
+            add(readerNote);
+        m_out.note = note;
+    }
+
+private:
+    ImportedRegions& m_out;
+    std::vector<int> m_number;
+    std::vector<std::int64_t> m_totals;
+    std::size_t m_width;
+    const std::vector<std::string>& m_classes;
+    const std::vector<std::string>& m_names;
+    int m_beyond = 0;
+};
 
 } // namespace
 
@@ -319,36 +348,81 @@ void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int 
     std::vector<std::string> names(index.size());
     for (const auto& [value, id] : index)
         names[static_cast<std::size_t>(id)] = std::to_string(value);
-    out.note.clear();
-    Finish(ids, static_cast<int>(index.size()), width, height, red, green, blue, {}, names, out);
+    const std::vector<std::string> classes;
+    Numbering numbering(out, static_cast<int>(index.size()), width, classes, names);
+    out.labels.assign(ids.size(), -1);
+    for (std::size_t i = 0; i < ids.size();) {
+        const int id = ids[i];
+        std::size_t end = i + 1;
+        while (end < ids.size() && ids[end] == id)
+            ++end;
+        if (id >= 0) {
+            const int num = numbering.NumberOf(id, i);
+            std::fill(out.labels.begin() + static_cast<std::ptrdiff_t>(i), out.labels.begin() + static_cast<std::ptrdiff_t>(end), num);
+            if (num >= 0)
+                numbering.Add(num, i, static_cast<int>(end - i), red, green, blue);
+        }
+        i = end;
+    }
+    numbering.Finish({});
 }
 
 void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::uint8_t* red,
                        const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out)
 {
+    // Only the pixels of the shapes are visited: the shapes' spans claim pixels for their
+    // region's index (written as -2 - index, a pixel claimed before keeping its region), then
+    // the spans in row-major order turn the indices into numbers by first pixel.
     const std::size_t w = static_cast<std::size_t>(width);
-    std::vector<int> ids(w * static_cast<std::size_t>(height), -1);
+    out.labels.assign(w * static_cast<std::size_t>(height), -1);
     std::vector<std::string> classes, names;
+    std::vector<Span> spans;
     for (std::size_t k = 0; k < file.regions.size(); ++k) {
         const ShapeRegion& region = file.regions[k];
         classes.push_back(region.className);
         names.push_back(region.name);
+        const int mark = -2 - static_cast<int>(k);
         auto claim = [&](const Span& s) {
-            for (int x = s.x0; x < s.x1; ++x) {
-                int& id = ids[static_cast<std::size_t>(s.y) * w + static_cast<std::size_t>(x)];
-                if (id < 0)
-                    id = static_cast<int>(k);
-            }
+            int* row = out.labels.data() + static_cast<std::size_t>(s.y) * w;
+            for (int x = s.x0; x < s.x1; ++x)
+                if (row[x] == -1)
+                    row[x] = mark;
+            spans.push_back(s);
         };
         for (const auto& rings : region.polygons)
             for (const Span& s : FillRings(rings, width, height))
                 claim(s);
         for (const Span& s : region.spans)
-            if (s.y >= 0 && s.y < height)
+            if (s.y >= 0 && s.y < height && std::max(0, s.x0) < std::min(width, s.x1))
                 claim({s.y, std::max(0, s.x0), std::min(width, s.x1)});
     }
-    out.note = file.leftOut > 0 ? std::to_string(file.leftOut) + " " + file.leftOutReason + " were left out" : "";
-    Finish(ids, static_cast<int>(file.regions.size()), width, height, red, green, blue, classes, names, out);
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    Numbering numbering(out, static_cast<int>(file.regions.size()), width, classes, names);
+    int row = -1, done = 0; // the pixels of the row before `done` are numbered
+    for (const Span& s : spans) {
+        if (s.y != row) {
+            row = s.y;
+            done = 0;
+        }
+        int* labels = out.labels.data() + static_cast<std::size_t>(s.y) * w;
+        const std::size_t rowStart = static_cast<std::size_t>(s.y) * w;
+        for (int x = std::max(s.x0, done); x < s.x1;) {
+            // A run of pixels claimed for one region.
+            const int mark = labels[x];
+            int end = x + 1;
+            while (end < s.x1 && labels[end] == mark)
+                ++end;
+            const int num = numbering.NumberOf(-2 - mark, rowStart + static_cast<std::size_t>(x));
+            std::fill(labels + x, labels + end, num);
+            if (num >= 0)
+                numbering.Add(num, rowStart + static_cast<std::size_t>(x), end - x, red, green, blue);
+            x = end;
+        }
+        done = std::max(done, s.x1);
+    }
+    numbering.Finish(file.leftOut > 0 ? std::to_string(file.leftOut) + " " + file.leftOutReason + " were left out"
+                                      : "");
 }
 
 bool ImportRegionFile(const std::string& path, int width, int height, const std::uint8_t* red,

@@ -20,6 +20,9 @@ struct DecodedImage {
     // The resolution the file states, in pixels per metre; 0 when it states none.
     int xPixelsPerMeter = 0;
     int yPixelsPerMeter = 0;
+    // The pixel's size the file states in micrometres (TIFF, PNG); 0 when unknown.
+    double pixelWidthUm = 0;
+    double pixelHeightUm = 0;
 };
 
 enum class LoadOutcome {

@@ -165,4 +165,63 @@ bool WriteTiffFile(const std::string& path, const PixelSurface& surface, std::st
     return Finish(part, path, error);
 }
 
+bool WriteLabelTiffFile(const std::string& path, const int* labels, int width, int height, int count,
+                        double pixelWidthUm, double pixelHeightUm, std::string& error)
+{
+    if (!labels || width <= 0 || height <= 0) {
+        error = "no image to write";
+        return false;
+    }
+    const bool wide = count > 65535;
+    const int bytes = wide ? 4 : 2;
+    std::unique_ptr<unsigned char[]> row =
+        buffers::Allocate<unsigned char>(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes));
+    if (!row) {
+        error = "out of memory";
+        return false;
+    }
+    const std::string part = PartPath(path);
+    TIFF* tif = CreateTiff(part);
+    bool ok = tif != nullptr;
+    if (ok) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bytes * 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+        if (pixelWidthUm > 0 && pixelHeightUm > 0) {
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(1e4 / pixelWidthUm));
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(1e4 / pixelHeightUm));
+        }
+        for (int y = 0; ok && y < height; ++y) {
+            const int* src = labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = src[x] >= 0 && src[x] < count ? static_cast<std::uint32_t>(src[x]) + 1 : 0;
+                if (wide) {
+                    const std::uint32_t w32 = v;
+                    std::memcpy(row.get() + 4 * static_cast<std::size_t>(x), &w32, 4);
+                } else {
+                    const auto w16 = static_cast<std::uint16_t>(v);
+                    std::memcpy(row.get() + 2 * static_cast<std::size_t>(x), &w16, 2);
+                }
+            }
+            ok = TIFFWriteScanline(tif, row.get(), static_cast<std::uint32_t>(y), 0) == 1;
+        }
+        ok = TIFFWriteDirectory(tif) == 1 && ok;
+        TIFFClose(tif);
+    }
+    if (!ok) {
+        error = path + ": " + (tif ? "write error" : std::strerror(errno));
+        std::remove(part.c_str());
+        return false;
+    }
+    return Finish(part, path, error);
+}
+
 } // namespace image

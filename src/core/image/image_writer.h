@@ -11,5 +11,11 @@ namespace image {
 bool WritePngFile(const std::string& path, const PixelSurface& surface, std::string& error);
 // Uncompressed, one strip per row group, as libtiff lays it out.
 bool WriteTiffFile(const std::string& path, const PixelSurface& surface, std::string& error);
+// A label map as a one-sample TIFF of unsigned integers (min-is-black, uncompressed): 0 for
+// the background, k + 1 for the pixels labelled k in 0 .. count-1; 16 bits a sample for up to
+// 65535 regions, 32 beyond. A known pixel size (micrometres, > 0) goes into the resolution in
+// pixels per centimetre.
+bool WriteLabelTiffFile(const std::string& path, const int* labels, int width, int height, int count,
+                        double pixelWidthUm, double pixelHeightUm, std::string& error);
 
 } // namespace image

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/image/decode_support.h"
+#include "core/image/pixel_size.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 
@@ -133,6 +134,11 @@ FailReason RunPng(png_structp png, png_infop info, PngJob& job)
         yRes <= INT_MAX) {
         d.xPixelsPerMeter = static_cast<int>(xRes);
         d.yPixelsPerMeter = static_cast<int>(yRes);
+    }
+    if (unit == PNG_RESOLUTION_METER) {
+        const PixelSize size = PixelSizeFromPerMetre(xRes, yRes);
+        d.pixelWidthUm = size.width;
+        d.pixelHeightUm = size.height;
     }
 
     if (passes == 1 && depth == 8) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/image/decode_support.h"
+#include "core/image/pixel_size.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/parallel.h"
@@ -828,6 +829,15 @@ LoadResult DecodeTiff(int fd, DecodedImage& out, const DecodeOptions& options)
             if (TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yres) && yres > 0 && yres * perMetre < INT_MAX)
                 out.yPixelsPerMeter = static_cast<int>(yres * perMetre + 0.5);
         }
+        const char* description = nullptr;
+        if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description))
+            description = nullptr;
+        xres = yres = 0;
+        TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xres);
+        TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yres);
+        const PixelSize size = TiffPixelSize(xres, yres, unit, description ? description : "");
+        out.pixelWidthUm = size.width;
+        out.pixelHeightUm = size.height;
     }
     tif.reset();
     if (reason != FailReason::None) {

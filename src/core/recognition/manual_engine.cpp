@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
+#include "core/state/text_lookup.h"
 #include "core/recognition/queue_codec.h"
 #include "res/strings.h"
 
@@ -52,13 +54,35 @@ private:
     COLORREF m_fill;
 };
 
+// "マスク領域は0でした" with the reason beside it.
 ManualResult Refuse(Refusal why, int pixels = 0, int limit = 0)
 {
-    ReportMessage(res::kMsgMaskRegionZero, "");
-    return {ManualOutcome::Rejected, -1, why, pixels, limit};
+    const ManualResult result{ManualOutcome::Rejected, -1, why, pixels, limit};
+    ReportMessage(res::kMsgMaskRegionZero, "", RefusalText(result));
+    return result;
 }
 
 } // namespace
+
+std::string RefusalText(const ManualResult& r)
+{
+    char text[256] = {};
+    switch (r.refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::TooLarge:
+        std::snprintf(text, sizeof text, LookupText(res::kStatusTooLarge).c_str(), r.pixels, r.limit);
+        break;
+    case Refusal::TooSmall:
+        std::snprintf(text, sizeof text, LookupText(res::kStatusTooSmall).c_str(), r.pixels, r.limit);
+        break;
+    case Refusal::OutsideArea:
+        return LookupText(res::kStatusOutsideArea);
+    case Refusal::OutsideImage:
+        return LookupText(res::kStatusOutsideImage);
+    }
+    return text;
+}
 
 ManualEngine::ManualEngine() = default;
 ManualEngine::~ManualEngine() = default;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/state/analysis_state.h"
 #include "core/state/colorref.h"
@@ -36,6 +37,10 @@ struct ManualResult {
     int pixels = 0; // the patch's size when it was refused for its size
     int limit = 0;  // the limit it broke
 };
+
+// The reason behind "マスク領域は0でした", naming the limit the patch broke; empty when the
+// click was not refused.
+std::string RefusalText(const ManualResult& r);
 
 // What the click needs from the windows, asked in the order of the recognition: the colour
 // window around the colour shown at the click (false when the point is refused), then the fill

@@ -61,7 +61,8 @@ bool HitsMarker(int x, int y, int marker, int binSpacing, int plotHeight)
 int MarkerBinAt(int x, int binSpacing, int binCount)
 {
     // Integer division truncates toward zero, so x a little left of the first bin gives bin 0.
-    return std::clamp((x - 5) / binSpacing, 0, binCount - 1);
+    // A marker may stand past the last bin (binCount), so that the last bin can be counted.
+    return std::clamp((x - 5) / binSpacing, 0, binCount);
 }
 
 } // namespace histogram

@@ -37,7 +37,8 @@ int CountBetweenMarkers(const std::array<int, kBinCount>& counts, int marker1, i
 // Whether the pointer at (x, y) is on the marker standing on bin `marker`.
 bool HitsMarker(int x, int y, int marker, int binSpacing, int plotHeight);
 
-// The bin a dragged marker moves to for the pointer at x, kept within 0 .. binCount - 1.
+// The place a dragged marker moves to for the pointer at x, kept within 0 .. binCount: a marker
+// on place p stands at the left edge of bin p, and place binCount past the last bin.
 int MarkerBinAt(int x, int binSpacing, int binCount);
 
 } // namespace histogram

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/state/analysis_state.h"
+#include "core/state/text_lookup.h"
 #include "res/strings_result.h"
 
 namespace info {
@@ -41,7 +42,10 @@ bool ComputeResultFields(const AnalysisState& state, ResultFields& out)
     else
         return false;
 
-    const long long searchPixels = state.m_areaClosed
+    // The area the results were counted in; a state whose results were not stored through a
+    // recognition (none yet) refers to the area as it is.
+    const long long searchPixels = state.m_resultSearchPixels >= 0 ? state.m_resultSearchPixels
+                                   : state.m_areaClosed
                                        ? static_cast<long long>(state.m_areaPixelCount)
                                        : static_cast<long long>(state.m_width) * state.m_height;
     const int n = std::clamp(set->count, 0, set->Capacity());
@@ -59,7 +63,10 @@ bool ComputeResultFields(const AnalysisState& state, ResultFields& out)
     return true;
 }
 
-std::string FormatImageSize(int height, int width) { return Format(res::kFmtImageSize, height, width); }
+std::string FormatImageSize(int height, int width)
+{
+    return Format(LookupText(res::kFmtImageSize).c_str(), height, width);
+}
 std::string FormatCursorPos(int x, int y) { return Format(res::kFmtCursorPos, x, y); }
 std::string FormatCursorRgb(int r, int g, int b) { return Format(res::kFmtCursorRgb, r, g, b); }
 std::string FormatInt(long long value) { return Format("%lld", value); }

@@ -1,5 +1,8 @@
 #include "core/results/record_lines.h"
 
+#include "core/measures/pixel_scale.h"
+#include "core/state/settings_file.h"
+
 #include "core/results/label_map_hash.h"
 
 #include <charconv>
@@ -202,7 +205,8 @@ std::string RegionHeader(TableFormat format)
 std::string SummaryHeader(TableFormat format)
 {
     return HeaderOf({"file", "width", "height", "regions", "mask_pixels", "search_pixels", "mask_ratio",
-                     "positive_ratio", "label_map_fnv1a64", "channel", "threshold"},
+                     "positive_ratio", "label_map_fnv1a64", "mean_area_um2", "cells_per_mm2", "channel",
+                     "threshold"},
                     format);
 }
 
@@ -263,6 +267,10 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
         }
         s += sep;
         s += HexDigits(r.labelMapHash);
+        s += sep;
+        s += r.meanAreaUm2;
+        s += sep;
+        s += r.cellsPerMm2;
         // A channel's name holds nothing that needs quoting either.
         s += sep;
         s += r.channel;
@@ -289,7 +297,11 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
     s += r.positiveRatio;
     s += ",\"label_map_fnv1a64\":\"";
     s += HexDigits(r.labelMapHash);
-    s += "\",\"channel\":";
+    s += "\",\"mean_area_um2\":";
+    s += r.meanAreaUm2.empty() ? "null" : r.meanAreaUm2;
+    s += ",\"cells_per_mm2\":";
+    s += r.cellsPerMm2.empty() ? "null" : r.cellsPerMm2;
+    s += ",\"channel\":";
     s += r.channel.empty() ? std::string("null") : JsonString(r.channel);
     s += ",\"threshold\":";
     s += r.threshold.empty() ? std::string("null") : r.threshold;
@@ -327,6 +339,18 @@ SummaryRecord SummaryOf(const AnalysisState& state)
     // A mode not run yet has no map; its labels are all -1.
     r.labelMapHash = set.labelMap ? HashLabelMap(set.labelMap.get(), state.PixelCount())
                                   : results::HashUnlabelledMap(state.PixelCount());
+    const measures::PixelScale scale = measures::PixelScaleOf(state);
+    if (scale.Known()) {
+        long long pixels = 0;
+        for (int i = 0; i < set.count; ++i)
+            pixels += set.pixelCount[static_cast<std::size_t>(i)];
+        const long long searched = state.m_areaClosed ? static_cast<long long>(state.m_areaPixelCount)
+                                                      : static_cast<long long>(state.m_width) * state.m_height;
+        if (set.count > 0)
+            r.meanAreaUm2 = settings::DecimalText(static_cast<double>(pixels) / set.count * scale.Area());
+        if (searched > 0)
+            r.cellsPerMm2 = settings::DecimalText(set.count / (static_cast<double>(searched) * scale.Area() / 1e6));
+    }
     if (&set == &state.m_auto && state.m_autoMask.threshold) {
         r.channel = mode2::ChannelName(state.m_autoMask.channel);
         r.threshold = std::to_string(state.m_autoMask.value);

@@ -76,6 +76,10 @@ struct SummaryRecord {
     std::string maskRatio; // without the page's trailing blank
     std::string positiveRatio;
     std::uint64_t labelMapHash = 0;
+    // With a known pixel size: the regions' mean area in square micrometres (empty without
+    // regions) and the regions per square millimetre of the searched pixels; else empty.
+    std::string meanAreaUm2;
+    std::string cellsPerMm2;
     // The threshold of a threshold run and its channel's name; empty for the colour window
     // and for Mode 1.
     std::string channel;

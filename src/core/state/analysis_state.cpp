@@ -33,6 +33,7 @@ void AnalysisState::ResetResults()
             parallel::Fill(set->labelMap.get(), n, -1);
         EmptySet(*set);
     }
+    m_resultSearchPixels = -1;
     m_autoMask = {};
     m_autoLeftOut = 0;
 }
@@ -43,6 +44,7 @@ void AnalysisState::ReleaseResults()
         set->labelMap.reset();
         EmptySet(*set);
     }
+    m_resultSearchPixels = -1;
     m_autoMask = {};
     m_autoLeftOut = 0;
 }

@@ -15,6 +15,9 @@ enum Mode : int { MODE_MANUAL = 100, MODE_AUTO = 102, RESULT_NONE = 105 };
 constexpr int kManualCapacity = 1000;
 constexpr int kAutoCapacity = 10000;
 constexpr int kAreaPointCapacity = 500;
+// A search area closes only through this many control points or more: a curve through fewer
+// encloses nothing.
+constexpr int kMinAreaPoints = 3;
 
 struct Point {
     int x = 0;
@@ -90,6 +93,10 @@ public:
     std::unique_ptr<float[]> m_curveX;
     std::unique_ptr<float[]> m_curveY;
     int m_areaPixelCount = 0;
+    // The search pixels of the area the results held were counted in (the closed area's pixels
+    // at the time, else the whole image), so that their ratios keep referring to it when the
+    // area changes afterwards; -1 while no results were stored since the last reset.
+    long long m_resultSearchPixels = -1;
     ResultDlgOps* m_pResultDlg = nullptr;
     bool m_resultDlgCreated = false;
     bool m_resultDlgVisible = true;
@@ -97,6 +104,11 @@ public:
     TabHistogramOps* m_pTabHistogram = nullptr;
     FileInfoOps* m_pFileInfoDlg = nullptr;
     bool m_histogramReady = false;
+    // The pixel's size in micrometres that the image file states (0: it states none), and
+    // the setting that overrides it (0: none).
+    double m_filePixelWidthUm = 0;
+    double m_filePixelHeightUm = 0;
+    double m_pixelSizeSetting = 0;
     // Mode 2's mask source and the stages after its regions, as the options dialog or
     // ostrana-cli set them; and what the mask of the automatic results was made from.
     mode2::Options m_mode2;

@@ -13,6 +13,16 @@ void ReportMessage(std::string_view text, std::string_view caption)
         g_reporter->Report(text, caption);
 }
 
+void ReportMessage(std::string_view text, std::string_view caption, std::string_view reason)
+{
+    if (!g_reporter)
+        return;
+    if (reason.empty())
+        g_reporter->Report(text, caption);
+    else
+        g_reporter->ReportWithReason(text, caption, reason);
+}
+
 void ReportStatus(std::string_view text)
 {
     if (g_reporter)

@@ -68,4 +68,6 @@ public:
     virtual void UpdateInfo() = 0;
     // The result fields as at start-up: empty, until results are measured again.
     virtual void ClearResultFields() = 0;
+    // The cursor read-out as at start-up: empty, until the pointer moves over the new image.
+    virtual void ClearCursorInfo() {}
 };

@@ -1,6 +1,7 @@
 #include "core/state/settings_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -76,8 +77,10 @@ bool ParsePoints(std::string_view text, std::vector<Point>& out)
         points.push_back(Point{v[0], v[1]});
         text.remove_prefix(end);
     }
-    // The store of control points wraps after 499 and would forget the first ones.
-    if (static_cast<int>(points.size()) > kAreaPointCapacity - 1)
+    // The store of control points wraps after 499 and would forget the first ones; an area
+    // closes through three points or more.
+    if (static_cast<int>(points.size()) > kAreaPointCapacity - 1 ||
+        (!points.empty() && static_cast<int>(points.size()) < kMinAreaPoints))
         return false;
     out = std::move(points);
     return true;
@@ -111,6 +114,7 @@ constexpr KeyDef kKeys[] = {
     {"mode2", "fill", ValueForm::Color},          {"mode2", "target", ValueForm::Color},
     {"list", "label", ValueForm::Flag},           {"list", "highlight", ValueForm::Color},
     {"image", "range16", ValueForm::Range16},
+    {"image", "pixel_size", ValueForm::PixelSize},
     {"mode2", "mask", ValueForm::MaskSource},     {"mode2", "channel", ValueForm::Channel},
     {"mode2", "threshold", ValueForm::Threshold}, {"mode2", "objects", ValueForm::Objects},
     {"mode2", "split", ValueForm::Split},         {"mode2", "split_distance", ValueForm::Distance},
@@ -152,20 +156,26 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
     case 10:
         return ParseRange16(value, s.range16);
     case 11:
+        if (Trim(value).empty()) {
+            s.pixelSize = 0;
+            return true;
+        }
+        return ParsePixelSize(value, s.pixelSize);
+    case 12:
         if (const auto v = mode2::SourceFromName(value)) {
             s.mode2.source = *v;
             return true;
         }
         return false;
-    case 12:
+    case 13:
         if (const auto v = mode2::ChannelFromName(value)) {
             s.mode2.channel = *v;
             return true;
         }
         return false;
-    case 13:
-        return mode2::ParseThreshold(value, s.mode2.method, s.mode2.value);
     case 14:
+        return mode2::ParseThreshold(value, s.mode2.method, s.mode2.value);
+    case 15:
         if (const auto v = mode2::ObjectsFromName(value)) {
             s.mode2.objects = *v;
             return true;
@@ -274,6 +284,8 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormPointsEn;
     case ValueForm::Range16:
         return res::kSettingsFormRange16En;
+    case ValueForm::PixelSize:
+        return res::kSettingsFormPixelSizeEn;
     case ValueForm::MaskSource:
         return res::kSettingsFormMaskEn;
     case ValueForm::Channel:
@@ -344,6 +356,7 @@ std::string WriteText(const PanelSettings& s)
     put("highlight", ValueForm::Color, RgbText(s.highlight));
     out += "\n[image]\n";
     put("range16", ValueForm::Range16, range16);
+    put("pixel_size", ValueForm::PixelSize, s.pixelSize > 0 ? DecimalText(s.pixelSize) : std::string());
     return out;
 }
 
@@ -488,6 +501,26 @@ std::string EnglishMessage(const Error& e)
         return m + res::kSettingsTooLargeEn;
     }
     return m;
+}
+
+bool ParsePixelSize(std::string_view text, double& out)
+{
+    const std::string t(Trim(text));
+    if (t.empty() || t.size() > 64 || t.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || !(v > 0))
+        return false;
+    out = v;
+    return true;
+}
+
+std::string DecimalText(double value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 } // namespace settings

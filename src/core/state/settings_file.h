@@ -18,7 +18,7 @@
 //                split = none|shape|intensity   split_distance = N   fill_holes = 0|1
 //                exclude_edges = 0|1
 //   [list]       label = 0|1    highlight = R,G,B
-//   [image]      range16 = auto|full|LOW,HIGH
+//   [image]      range16 = auto|full|LOW,HIGH   pixel_size = UM (empty: the file's)
 //
 // Lines starting with ';' or '#' are comments; blanks around names and values are ignored.
 // A key left out keeps its start value, so a file may hold only the keys it changes.
@@ -38,6 +38,7 @@ struct PanelSettings {
     bool label = true;
     Rgb highlight{};
     image::Range16 range16;
+    double pixelSize = 0; // micrometres a pixel; 0: the size the image file states, if any
     mode2::Options mode2; // mask, channel, threshold, objects of [mode2]
     friend bool operator==(const PanelSettings&, const PanelSettings&) = default;
 };
@@ -54,6 +55,7 @@ enum class ValueForm {
     Flag,        // 0 or 1
     Points,      // X,Y X,Y ... with X, Y > 0, at most 499 points
     Range16,     // auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535
+    PixelSize,   // a decimal number of micrometres above 0, or empty
     MaskSource,  // window or threshold
     Channel,     // grey, red, green, blue, hematoxylin, dab or eosin
     Threshold,   // otsu, triangle, li, isodata, yen, mean, minimum or 0 .. 255
@@ -90,6 +92,10 @@ std::string WriteText(const PanelSettings& s);
 // Parses over `out` (start from StartValues() for a full description): keys read replace
 // their values; false with the first problem in `error`, `out` then unchanged.
 bool ParseText(std::string_view text, PanelSettings& out, Error& error);
+// A pixel size in micrometres: a finite decimal number above 0 (blanks around it allowed).
+bool ParsePixelSize(std::string_view text, double& out);
+// The shortest decimal that reads back as `value`.
+std::string DecimalText(double value);
 
 // A settings file is a few hundred bytes; a file larger than this is refused unread.
 inline constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;

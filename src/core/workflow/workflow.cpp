@@ -63,27 +63,6 @@ private:
     RunProgress& m_progress;
 };
 
-// The reason behind "マスク領域は0でした", naming the limit the patch broke; empty otherwise.
-std::string RefusalText(const ManualResult& r)
-{
-    char text[256] = {};
-    switch (r.refusal) {
-    case Refusal::None:
-        break;
-    case Refusal::TooLarge:
-        std::snprintf(text, sizeof text, LookupText(res::kStatusTooLarge).c_str(), r.pixels, r.limit);
-        break;
-    case Refusal::TooSmall:
-        std::snprintf(text, sizeof text, LookupText(res::kStatusTooSmall).c_str(), r.pixels, r.limit);
-        break;
-    case Refusal::OutsideArea:
-        return LookupText(res::kStatusOutsideArea);
-    case Refusal::OutsideImage:
-        return LookupText(res::kStatusOutsideImage);
-    }
-    return text;
-}
-
 } // namespace
 
 Workflow::Workflow(AnalysisState& state) : m_state(state) {}
@@ -157,6 +136,11 @@ void Workflow::ResultsDiscarded()
 
 void Workflow::ResultsStored(Mode mode)
 {
+    ++m_resultsVersion;
+    // The recognition has just counted the closed area's pixels, or worked on the whole image.
+    m_state.m_resultSearchPixels = m_state.m_areaClosed
+                                       ? static_cast<long long>(m_state.m_areaPixelCount)
+                                       : static_cast<long long>(m_state.m_width) * m_state.m_height;
     Invalidate();
     if (TabListOps* list = m_state.m_pTabList) {
         if (mode == MODE_AUTO)
@@ -174,6 +158,7 @@ void Workflow::ResultsStored(Mode mode)
 
 void Workflow::LastManualRemoved()
 {
+    ++m_resultsVersion;
     Invalidate();
     if (TabListOps* list = m_state.m_pTabList)
         list->RemoveLastManualRow();
@@ -196,15 +181,16 @@ void Workflow::ImageReplaced()
         info->ShowImageSize();
         info->ShowFileName();
         info->ClearResultFields();
+        info->ClearCursorInfo();
     }
     Invalidate();
 }
 
 void Workflow::SearchAreaChanged()
 {
+    // The result fields keep referring to the area their results were counted in: a change of
+    // the area alone leaves them as they are (empty while no results are held).
     Invalidate();
-    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
-        info->UpdateInfo();
 }
 
 // --- the image --------------------------------------------------------------------------------
@@ -229,6 +215,8 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     m_state.m_blue = std::move(image.blue);
     m_state.m_manual.labelMap = std::move(image.manualLabels);
     m_state.m_auto.labelMap = std::move(image.autoLabels);
+    m_state.m_filePixelWidthUm = image.pixelWidthUm;
+    m_state.m_filePixelHeightUm = image.pixelHeightUm;
     if (m_pDisplay)
         m_pDisplay->AdoptImage(image);
     m_state.m_imageLoaded = true;
@@ -383,10 +371,23 @@ void Workflow::ClearAll()
 
 // --- search area and target -------------------------------------------------------------------
 
-void Workflow::AddAreaPoint(int x, int y)
+bool Workflow::AreaPointDiscards() const
+{
+    return m_state.m_areaClosed || m_state.m_manual.count != 0 || m_state.m_auto.count != 0;
+}
+
+void Workflow::TakeBackAreaPoint()
+{
+    if (m_running || m_state.m_areaClosed || m_state.m_areaPointCount == 0)
+        return;
+    --m_state.m_areaPointCount;
+    Invalidate();
+}
+
+bool Workflow::AddAreaPoint(int x, int y)
 {
     if (m_running || !m_state.m_imageLoaded || !IsInsideImage(x, y))
-        return;
+        return false;
     const bool wasClosed = m_state.m_areaClosed;
     if (wasClosed)
         m_state.ClearSearchArea();
@@ -400,13 +401,14 @@ void Workflow::AddAreaPoint(int x, int y)
         SearchAreaChanged();
     else
         Invalidate();
+    return true;
 }
 
 bool Workflow::CloseSearchArea()
 {
-    // Without a control point there is no area to close (a double click out of habit, or the
+    // Through fewer points the curve encloses nothing (a double click out of habit, or the
     // store just wrapped): the area stays open rather than closing around nothing.
-    if (m_running || !m_state.m_imageLoaded || m_state.m_areaPointCount == 0)
+    if (m_running || !m_state.m_imageLoaded || m_state.m_areaPointCount < kMinAreaPoints)
         return false;
     const bool closed = CloseSearchAreaCore(m_state);
     // Also after a failure: the previous curve may be gone and must not be drawn any more.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <chrono>
 #include <string>
 
@@ -77,11 +78,17 @@ public:
     // Empties both result sets and shows the unpainted image; the search area stays.
     void ClearAll();
 
-    // The search area: a point added (a closed area is forgotten first, results are dropped),
-    // the curve closed through the points held, or everything forgotten.
-    void AddAreaPoint(int x, int y);
+    // The search area: a point added (a closed area is forgotten first, results are dropped;
+    // false when no point was added), the curve closed through the points held (at least
+    // kMinAreaPoints of them), or everything forgotten.
+    bool AddAreaPoint(int x, int y);
     bool CloseSearchArea();
     void ClearSearchArea();
+    // Whether a point added now would forget a closed area or drop results.
+    bool AreaPointDiscards() const;
+    // Takes the newest point of an open area back (a press that turned out to belong to a
+    // double click that closes nothing).
+    void TakeBackAreaPoint();
 
     // The list page's selection (-1: none) of the active mode's results, highlighted.
     void SelectRegion(int index);
@@ -106,6 +113,9 @@ public:
     void RestoreImagePixels();
     // The fill colour of the active mode's page.
     COLORREF ActiveFillColor() const;
+    // Grows with every change of the results held (stored, the last click undone): the version
+    // a save wrote tells whether the results shown are saved.
+    std::uint64_t ResultsVersion() const { return m_resultsVersion; }
 
 private:
     // The histogram recomputed from the held results and redrawn; a step of the events below.
@@ -131,4 +141,5 @@ private:
     AutoEngine m_autoEngine;
     mode2::Pipeline m_pipeline;
     bool m_running = false;
+    std::uint64_t m_resultsVersion = 0;
 };

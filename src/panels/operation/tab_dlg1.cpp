@@ -80,8 +80,8 @@ void TAB_DLG1::OnStartClicked()
 
 void TAB_DLG1::OnSetFillColor()
 {
-    // The dialog starts on black every time, not on the current colour.
-    const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
+    // The dialog starts on the colour the page holds.
+    const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, m_fillColor);
     if (chosen)
         SetFillColor(*chosen);
 }

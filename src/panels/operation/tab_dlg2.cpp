@@ -130,7 +130,8 @@ void TAB_DLG2::OnDeclump()
 
 void TAB_DLG2::OnSetFillColor()
 {
-    const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, 0);
+    // The dialog starts on the colour the page holds.
+    const std::optional<COLORREF> chosen = platform::ChooseColor(nullptr, m_fillColor);
     if (chosen)
         SetFillColor(*chosen);
 }

@@ -78,6 +78,15 @@ void FileInfoDlg::ClearResultFields()
     UpdateData(false);
 }
 
+void FileInfoDlg::ClearCursorInfo()
+{
+    // The values of the previous image's pixels must not stand beside the new image.
+    m_cursorPos.clear();
+    m_cursorRgb.clear();
+    m_cursorGray.clear();
+    UpdateData(false);
+}
+
 void FileInfoDlg::ResetClipText() { m_clipText = tables::InfoTableHeader(); }
 
 void FileInfoDlg::OnAddLine()

@@ -16,6 +16,7 @@ public:
     void ShowFileName() override;
     void UpdateInfo() override;
     void ClearResultFields() override;
+    void ClearCursorInfo() override;
     void ResetClipText();
 
     const std::string& ClipText() const { return m_clipText; }

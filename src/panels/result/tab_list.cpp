@@ -157,8 +157,8 @@ void Tab_List::PaintSwatch()
 
 void Tab_List::OnSetColor()
 {
-    // The dialog starts on black, not on the current colour, and has no owner.
-    const std::optional<std::uint32_t> chosen = platform::ChooseColor(nullptr, 0);
+    // The dialog starts on the highlight colour in use; it has no owner.
+    const std::optional<std::uint32_t> chosen = platform::ChooseColor(nullptr, m_selColor);
     if (chosen)
         SetSelectionColor(*chosen);
 }

@@ -122,6 +122,10 @@ About</translation>
         <translation>The clicked point is on the edge of the image or outside it</translation>
     </message>
     <message>
+        <source>探索領域を閉じるには制御点が3点以上必要です</source>
+        <translation>A search area closes only through three control points or more</translation>
+    </message>
+    <message>
         <source>整数を入力してください。</source>
         <translation>Please enter an integer.</translation>
     </message>
@@ -174,8 +178,8 @@ About</translation>
         <translation>%s has %d pages. Choose the page to open.</translation>
     </message>
     <message>
-        <source>ページ %d: %d × %d, %s, %d ビット</source>
-        <translation>Page %d: %d × %d, %s, %d bits</translation>
+        <source>ページ %d: 高さ %d × 幅 %d, %s, %d ビット</source>
+        <translation>Page %d: height %d × width %d, %s, %d bits</translation>
     </message>
     <message>
         <source>16ビット画像の変換範囲</source>
@@ -298,6 +302,10 @@ About</translation>
         <translation>Graph</translation>
     </message>
     <message>
+        <source>高さ %d × 幅 %d</source>
+        <translation>height %d × width %d</translation>
+    </message>
+    <message>
         <source>画像情報</source>
         <translation>Image Info</translation>
     </message>
@@ -416,6 +424,14 @@ About</translation>
     <message>
         <source>保存しました: %s</source>
         <translation>Saved: %s</translation>
+    </message>
+    <message>
+        <source>開いている画像には上書きできません。</source>
+        <translation>The open image cannot be written over.</translation>
+    </message>
+    <message>
+        <source>保存していない結果があります。終了する前に保存しますか?</source>
+        <translation>Some results have not been saved. Save them before quitting?</translation>
     </message>
     <message>
         <source>設定を書き出す...</source>

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include "app/main_frame.h"
 #include "core/state/memory.h"
+#include "platform/commands.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
 #include "res/resource_ids.h"
@@ -54,6 +56,10 @@ void AppFixture::SetUp()
                 return std::nullopt;
             return platform::SaveFileResult{*nextSavePath, 0};
         });
+    platform::SetSaveQuestionHandler([this](QWidget*, const QString& text, const QString&) {
+        saveQuestions << text;
+        return nextSaveChoice;
+    });
     // Every test starts as on a first start: nothing remembered.
     QSettings().clear();
     StartApp();
@@ -72,6 +78,11 @@ void AppFixture::RestartApp(bool closeFirst)
         m_app->MainFrame()->close();
     m_app.reset();
     ProcessEvents();
+    // A main window that closed ended the event loop for good (QCoreApplication::exit), which
+    // would end every modal loop at once from then on: the next start begins with an event loop
+    // that runs, as a new process would.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     StartApp();
 }
 
@@ -106,6 +117,14 @@ bool AppFixture::OpenThroughMenu(const QString& path)
     Command(View() ? res::ID_FILE_OPEN_IMAGE : res::ID_FILE_OPEN_NOIMAGE);
     ProcessEvents();
     return m_app->m_imageLoaded;
+}
+
+COstranaView* AppFixture::NewEmptyImageWindow()
+{
+    nextDocumentChoice = 0;
+    Command(platform::ID_FILE_NEW);
+    ProcessEvents();
+    return View();
 }
 
 void AppFixture::ProcessEvents(int milliseconds)

@@ -39,6 +39,8 @@ protected:
     // Opens `path` through the image window's open command (or the main menu's while no
     // window exists). Returns whether an image is loaded afterwards.
     bool OpenThroughMenu(const QString& path);
+    // An image window that holds no image: 新規 with the image document chosen.
+    COstranaView* NewEmptyImageWindow();
     // The program ended (its main window closed as the user closes it, or not) and started
     // again, with what it remembered.
     void RestartApp(bool closeFirst = true);
@@ -71,6 +73,10 @@ protected:
     // The save dialog: every request asked, answered with `nextSavePath`.
     std::vector<platform::SaveFileRequest> saveRequests;
     std::optional<QString> nextSavePath;
+    // The question before results not saved are lost: every text asked, answered with
+    // `nextSaveChoice`.
+    QStringList saveQuestions;
+    platform::SaveChoice nextSaveChoice = platform::SaveChoice::Discard;
 
 private:
     void StartApp();

@@ -14,6 +14,12 @@ int main(int argc, char** argv)
     if (!config.isValid())
         return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there: the
+    // tests bring their own, removed at the end.
+    QTemporaryDir runtime;
+    if (!runtime.isValid())
+        return 1;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication app(argc, argv);
     userconfig::SetApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);

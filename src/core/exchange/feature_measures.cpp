@@ -1,0 +1,32 @@
+#include "core/exchange/feature_measures.h"
+
+#include "core/results/measure_lines.h"
+
+namespace exchange {
+
+std::vector<std::vector<FeatureProperty>> MeasurementProperties(const std::vector<measures::RegionMeasures>& regions,
+                                                                 double pixelArea)
+{
+    using records::MeasureColumn;
+    std::vector<std::vector<FeatureProperty>> out;
+    out.reserve(regions.size());
+    for (const measures::RegionMeasures& m : regions) {
+        std::vector<FeatureProperty> props;
+        for (int c = static_cast<int>(MeasureColumn::AreaPx); c < records::kMeasureColumnCount; ++c) {
+            const auto column = static_cast<MeasureColumn>(c);
+            std::string value = records::MeasureText(m, column, pixelArea);
+            if (column == MeasureColumn::TouchesEdge)
+                value = m.touchesEdge ? "1" : "0";
+            if (value.empty())
+                continue; // area_um2 without a pixel size
+            // JSON has no NaN or infinity: a figure that is none is null.
+            if (value.find_first_not_of("0123456789+-.eE") != std::string::npos)
+                value = "null";
+            props.push_back({records::MeasureColumnName(column), value});
+        }
+        out.push_back(std::move(props));
+    }
+    return out;
+}
+
+} // namespace exchange

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The measures of every region of a label map, defined as scikit-image 0.19's regionprops
+// defines them on the label image (region n = label n, background 0), so that figures compare
+// with Python pipelines. Coordinates: x is the column, y the row; lengths are in pixels.
+namespace measures {
+
+struct RegionMeasures {
+    int label = 0;             // from 1, as the tables show it
+    std::int64_t area = 0;     // pixels
+    double centroidX = 0;      // mean column
+    double centroidY = 0;      // mean row
+    int bboxX = 0;             // first column
+    int bboxY = 0;             // first row
+    int bboxW = 0;
+    int bboxH = 0;
+    double perimeter = 0;      // regionprops' perimeter, 4-neighbourhood border
+    double circularity = 0;    // 4 pi area / perimeter^2, at most 1
+    double equivalentDiameter = 0;
+    double majorAxis = 0;      // 4 sqrt of the larger eigenvalue of the inertia tensor
+    double minorAxis = 0;
+    double orientation = 0;    // radians between the row axis and the major axis
+    double feretMax = 0;       // largest distance between the contour points of the convex image
+    double feretMin = 0;       // smallest caliper width over the same points
+    std::int64_t convexArea = 0; // pixels of the convex image
+    double solidity = 0;       // area / convexArea
+    double meanR = 0;
+    double meanG = 0;
+    double meanB = 0;
+    int minGray = 0;           // grey value of a pixel as the information page shows it
+    int maxGray = 0;
+    std::int64_t integratedDensity = 0; // sum of the pixels' grey values
+    bool touchesEdge = false;  // a pixel in the first or last row or column of the image
+    int meanGray = 0;          // the result set's own mean grey value (not measured here)
+};
+
+// What the measures read: a label map of width x height ints (0 .. count-1 a region, anything
+// else background) and the three planes of the image.
+struct LabelImage {
+    const int* labels = nullptr;
+    const std::uint8_t* red = nullptr;
+    const std::uint8_t* green = nullptr;
+    const std::uint8_t* blue = nullptr;
+    int width = 0;
+    int height = 0;
+    int count = 0;
+};
+
+// The grey value of a pixel, as the information page computes it for the cursor.
+int PixelGray(int r, int g, int b);
+
+// Every region's measures, region i at index i (label i + 1). One pass over the map on up to
+// `threads` threads gathers the sums, then each region is worked over its bounding box.
+// Empty when the vectors cannot be allocated.
+std::vector<RegionMeasures> MeasureRegions(const LabelImage& image, int threads);
+// The same on the cores this job may use.
+std::vector<RegionMeasures> MeasureRegions(const LabelImage& image);
+
+// The axes and the orientation from a region's second central moments, given exactly as n^2
+// times them: rows = n * sum(y^2) - (sum y)^2, cols = n * sum(x^2) - (sum x)^2,
+// mixed = n * sum(x y) - sum(x) * sum(y). Where the two variances tie, the orientation is the
+// limit of the formula, +-pi/4 by the sign of `mixed` (pi/4 when that is 0 too).
+struct Axes {
+    double major = 0;
+    double minor = 0;
+    double orientation = 0;
+};
+Axes AxesOf(std::int64_t n, __int128 rows, __int128 cols, __int128 mixed);
+
+} // namespace measures
