@@ -444,7 +444,7 @@ TEST_F(OperationPanelTest, EveryTextFitsItsControl)
             }
         }
     }
-    EXPECT_EQ(checked, 29);
+    EXPECT_EQ(checked, 30);
 }
 
 // The selected tab joins the frame of the pages; below the tab row the display area is the

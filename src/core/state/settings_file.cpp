@@ -181,22 +181,22 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
             return true;
         }
         return false;
-    case 15:
+    case 16:
         if (const auto v = mode2::SplitFromName(value)) {
             s.mode2.split = *v;
             return true;
         }
         return false;
-    case 16:
+    case 17:
         if (!ParseInt(value, n) || n < 0 || n > mode2::kMaxSplitDistance)
             return false;
         s.mode2.splitDistance = n;
         return true;
-    case 17:
     case 18:
+    case 19:
         if (!ParseInt(value, n) || (n != 0 && n != 1))
             return false;
-        (index == 17 ? s.mode2.fillHoles : s.mode2.excludeEdges) = n == 1;
+        (index == 18 ? s.mode2.fillHoles : s.mode2.excludeEdges) = n == 1;
         return true;
     default:
         return false;
