@@ -16,6 +16,8 @@ std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std
     request.caption = res::Tr(res::kPageChoiceCaption);
     request.prompt = QString::asprintf(res::Tr(res::kPageChoicePrompt).toUtf8().constData(), fileName.toUtf8().constData(),
                                        static_cast<int>(pages.size()));
+    if (pages.back().unreadPagesFollow)
+        request.prompt += QLatin1Char('\n') + res::Tr(res::kReasonPagePastLimit);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const image::PageInfo& p = pages[i];
         request.items << QString::asprintf(res::Tr(res::kPageChoiceItem).toUtf8().constData(), static_cast<int>(i + 1), p.height, p.width,

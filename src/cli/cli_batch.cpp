@@ -16,6 +16,7 @@
 #include "cli/cli_memory_need.h"
 #include "core/state/parallel.h"
 #include "cli/cli_output.h"
+#include "cli/cli_output_guard.h"
 #include "res/strings.h"
 
 namespace cli {
@@ -62,18 +63,31 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     // The jobs share the cores: each image's decoding and run takes its part of them.
     parallel::SetJobsAtOnce(static_cast<int>(jobs));
 
-    // The first failure's reason, said once at the end.
+    // The first failure's reason, said once at the end. Standard output closed by its reader
+    // (`| head`): no record can be written any more, so the images not yet begun are not
+    // processed.
     int writeError = 0;
     bool writeFailed = false;
+    std::atomic<bool> stop{false};
     const auto write = [&](const std::string& text) {
         errno = 0;
         const bool ok = WriteAll(out, text) && std::fflush(out) == 0;
         if (!ok && !writeFailed)
             writeError = errno;
+        if (!ok && errno == EPIPE)
+            stop.store(true);
         writeFailed |= !ok;
     };
     write(HeaderLine(o.command, o.table, o.format));
     int status = kExitOk;
+    std::vector<std::string> inputs = o.images;
+    if (!o.settingsFile.empty())
+        inputs.push_back(o.settingsFile);
+    OutputGuard guard(inputs);
+    // Each image's name as its messages write it.
+    std::vector<std::string> shownNames(count);
+    for (std::size_t i = 0; i < count; ++i)
+        shownNames[i] = Printable(o.images[i]);
 
     std::vector<Slot> slots(count);
     // Each image's overlay file; an image whose file an earlier one takes gets none and fails,
@@ -110,48 +124,69 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     MemoryGate gate(memoryBytes);
     std::atomic<std::size_t> next{0};
 
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            std::uint64_t bytes = 0;
-            if (jobs > 1) {
-                try {
-                    bytes = EstimateImageBytes(o, o.images[i]);
-                } catch (...) {
-                }
-            }
-            gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
+    const auto runOne = [&](std::size_t i) {
+        std::uint64_t bytes = 0;
+        if (jobs > 1) {
             try {
-                RunImage(o, o.images[i], slots[i].output, overlays[i], labelFiles[i]);
-                if (!labelsTakenBy[i].empty()) {
-                    slots[i].output.messages.text += o.images[i] + ": --labels: " +
-                                                     LabelsPath(o.labelsDir, o.images[i]) +
-                                                     " is already the label image of " + labelsTakenBy[i] +
-                                                     "; not written\n";
-                    slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
-                }
-                if (!overlayTakenBy[i].empty()) {
-                    slots[i].output.messages.text += o.images[i] + ": --overlay: " +
-                                                     OverlayPath(o.overlayDir, o.images[i]) +
-                                                     " is already the overlay of " + overlayTakenBy[i] +
-                                                     "; not written\n";
-                    slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
-                }
+                bytes = EstimateImageBytes(o, o.images[i]);
             } catch (...) {
-                // Out of memory inside the standard library: this image fails, the rest goes on.
-                // It says only that (what it said so far may be cut short), and nothing may be
-                // allocated here: the writer says it.
-                slots[i].output.records.clear();
-                slots[i].output.messages.text.clear();
-                slots[i].outOfMemory = true;
-                slots[i].output.status = kExitFailed;
             }
-            gate.Leave(bytes);
-            {
-                const std::lock_guard lock(mutex);
-                slots[i].done = true;
-            }
-            doneCv.notify_all();
         }
+        gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
+        try {
+            if (!stop.load())
+                RunImage(o, o.images[i], slots[i].output, overlays[i], labelFiles[i], &guard);
+            if (!stop.load() && !labelsTakenBy[i].empty()) {
+                slots[i].output.messages.text += shownNames[i] + ": --labels: " +
+                                                 Printable(LabelsPath(o.labelsDir, o.images[i])) +
+                                                 " is already the label image of " + Printable(labelsTakenBy[i]) +
+                                                 "; not written\n";
+                slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
+            }
+            if (!stop.load() && !overlayTakenBy[i].empty()) {
+                slots[i].output.messages.text += shownNames[i] + ": --overlay: " +
+                                                 Printable(OverlayPath(o.overlayDir, o.images[i])) +
+                                                 " is already the overlay of " + Printable(overlayTakenBy[i]) +
+                                                 "; not written\n";
+                slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
+            }
+        } catch (...) {
+            // Out of memory inside the standard library: this image fails, the rest goes on.
+            // It says only that (what it said so far may be cut short), and nothing may be
+            // allocated here: the writer says it.
+            slots[i].output.records.clear();
+            slots[i].output.messages.text.clear();
+            slots[i].outOfMemory = true;
+            slots[i].output.status = kExitFailed;
+        }
+        gate.Leave(bytes);
+        {
+            const std::lock_guard lock(mutex);
+            slots[i].done = true;
+        }
+        doneCv.notify_all();
+    };
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            runOne(i);
+    };
+    // Each image's messages and records, in the order of the arguments, as soon as they are in.
+    const auto emit = [&](std::size_t i) {
+        {
+            std::unique_lock lock(mutex);
+            doneCv.wait(lock, [&] { return slots[i].done; });
+        }
+        JobOutput& r = slots[i].output;
+        WriteAll(err, r.messages.text);
+        if (slots[i].outOfMemory) {
+            std::fputs(shownNames[i].c_str(), err);
+            std::fputs(": ", err);
+            std::fputs(res::kMsgMemoryAllocFailed, err);
+            std::fputs("\n", err);
+        }
+        write(r.records);
+        status = std::max(status, r.status);
+        r = JobOutput{};
     };
 
     std::vector<std::thread> threads;
@@ -165,31 +200,24 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
             }
         }
     }
-    if (threads.empty())
-        work();
-
-    // Each image's messages and records, in the order of the arguments, as soon as they are in.
-    for (std::size_t i = 0; i < count; ++i) {
-        {
-            std::unique_lock lock(mutex);
-            doneCv.wait(lock, [&] { return slots[i].done; });
+    if (threads.empty()) {
+        for (std::size_t i = 0; i < count && !stop.load(); ++i) {
+            runOne(i);
+            emit(i);
         }
-        JobOutput& r = slots[i].output;
-        WriteAll(err, r.messages.text);
-        if (slots[i].outOfMemory) {
-            std::fputs(o.images[i].c_str(), err);
-            std::fputs(": ", err);
-            std::fputs(res::kMsgMemoryAllocFailed, err);
-            std::fputs("\n", err);
-        }
-        write(r.records);
-        status = std::max(status, r.status);
-        r = JobOutput{};
+    } else {
+        for (std::size_t i = 0; i < count && !stop.load(); ++i)
+            emit(i);
     }
+    // After a stop the jobs in work finish (their files complete, no part left behind) and the
+    // rest pass without work.
     for (std::thread& t : threads)
         t.join();
 
-    if (writeFailed || std::ferror(out)) {
+    if (stop.load()) {
+        std::fputs("ostrana-cli: standard output: broken pipe; the images not yet begun are not processed\n", err);
+        status = std::max(status, static_cast<int>(kExitFailed));
+    } else if (writeFailed || std::ferror(out)) {
         ReportWriteError(err, writeError);
         status = std::max(status, static_cast<int>(kExitFailed));
     }

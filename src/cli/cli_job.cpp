@@ -180,9 +180,20 @@ public:
 } // namespace
 
 void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              const std::string& labelsPath)
+              const std::string& labelsPath, OutputGuard* guard)
 {
     MessageScope scope(out.messages, path + ": ");
+    // Whether the output `file` of `option` may be written; if not, that is said and the image
+    // fails.
+    OutputGuard alone({path});
+    const auto mayWrite = [&](const char* option, const std::string& file) {
+        const std::string refusal = (guard ? *guard : alone).Claim(file);
+        if (refusal.empty())
+            return true;
+        scope.Add(std::string(option) + ": " + file + " " + refusal);
+        out.status = kExitFailed;
+        return false;
+    };
     DecodedImage image;
     const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
@@ -213,6 +224,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         info.page = o.decode.page;
         const std::vector<image::PageInfo> pages = image::ListPages(path);
         info.pages = std::max(1, static_cast<int>(pages.size()));
+        if (!pages.empty() && pages.back().unreadPagesFollow)
+            scope.Add(std::string("warning: ") + res::kReasonPagePastLimit);
         if (o.decode.page <= static_cast<int>(pages.size()))
             info.bits = pages[static_cast<std::size_t>(o.decode.page - 1)].bitsPerSample;
         out.records = InfoLine(path, info, o.format);
@@ -294,7 +307,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
             labels = none.data();
         }
         std::string error;
-        if (!image::WriteLabelTiffFile(labelsPath, labels, state.m_width, state.m_height, set.count, scale.width,
+        if (mayWrite("--labels", labelsPath) &&
+            !image::WriteLabelTiffFile(labelsPath, labels, state.m_width, state.m_height, set.count, scale.width,
                                        scale.height, error)) {
             scope.Add("--labels: " + error);
             out.status = kExitFailed;
@@ -308,7 +322,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         overlay::DrawRegionNumbers(state, surface, all);
         overlay::DrawSearchArea(state, surface, all);
         std::string error;
-        if (!image::WritePngFile(overlayPath, surface, error)) {
+        if (mayWrite("--overlay", overlayPath) && !image::WritePngFile(overlayPath, surface, error)) {
             scope.Add("--overlay: " + error);
             out.status = kExitFailed;
         }

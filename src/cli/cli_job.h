@@ -4,6 +4,7 @@
 
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
+#include "cli/cli_output_guard.h"
 
 namespace cli {
 
@@ -18,8 +19,9 @@ struct JobOutput {
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
 // With an `overlayPath`, also writes the image with its overlays there as PNG; with a
-// `labelsPath`, the label image there as TIFF.
+// `labelsPath`, the label image there as TIFF; each when `guard` (the run's; without one, a
+// guard of this image alone) lets it.
 void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
-              const std::string& labelsPath = {});
+              const std::string& labelsPath = {}, OutputGuard* guard = nullptr);
 
 } // namespace cli

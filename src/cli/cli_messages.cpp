@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli_options.h"
 #include "core/state/message_reporter.h"
 #include "res/strings.h"
 
@@ -43,7 +44,7 @@ RoutingReporter g_reporter;
 } // namespace
 
 MessageScope::MessageScope(ImageMessages& sink, std::string prefix)
-    : m_sink(sink), m_prefix(std::move(prefix)), m_pOuter(t_scope)
+    : m_sink(sink), m_prefix(Printable(prefix)), m_pOuter(t_scope)
 {
     t_scope = this;
 }
@@ -56,7 +57,7 @@ MessageScope::~MessageScope()
 void MessageScope::Add(const std::string& text)
 {
     m_sink.text += m_prefix;
-    m_sink.text += text;
+    m_sink.text += Printable(text);
     m_sink.text += '\n';
     if (text == res::kMsgMemoryAllocFailed)
         m_sink.memoryFailed = true;

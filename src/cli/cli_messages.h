@@ -12,7 +12,8 @@ struct ImageMessages {
 };
 
 // While alive, messages reported on this thread are appended to `sink` after `prefix`
-// ("FILE: " or "FILE: click X,Y: "). Scopes nest; the inner one wins.
+// ("FILE: " or "FILE: click X,Y: "), each one line: control characters of the file name and
+// of the text are written as escapes (Printable). Scopes nest; the inner one wins.
 class MessageScope {
 public:
     MessageScope(ImageMessages& sink, std::string prefix);

@@ -141,8 +141,8 @@ unsigned CommandBit(Command c)
     }
 }
 
-// An argument as it may appear inside the one line of an error: control characters written
-// as escapes, so that a line end in an argument cannot break the line.
+} // namespace
+
 std::string Printable(std::string_view value)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -164,6 +164,8 @@ std::string Printable(std::string_view value)
     }
     return s;
 }
+
+namespace {
 
 std::string Quoted(std::string_view value)
 {

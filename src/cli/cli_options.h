@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/image/image_file.h"
@@ -69,5 +70,10 @@ std::string LimitsWarning(const Options& o);
 
 // The text of --help.
 const char* HelpText();
+
+// A file name or an argument as it may appear inside the one line of a message: control
+// characters written as escapes (\n, \r, \t, \xHH), so that a line end cannot break the line
+// and an escape sequence cannot reach the terminal.
+std::string Printable(std::string_view value);
 
 } // namespace cli

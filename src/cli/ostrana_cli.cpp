@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,6 +36,9 @@ namespace {
 int main(int argc, char** argv)
 {
     ReserveStack();
+    // A reader that goes away (`| head -1`) makes a write fail with EPIPE, which the batch
+    // reports and stops at, instead of killing the process in the middle of its files.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         cli::Options options;

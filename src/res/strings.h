@@ -84,6 +84,9 @@ inline constexpr const char kReasonTooLarge[] = OSTRANA_TEXT("画素数が多す
 inline constexpr const char kReasonNoPage[] = OSTRANA_TEXT("指定されたページがありません。");
 inline constexpr const char kReasonBomb[] =
     OSTRANA_TEXT("ファイルの大きさに比べて画素数が多すぎます (展開爆弾)。");
+// A file of more pages than are read (image::kMaxPages): the reason for such a page, and the
+// note of the page list.
+inline constexpr const char kReasonPagePastLimit[] = OSTRANA_TEXT("65535 ページ目より後のページは読み込みません。");
 
 // Opening a file of several pages, and how 16-bit samples became the planes
 inline constexpr const char kPageChoiceCaption[] = OSTRANA_TEXT("ページの選択");

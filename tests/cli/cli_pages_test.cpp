@@ -4,6 +4,7 @@
 
 #include "cli_support.h"
 #include "core/image/image_file.h"
+#include "fixtures/hostile_files.h"
 #include "fixtures/image_writers.h"
 #include "fixtures/tiff_writer.h"
 
@@ -172,4 +173,25 @@ TEST_F(CliPages, PagesOfATiffAndTheSixteenBitRules)
     EXPECT_EQ(Lines(beyond.out).size(), 1u);
     EXPECT_EQ(beyond.err, p + ": " + kNoPage + "\n" + Path("missing.tif") +
                               ": bitmapハンドル取得に失敗しました (ファイルが見つかりません。)\n");
+}
+
+// A TIFF of more pages than are read: its info says so, and a page past the limit is refused
+// with that reason, not as one the file does not have.
+TEST_F(CliPages, PagesPastTheLimitAreSaidToBeUnread)
+{
+    const std::vector<std::uint8_t> bytes = fixtures::ManyPagesTiff(70000);
+    const std::string p = WriteText(std::string(bytes.begin(), bytes.end()), "pages.tif");
+    const std::string unread = "65535 ページ目より後のページは読み込みません。";
+    const CliRun info = RunCli({"info", "--page", "65535", p});
+    EXPECT_EQ(info.exit, 0) << info.err;
+    // width, height, hash, page, pages, bits: the pages listed are those read.
+    const std::string record = Lines(info.out).at(1);
+    EXPECT_EQ(record.substr(0, p.size() + 5), p + "\t1\t1\t");
+    EXPECT_EQ(record.substr(record.size() - 14), "\t65535\t65535\t8");
+    EXPECT_EQ(info.err, p + ": warning: " + unread + "\n");
+    const CliRun past = RunCli({"info", "--page", "70000", p});
+    EXPECT_EQ(past.exit, 1);
+    EXPECT_EQ(past.err, p + ": bitmapハンドル取得に失敗しました (" + unread + ")\n");
+    const CliRun none = RunCli({"info", "--page", "70001", p});
+    EXPECT_EQ(none.err, p + ": " + kNoPage + "\n");
 }

@@ -20,6 +20,7 @@
 #include "app/main_frame.h"
 #include "core/image/image_file.h"
 #include "core/state/buffers.h"
+#include "fixtures/hostile_files.h"
 #include "fixtures/tiff_writer.h"
 #include "gui/support/app_fixture.h"
 #include "panels/result/result_dlg.h"
@@ -449,4 +450,21 @@ TEST_F(OpenImageTest, BothProgramsReadTheSamePlanes)
         args.push_back(c.file.toStdString());
         EXPECT_EQ(Hex(HashPlanes(App())), CliPlaneHash(args));
     }
+}
+
+// A TIFF of more pages than are read: the page list says that the later ones are not read.
+TEST_F(OpenImageTest, ThePageListSaysThatPagesPastTheLimitAreNotRead)
+{
+    const std::vector<std::uint8_t> bytes = fixtures::ManyPagesTiff(70000);
+    const QString path = TempPath("pages.tif");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    out.close();
+    nextListChoice.reset(); // cancelled
+    OpenThroughMenu(path);
+    ASSERT_EQ(listChoices.size(), 1u);
+    EXPECT_EQ(listChoices[0].items.size(), 65535);
+    EXPECT_EQ(listChoices[0].prompt, "pages.tif には 65535 ページあります。開くページを選んでください。\n"
+                                     "65535 ページ目より後のページは読み込みません。");
 }

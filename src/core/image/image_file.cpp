@@ -264,6 +264,8 @@ const char* ReasonText(FailReason reason)
         return res::kMsgMemoryAllocFailed;
     case FailReason::Bomb:
         return res::kReasonBomb;
+    case FailReason::PagePastLimit:
+        return res::kReasonPagePastLimit;
     }
     return "";
 }

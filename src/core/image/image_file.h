@@ -48,7 +48,12 @@ enum class FailReason {
     NoPage,        // the file has no such page
     NoMemory,      // an allocation failed while decoding
     Bomb,          // a file far too small for the pixels it claims (a decompression bomb)
+    PagePastLimit, // the page is there, but past the kMaxPages that are read
 };
+
+// The pages of a file that are listed and read; a chain of directories longer than this is
+// hostile, and its later pages are not read.
+inline constexpr int kMaxPages = 65535;
 
 // The most pixels a file may claim for each byte it holds: a file claiming more is refused as a
 // decompression bomb before anything is decoded. No compression of a picture comes near it
@@ -81,6 +86,8 @@ struct PageInfo {
     int bitsPerSample = 8;
     int channels = 3;    // colour channels stored, alpha included
     std::string kind;    // e.g. "RGB", "グレー", "パレット"
+    // On the last page listed: the file has more pages after it, past kMaxPages, not read.
+    bool unreadPagesFollow = false;
 };
 
 // Reads page options.page of the file. Before decoding, the size the file claims is checked

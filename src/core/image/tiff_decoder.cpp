@@ -200,8 +200,7 @@ bool FirstDirectoryHasZeroSide(int fd)
     return false;
 }
 
-// The pages a file may list; a chain of directories longer than this is hostile.
-constexpr int kMaxTiffPages = 65535;
+constexpr int kMaxTiffPages = kMaxPages;
 
 // Selects page `page` (1-based): None, NoPage or the reason the directories cannot be read.
 FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
@@ -211,8 +210,10 @@ FailReason SelectPage(TIFF* tif, const TiffIo& io, int page)
     if (page == 1)
         return FailReason::None; // opening read the first directory
     const tdir_t count = TIFFNumberOfDirectories(tif);
-    if (static_cast<std::int64_t>(page) > static_cast<std::int64_t>(count) || page > kMaxTiffPages)
+    if (static_cast<std::int64_t>(page) > static_cast<std::int64_t>(count))
         return FailReason::NoPage;
+    if (page > kMaxTiffPages)
+        return FailReason::PagePastLimit;
     // Directory after directory, as ListTiffPages walks them: a page behind one that cannot be
     // read is not a page of the list, so it is not read either.
     for (int k = 1; k < page; ++k)
@@ -855,7 +856,6 @@ std::vector<PageInfo> ListTiffPages(int fd)
     if (!tif)
         return pages;
     // A loop of directories is caught by libtiff; the count bounds a hostile chain anyway.
-    constexpr int kMaxPages = kMaxTiffPages;
     do {
         std::uint32_t width = 0;
         std::uint32_t height = 0;
@@ -873,6 +873,8 @@ std::vector<PageInfo> ListTiffPages(int fd)
         info.kind = KindOf(tif.get());
         pages.push_back(std::move(info));
     } while (static_cast<int>(pages.size()) < kMaxPages && TIFFReadDirectory(tif.get()));
+    if (static_cast<int>(pages.size()) == kMaxPages && TIFFReadDirectory(tif.get()))
+        pages.back().unreadPagesFollow = true;
     return pages;
 }
 

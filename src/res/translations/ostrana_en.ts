@@ -170,6 +170,10 @@ About</translation>
         <translation>The file claims far more pixels than its size can hold (a decompression bomb).</translation>
     </message>
     <message>
+        <source>65535 ページ目より後のページは読み込みません。</source>
+        <translation>Pages after page 65535 are not read.</translation>
+    </message>
+    <message>
         <source>ページの選択</source>
         <translation>Choose a Page</translation>
     </message>

@@ -2,7 +2,8 @@
 // runs, whatever the format; the most compressible real files stay well inside the limit and
 // load. JPEG streams whose data is corrupt: refused at libjpeg's first corrupt-data warning,
 // not filled with grey. And the row faulter, which makes a decoder's buffers ready only a band
-// ahead of its rows, so that a file that fails early costs little.
+// ahead of its rows, so that a file that fails early costs little. And a TIFF of more pages
+// than are read, which says so.
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,44 @@ TEST(RowFaulter, MakesRowsReadyABandAheadFromEitherEnd)
         EXPECT_EQ(faulter.ReadyRows(), kHeight);
         EXPECT_TRUE(ready(kHeight - 1));
     }
+}
+
+TEST(TooManyPages, TheListAndTheRefusalSayThatLaterPagesAreNotRead)
+{
+    const Folder folder;
+    const std::string many = folder.Write("pages70000.tif", fixtures::ManyPagesTiff(70000));
+    const std::string all = folder.Write("pages65535.tif", fixtures::ManyPagesTiff(image::kMaxPages));
+    const std::vector<image::PageInfo> pages = image::ListPages(many);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(image::kMaxPages));
+    EXPECT_TRUE(pages.back().unreadPagesFollow);
+    EXPECT_FALSE(pages.front().unreadPagesFollow);
+    // A file of exactly as many pages has none that go unread.
+    const std::vector<image::PageInfo> exact = image::ListPages(all);
+    ASSERT_EQ(exact.size(), static_cast<std::size_t>(image::kMaxPages));
+    EXPECT_FALSE(exact.back().unreadPagesFollow);
+
+    const struct {
+        const std::string* file;
+        int page;
+        FailReason reason;
+    } cases[] = {
+        {&many, image::kMaxPages, FailReason::None},      {&many, image::kMaxPages + 1, FailReason::PagePastLimit},
+        {&many, 70000, FailReason::PagePastLimit},        {&many, 70001, FailReason::NoPage},
+        {&all, image::kMaxPages + 1, FailReason::NoPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.file + " page " + std::to_string(c.page));
+        image::DecodeOptions options;
+        options.page = c.page;
+        DecodedImage d;
+        const LoadResult r = image::ReadImageFile(*c.file, d, options);
+        EXPECT_EQ(r.reason, c.reason);
+        if (c.reason == FailReason::None) {
+            ASSERT_EQ(d.width, 1);
+            EXPECT_EQ(d.red[0], static_cast<std::uint8_t>((c.page - 1) & 0xFF));
+        }
+    }
+    EXPECT_STREQ(image::ReasonText(FailReason::PagePastLimit), "65535 ページ目より後のページは読み込みません。");
 }
 
 } // namespace
