@@ -9,6 +9,7 @@
 #include "app/ui_language.h"
 #include "app/region_files.h"
 #include "platform/commands.h"
+#include "res/command_prompts.h"
 #include "res/icons.h"
 #include "res/menus.h"
 #include "res/resource_ids.h"
@@ -27,6 +28,7 @@ bool CMainFrame::LoadFrame()
     SetAppTitle(res::Tr(res::kAppTitle));
     SetMenus(res::MainMenu(), res::DocumentMenu());
     SetAccelerators(res::Accelerators());
+    SetCommandPrompts(res::CommandPrompts());
     CreateToolBar(platform::ID_VIEW_TOOLBAR, res::ToolBarButtons(), res::AboutToolButtonImage());
     CreateStatusBar(res::Tr(res::kStatusReady),
                     {{platform::ID_INDICATOR_CAPS, res::Tr(res::kIndicatorCaps)},

@@ -45,8 +45,8 @@ std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16
     return image::Range16{image::Range16Kind::Fixed, range->first, range->second};
 }
 
-QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageInfo>& pages, int page,
-                        const image::Range16& rule, const std::string& detail)
+QString ImageNote(const QString& fileName, const std::vector<image::PageInfo>& pages, int page,
+                  const image::Range16& rule)
 {
     QStringList parts;
     const int count = static_cast<int>(pages.size());
@@ -65,14 +65,21 @@ QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageIn
             break;
         }
     }
-    // A library's words, one line of the status bar however many it gave.
-    const QStringList lines = QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size()))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        parts << QString::asprintf(res::Tr(res::kStatusWarning).toUtf8().constData(), lines.join(QStringLiteral(" / ")).trimmed().toUtf8().constData());
     if (parts.isEmpty())
         return {};
     return fileName + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+QString WarningAfterOpen(const QString& fileName, const std::string& detail)
+{
+    // A library's words, one line of the status bar however many it gave.
+    const QStringList lines = QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size()))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {};
+    return fileName + QStringLiteral(": ") +
+           QString::asprintf(res::Tr(res::kStatusWarning).toUtf8().constData(),
+                             lines.join(QStringLiteral(" / ")).trimmed().toUtf8().constData());
 }
 
 QString WindowTitle(const QString& fileName, int pageCount, int page)

@@ -20,10 +20,12 @@ std::optional<int> ChoosePage(QWidget* owner, const QString& fileName, const std
 // nothing when cancelled.
 std::optional<image::Range16> AskFixedRange(QWidget* owner, const image::Range16& current);
 
-// The status bar's text after an open: the page of several, the rule that made the planes of
-// a page of more than 8 bits, a library's warning. Empty when none of them applies.
-QString StatusAfterOpen(const QString& fileName, const std::vector<image::PageInfo>& pages, int page,
-                        const image::Range16& rule, const std::string& detail);
+// The note the status bar keeps for the image shown: the page of several, the rule that made
+// the planes of a page of more than 8 bits. Empty when neither applies.
+QString ImageNote(const QString& fileName, const std::vector<image::PageInfo>& pages, int page,
+                  const image::Range16& rule);
+// The message after an open: a library's warning about the file; empty without one.
+QString WarningAfterOpen(const QString& fileName, const std::string& detail);
 
 // The image window's title: the file's name, and which page of several ("a.tif (ページ 2 / 5)").
 QString WindowTitle(const QString& fileName, int pageCount, int page);

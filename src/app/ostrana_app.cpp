@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "app/save_files.h"
 #include "app/panel_settings.h"
 #include "app/user_config.h"
+#include "app/window_places.h"
 #include "app/ui_language.h"
 #include "app/region_files.h"
 #include "panels/operation/function_dlg.h"
@@ -121,18 +123,48 @@ bool COstranaApp::InitInstance()
     SetMainWindow(frame);
     // Where the user left it, from the start (the panels follow once they exist).
     bool frameShown = true;
-    userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
+    const bool frameKept = userconfig::RestoreWindow(kMainWindowKey, frame, true, frameShown);
     // A file named on the command line is opened by main() once the event loop runs.
     frame->show();
 
     CreateFunctionPanel();
     CreateResultPanel();
     m_pFileDrop->Watch(frame);
-    RestoreWindowLayout();
+    RestoreWindowLayout(frameKept);
     return true;
 }
 
-void COstranaApp::RestoreWindowLayout()
+void COstranaApp::PlaceByDefault(bool mainKept, QWidget* operation, QWidget* result)
+{
+    CMainFrame* frame = MainFrame();
+    const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins mainMargins = windowplaces::FrameMargins(frame);
+    const auto frameSize = [](const QWidget* w) {
+        return w ? w->size().grownBy(windowplaces::FrameMargins(w)) : QSize(0, 0);
+    };
+    // Beside a main window kept where the user left it, the panels go to its right.
+    const QRect area = mainKept ? QRect(frame->frameGeometry().topLeft(), screen->availableGeometry().bottomRight())
+                                : screen->availableGeometry();
+    const QSize mainFrame = mainKept ? frame->frameGeometry().size() : frameSize(frame);
+    // Where the panels place themselves as they are made is where they go on too small a screen.
+    const auto former = [&area](const QWidget* w) { return w ? w->pos() - area.topLeft() : QPoint(); };
+    const windowplaces::Layout layout = windowplaces::DefaultLayout(area, mainFrame, frameSize(operation),
+                                                                    frameSize(result), former(operation), former(result));
+    // A top-level window's move places its frame, whatever the window system's decoration.
+    if (!mainKept) {
+        if (layout.main.size() != mainFrame)
+            frame->resize(layout.main.size().shrunkBy(mainMargins));
+        frame->move(layout.main.topLeft());
+    }
+    const std::vector<QRect> screens = windowplaces::AvailableScreens();
+    for (const auto& [panel, place] : {std::pair{operation, layout.operation}, std::pair{result, layout.result}})
+        if (panel)
+            panel->move(windowplaces::OntoScreens(place, screens, false).topLeft());
+}
+
+void COstranaApp::RestoreWindowLayout(bool mainKept)
 {
     // The analysis settings are not kept: only where the windows are and what shows.
     CMainFrame* frame = MainFrame();
@@ -141,14 +173,21 @@ void COstranaApp::RestoreWindowLayout()
     if (QToolBar* bar = frame->ToolBar())
         bar->setVisible(userconfig::ReadFlag(kToolBarKey, !bar->isHidden()));
     frame->statusBar()->setVisible(userconfig::ReadFlag(kStatusBarKey, !frame->statusBar()->isHidden()));
+    // A window without a kept place takes its place of a first start.
+    QWidget* operationByDefault = nullptr;
+    QWidget* resultByDefault = nullptr;
     if (auto* panel = frame->findChild<FunctionDlg*>(); panel && m_functionDlgCreated) {
-        userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible);
+        if (!userconfig::RestoreWindow(kOperationPanelKey, panel, false, m_functionDlgVisible))
+            operationByDefault = panel;
         panel->ShowPanel(m_functionDlgVisible);
     }
     if (auto* panel = frame->findChild<ResultDlg*>(); panel && m_resultDlgCreated) {
-        userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible);
+        if (!userconfig::RestoreWindow(kResultPanelKey, panel, false, m_resultDlgVisible))
+            resultByDefault = panel;
         panel->ShowPanel(m_resultDlgVisible);
     }
+    if (!mainKept || operationByDefault || resultByDefault)
+        PlaceByDefault(mainKept, operationByDefault, resultByDefault);
 }
 
 void COstranaApp::SaveWindowLayout()
@@ -339,10 +378,11 @@ bool COstranaApp::OpenImageFile(const QString& path)
     m_flow.ReplaceImage(std::move(image), fileName.toStdString());
     m_imagePath = QFileInfo(path).absoluteFilePath();
     ShowImageTitle(view, openimage::WindowTitle(fileName, static_cast<int>(pages.size()), options.page));
-    const QString status = openimage::StatusAfterOpen(fileName, pages, options.page, options.range16,
-                                                      loaded.detail);
-    if (!status.isEmpty())
-        ShowStatus(status.toStdString());
+    // The messages of the previous image and of what was done with it go; the page and the
+    // 16-bit rule stay beside the message pane while this image is shown.
+    ShowStatus(openimage::WarningAfterOpen(fileName, loaded.detail).toStdString());
+    if (CMainFrame* frame = MainFrame(); frame && frame->NotePane())
+        frame->NotePane()->setText(openimage::ImageNote(fileName, pages, options.page, options.range16));
     userconfig::AddRecentFile(QFileInfo(path).absoluteFilePath());
     return true;
 }

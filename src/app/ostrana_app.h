@@ -93,7 +93,10 @@ private:
     void ShowStatus(std::string_view text) override;
     void CreateFunctionPanel();
     void CreateResultPanel();
-    void RestoreWindowLayout();
+    // The places kept (`mainKept`: the main window's, restored before it showed), and for the
+    // windows without one their places of a first start.
+    void RestoreWindowLayout(bool mainKept);
+    void PlaceByDefault(bool mainKept, QWidget* operation, QWidget* result);
     // The image window's title (and with it the main window's) after an open.
     void ShowImageTitle(COstranaView* view, const QString& title);
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
+#include <cmath>
 #include <new>
 
 #include "app/main_frame.h"
@@ -27,12 +28,6 @@ namespace {
 
 const QString kZip = QStringLiteral("zip");
 const QString kGeoJson = QStringLiteral("geojson");
-
-QString Stem(const COstranaApp& app)
-{
-    const QString stem = QFileInfo(QString::fromStdString(app.m_fileName)).completeBaseName();
-    return stem.isEmpty() ? QStringLiteral("image") : stem;
-}
 
 QString Formatted(const char* text, const QString& arg)
 {
@@ -63,7 +58,7 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
     platform::SaveFileRequest request;
     request.caption = res::Tr(res::kExportRegionsCaption);
     request.filters = {{res::Tr(res::kExportFilterRoiSet), kZip}, {res::Tr(res::kExportFilterGeoJson), kGeoJson}};
-    request.initialName = Stem(app) + QString::fromUtf8(res::kRoiSetSuffix) + QLatin1Char('.') + kZip;
+    request.initialName = savefiles::Offered(app, res::kRoiSetSuffix, kZip);
     const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
     if (!chosen || chosen->path.isEmpty())
         return;
@@ -71,6 +66,8 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
     const QString path = savefiles::WithSuffix(chosen->path, filter == 1 ? kGeoJson : kZip);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool geojson = suffix == kGeoJson || suffix == QLatin1String("json") || (suffix != kZip && filter == 1);
+    if (savefiles::RefusedAsTheImage(app, owner, {path}))
+        return;
     const RegionSet& set = app.ActiveSet();
     std::string error;
     bool written = false;
@@ -112,10 +109,70 @@ void ImportRegionsCommand(COstranaApp& app, QWidget* owner)
         ImportRegions(app, owner, chosen->path);
 }
 
+namespace {
+
+// The one polygon of a file of ImageJ ROIs that holds nothing else, as control points; empty
+// for any other file.
+std::vector<exchange::PointD> SinglePolygon(const std::string& path)
+{
+    if (exchange::KindOfRegionFile(path) != exchange::RegionFileKind::Roi)
+        return {};
+    exchange::ShapeFile file;
+    std::string error;
+    if (!exchange::ReadRoiFile(path, file, error) || file.regions.size() != 1 || file.leftOut != 0)
+        return {};
+    const exchange::ShapeRegion& region = file.regions.front();
+    if (!region.spans.empty() || region.polygons.size() != 1 || region.polygons.front().size() != 1)
+        return {};
+    return region.polygons.front().front();
+}
+
+// The polygon's points entered as the search area's control points and the area closed, as the
+// user enters them; false with a message when they cannot be.
+bool EnterAsSearchArea(COstranaApp& app, QWidget* owner, const QString& path, const std::vector<exchange::PointD>& ring)
+{
+    std::vector<Point> points;
+    for (const exchange::PointD& p : ring) {
+        const Point q{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+        if (q.x <= 0 || q.y <= 0 || q.x >= app.m_width || q.y >= app.m_height) {
+            platform::MessageBox(owner, res::Tr(res::kMsgRegionsNotRead), QString(),
+                                 path + QStringLiteral("\n") + res::Tr(res::kAreaPointOutside));
+            return false;
+        }
+        if (points.empty() || !(points.back() == q))
+            points.push_back(q);
+    }
+    if (points.size() < 3 || points.size() >= static_cast<std::size_t>(kAreaPointCapacity)) {
+        platform::MessageBox(owner, res::Tr(res::kMsgRegionsNotRead), QString(),
+                             path + QStringLiteral("\n") + Formatted(res::kAreaPointCount, static_cast<int>(points.size()), QString()));
+        return false;
+    }
+    Workflow& flow = app.Flow();
+    flow.ClearSearchArea();
+    for (const Point& p : points)
+        flow.AddAreaPoint(p.x, p.y);
+    return flow.CloseSearchArea();
+}
+
+} // namespace
+
 bool ImportRegions(COstranaApp& app, QWidget* owner, const QString& path)
 {
     if (!CanImportRegions(app) || path.isEmpty())
         return false;
+    // A single polygon may also be meant as the search area.
+    const std::vector<exchange::PointD> polygon = SinglePolygon(QFile::encodeName(path).toStdString());
+    if (!polygon.empty()) {
+        platform::ListChoiceRequest request;
+        request.caption = res::Tr(res::kImportRegionsCaption);
+        request.prompt = res::Tr(res::kImportPolygonPrompt);
+        request.items = {res::Tr(res::kImportPolygonAsRegion), res::Tr(res::kImportPolygonAsArea)};
+        const std::optional<int> choice = platform::ChooseFromList(owner, request);
+        if (!choice)
+            return false;
+        if (*choice == 1)
+            return EnterAsSearchArea(app, owner, path, polygon);
+    }
     exchange::ImportedRegions regions;
     std::string error;
     bool read = false;

@@ -32,26 +32,6 @@ QString Stem(const COstranaApp& app)
     return stem.isEmpty() ? QStringLiteral("image") : stem;
 }
 
-// What the dialog offers: the image's folder and a name of the image's own, never the image's.
-QString Offered(const COstranaApp& app, const char* ending, const QString& suffix)
-{
-    const QString name = Stem(app) + QString::fromUtf8(ending) + QLatin1Char('.') + suffix;
-    const QString folder = ImageFolder(app);
-    return folder.isEmpty() ? name : QDir(folder).filePath(name);
-}
-
-// Refuses, with a message, a file that is the open image itself (by another name included).
-bool RefusedAsTheImage(const COstranaApp& app, QWidget* owner, const QStringList& paths)
-{
-    for (const QString& path : paths) {
-        if (!IsOpenImage(app, path))
-            continue;
-        platform::MessageBox(owner, res::Tr(res::kMsgSaveOverImage), QString(), path);
-        return true;
-    }
-    return false;
-}
-
 // Writes all of `bytes` or nothing: an earlier file stays whole when the write fails.
 bool WriteWhole(const QString& path, const std::string& bytes, QString& error)
 {
@@ -97,6 +77,24 @@ bool IsOpenImage(const COstranaApp& app, const QString& path)
     return std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(app.ImagePath()).toStdString()),
                                        std::filesystem::path(QFile::encodeName(path).toStdString()), error) &&
            !error;
+}
+
+QString Offered(const COstranaApp& app, const char* ending, const QString& suffix)
+{
+    const QString name = Stem(app) + QString::fromUtf8(ending) + QLatin1Char('.') + suffix;
+    const QString folder = ImageFolder(app);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+bool RefusedAsTheImage(const COstranaApp& app, QWidget* owner, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!IsOpenImage(app, path))
+            continue;
+        platform::MessageBox(owner, res::Tr(res::kMsgSaveOverImage), QString(), path);
+        return true;
+    }
+    return false;
 }
 
 QString WithSuffix(const QString& path, const QString& suffix)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "core/results/record_lines.h"
 
@@ -28,6 +29,11 @@ bool CanSaveImage(const COstranaApp& app);
 QString ImageFolder(const COstranaApp& app);
 // Whether `path` is the open image's file, under whatever name (a link included).
 bool IsOpenImage(const COstranaApp& app, const QString& path);
+// What a save dialog offers: the image's name with `ending` and `suffix`, in the image's folder
+// ("…/cells_results.tsv").
+QString Offered(const COstranaApp& app, const char* ending, const QString& suffix);
+// Refuses, with a message, when one of `paths` is the open image itself; true then.
+bool RefusedAsTheImage(const COstranaApp& app, QWidget* owner, const QStringList& paths);
 
 // Ask for a name (offered: NAME_results.tsv, NAME_overlay.png in the image's folder) and write;
 // a failed write shows a message with the reason and leaves any earlier file of that name as it

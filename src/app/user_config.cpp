@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "app/window_places.h"
 #include "res/resource_ids.h"
 
 namespace userconfig {
@@ -61,8 +62,11 @@ void SaveWindow(const QString& key, const QWidget* window, bool visible)
     if (!window)
         return;
     QSettings s;
+    // The client area's place, which every window system gives back as it was set; the frame
+    // beside it tells the decoration for a start at which the window system has not yet said it.
     s.setValue(key + QStringLiteral("/geometry"), window->geometry());
-    s.setValue(key + QStringLiteral("/position"), window->pos());
+    s.setValue(key + QStringLiteral("/frame"), window->frameGeometry());
+    s.remove(key + QStringLiteral("/position"));
     s.setValue(key + QStringLiteral("/visible"), visible);
 }
 
@@ -70,19 +74,20 @@ bool RestoreWindow(const QString& key, QWidget* window, bool withSize, bool& vis
 {
     QSettings s;
     visible = s.value(key + QStringLiteral("/visible"), visible).toBool();
-    const QRect rect = s.value(key + QStringLiteral("/geometry")).toRect();
-    if (!window || !rect.isValid())
+    const QRect kept = s.value(key + QStringLiteral("/geometry")).toRect();
+    if (!window || !kept.isValid())
         return false;
-    // A screen taken away since (a second monitor) would leave the window out of reach.
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableVirtualGeometry().intersects(rect);
-    if (!onScreen)
-        return false;
-    if (withSize)
-        window->setGeometry(rect);
-    else
-        window->move(s.value(key + QStringLiteral("/position"), rect.topLeft()).toPoint());
+    const QRect keptFrame = s.value(key + QStringLiteral("/frame")).toRect();
+    QMargins keptMargins(-1, -1, -1, -1);
+    if (keptFrame.isValid() && keptFrame.contains(kept))
+        keptMargins = QMargins(kept.left() - keptFrame.left(), kept.top() - keptFrame.top(),
+                               keptFrame.right() - kept.right(), keptFrame.bottom() - kept.bottom());
+    const QMargins margins = windowplaces::FrameMargins(window, keptMargins);
+    // Exactly where it was, unless that is off the screens there are now (a monitor taken away,
+    // a title bar dragged above the top): then onto the nearest, whole.
+    const QRect client(kept.topLeft(), withSize ? kept.size() : window->size());
+    const QRect frame = windowplaces::OntoScreens(client.marginsAdded(margins), windowplaces::AvailableScreens(), withSize);
+    window->setGeometry(frame.marginsRemoved(margins));
     return true;
 }
 

@@ -22,8 +22,9 @@ void RemoveRecentFile(const QString& path);
 QString LastOpenFolder();
 void SetLastOpenFolder(const QString& folder);
 
-// Where a window was and whether it showed; nothing restored when it lies on no screen now.
-// `withSize`: the window's size is the user's too (the main window), not only its place.
+// Where a window was and whether it showed, restored exactly, or moved onto the screens there
+// are now when it would lie off them. `withSize`: the window's size is the user's too (the main
+// window), not only its place.
 void SaveWindow(const QString& key, const QWidget* window, bool visible);
 // True when a place was kept (the window is then moved there); `visible` gets the visibility
 // kept, or stays as it was.

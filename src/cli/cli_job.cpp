@@ -8,11 +8,13 @@
 #include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "core/exchange/region_import.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
 #include "core/measures/pixel_scale.h"
 #include "core/results/measure_lines.h"
 #include "core/results/overlay.h"
+#include "core/results/row_ordered_hash.h"
 #include "core/workflow/workflow.h"
 #include "res/strings.h"
 
@@ -170,11 +172,21 @@ image::DecodeOptions DecodeFor(const Options& o)
     return d;
 }
 
-// Nobody cancels a run of the command line.
+// Nobody cancels a run of the command line. The rows of the map the run makes final go to the
+// map's hash, when the table has one, which so runs beside the end of the run.
 class SilentProgress final : public RunProgress {
 public:
+    explicit SilentProgress(results::RowOrderedHash* mapHash) : m_mapHash(mapHash) {}
     void SetProgress(int) override {}
     bool PumpMessages() override { return false; }
+    void RowsFinal(const int* labels, int width, int height, int firstRow, int endRow) override
+    {
+        if (m_mapHash)
+            m_mapHash->RowsFinal(labels, width, height, firstRow, endRow);
+    }
+
+private:
+    results::RowOrderedHash* m_mapHash;
 };
 
 } // namespace
@@ -246,8 +258,11 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
     panel.Install(state);
     BufferDisplay display(state, panel.GetFillColor());
     Workflow flow(state);
+    // Ends (and stops reading the map) before the state and the workflow go.
+    results::RowOrderedHash mapHash;
+    const bool summaryOfRun = o.command == Command::Auto && o.table == Table::Summary;
     flow.SetDisplay(&display);
-    state.m_mode = o.command == Command::Auto ? MODE_AUTO : MODE_MANUAL;
+    state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
@@ -267,9 +282,27 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         else if (o.target)
             state.m_targetColor = *o.target;
         state.m_mode2 = o.mode2;
-        SilentProgress progress;
+        SilentProgress progress(summaryOfRun ? &mapHash : nullptr);
         if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;
+    } else if (o.command == Command::Regions) {
+        // Another tool's regions become the run's results, numbered as a run numbers them.
+        exchange::ImportedRegions regions;
+        std::string error;
+        if (!exchange::ImportRegionFile(o.regionsFrom, state.m_width, state.m_height, state.m_red.get(),
+                                        state.m_green.get(), state.m_blue.get(), regions, error)) {
+            scope.Add("--from: " + Printable(o.regionsFrom) + ": " + error);
+            out.status = kExitFailed;
+            return;
+        }
+        if (!regions.note.empty())
+            scope.Add("--from: " + Printable(o.regionsFrom) + ": " + regions.note);
+        if (!flow.InstallAutoRegions(regions.labels.data(), regions.count, regions.pixelCount.data(),
+                                     regions.position.data(), regions.meanGray.data())) {
+            if (!out.messages.memoryFailed)
+                scope.Add(res::kMsgMemoryAllocFailed);
+            out.status = kExitFailed;
+        }
     } else {
         for (const Point& click : o.clicks) {
             MessageScope clickScope(out.messages, path + ": click " + PointText(click) + ": ");
@@ -289,7 +322,11 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         return;
 
     const measures::PixelScale scale = measures::PixelScaleOf(state);
-    if (o.table == Table::Summary)
+    if (summaryOfRun && &state.ActiveSet() == &state.m_auto && state.m_auto.labelMap)
+        out.records = SummaryLine(
+            path, records::SummaryOf(state, mapHash.Value(state.m_auto.labelMap.get(), state.m_width, state.m_height)),
+            o.format);
+    else if (o.table == Table::Summary)
         out.records = SummaryLine(path, records::SummaryOf(state), o.format);
     else if (o.table == Table::Measures)
         out.records = records::MeasureLines(path, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,

@@ -64,6 +64,7 @@ enum OptionId {
     kOverlay,
     kSettings,
     kLabels,
+    kFrom,
     kPixelSize,
     kChannel,
     kThreshold,
@@ -77,6 +78,7 @@ enum OptionId {
 constexpr unsigned kForAuto = 1;
 constexpr unsigned kForManual = 2;
 constexpr unsigned kForInfo = 4;
+constexpr unsigned kForRegions = 8;
 
 struct OptionDef {
     const char* name;
@@ -92,18 +94,19 @@ constexpr OptionDef kOptions[] = {
     {"--high", kHigh, kForAuto | kForManual},
     {"--min", kMin, kForAuto | kForManual},
     {"--max", kMax, kForAuto | kForManual},
-    {"--area", kArea, kForAuto | kForManual},
-    {"--fill", kFill, kForAuto | kForManual},
+    {"--area", kArea, kForAuto | kForManual | kForRegions},
+    {"--fill", kFill, kForAuto | kForManual | kForRegions},
     {"--click", kClick, kForManual},
-    {"--table", kTable, kForAuto | kForManual},
-    {"--format", kFormat, kForAuto | kForManual | kForInfo},
+    {"--table", kTable, kForAuto | kForManual | kForRegions},
+    {"--format", kFormat, kForAuto | kForManual | kForInfo | kForRegions},
     {"--jobs", kJobs, kForAuto | kForManual | kForInfo},
-    {"--page", kPage, kForAuto | kForManual | kForInfo},
-    {"--range16", kRange16, kForAuto | kForManual | kForInfo},
-    {"--overlay", kOverlay, kForAuto | kForManual},
+    {"--page", kPage, kForAuto | kForManual | kForInfo | kForRegions},
+    {"--range16", kRange16, kForAuto | kForManual | kForInfo | kForRegions},
+    {"--overlay", kOverlay, kForAuto | kForManual | kForRegions},
     {"--settings", kSettings, kForAuto | kForManual | kForInfo},
-    {"--labels", kLabels, kForAuto | kForManual},
-    {"--pixel-size", kPixelSize, kForAuto | kForManual},
+    {"--from", kFrom, kForRegions},
+    {"--labels", kLabels, kForAuto | kForManual | kForRegions},
+    {"--pixel-size", kPixelSize, kForAuto | kForManual | kForRegions},
     {"--channel", kChannel, kForAuto},
     {"--threshold", kThreshold, kForAuto},
     {"--objects", kObjects, kForAuto},
@@ -122,6 +125,8 @@ const char* CommandName(Command c)
         return "manual";
     case Command::Info:
         return "info";
+    case Command::Regions:
+        return "regions";
     default:
         return "";
     }
@@ -136,6 +141,8 @@ unsigned CommandBit(Command c)
         return kForManual;
     case Command::Info:
         return kForInfo;
+    case Command::Regions:
+        return kForRegions;
     default:
         return 0;
     }
@@ -302,6 +309,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             return fail("expected a folder");
         o.overlayDir = value;
         return true;
+    case kFrom:
+        if (value.empty())
+            return fail("expected the name of a label image, an ImageJ ROI set or a GeoJSON file");
+        o.regionsFrom = std::string(value);
+        return true;
     case kSettings:
         if (value.empty())
             return fail("expected the name of a settings file");
@@ -387,8 +399,10 @@ Parsed ParseCommandWord(const std::vector<std::string>& args, Options& o, std::s
         o.command = Command::Manual;
     else if (first == "info")
         o.command = Command::Info;
+    else if (first == "regions")
+        o.command = Command::Regions;
     else {
-        error = "unknown command " + Quoted(first) + ": expected auto, manual, info, --help or --version";
+        error = "unknown command " + Quoted(first) + ": expected auto, manual, info, regions, --help or --version";
         return Parsed::Failed;
     }
     return Parsed::Options;
@@ -480,6 +494,16 @@ bool CheckComplete(const Options& o, std::string& error)
     case Command::Info:
         if (o.images.empty()) {
             error = "info: missing IMAGE";
+            return false;
+        }
+        return true;
+    case Command::Regions:
+        if (o.regionsFrom.empty()) {
+            error = "--from: regions needs --from FILE";
+            return false;
+        }
+        if (o.images.size() != 1) {
+            error = "regions: expected exactly one IMAGE, got " + std::to_string(o.images.size());
             return false;
         }
         return true;
@@ -594,11 +618,13 @@ const char* HelpText()
   ostrana-cli auto   [options] IMAGE...
   ostrana-cli manual [options] --click X,Y [--click X,Y]... IMAGE
   ostrana-cli info   [--page N] [--range16 RULE] [--format tsv|csv|json] [--jobs N] IMAGE...
+  ostrana-cli regions --from FILE [options] IMAGE
   ostrana-cli --help | --version
 
 Counts cells in images (BMP, TIFF, PNG, JPEG) with the recognition of Ostrana: "auto" finds
 every region of the target colour (Mode 2), "manual" makes one region per click (Mode 1),
-"info" prints the size, a hash of the pixels and the pages of each image. Results go to
+"info" prints the size, a hash of the pixels and the pages of each image, "regions" takes
+the regions of another tool's file as the image's Mode 2 results. Results go to
 standard output, messages to standard error.
 
 Options (the defaults are the program's start values):
@@ -637,6 +663,10 @@ Options (the defaults are the program's start values):
   --labels DIR          also write DIR/NAME.tif for each image: the label image, 0 for the
                         background and n for the pixels of region n, 16-bit unsigned (32-bit
                         beyond 65535 regions); DIR is made if missing
+  --from FILE           regions: a label image (8-, 16- or 32-bit TIFF or PNG of the image's
+                        size, 0 the background), an ImageJ RoiSet.zip or .roi, or a GeoJSON
+                        file (Polygon, MultiPolygon); its regions are numbered by their first
+                        pixel and measured as a run's
   --pixel-size UM       micrometres a pixel, over the size the image file states: gives
                         area_um2 in the measures and the summary's mean area and cells per mm2
   --settings FILE       the values of a settings file written by the program's

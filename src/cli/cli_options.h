@@ -14,7 +14,7 @@
 // dependent ranges (0 < x < width, 0 < y < height) are checked per image.
 namespace cli {
 
-enum class Command { Help, Version, Auto, Manual, Info };
+enum class Command { Help, Version, Auto, Manual, Info, Regions };
 enum class Table { Regions, Summary, Measures };
 // TSV, CSV or JSON: the records' own formats, shared with the window program's saved files.
 using Format = records::TableFormat;
@@ -43,6 +43,8 @@ struct Options {
     // --settings FILE: the file's values are the defaults the other options override.
     std::string settingsFile;
     bool targetFromSettings = false; // the target came from the file: --target-at replaces it
+    // regions --from FILE: another tool's regions (label image, ImageJ ROIs, GeoJSON).
+    std::string regionsFrom;
     // --labels: the folder that receives NAME.tif, the label image of each image; empty for none.
     std::string labelsDir;
     // --pixel-size: micrometres a pixel, over what the file states; 0 for none.

@@ -156,13 +156,41 @@ void MdiFrameBase::CreateToolBar(int id, const std::vector<ToolButtonDef>& butto
     m_pToolBar->setMovable(true);
     for (const ToolButtonDef& b : buttons) {
         const QStringList parts = UiText(b.prompt).split(QLatin1Char('\n'));
-        QAction* action = m_pToolBar->addAction(image, parts.value(1));
+        QAction* action = m_pToolBar->addAction(b.image ? b.image() : image, parts.value(1));
         action->setData(b.command);
         action->setToolTip(parts.value(1));
         action->setStatusTip(parts.value(0));
         m_prompts[b.command] = parts.value(0);
         const int command = b.command;
         connect(action, &QAction::triggered, this, [this, command]() { DispatchCommand(command); });
+    }
+    // A button follows its command's state as the menu item does; the state changes with what
+    // the program holds, so it is read again a few times a second.
+    if (!m_pToolBarTimer) {
+        m_pToolBarTimer = new QTimer(this);
+        connect(m_pToolBarTimer, &QTimer::timeout, this, &MdiFrameBase::UpdateToolBarButtons);
+        m_pToolBarTimer->start(kIndicatorPollMilliseconds);
+    }
+    UpdateToolBarButtons();
+}
+
+void MdiFrameBase::SetCommandPrompts(const std::vector<ToolButtonDef>& prompts)
+{
+    for (const ToolButtonDef& p : prompts)
+        m_prompts[p.command] = UiText(p.prompt).section(QLatin1Char('\n'), 0, 0);
+}
+
+void MdiFrameBase::UpdateToolBarButtons()
+{
+    if (!m_pToolBar)
+        return;
+    for (QAction* action : m_pToolBar->actions()) {
+        if (action->isSeparator())
+            continue;
+        CmdUI ui;
+        OnUpdateCommand(action->data().toInt(), ui);
+        if (action->isEnabled() != ui.enabled)
+            action->setEnabled(ui.enabled);
     }
 }
 
@@ -173,6 +201,8 @@ void MdiFrameBase::CreateStatusBar(const QString& idleText,
     QStatusBar* bar = statusBar();
     m_pMessagePane = new QLabel(idleText, bar);
     bar->addWidget(m_pMessagePane, 1);
+    m_pNotePane = new QLabel(bar);
+    bar->addPermanentWidget(m_pNotePane);
     for (const auto& [id, text] : indicators) {
         auto* label = new QLabel(bar);
         label->setObjectName(QString::number(id));

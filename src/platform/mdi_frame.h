@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QString>
@@ -38,6 +39,7 @@ struct AcceleratorDef {
 struct ToolButtonDef {
     int command;
     const char* prompt; // "status prompt\ntooltip"
+    QIcon (*image)() = nullptr; // null: the tool bar's image
 };
 
 // What an update handler may change before a menu shows.
@@ -69,9 +71,17 @@ public:
     int CurrentMenuId() const { return m_currentMenuId; }
     void SetAccelerators(const std::vector<AcceleratorDef>& table);
     void CreateToolBar(int id, const std::vector<ToolButtonDef>& buttons, const QIcon& image);
+    // The status-bar prompts of menu commands ("prompt\ntip", the part before the line break);
+    // a tool button's own prompt is set with it.
+    void SetCommandPrompts(const std::vector<ToolButtonDef>& prompts);
+    // Enables the tool buttons as their commands' update handlers say (also a few times a second).
+    void UpdateToolBarButtons();
     void CreateStatusBar(const QString& idleText, const std::vector<std::pair<int, QString>>& indicators);
     QToolBar* ToolBar() const { return m_pToolBar; }
     QLabel* MessagePane() const { return m_pMessagePane; }
+    // A field at the right of the message pane, before the indicators, for a note that lasts
+    // (what the document shown is): menus and messages leave it alone.
+    QLabel* NotePane() const { return m_pNotePane; }
     QLabel* Indicator(int id) const;
     const QString& IdleText() const { return m_idleText; }
 
@@ -100,11 +110,13 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pNotePane = nullptr;
     // Status prompts by command, from the toolbar's strings; menu items show them too.
     std::map<int, QString> m_prompts;
     bool m_menuOpen = false;
     std::vector<std::pair<int, QLabel*>> m_indicators;
     QTimer* m_pIndicatorTimer = nullptr;
+    QTimer* m_pToolBarTimer = nullptr;
     MenuDef m_frameMenu;
     MenuDef m_documentMenu;
     int m_currentMenuId = 0;

@@ -5,6 +5,8 @@
 #include "res/strings.h"
 #include "res/strings_exchange.h"
 #include "res/strings_settings.h"
+#include "res/strings_prompts.h"
+#include "res/toolbar_icons.h"
 
 namespace res {
 
@@ -84,7 +86,16 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
 
 const std::vector<platform::ToolButtonDef>& ToolBarButtons()
 {
-    static const std::vector<platform::ToolButtonDef> buttons = {{platform::ID_APP_ABOUT, kAboutPrompt}};
+    // About first, then open, save results and the zoom.
+    static const std::vector<platform::ToolButtonDef> buttons = {
+        {platform::ID_APP_ABOUT, kAboutPrompt},
+        {platform::ID_FILE_OPEN, kPromptOpen, OpenToolButtonImage},
+        {ID_FILE_SAVE_RESULTS, kPromptSaveResults, SaveResultsToolButtonImage},
+        {ID_VIEW_ZOOM_IN, kPromptZoomIn, ZoomInToolButtonImage},
+        {ID_VIEW_ZOOM_OUT, kPromptZoomOut, ZoomOutToolButtonImage},
+        {ID_VIEW_ZOOM_ACTUAL, kPromptZoomActual, ZoomActualToolButtonImage},
+        {ID_VIEW_ZOOM_FIT, kPromptZoomFit, ZoomFitToolButtonImage},
+    };
     return buttons;
 }
 

@@ -21,7 +21,7 @@ inline constexpr const char kAboutPrompt[] =
 inline constexpr const char kOleInitFailed[] = OSTRANA_TEXT("OLE の初期化に失敗しました。"); // string 100
 
 inline constexpr const char kMenuFile[] = OSTRANA_TEXT("ファイル(&F)");
-inline constexpr const char kMenuOpen[] = OSTRANA_TEXT("開く");
+inline constexpr const char kMenuOpen[] = OSTRANA_TEXT("開く\tCtrl+O");
 inline constexpr const char kMenuExit[] = OSTRANA_TEXT("アプリケーションの終了(&X)");
 inline constexpr const char kMenuView[] = OSTRANA_TEXT("表示(&V)");
 inline constexpr const char kMenuToolbar[] = OSTRANA_TEXT("ツール バー(&T)");

@@ -449,7 +449,11 @@ void COstranaView::CloseAreaByDoubleClick()
         // back, or was never added, and the results and a closed area stay.
         if (pressAdded)
             flow.TakeBackAreaPoint();
-        app.ShowStatusText(res::Tr(res::kStatusAreaTooFewPoints));
+        // Said while an area is being entered; a double click on a cell out of habit is no
+        // attempt to close one.
+        const bool entering = app.m_pFunctionDlg && app.m_pFunctionDlg->IsAreaEntryOn();
+        if (entering || app.m_areaPointCount > 0)
+            app.ShowStatusText(res::Tr(res::kStatusAreaTooFewPoints));
         return;
     }
     if (pending)

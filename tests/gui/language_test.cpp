@@ -111,7 +111,7 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
     const std::vector<MenuCase> cases = {
         {"ja",
          {"ファイル(&F)", "表示(&V)", "ヘルプ(&H)"},
-         {"開く", "-", "アプリケーションの終了(&X)", "-", "結果を保存...", "画像を保存...", "-", "設定を書き出す...",
+         {"開く\tCtrl+O", "-", "アプリケーションの終了(&X)", "-", "結果を保存...", "画像を保存...", "-", "設定を書き出す...",
           "設定を読み込む...", "最近使ったファイル", "-", "領域を書き出す...", "領域を読み込む..."},
          {"ツール バー(&T)", "ステータス バー(&S)", "操作パネル", "結果表示パネル", "16ビット画像の変換",
           "拡大\tCtrl++", "縮小\tCtrl+-", "等倍\tCtrl+0", "ウィンドウに合わせる", "言語 / Language"},
@@ -119,7 +119,7 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
          {"バージョン情報 Ostrana(&A)...", "Ostrana Help"}},
         {"en",
          {"&File", "&View", "&Help"},
-         {"Open", "-", "E&xit", "-", "Save Results...", "Save Image...", "-", "Export Settings...",
+         {"Open\tCtrl+O", "-", "E&xit", "-", "Save Results...", "Save Image...", "-", "Export Settings...",
           "Import Settings...", "Recent Files", "-", "Export Regions...", "Import Regions..."},
          {"&Toolbar", "&Status Bar", "Operation Panel", "Result Panel", "16-bit Image Conversion",
           "Zoom In\tCtrl++", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0", "Fit to Window", "言語 / Language"},
@@ -172,8 +172,8 @@ TEST_F(LanguageTest, ATextWithoutATranslationShowsAsItIsInEnglish)
     EXPECT_EQ(platform::UiText(fresh), QString::fromUtf8(fresh));
     EXPECT_EQ(QString::fromStdString(LookupText(fresh)), QString::fromUtf8(fresh));
     // The same routes translate what the file holds.
-    EXPECT_EQ(res::Tr(res::kMenuOpen), "Open");
-    EXPECT_EQ(platform::UiText(res::kMenuOpen), "Open");
+    EXPECT_EQ(res::Tr(res::kMenuOpen), "Open\tCtrl+O");
+    EXPECT_EQ(platform::UiText(res::kMenuOpen), "Open\tCtrl+O");
     EXPECT_EQ(QString::fromStdString(LookupText(res::kStatusOutsideArea)), "The clicked point is outside the search area");
 }
 

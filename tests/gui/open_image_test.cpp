@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 
@@ -339,18 +340,66 @@ TEST_F(OpenImageTest, AFileOfSeveralPagesAsksWhichAndTheStatusBarNamesTheRule)
             EXPECT_EQ(App().m_green[i], v) << i;
             EXPECT_EQ(App().m_blue[i], v) << i;
         }
-        EXPECT_EQ(Frame().MessagePane()->text(), c.status);
+        // The rule in the status bar's field of the image, which a menu opened leaves alone.
+        EXPECT_EQ(Frame().NotePane()->text(), c.status);
+        EXPECT_EQ(Frame().MessagePane()->text(), "レディ");
+        QMenu* view = Frame().menuBar()->actions()[1]->menu();
+        view->popup(QPoint(0, 0));
+        ProcessEvents();
+        EXPECT_EQ(Frame().NotePane()->text(), c.status);
+        view->close();
+        ProcessEvents();
     }
     // An 8-bit page of several: only the page is named.
     nextListChoice = 0;
     ASSERT_TRUE(OpenThroughMenu(path));
     EXPECT_EQ(App().m_width, 4);
     EXPECT_EQ(App().m_red[1], 21);
-    EXPECT_EQ(Frame().MessagePane()->text(), "stack.tif: ページ 1 / 3");
+    EXPECT_EQ(Frame().NotePane()->text(), "stack.tif: ページ 1 / 3");
     // The image window's title names the file and the page shown, and the main window's with it.
     ASSERT_NE(View(), nullptr);
     EXPECT_EQ(View()->parentWidget()->windowTitle(), "stack.tif (ページ 1 / 3)");
     EXPECT_EQ(Frame().windowTitle(), "Ostrana - stack.tif (ページ 1 / 3)");
+    // A file of one 8-bit page has nothing to note.
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
+    EXPECT_EQ(Frame().NotePane()->text(), "");
+}
+
+// The message pane speaks of the image shown and of the last thing done with it: a warning of
+// the library about one file, or the word that files were saved, goes when another image opens.
+TEST_F(OpenImageTest, MessagesGoWithTheImageTheyDescribe)
+{
+    // A TIFF of 2 x 2 grey pixels with a tag libtiff does not know: it loads with a warning.
+    QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
+    const auto put16 = [&tiff](int v) { tiff.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto put32 = [&put16](int v) { put16(v & 0xFFFF), put16((v >> 16) & 0xFFFF); };
+    const std::vector<std::array<int, 3>> entries = {{256, 3, 2},  {257, 3, 2}, {258, 3, 8},   {259, 3, 1},
+                                                     {262, 3, 1},  {273, 4, 134}, {277, 3, 1}, {278, 3, 2},
+                                                     {279, 4, 4},  {65000, 3, 7}};
+    put16(static_cast<int>(entries.size()));
+    for (const auto& [tag, type, value] : entries) {
+        put16(tag), put16(type), put32(1);
+        type == 3 ? (put16(value), put16(0)) : put32(value);
+    }
+    put32(0);
+    ASSERT_EQ(tiff.size(), 134);
+    tiff.append("\x10\x40\x80\xC0", 4);
+    const QString odd = TempPath("odd.tif");
+    {
+        QFile f(odd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tiff);
+    }
+    ASSERT_TRUE(OpenThroughMenu(odd));
+    ASSERT_TRUE(Frame().MessagePane()->text().startsWith("odd.tif: 警告: ")) << Frame().MessagePane()->text().toStdString();
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(30, 20), "good.bmp")));
+    EXPECT_EQ(Frame().MessagePane()->text(), "レディ");
+
+    nextSavePath = TempPath("good_overlay.png");
+    Command(res::ID_FILE_SAVE_IMAGE);
+    ASSERT_TRUE(Frame().MessagePane()->text().startsWith("保存しました: ")) << Frame().MessagePane()->text().toStdString();
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(20, 10), "next.bmp")));
+    EXPECT_EQ(Frame().MessagePane()->text(), "レディ");
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <tiffio.h>
 
 #include "app/main_frame.h"
+#include "core/exchange/outlines.h"
+#include "core/exchange/roi_set.h"
 #include "core/results/measure_lines.h"
 #include "gui/recognition_test_support.h"
 #include "res/resource_ids.h"
@@ -116,7 +118,7 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
             EXPECT_TRUE(text.contains("\"objectType\":\"detection\",\"number\":1,\"measurements\":{\"area_px\":" +
                                       QByteArray::number(App().m_auto.pixelCount[0]) + ",")) << text.left(400).toStdString();
         }
-        EXPECT_EQ(saveRequests.back().initialName, QStringLiteral("image_RoiSet.zip"));
+        EXPECT_EQ(saveRequests.back().initialName, TempPath("image_RoiSet.zip"));
 
         Forget();
         nextOpenPath = TempPath(name);
@@ -165,6 +167,52 @@ TEST_F(RegionFilesTest, ALabelImageOfAnotherToolBecomesTheRegions)
     EXPECT_EQ(App().m_auto.position[0], (Point{10, 10}));
     EXPECT_EQ(App().m_auto.position[1], (Point{50, 40}));
     EXPECT_EQ(Shown(28, 20), Page2().GetFillColor()); // clear of the number drawn at the first pixel
+}
+
+TEST_F(RegionFilesTest, OnePolygonRoiBecomesARegionOrTheSearchArea)
+{
+    // An L of two rectangles as ImageJ's polygon ROI, alone in its file.
+    const int w = App().m_width, h = App().m_height;
+    std::vector<int> labels(static_cast<std::size_t>(w) * h, -1);
+    for (int y = 20; y < 60; ++y)
+        for (int x = 20; x < (y < 40 ? 80 : 40); ++x)
+            labels[static_cast<std::size_t>(y * w + x)] = 0;
+    const auto outline = exchange::TraceOutlines(labels.data(), w, h, 1);
+    const std::vector<std::uint8_t> roi = exchange::EncodeRoi(outline[0], "cell");
+    const QString path = TempPath("cell.roi");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(roi.data()), static_cast<qint64>(roi.size()));
+    f.close();
+
+    // Cancelled: nothing changes.
+    RunMode2();
+    const int before = App().m_auto.count;
+    nextOpenPath = path;
+    nextListChoice.reset();
+    Trigger(res::ID_FILE_IMPORT_REGIONS);
+    ASSERT_EQ(listChoices.size(), 1u);
+    EXPECT_EQ(listChoices[0].items.size(), 2);
+    EXPECT_EQ(App().m_auto.count, before);
+    EXPECT_FALSE(App().m_areaClosed);
+
+    // As a region: one region of the L's pixels.
+    nextListChoice = 0;
+    Trigger(res::ID_FILE_IMPORT_REGIONS);
+    ASSERT_EQ(App().m_auto.count, 1);
+    EXPECT_EQ(App().m_auto.pixelCount[0], 20 * 60 + 20 * 20);
+    EXPECT_EQ(App().m_auto.position[0], (Point{20, 20}));
+
+    // As the search area: the L's corners are its control points, closed; the results go, as
+    // with any new area.
+    nextListChoice = 1;
+    Trigger(res::ID_FILE_IMPORT_REGIONS);
+    ASSERT_TRUE(messages.empty()) << messages.front().informative.toStdString();
+    EXPECT_TRUE(App().m_areaClosed);
+    ASSERT_EQ(App().m_areaPointCount, 6);
+    EXPECT_EQ(App().m_areaPoints[0], (Point{20, 20}));
+    EXPECT_EQ(App().m_areaPoints[1], (Point{80, 20}));
+    EXPECT_EQ(App().m_auto.count, 0);
 }
 
 TEST_F(RegionFilesTest, ABrokenFileSaysWhyAndKeepsTheResults)

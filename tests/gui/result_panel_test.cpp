@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QScreen>
+#include <algorithm>
 #include <QTabBar>
 
 #include "app/main_frame.h"
@@ -73,7 +75,12 @@ TEST_F(ResultPanelTest, StartsAsAToolWindowWithThreeTabsAndTheListPage)
     EXPECT_TRUE(panel.isWindow());
     EXPECT_EQ(panel.parentWidget(), &Frame());
     EXPECT_EQ(panel.windowTitle(), "結果表示パネル");
-    EXPECT_EQ(panel.frameGeometry().topLeft(), QPoint(600, 200));
+    // On a screen too small to place the panels beside the main window (the test's 800 × 800),
+    // the place it always had, moved in so that the whole panel shows.
+    const QRect screen = panel.screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1366);
+    EXPECT_EQ(panel.frameGeometry().topLeft(),
+              QPoint(std::min(600, screen.right() + 1 - panel.frameGeometry().width()), 200));
 
     QTabBar* tab = panel.Tab();
     ASSERT_NE(tab, nullptr);

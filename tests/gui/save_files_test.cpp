@@ -209,6 +209,7 @@ TEST_F(SaveFilesTest, TheSaveDialogsStartBesideTheImageWithANameOfTheirOwn)
     };
     for (const Case& c : {Case{res::ID_FILE_SAVE_RESULTS, "image_results.tsv"},
                           Case{res::ID_FILE_SAVE_IMAGE, "image_overlay.png"},
+                          Case{res::ID_FILE_EXPORT_REGIONS, "image_RoiSet.zip"},
                           Case{res::ID_FILE_EXPORT_SETTINGS, "ostrana.ini"}}) {
         SCOPED_TRACE(c.offered.toStdString());
         QString folder;
@@ -234,7 +235,7 @@ TEST_F(SaveFilesTest, TheSaveDialogsStartBesideTheImageWithANameOfTheirOwn)
     EXPECT_TRUE(messages.empty());
 }
 
-// Neither save writes over the open image, by its own name or through a link to it; every other
+// No save writes over the open image, by its own name or through a link to it; every other
 // file is the dialog's to confirm.
 TEST_F(SaveFilesTest, TheOpenImageIsNeverWrittenOver)
 {
@@ -247,7 +248,7 @@ TEST_F(SaveFilesTest, TheOpenImageIsNeverWrittenOver)
         QString chosen;
     };
     for (const Case& c : {Case{res::ID_FILE_SAVE_IMAGE, image}, Case{res::ID_FILE_SAVE_IMAGE, TempPath("link.png")},
-                          Case{res::ID_FILE_SAVE_RESULTS, image}}) {
+                          Case{res::ID_FILE_SAVE_RESULTS, image}, Case{res::ID_FILE_EXPORT_REGIONS, image}}) {
         SCOPED_TRACE(c.chosen.toStdString());
         messages.clear();
         Save(c.command, c.chosen, 0);

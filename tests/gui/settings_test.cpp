@@ -251,16 +251,16 @@ TEST_F(SettingsTest, AnAreaIsEnteredOnlyOnAnImageItFits)
 
 TEST_F(SettingsTest, WindowsAndPanelsAreWhereTheUserLeftThem)
 {
-    Frame().setGeometry(40, 30, 800, 600);
+    Frame().setGeometry(40, 30, 700, 600);
     auto* operation = dynamic_cast<QWidget*>(&OperationPanel());
-    operation->move(300, 200);
+    operation->move(300, 100);
     Command(res::ID_VIEW_RESULT_PANEL); // hidden
     Command(platform::ID_VIEW_TOOLBAR);  // hidden
     ASSERT_FALSE(App().m_resultDlgVisible);
     const QPoint operationAt = operation->pos();
 
     Restart();
-    EXPECT_EQ(Frame().geometry(), QRect(40, 30, 800, 600));
+    EXPECT_EQ(Frame().geometry(), QRect(40, 30, 700, 600));
     QWidget* operationAgain = Frame().findChild<FunctionDlg*>();
     ASSERT_NE(operationAgain, nullptr);
     EXPECT_EQ(operationAgain->pos(), operationAt);
@@ -277,7 +277,7 @@ TEST_F(SettingsTest, WindowsAndPanelsAreWhereTheUserLeftThem)
     // Without a close (the program killed) nothing new is kept.
     Frame().setGeometry(10, 10, 700, 500);
     Restart(false);
-    EXPECT_EQ(Frame().geometry(), QRect(40, 30, 800, 600));
+    EXPECT_EQ(Frame().geometry(), QRect(40, 30, 700, 600));
 }
 
 } // namespace

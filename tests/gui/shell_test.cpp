@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QToolBar>
+#include <QEnterEvent>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -97,7 +98,7 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
     EXPECT_EQ(frame.CurrentMenuId(), 128);
 
     const std::vector<MenuRow> expected = {
-        {"ファイル(&F)", "開く", 32774}, {"ファイル(&F)", "", 0},
+        {"ファイル(&F)", "開く\tCtrl+O", 32774}, {"ファイル(&F)", "", 0},
         {"ファイル(&F)", "アプリケーションの終了(&X)", 57665}, {"ファイル(&F)", "", 0},
         {"ファイル(&F)", "結果を保存...", 32790}, {"ファイル(&F)", "画像を保存...", 32791},
         {"ファイル(&F)", "", 0},
@@ -131,8 +132,14 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 
     QToolBar* toolbar = frame.ToolBar();
     ASSERT_NE(toolbar, nullptr);
-    ASSERT_EQ(toolbar->actions().size(), 1);
-    EXPECT_EQ(toolbar->actions()[0]->data().toInt(), platform::ID_APP_ABOUT);
+    // About, then open, save results and the zoom.
+    std::vector<int> buttons;
+    for (QAction* a : toolbar->actions())
+        buttons.push_back(a->data().toInt());
+    EXPECT_EQ(buttons, (std::vector<int>{platform::ID_APP_ABOUT, platform::ID_FILE_OPEN, res::ID_FILE_SAVE_RESULTS,
+                                         res::ID_VIEW_ZOOM_IN, res::ID_VIEW_ZOOM_OUT, res::ID_VIEW_ZOOM_ACTUAL,
+                                         res::ID_VIEW_ZOOM_FIT}));
+    ASSERT_FALSE(toolbar->actions().isEmpty());
     EXPECT_EQ(toolbar->actions()[0]->toolTip(), "バージョン情報");
     EXPECT_EQ(toolbar->actions()[0]->statusTip(), "プログラム情報、バージョン、著作権を表示します。");
 
@@ -149,22 +156,29 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
 }
 
 // The message pane while the user walks through a menu opened from the menu bar, with the
-// pointer and with the arrow keys: the prompt of the command under the selection (only the
-// About item has one of our own), nothing for the commands without a prompt, and the idle text
-// once the menu has closed.
+// pointer and with the arrow keys: the prompt of the command under the selection (every command
+// has one), nothing for the entry of a submenu, and the idle text once the menu has closed.
 TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
 {
     const QString aboutPrompt = "プログラム情報、バージョン、著作権を表示します。";
+    const QString openPrompt = "画像ファイルを開きます。";
     QLabel* pane = Frame().MessagePane();
-    auto expectPane = [&](QAction* selected, const std::vector<int>& promptless, const char* how) {
+    auto expectPane = [&](QAction* selected, int openId, const char* how) {
         const int id = selected->data().toInt();
+        if (selected->menu()) {
+            EXPECT_EQ(pane->text(), "") << how << ' ' << selected->text().toStdString();
+            return;
+        }
+        EXPECT_NE(pane->text(), "") << how << ' ' << id;
+        EXPECT_NE(pane->text(), "レディ") << how << ' ' << id;
         if (id == platform::ID_APP_ABOUT) {
             EXPECT_EQ(pane->text(), aboutPrompt) << how;
-        } else if (std::find(promptless.begin(), promptless.end(), id) != promptless.end()) {
-            EXPECT_EQ(pane->text(), "") << how << ' ' << id;
+        }
+        if (id == openId) {
+            EXPECT_EQ(pane->text(), openPrompt) << how;
         }
     };
-    auto walk = [&](const std::vector<int>& promptless) {
+    auto walk = [&](int openId) {
         Frame().activateWindow();
         ProcessEvents();
         QMenuBar* bar = Frame().menuBar();
@@ -180,7 +194,7 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
                     continue;
                 QTest::mouseMove(menu, menu->actionGeometry(item).center());
                 ASSERT_EQ(menu->activeAction(), item);
-                expectPane(item, promptless, "pointer");
+                expectPane(item, openId, "pointer");
             }
             // Back to the top with the keys, then down through every item.
             QTest::keyClick(menu, Qt::Key_Home);
@@ -190,7 +204,7 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
                 QAction* selected = menu->activeAction();
                 ASSERT_NE(selected, nullptr);
                 if (selected != before)
-                    expectPane(selected, promptless, "keys");
+                    expectPane(selected, openId, "keys");
             }
             QTest::keyClick(menu, Qt::Key_Escape);
             ProcessEvents();
@@ -200,11 +214,70 @@ TEST_F(ShellTest, MessagePaneFollowsTheMenuItems)
             ProcessEvents();
         }
     };
-    walk({res::ID_FILE_OPEN_NOIMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL,
-          res::ID_HELP_MAIN});
+    walk(res::ID_FILE_OPEN_NOIMAGE);
     ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(10, 8), "a.bmp")));
     ASSERT_EQ(Frame().CurrentMenuId(), 129);
-    walk({res::ID_FILE_OPEN_IMAGE, res::ID_VIEW_FUNCTION_PANEL, res::ID_VIEW_RESULT_PANEL, res::ID_HELP_DOC});
+    walk(res::ID_FILE_OPEN_IMAGE);
+
+    // The items of the submenus (the recent files, the 16-bit rule, the language) send their
+    // prompts as every item does: as its status tip when selected.
+    Frame().UpdateMenuItems();
+    int submenuItems = 0;
+    for (QAction* top : Frame().menuBar()->actions())
+        for (QAction* entry : top->menu()->actions())
+            if (QMenu* sub = entry->menu())
+                for (QAction* item : sub->actions()) {
+                    ++submenuItems;
+                    EXPECT_NE(item->statusTip(), "") << item->text().toStdString();
+                }
+    EXPECT_GT(submenuItems, 0);
+}
+
+// The tool buttons after About: each says what it does in the message pane while the pointer is
+// on it, follows its command's state, and runs the command.
+TEST_F(ShellTest, ToolButtonsOpenSaveAndZoomWithTheirPrompts)
+{
+    QToolBar* toolbar = Frame().ToolBar();
+    const auto button = [toolbar](int command) -> QWidget* {
+        for (QAction* a : toolbar->actions())
+            if (a->data().toInt() == command)
+                return toolbar->widgetForAction(a);
+        return nullptr;
+    };
+    const auto hover = [this](QWidget* w) {
+        QEnterEvent enter(QPointF(4, 4), w->mapToGlobal(QPointF(4, 4)), w->mapToGlobal(QPointF(4, 4)));
+        QApplication::sendEvent(w, &enter);
+        return Frame().MessagePane()->text();
+    };
+    const std::vector<std::pair<int, QString>> prompts = {
+        {platform::ID_FILE_OPEN, "画像ファイルを開きます。"},
+        {res::ID_FILE_SAVE_RESULTS, "領域の表と集計をファイルに保存します。"},
+        {res::ID_VIEW_ZOOM_IN, "画像を拡大します。"},
+        {res::ID_VIEW_ZOOM_OUT, "画像を縮小します。"},
+        {res::ID_VIEW_ZOOM_ACTUAL, "画像を等倍 (1:1) で表示します。"},
+        {res::ID_VIEW_ZOOM_FIT, "画像全体がウィンドウに収まる倍率にします。"}};
+    for (const auto& [command, prompt] : prompts) {
+        QWidget* w = button(command);
+        ASSERT_NE(w, nullptr) << command;
+        EXPECT_EQ(hover(w), prompt) << command;
+    }
+    // Nothing to save and no image to zoom yet.
+    ProcessEvents(300);
+    EXPECT_TRUE(button(platform::ID_FILE_OPEN)->isEnabled());
+    for (int command : {res::ID_FILE_SAVE_RESULTS, res::ID_VIEW_ZOOM_IN, res::ID_VIEW_ZOOM_FIT})
+        EXPECT_FALSE(button(command)->isEnabled()) << command;
+
+    nextOpenPath = WriteBmp(Gradient(40, 30), "a.bmp");
+    QTest::mouseClick(button(platform::ID_FILE_OPEN), Qt::LeftButton);
+    ASSERT_TRUE(App().m_imageLoaded);
+    EXPECT_EQ(openDialogCalls, 1);
+    ProcessEvents(300);
+    ASSERT_TRUE(button(res::ID_VIEW_ZOOM_IN)->isEnabled());
+    QTest::mouseClick(button(res::ID_VIEW_ZOOM_IN), Qt::LeftButton);
+    EXPECT_GT(View()->Zoom(), 1.0);
+    QTest::mouseClick(button(res::ID_VIEW_ZOOM_ACTUAL), Qt::LeftButton);
+    EXPECT_EQ(View()->Zoom(), 1.0);
+    EXPECT_FALSE(button(res::ID_FILE_SAVE_RESULTS)->isEnabled()); // no results yet
 }
 
 // The accelerator table is the main window's: in the floating panels the keys stay with the

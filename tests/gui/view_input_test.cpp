@@ -204,19 +204,21 @@ TEST_F(ViewInputTest, DoubleClickClosesOnlyThroughThreePointsOrMore)
 
     // Without a control point there is nothing to close: the area stays open, and a Mode 1
     // click afterwards is not confined to an empty area.
+    // Nor is it an attempt to close one: the status bar says nothing of areas.
     DoubleClick({30, 30});
     EXPECT_FALSE(app.m_areaClosed);
     EXPECT_EQ(app.m_curveCount, 0);
     EXPECT_EQ(InfoBox(res::IDC_INFO_SEARCH_PIXELS), "");
-    EXPECT_EQ(Frame().MessagePane()->text(), tooFew);
+    EXPECT_NE(Frame().MessagePane()->text(), tooFew);
 
     DoubleClick({30, 30}, Qt::RightButton); // a right double click is only its first press
     EXPECT_EQ(app.m_areaPointCount, 1);
     EXPECT_FALSE(app.m_areaClosed);
 
-    // One point, then two: a curve through them would enclose nothing.
+    // One point, then two: a curve through them would enclose nothing, as the status bar says.
     DoubleClick({20, 20});
     EXPECT_FALSE(app.m_areaClosed);
+    EXPECT_EQ(Frame().MessagePane()->text(), tooFew);
     Click({50, 20}, Qt::RightButton);
     DoubleClick({20, 20});
     EXPECT_FALSE(app.m_areaClosed);

@@ -2,13 +2,17 @@
 
 #include <chrono>
 #include <climits>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <random>
 
 #include "core/state/buffers.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/gray_sum.h"
 #include "core/recognition/primitives.h"
+#include "core/results/label_map_hash.h"
+#include "core/results/row_ordered_hash.h"
 #include "reference/literal_engines.h"
 #include "res/strings.h"
 #include "unit/engine_test_support.h"
@@ -17,8 +21,48 @@ using namespace enginetest;
 
 namespace {
 
+// What a run says of its map's final rows: each row as it was when said final, how often each
+// was said, and the hash taken from them in row order.
+struct FinalRowsWatch {
+    std::mutex mutex;
+    std::vector<int> rows;
+    std::vector<int> said;
+    results::RowOrderedHash hash;
+
+    void Say(const int* labels, int width, int height, int first, int end)
+    {
+        hash.RowsFinal(labels, width, height, first, end);
+        const std::lock_guard lock(mutex);
+        const std::size_t w = static_cast<std::size_t>(width);
+        if (said.empty()) {
+            rows.assign(w * static_cast<std::size_t>(height), INT_MIN);
+            said.assign(static_cast<std::size_t>(height), 0);
+        }
+        for (int y = first; y < end; ++y) {
+            ++said[static_cast<std::size_t>(y)];
+            std::copy(labels + y * w, labels + (y + 1) * w, rows.begin() + static_cast<std::ptrdiff_t>(y * w));
+        }
+    }
+
+    // Every row said once, and as the run left it; the hash that of the whole map.
+    void ExpectFinal(const AnalysisState& s)
+    {
+        const int* map = s.m_auto.labelMap.get();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(said, std::vector<int>(static_cast<std::size_t>(s.m_height), 1)) << "a row not said once";
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), map)) << "a row changed after it was said final";
+        EXPECT_EQ(hash.Value(map, s.m_width, s.m_height), results::HashLabelMap(map, s.PixelCount()));
+    }
+};
+
 class TestHost : public AutoRunHost {
 public:
+    FinalRowsWatch* finalRows = nullptr;
+    void RowsFinal(const int* labels, int width, int height, int first, int end) override
+    {
+        if (finalRows)
+            finalRows->Say(labels, width, height, first, end);
+    }
     int low = -100;
     int high = 100;
     int maxCount = 10000;
@@ -530,6 +574,9 @@ void RunBandsAndQueue(Pair& p, Surface& bandsShown, Surface& queueShown, const T
 {
     TestHost bandsHost = settings;
     TestHost queueHost = settings;
+    FinalRowsWatch bandsRows, queueRows;
+    bandsHost.finalRows = &bandsRows;
+    queueHost.finalRows = &queueRows;
     AutoEngine bands;
     AutoEngine queue;
     bands.SetPumpInterval(std::chrono::hours(1));
@@ -548,6 +595,10 @@ void RunBandsAndQueue(Pair& p, Surface& bandsShown, Surface& queueShown, const T
     EXPECT_EQ(bandsMessages, log.messages);
     ExpectSameResults(p.fast, p.literal);
     ExpectSameSurface(bandsShown, queueShown);
+    if (a == AutoOutcome::Completed) {
+        bandsRows.ExpectFinal(p.fast);
+        queueRows.ExpectFinal(p.literal);
+    }
     EXPECT_TRUE(std::is_sorted(bandsHost.progress.begin(), bandsHost.progress.end()));
     EXPECT_EQ(bandsHost.progress.back(), 90);
 }

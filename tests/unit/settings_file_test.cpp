@@ -175,8 +175,10 @@ TEST(SettingsFile, FilesAreWrittenAndReadWhole)
     const std::string text = settings::WriteText(Changed());
     for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
         std::string padded = text;
-        while (padded.size() + 2 <= settings::kMaxFileBytes)
-            padded += std::string(std::min<std::size_t>(79, settings::kMaxFileBytes - padded.size() - 1), '#') + "\n";
+        while (padded.size() + 2 <= settings::kMaxFileBytes) {
+            padded.append(std::min<std::size_t>(79, settings::kMaxFileBytes - padded.size() - 1), '#');
+            padded += '\n';
+        }
         padded.resize(settings::kMaxFileBytes + extra, '\n');
         ASSERT_EQ(padded.size(), settings::kMaxFileBytes + extra);
         const std::string big = (dir / "big.ini").string();

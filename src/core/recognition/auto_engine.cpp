@@ -374,6 +374,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
 
     const COLORREF fill = host.GetFillColor();
     const Snapshot before = TakeSnapshot(state);
+    m_finalRows = &host;
     const std::uint32_t fillPixel = PixelSurface::FromColorRef(fill);
     if (bandsFound) {
         // The map holds each pixel's piece; the final pass writes the labels.
@@ -391,6 +392,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
             return static_cast<const int*>(nullptr);
         });
     }
+    m_finalRows = nullptr;
     host.SetProgress(90);
     // A cancel pressed after the last region's pump, while the run painted and measured, still
     // wins: one closing pump ends every run that got this far.
@@ -485,6 +487,7 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
                                 maxY[v] = std::max(maxY[v], y);
                             });
         }
+        m_finalRows->RowsFinal(labels, width, state.m_height, firstRow, endRow);
     });
 
     // The bands' tallies into band 0's.
@@ -581,6 +584,7 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
     const std::uint8_t* red = state.m_red.get();
     const std::uint8_t* green = state.m_green.get();
     const std::uint8_t* blue = state.m_blue.get();
+    int saidFinal = 0; // the rows before it said final
     for (int y = 0; y < state.m_height; ++y) {
         RowReached(Phase::Finish, y);
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -597,6 +601,10 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
                                 total[v] = sum;
                             }
                         });
+        if (y + 1 - saidFinal >= kRowsPerBand || y + 1 == state.m_height) {
+            m_finalRows->RowsFinal(labels, width, state.m_height, saidFinal, y + 1);
+            saidFinal = y + 1;
+        }
     }
     for (int l = 0; l < labelCount; ++l) {
         if (m_regionMean[l] >= 0)

@@ -37,6 +37,15 @@ public:
     virtual void SetProgress(int position) = 0;
     // Processes pending messages; true when the user asked to cancel.
     virtual bool PumpMessages() = 0;
+    // Rows [firstRow, endRow) of the label map `labels` (width x height) hold their final
+    // values: nothing writes them again before Run returns. Called from the run's threads, in
+    // any order, each row once, while later rows are still being written; for a consumer of
+    // the map in row order (its hash). A run that then ends without results (cancelled,
+    // abandoned) may have said some rows final all the same.
+    virtual void RowsFinal(const int* /*labels*/, int /*width*/, int /*height*/, int /*firstRow*/,
+                           int /*endRow*/)
+    {
+    }
 };
 
 class AutoMaskRows;
@@ -145,5 +154,6 @@ private:
     std::array<int, kAutoCapacity> m_regionMean{}; // -1: take the exact sum in the final pass
     std::array<std::int64_t, kAutoCapacity> m_regionTotal{}; // the exact sums
     bool m_stoppedEarly = false; // free pixels are left in the mask
+    AutoRunHost* m_finalRows = nullptr; // told of the rows the final pass has made final
     bool m_lastBanded = false;
 };

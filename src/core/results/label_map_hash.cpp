@@ -86,9 +86,10 @@ const RunTables& TablesOf(int v)
 
 } // namespace
 
-std::uint64_t HashLabelMap(const int* labels, std::size_t n)
+std::uint64_t HashLabelMap(const int* labels, std::size_t n) { return ContinueLabelMapHash(kOffset, labels, n); }
+
+std::uint64_t ContinueLabelMapHash(std::uint64_t h, const int* labels, std::size_t n)
 {
-    std::uint64_t h = kOffset;
     std::size_t i = 0;
     while (i < n) {
         const int v = labels[i];

@@ -14,6 +14,8 @@ namespace results {
 // being one multiplication by P^2, and the runs are found eight words at a time. Equal bit for
 // bit to the byte-by-byte hash.
 std::uint64_t HashLabelMap(const int* labels, std::size_t n);
+// The hash `h` of the labels before these, carried on over n more: the map's hash in pieces.
+std::uint64_t ContinueLabelMapHash(std::uint64_t h, const int* labels, std::size_t n);
 // The hash of n labels of -1: the map of a mode that has not been needed yet.
 std::uint64_t HashUnlabelledMap(std::size_t n);
 

@@ -324,6 +324,14 @@ std::vector<RegionRecord> RegionsOf(const AnalysisState& state)
 SummaryRecord SummaryOf(const AnalysisState& state)
 {
     const RegionSet& set = state.ActiveSet();
+    // A mode not run yet has no map; its labels are all -1.
+    return SummaryOf(state, set.labelMap ? HashLabelMap(set.labelMap.get(), state.PixelCount())
+                                         : results::HashUnlabelledMap(state.PixelCount()));
+}
+
+SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash)
+{
+    const RegionSet& set = state.ActiveSet();
     SummaryRecord r;
     r.width = state.m_width;
     r.height = state.m_height;
@@ -336,9 +344,7 @@ SummaryRecord SummaryOf(const AnalysisState& state)
     while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
         r.maskRatio.pop_back(); // the page writes a blank after it
     r.positiveRatio = fields.positiveRatio;
-    // A mode not run yet has no map; its labels are all -1.
-    r.labelMapHash = set.labelMap ? HashLabelMap(set.labelMap.get(), state.PixelCount())
-                                  : results::HashUnlabelledMap(state.PixelCount());
+    r.labelMapHash = labelMapHash;
     const measures::PixelScale scale = measures::PixelScaleOf(state);
     if (scale.Known()) {
         long long pixels = 0;

@@ -96,6 +96,8 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& s, TableForm
 // The records of the active mode's result set, from the state as the pages show it.
 std::vector<RegionRecord> RegionsOf(const AnalysisState& state);
 SummaryRecord SummaryOf(const AnalysisState& state);
+// The same with the active set's label-map hash already taken (RowOrderedHash).
+SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash);
 
 // Appends a whole number in decimal.
 void AppendInt(std::string& s, long long v);

@@ -57,6 +57,10 @@ public:
     COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
     void SetProgress(int position) override { m_progress.SetProgress(position); }
     bool PumpMessages() override { return m_progress.PumpMessages(); }
+    void RowsFinal(const int* labels, int width, int height, int firstRow, int endRow) override
+    {
+        m_progress.RowsFinal(labels, width, height, firstRow, endRow);
+    }
 
 private:
     Workflow& m_flow;

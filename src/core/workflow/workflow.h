@@ -33,6 +33,12 @@ public:
     virtual void SetProgress(int position) = 0;
     // Processes pending input; true when the run is to stop.
     virtual bool PumpMessages() = 0;
+    // AutoRunHost::RowsFinal of the run: rows of its label map that hold their final values
+    // (from the run's threads).
+    virtual void RowsFinal(const int* /*labels*/, int /*width*/, int /*height*/, int /*firstRow*/,
+                           int /*endRow*/)
+    {
+    }
 };
 
 // The sequence image installed -> recognitions -> results, for the program and ostrana-cli

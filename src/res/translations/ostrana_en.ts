@@ -26,8 +26,8 @@ About</translation>
         <translation>&amp;File</translation>
     </message>
     <message>
-        <source>開く</source>
-        <translation>Open</translation>
+        <source>開く	Ctrl+O</source>
+        <translation>Open	Ctrl+O</translation>
     </message>
     <message>
         <source>アプリケーションの終了(&amp;X)</source>
@@ -580,6 +580,132 @@ About</translation>
     <message>
         <source>端の領域を除く</source>
         <translation>Exclude regions at the edge</translation>
+    </message>
+    <message>
+        <source>領域を読み込む</source>
+        <translation>Import Regions</translation>
+    </message>
+    <message>
+        <source>このファイルは多角形の ROI ひとつです。どのように読み込みますか。</source>
+        <translation>This file holds one polygon ROI. How should it be read?</translation>
+    </message>
+    <message>
+        <source>領域として</source>
+        <translation>As a region</translation>
+    </message>
+    <message>
+        <source>探索領域として (点を制御点に)</source>
+        <translation>As the search area (its points as control points)</translation>
+    </message>
+    <message>
+        <source>探索領域の制御点は画像の内側 (0 &lt; X &lt; 幅, 0 &lt; Y &lt; 高さ) になければなりません。</source>
+        <translation>The search area's control points must lie inside the image (0 &lt; X &lt; width, 0 &lt; Y &lt; height).</translation>
+    </message>
+    <message>
+        <source>探索領域の制御点は 3 個以上 499 個以下です (この ROI は %d 個%s)。</source>
+        <translation>A search area has 3 to 499 control points (this ROI has %d%s).</translation>
+        <source>画像ファイルを開きます。
+開く (Ctrl+O)</source>
+        <translation>Opens an image file.
+Open (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>アプリケーションを終了します。</source>
+        <translation>Quits the application.</translation>
+    </message>
+    <message>
+        <source>領域の表と集計をファイルに保存します。
+結果を保存</source>
+        <translation>Saves the region table and the summary to a file.
+Save Results</translation>
+    </message>
+    <message>
+        <source>表示中の画像を、塗りつぶし・番号・探索領域ごとファイルに保存します。</source>
+        <translation>Saves the image shown, with its fills, numbers and search area, to a file.</translation>
+    </message>
+    <message>
+        <source>パネルの設定をファイルに書き出します。</source>
+        <translation>Writes the panels&apos; settings to a file.</translation>
+    </message>
+    <message>
+        <source>ファイルからパネルの設定を読み込みます。</source>
+        <translation>Reads the panels&apos; settings from a file.</translation>
+    </message>
+    <message>
+        <source>この画像ファイルをもう一度開きます。</source>
+        <translation>Opens this image file again.</translation>
+    </message>
+    <message>
+        <source>領域をほかのツールのファイルに書き出します。</source>
+        <translation>Writes the regions to a file for other tools.</translation>
+    </message>
+    <message>
+        <source>ほかのツールのファイルから領域を読み込みます。</source>
+        <translation>Reads regions from another tool&apos;s file.</translation>
+    </message>
+    <message>
+        <source>ツール バーの表示と非表示を切り替えます。</source>
+        <translation>Shows or hides the toolbar.</translation>
+    </message>
+    <message>
+        <source>ステータス バーの表示と非表示を切り替えます。</source>
+        <translation>Shows or hides the status bar.</translation>
+    </message>
+    <message>
+        <source>操作パネルの表示と非表示を切り替えます。</source>
+        <translation>Shows or hides the operation panel.</translation>
+    </message>
+    <message>
+        <source>結果表示パネルの表示と非表示を切り替えます。</source>
+        <translation>Shows or hides the result panel.</translation>
+    </message>
+    <message>
+        <source>次に開く16ビット画像を、その最小〜最大の範囲で8ビットにします。</source>
+        <translation>Maps the 16-bit images opened next to 8 bits from their minimum to their maximum.</translation>
+    </message>
+    <message>
+        <source>次に開く16ビット画像を、0〜65535 の全範囲で8ビットにします。</source>
+        <translation>Maps the 16-bit images opened next to 8 bits over the full range 0 to 65535.</translation>
+    </message>
+    <message>
+        <source>次に開く16ビット画像を8ビットにする範囲を指定します。</source>
+        <translation>Sets the range from which the 16-bit images opened next are mapped to 8 bits.</translation>
+    </message>
+    <message>
+        <source>画像を拡大します。
+拡大 (Ctrl++)</source>
+        <translation>Zooms the image in.
+Zoom In (Ctrl++)</translation>
+    </message>
+    <message>
+        <source>画像を縮小します。
+縮小 (Ctrl+-)</source>
+        <translation>Zooms the image out.
+Zoom Out (Ctrl+-)</translation>
+    </message>
+    <message>
+        <source>画像を等倍 (1:1) で表示します。
+等倍 (Ctrl+0)</source>
+        <translation>Shows the image at its actual size (1:1).
+Actual Size (Ctrl+0)</translation>
+    </message>
+    <message>
+        <source>画像全体がウィンドウに収まる倍率にします。
+ウィンドウに合わせる</source>
+        <translation>Zooms so that the whole image fits the window.
+Fit to Window</translation>
+    </message>
+    <message>
+        <source>次の起動から日本語で表示します。</source>
+        <translation>Shows the program in Japanese from the next start.</translation>
+    </message>
+    <message>
+        <source>次の起動から英語で表示します。</source>
+        <translation>Shows the program in English from the next start.</translation>
+    </message>
+    <message>
+        <source>Ostrana のヘルプを表示します。</source>
+        <translation>Shows the Ostrana help.</translation>
     </message>
 </context>
 </TS>

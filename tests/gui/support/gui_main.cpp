@@ -5,6 +5,11 @@
 
 #include "app/user_config.h"
 
+// A test program that needs screens of its own defines this: the offscreen platform's screen
+// configuration (JSON, {"screens": [{"x": .., "y": .., "width": .., "height": ..}, ...]}). Without
+// it the platform's one screen of 800 × 800.
+extern "C" __attribute__((weak)) const char* OstranaTestScreens();
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -13,6 +18,13 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     if (!config.isValid())
         return 1;
+    if (OstranaTestScreens) {
+        QFile screens(config.filePath(QStringLiteral("screens.json")));
+        if (!screens.open(QIODevice::WriteOnly) || screens.write(OstranaTestScreens()) < 0)
+            return 1;
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     // Without a runtime folder Qt makes one in the temporary folder and leaves it there: the
     // tests bring their own, removed at the end.
