@@ -118,6 +118,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Japanese texts need a CJK font, the region numbers an Arial-compatible one, Qt's own
-# dialogs in Japanese Qt's translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-liberation, qt6-translations-l10n")
+# dialogs in Japanese Qt's translations. The Python module needs Python and NumPy.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-liberation, qt6-translations-l10n, python3, python3-numpy")
 include(CPack)

@@ -192,7 +192,7 @@ private:
 } // namespace
 
 void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              const std::string& labelsPath, OutputGuard* guard)
+              const std::string& labelsPath, OutputGuard* guard, const JobHooks* hooks)
 {
     MessageScope scope(out.messages, path + ": ");
     // Whether the output `file` of `option` may be written; if not, that is said and the image
@@ -206,8 +206,13 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         out.status = kExitFailed;
         return false;
     };
+    // The pages of the file for info, listed before its planes take the memory: walking the
+    // directories of a TIFF allocates too.
+    const std::vector<image::PageInfo> pages =
+        o.command == Command::Info ? image::ListPages(path) : std::vector<image::PageInfo>{};
     DecodedImage image;
-    const image::LoadResult loaded = image::ReadImageFile(path, image, DecodeFor(o));
+    const image::LoadResult loaded = hooks && hooks->load ? hooks->load(DecodeFor(o), image)
+                                                          : image::ReadImageFile(path, image, DecodeFor(o));
     // The library's words first: they came while the file was read. A read that ran short of
     // memory says only that, whatever the library said on the way.
     const std::size_t detailEnd = loaded.outcome == LoadOutcome::NoMemory ? 0 : loaded.detail.size();
@@ -229,12 +234,13 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
         return;
     }
     const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (hooks && hooks->read)
+        hooks->read(image);
 
     if (o.command == Command::Info) {
         InfoRecord info{image.width, image.height,
                         HashRgbPlanes(image.red.get(), image.green.get(), image.blue.get(), n)};
         info.page = o.decode.page;
-        const std::vector<image::PageInfo> pages = image::ListPages(path);
         info.pages = std::max(1, static_cast<int>(pages.size()));
         if (!pages.empty() && pages.back().unreadPagesFollow)
             scope.Add(std::string("warning: ") + res::kReasonPagePastLimit);
@@ -333,6 +339,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
                                             o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
+    if (hooks && hooks->finished)
+        hooks->finished(state);
 
     if (!labelsPath.empty()) {
         // A mode that labelled nothing may have no map: its image is all background.

@@ -942,8 +942,9 @@ TEST_F(ShellTest, LargeImageWindowFitsTheWorkspaceAndTheWheelScrollsAFewLines)
     EXPECT_EQ(shown.pixel(300, 200), big.pixel(300, 200 + rows));
     EXPECT_EQ(view->ImagePointAt(QPoint(300, 200)), QPoint(300, 200 + rows));
 
-    // A small image in a workspace shrunk below it: the workspace scrolls, a few lines a notch.
-    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(300, 300), "small.bmp")));
+    // An image the window shows whole, in a workspace shrunk below it: the workspace scrolls, a
+    // few lines a notch (its own step grows with the window it holds).
+    ASSERT_TRUE(OpenThroughMenu(WriteBmp(Gradient(300, 540), "small.bmp")));
     Frame().resize(420, 300);
     ProcessEvents();
     ASSERT_TRUE(area->verticalScrollBar()->isVisible());

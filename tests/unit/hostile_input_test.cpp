@@ -8,16 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <tiffio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/image/image_file.h"
+#include "core/image/decoders.h"
 #include "core/image/image_planes.h"
 #include "core/state/buffers.h"
 #include "fixtures/hostile_files.h"
@@ -309,6 +312,68 @@ TEST(TooManyPages, TheListAndTheRefusalSayThatLaterPagesAreNotRead)
         }
     }
     EXPECT_STREQ(image::ReasonText(FailReason::PagePastLimit), "65535 ページ目より後のページは読み込みません。");
+}
+
+// An LZW TIFF of many strips, decoded in parts, each through its own handle.
+std::string WriteStripTiff(const std::string& path, int width, int height)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t)
+        return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<unsigned char>((i * 7 + static_cast<std::size_t>(y) * 3) & 0xFF);
+        TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    return path;
+}
+
+// Every handle of a TIFF decode in parts is opened and made ready before the planes take the
+// memory: short of it at any allocation, the page loads whole or gives the memory message,
+// never another reason.
+TEST(TiffUnderMemoryPressure, EachAllocationThatFailsGivesTheImageOrTheMemoryMessage)
+{
+    char folder[] = "/tmp/ostrana_tiffmem_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = WriteStripTiff(std::string(folder) + "/strips.tif", 96, 256);
+    ASSERT_FALSE(path.empty());
+    image::SetTiffDecoderThreads(4);
+    DecodedImage whole;
+    ASSERT_EQ(image::ReadImageFile(path, whole).reason, FailReason::None);
+    int loaded = 0;
+    int refused = 0;
+    for (long fail = 0; fail <= 16; ++fail) {
+        SCOPED_TRACE(fail);
+        buffers::FailAllocationsAfter(fail);
+        DecodedImage d;
+        const LoadResult r = image::ReadImageFile(path, d);
+        buffers::FailAllocationsAfter(-1);
+        if (r.reason == FailReason::None) {
+            ++loaded;
+            ASSERT_EQ(d.width, whole.width);
+            EXPECT_EQ(0, std::memcmp(d.red.get(), whole.red.get(), static_cast<std::size_t>(96 * 256)));
+            EXPECT_EQ(0, std::memcmp(d.blue.get(), whole.blue.get(), static_cast<std::size_t>(96 * 256)));
+        } else {
+            ++refused;
+            EXPECT_EQ(r.reason, FailReason::NoMemory) << r.detail;
+            EXPECT_EQ(r.outcome, LoadOutcome::NoMemory);
+        }
+    }
+    image::SetTiffDecoderThreads(0);
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 } // namespace

@@ -239,6 +239,16 @@ TEST(ThresholdMethods, EqualScikitImage)
     }
     const std::string in = ::testing::TempDir() + "ostrana_hist.txt";
     const std::string out = ::testing::TempDir() + "ostrana_hist_out.txt";
+    // Both files go when the test ends, however it ends.
+    struct Remove {
+        const std::string& a;
+        const std::string& b;
+        ~Remove()
+        {
+            std::remove(a.c_str());
+            std::remove(b.c_str());
+        }
+    } remove{in, out};
     {
         std::ofstream f(in);
         for (const Histogram& h : hs) {

@@ -18,6 +18,7 @@
 #include "core/image/pixel_size.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
+#include "core/state/memory.h"
 #include "core/state/parallel.h"
 #include "res/strings_page_kinds.h"
 
@@ -84,6 +85,7 @@ struct TiffIo {
     DetailText detail;
     HeldMessages* held = nullptr;
     bool quiet = false;
+    bool outOfMemory = false; // the reserve for opening the file was not there
 };
 
 tmsize_t OnTiffRead(thandle_t h, void* buf, tmsize_t n)
@@ -131,6 +133,10 @@ int OnTiffMessage(TIFF*, void* user, const char* module, const char* format, va_
     return 1; // handled: the process-wide handlers are not called
 }
 
+// What opening a file and reading its directory may take, at most, for a directory of the
+// sizes the decoder accepts (strip and tile tables included).
+constexpr std::size_t kTiffOpenReserve = std::size_t(4) << 20;
+
 TIFF* OpenTiff(TiffIo& io)
 {
     // Messages without a handle (rare, from before a handle exists) would reach the
@@ -140,11 +146,22 @@ TIFF* OpenTiff(TiffIo& io)
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
     });
-    if (!io.reader.Ok())
+    // Reading a directory allocates as it goes, and libtiff has paths that fault when one of
+    // those allocations fails: a file is opened only while a reserve for it is there, and no
+    // single allocation of libtiff may exceed the free memory.
+    const bool reserve = static_cast<bool>(std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kTiffOpenReserve]));
+    if (!io.reader.Ok() || !reserve) {
+        io.outOfMemory = true;
         return nullptr;
+    }
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
+    if (!options) {
+        io.outOfMemory = true;
         return nullptr;
+    }
+    constexpr std::uint64_t kLeast = std::uint64_t(64) << 20; // a directory's tables always may
+    TIFFOpenOptionsSetMaxSingleMemAlloc(
+        options, static_cast<tmsize_t>(std::clamp<std::uint64_t>(memory::AvailableMemoryBytes(), kLeast, INT64_MAX / 2)));
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffMessage, &io);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffMessage, &io);
     // "m": no memory mapping, every byte comes through the reader above.
@@ -162,6 +179,8 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // Why a file could not be opened or a directory not read.
 FailReason OpenFailure(const TiffIo& io)
 {
+    if (io.outOfMemory)
+        return FailReason::NoMemory;
     if (io.reader.ReadError())
         return FailReason::Unreadable;
     return io.reader.RanPastEnd() ? FailReason::CutShort : FailReason::Corrupt;
@@ -702,6 +721,19 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
                 b.reset();
         parts = 1;
     }
+    // The workers' own handles, opened and made ready here too: reading a directory or setting
+    // up a codec with the planes taking the memory is where libtiff fails worst. A part whose
+    // handle cannot be made ready is decoded by the caller's handle afterwards.
+    std::unique_ptr<PartHandle> handles[parallel::kMaxParts];
+    for (int p = 1; p < parts; ++p) {
+        handles[p].reset(new (std::nothrow) PartHandle(fd));
+        if (handles[p] && (!OpenPart(*handles[p], page, l, libraryBlock) ||
+                           !PrepareCallersHandle(handles[p]->tif.get(), handles[p]->io, l, libraryBlock,
+                                                 block[p][0].get()))) {
+            handles[p]->io.quiet = true;
+            handles[p].reset();
+        }
+    }
     if (!AllocateDecodedUnfilled(d, static_cast<int>(l.width), static_cast<int>(l.height)) ||
         (l.bits == 16 && !l.palette && !AllocateWide(d)))
         return FailReason::NoMemory;
@@ -744,11 +776,10 @@ FailReason DecodePage(int fd, int page, TIFF* tif, TiffIo& io, Layout& l, Decode
             decode(tif, io, 0, true);
             return;
         }
-        std::unique_ptr<PartHandle> own(new (std::nothrow) PartHandle(fd));
-        if (own && OpenPart(*own, page, l, libraryBlock))
-            decode(own->tif.get(), own->io, i, false);
-        if (own)
-            own->io.quiet = true; // closing it has nothing to say
+        if (handles[i]) {
+            decode(handles[i]->tif.get(), handles[i]->io, i, false);
+            handles[i]->io.quiet = true; // closing it has nothing to say
+        }
     });
 
     // The threads have ended; the caller's handle decodes what is left, never stopped.

@@ -1,0 +1,245 @@
+// _ostrana: the Python module's native part. Every count goes through ostrana-cli's own option
+// parser and job (cli::ParseCommandLine, cli::RunImage), so the module takes the options, gives
+// the records and says the messages exactly as the command line does.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/cli_job.h"
+#include "cli/cli_messages.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
+#include "core/image/image_planes.h"
+#include "core/measures/pixel_scale.h"
+#include "core/results/measure_lines.h"
+#include "core/results/record_lines.h"
+#include "core/state/settings_file.h"
+#include "res/strings.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A failed image or a usage error: the text ostrana-cli writes to standard error (without
+// its last line end) and its exit status.
+struct Failure {
+    std::string message;
+    int status;
+};
+
+cli::Options Parse(const std::vector<std::string>& args)
+{
+    cli::Options options;
+    std::string error;
+    if (!cli::ParseCommandLine(args, options, error))
+        throw Failure{"ostrana-cli: " + error, cli::kExitUsage};
+    return options;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// What a count leaves for Python, taken on the job's thread without the GIL.
+struct Taken {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // read_image: H x W x 3
+    std::vector<std::int32_t> labels; // the active mode's label map, -1 for no region
+    std::string summary;  // the records as JSON lines
+    std::string regions;
+    std::string measures;
+};
+
+// Runs one job of `args` (an ostrana-cli command line naming one image) on the file, or on
+// `pixels` (H x W x 3, C order) when given; the records of the command's table, the messages.
+py::dict Run(const std::vector<std::string>& args, const py::object& pixels, bool keepPlanes, const py::object& only)
+{
+    cli::Options options = Parse(args);
+    // One image of a batch's command line: the batch's other images are other jobs.
+    if (!only.is_none())
+        options.images = {only.cast<std::string>()};
+    if (options.images.size() != 1)
+        throw Failure{"ostrana-cli: expected one IMAGE", cli::kExitUsage};
+    // The batch names and checks the files these write; a job here has no batch around it.
+    if (!options.overlayDir.empty() || !options.labelsDir.empty())
+        throw Failure{std::string("ostrana-cli: ") + (options.overlayDir.empty() ? "--labels" : "--overlay") +
+                          ": not available from Python; run ostrana-cli for the files",
+                      cli::kExitUsage};
+    py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast> array;
+    cli::JobHooks hooks;
+    Taken taken;
+    if (!pixels.is_none()) {
+        array = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>::ensure(pixels);
+        if (!array || array.ndim() != 3 || array.shape(2) != 3)
+            throw py::value_error("image: expected an (H, W, 3) array of 0 .. 255");
+        if (array.shape(0) < 1 || array.shape(1) < 1 || array.shape(0) > INT_MAX || array.shape(1) > INT_MAX)
+            throw py::value_error("image: expected at least one row and one column");
+        const int width = static_cast<int>(array.shape(1));
+        const int height = static_cast<int>(array.shape(0));
+        const std::uint8_t* rows = array.data();
+        // The rows stored as a decoder stores them, into the buffers the job asks for.
+        hooks.load = [=](const image::DecodeOptions& d, DecodedImage& out) {
+            image::LoadResult result;
+            if (!image::FitsMachine(width, height)) {
+                result.outcome = LoadOutcome::NoMemory;
+                result.reason = image::FailReason::TooLarge;
+                return result;
+            }
+            const image::BufferPlanScope plan({d.offscreenImage, d.manualLabels, d.autoLabels});
+            if (!image::AllocateDecoded(out, width, height)) {
+                result.outcome = LoadOutcome::NoMemory;
+                result.reason = image::FailReason::NoMemory;
+                return result;
+            }
+            for (int y = 0; y < height; ++y)
+                image::StoreRowRgb(out, y, rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+            result.outcome = LoadOutcome::Loaded;
+            return result;
+        };
+    }
+    if (keepPlanes) {
+        hooks.read = [&](const DecodedImage& d) {
+            taken.width = d.width;
+            taken.height = d.height;
+            const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
+            taken.rgb.resize(3 * n);
+            for (std::size_t i = 0; i < n; ++i) {
+                taken.rgb[3 * i] = d.red[i];
+                taken.rgb[3 * i + 1] = d.green[i];
+                taken.rgb[3 * i + 2] = d.blue[i];
+            }
+        };
+    }
+    hooks.finished = [&](const AnalysisState& state) {
+        taken.width = state.m_width;
+        taken.height = state.m_height;
+        const RegionSet& set = state.ActiveSet();
+        const std::size_t n = state.PixelCount();
+        if (set.labelMap)
+            taken.labels.assign(set.labelMap.get(), set.labelMap.get() + n);
+        else
+            taken.labels.assign(n, -1);
+        const std::string& file = options.images[0];
+        taken.summary = records::SummaryLine(file, records::SummaryOf(state), records::TableFormat::Json);
+        taken.regions = records::RegionLines(file, records::RegionsOf(state), records::TableFormat::Json);
+        const measures::PixelScale scale = measures::PixelScaleOf(state);
+        taken.measures = records::MeasureLines(file, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,
+                                               records::TableFormat::Json);
+    };
+
+    cli::JobOutput out;
+    {
+        py::gil_scoped_release unlocked;
+        cli::RunImage(options, options.images[0], out, {}, {}, nullptr, &hooks);
+    }
+    if (out.status != cli::kExitOk)
+        throw Failure{Trimmed(out.messages.text), out.status};
+
+    py::dict result;
+    result["records"] = py::bytes(out.records);
+    result["messages"] = Trimmed(out.messages.text);
+    if (keepPlanes) {
+        py::array_t<std::uint8_t> rgb({taken.height, taken.width, 3});
+        std::memcpy(rgb.mutable_data(), taken.rgb.data(), taken.rgb.size());
+        result["rgb"] = rgb;
+    }
+    if (!taken.labels.empty() || taken.summary.size()) {
+        py::array_t<std::int32_t> labels({taken.height, taken.width});
+        std::memcpy(labels.mutable_data(), taken.labels.data(), taken.labels.size() * sizeof(std::int32_t));
+        result["labels"] = labels;
+        result["summary"] = taken.summary;
+        result["regions"] = taken.regions;
+        result["measures"] = taken.measures;
+    }
+    return result;
+}
+
+const char* CommandName(cli::Command c)
+{
+    switch (c) {
+    case cli::Command::Auto:
+        return "auto";
+    case cli::Command::Manual:
+        return "manual";
+    case cli::Command::Info:
+        return "info";
+    case cli::Command::Version:
+        return "version";
+    default:
+        return "help";
+    }
+}
+
+// What ostrana-cli makes of a command line before it reads an image: the command, the images,
+// the header line, the warning it gives first and the text of --help or --version.
+py::dict Inspect(const std::vector<std::string>& args)
+{
+    const cli::Options options = Parse(args);
+    py::dict d;
+    d["command"] = CommandName(options.command);
+    d["images"] = options.images;
+    d["header"] = py::bytes(options.command == cli::Command::Help || options.command == cli::Command::Version
+                                ? std::string()
+                                : cli::HeaderLine(options.command, options.table, options.format));
+    const std::string warning = cli::LimitsWarning(options);
+    d["warning"] = warning.empty() ? std::string() : "ostrana-cli: warning: " + warning;
+    d["text"] = options.command == cli::Command::Help      ? std::string(cli::HelpText())
+                : options.command == cli::Command::Version ? std::string("ostrana-cli ") + res::kVersion + "\n"
+                                                           : std::string();
+    return d;
+}
+
+std::string SettingsText(const std::string& path)
+{
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error e;
+    if (path.empty())
+        return settings::WriteText(s);
+    if (!settings::ReadFile(path, s, e))
+        throw py::value_error("--settings: " + path + ": " + settings::EnglishMessage(e));
+    return settings::WriteText(s);
+}
+
+void WriteSettings(const std::string& text, const std::string& path)
+{
+    settings::PanelSettings s = settings::StartValues();
+    settings::Error e;
+    if (!settings::ParseText(text, s, e))
+        throw py::value_error(settings::EnglishMessage(e));
+    if (!settings::WriteFile(path, s, e))
+        throw py::value_error(path + ": " + settings::EnglishMessage(e));
+}
+
+} // namespace
+
+PYBIND11_MODULE(_ostrana, m)
+{
+    m.doc() = "The native part of the ostrana module: ostrana-cli's jobs run in this process.";
+    cli::InstallMessageRouting();
+    static py::exception<Failure> failureType(m, "OstranaError", PyExc_RuntimeError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p)
+                std::rethrow_exception(p);
+        } catch (const Failure& f) {
+            py::tuple args = py::make_tuple(f.message, f.status);
+            PyErr_SetObject(failureType.ptr(), args.ptr());
+        }
+    });
+    m.attr("version") = res::kVersion;
+    m.def("run", &Run, py::arg("args"), py::arg("pixels") = py::none(), py::arg("keep_planes") = false,
+          py::arg("image") = py::none(), "Runs one ostrana-cli job: a dict of its records, messages and results.");
+    m.def("inspect", &Inspect, py::arg("args"), "What ostrana-cli makes of a command line before any image.");
+    m.def("settings_text", &SettingsText, py::arg("path") = std::string(),
+          "The settings file's text as written back, or the start values' for no path.");
+    m.def("write_settings", &WriteSettings, py::arg("text"), py::arg("path"));
+}

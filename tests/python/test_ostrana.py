@@ -1,0 +1,129 @@
+"""The Python module against the built ostrana-cli: the same records, label maps, messages and
+exit statuses for the same image and options, whether the image comes as a file or as an array."""
+import os
+import struct
+import subprocess
+
+import numpy as np
+import pytest
+
+import ostrana
+
+CLI = os.environ["OSTRANA_CLI"]
+DATA = os.environ["OSTRANA_TEST_DATA"]
+
+
+def cli(*args):
+    return subprocess.run([CLI, *args], capture_output=True)
+
+
+def fnv1a64(labels):
+    h = 0xCBF29CE484222325
+    for byte in labels.astype("<i4").tobytes():
+        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % h
+
+
+def write_bmp(path, rgb):
+    """A 24-bit bottom-up BMP of an (H, W, 3) array."""
+    height, width, _ = rgb.shape
+    stride = (width * 3 + 3) // 4 * 4
+    rows = b"".join(rgb[y, :, ::-1].tobytes() + bytes(stride - width * 3) for y in range(height - 1, -1, -1))
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54))
+        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0))
+        f.write(rows)
+
+
+@pytest.fixture(scope="module")
+def cells(tmp_path_factory):
+    """Discs of three stains on a noisy light background, as an array and as a BMP file."""
+    rng = np.random.default_rng(7)
+    height, width = 150, 210
+    rgb = np.clip(rng.normal(200, 6, (height, width, 3)), 0, 255).astype(np.uint8)
+    y, x = np.mgrid[0:height, 0:width]
+    for k in range(14):
+        cy, cx, r = rng.integers(12, height - 12), rng.integers(12, width - 12), rng.integers(4, 11)
+        rgb[(y - cy) ** 2 + (x - cx) ** 2 <= r * r] = [(150, 40, 60), (60, 40, 150), (90, 160, 70)][k % 3]
+    path = str(tmp_path_factory.mktemp("cells") / "cells.bmp")
+    write_bmp(path, rgb)
+    return rgb, path
+
+
+CASES = [
+    ("auto", dict(target_at=(30, 40)), ["--target-at", "30,40"]),
+    ("auto", dict(target=(150, 40, 60), low=(-30, -30, -30), high=(30, 30, 30), min=20, max=300),
+     ["--target", "150,40,60", "--low=-30,-30,-30", "--high", "30,30,30", "--min", "20", "--max", "300"]),
+    ("auto", dict(target=(60, 40, 150), area=[(20, 20), (190, 25), (180, 130), (25, 120)]),
+     ["--target", "60,40,150", "--area", "20,20 190,25 180,130 25,120"]),
+    ("auto", dict(target=(90, 160, 70), table="summary", format="csv"),
+     ["--target", "90,160,70", "--table", "summary", "--format", "csv"]),
+    ("manual", dict(clicks=[(5, 5), (100, 70), (150, 40)]), ["--click", "5,5", "--click", "100,70", "--click", "150,40"]),
+]
+
+
+@pytest.mark.parametrize("command,options,args", CASES)
+def test_counts_are_ostrana_clis_from_a_file_and_from_an_array(cells, command, options, args):
+    rgb, path = cells
+    table = cli(command, *args, "--table", "summary", "--format", "tsv", path)
+    assert table.returncode == 0, table.stderr
+    header, line = table.stdout.decode().splitlines()
+    expected_hash = dict(zip(header.split("\t"), line.split("\t")))["label_map_fnv1a64"]
+    records = cli(command, *args, path).stdout.decode()
+    records = "".join(records.splitlines(True)[0 if "json" in args else 1:])
+    count = ostrana.count_manual if command == "manual" else ostrana.count_auto
+    for image in (path, rgb, np.asfortranarray(rgb), ostrana.read_image(path)):
+        result = count(image, name=path, **options)
+        assert result.labels.shape == rgb.shape[:2] and result.labels.dtype == np.int32
+        assert fnv1a64(result.labels) == expected_hash
+        assert result.summary["label_map_fnv1a64"] == expected_hash
+        assert result.records == records
+        assert result.summary["regions"] == len(result.regions.get("label", []))
+        assert set(np.unique(result.labels)) <= {-1, -2} | set(result.regions.get("label", np.array([])) - 1)
+
+
+def test_read_image_gives_the_planes_ostrana_cli_hashes():
+    for name in ("rgb24.bmp", "pal8.bmp", "rgb16-565.bmp"):
+        path = os.path.join(DATA, "bmpsuite", "g", name)
+        rgb = ostrana.read_image(path)
+        info = cli("info", path).stdout.decode().splitlines()[1].split("\t")
+        assert rgb.dtype == np.uint8 and rgb.shape == (int(info[2]), int(info[1]), 3)
+        result = ostrana.count_auto(rgb, target=(0, 0, 0), low=(0, 0, 0), high=(0, 0, 0), name=path)
+        # The same pixels as ostrana-cli reads from the file: the same count on them.
+        assert result.summary == ostrana.count_auto(path, target=(0, 0, 0), low=(0, 0, 0), high=(0, 0, 0)).summary
+
+
+def test_errors_carry_ostrana_clis_message_and_status(cells, tmp_path):
+    rgb, path = cells
+    missing = str(tmp_path / "missing.bmp")
+    cases = [
+        (lambda: ostrana.count_auto(missing, target_at=(3, 3)), ["auto", "--target-at", "3,3", missing]),
+        (lambda: ostrana.read_image(missing), ["info", missing]),
+        (lambda: ostrana.count_auto(path, target_at=(3, 3), colour=1), ["auto", "--target-at", "3,3", "--colour", "1", path]),
+        (lambda: ostrana.count_auto(rgb, target_at=(500, 3), name=path), ["auto", "--target-at", "500,3", path]),
+        (lambda: ostrana.count_auto(path, target=(1, 2, 3), min=-4), ["auto", "--target", "1,2,3", "--min=-4", path]),
+    ]
+    for call, args in cases:
+        expected = cli(*args)
+        with pytest.raises(ostrana.OstranaError) as raised:
+            call()
+        assert raised.value.args == (expected.stderr.decode().rstrip("\n"), expected.returncode)
+    with pytest.raises(ValueError):
+        ostrana.count_auto(rgb[:, :, 0], target=(1, 2, 3))
+
+
+def test_settings_load_save_and_count_as_ostrana_clis_settings_file(cells, tmp_path):
+    rgb, path = cells
+    written = tmp_path / "written.ini"
+    written.write_text("[operation]\nlow = -40,-40,-40\nmin = 15\n[mode2]\ntarget = 150,40,60\n")
+    settings = ostrana.Settings.load(written)
+    copy = tmp_path / "copy.ini"
+    settings.save(copy)
+    assert ostrana.Settings.load(copy).text == settings.text
+    assert ostrana.Settings().text != settings.text  # the start values differ
+    expected = cli("auto", "--settings", str(written), "--max", "400", "--table", "summary", path).stdout.decode()
+    result = ostrana.count_auto(rgb, settings=settings, max=400, table="summary", name=path)
+    assert result.records == expected.splitlines(True)[1]
+    (tmp_path / "bad.ini").write_text("[operation]\nmin = many\n")
+    with pytest.raises(ValueError, match="bad.ini"):
+        ostrana.Settings.load(tmp_path / "bad.ini")
