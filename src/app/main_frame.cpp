@@ -82,6 +82,9 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
     case res::ID_FILE_IMPORT_REGIONS:
         ui.enabled = regionfiles::CanImportRegions(*app);
         break;
+    case res::ID_FILE_SAVE_LABELS:
+        ui.enabled = savefiles::CanSaveResults(*app);
+        break;
     case res::ID_VIEW_ZOOM_IN:
     case res::ID_VIEW_ZOOM_OUT:
     case res::ID_VIEW_ZOOM_ACTUAL:

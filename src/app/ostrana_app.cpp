@@ -290,6 +290,9 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_FILE_IMPORT_REGIONS:
         regionfiles::ImportRegionsCommand(*this, MainWindow());
         return true;
+    case res::ID_FILE_SAVE_LABELS:
+        savefiles::SaveLabelsCommand(*this, MainWindow());
+        return true;
     // The zoom belongs to the image view; nothing while no view shows an image.
     case res::ID_VIEW_ZOOM_IN:
     case res::ID_VIEW_ZOOM_OUT:
@@ -582,6 +585,11 @@ bool COstranaApp::ConfirmQuit()
         return true;
     switch (platform::AskSaveChanges(MainWindow(), res::Tr(res::kMsgQuitUnsaved), res::Tr(res::kAppTitle))) {
     case platform::SaveChoice::Save:
+        // The results are saved from their mode's page: it is shown, as a click on its tab
+        // shows it.
+        if (m_resultMode != m_mode && MainFrame())
+            if (auto* panel = MainFrame()->findChild<FunctionDlg*>())
+                panel->SelectModeTab(m_resultMode);
         // Ends only once they are written: a cancelled or failed save keeps the program open.
         return savefiles::CanSaveResults(*this) && savefiles::SaveResultsCommand(*this, MainWindow());
     case platform::SaveChoice::Discard:

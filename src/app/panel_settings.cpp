@@ -73,6 +73,7 @@ settings::PanelSettings Collect(COstranaApp& app)
         for (int i = 0; i < app.m_areaPointCount; ++i)
             s.area.push_back(app.m_areaPoints[static_cast<std::size_t>(i)]);
     s.range16 = app.Range16Rule();
+    s.pixelSize = app.m_pixelSizeSetting;
     s.mode2 = app.m_mode2;
     return s;
 }
@@ -93,7 +94,12 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
         panel->ListPage().SetSelectionColor(RefOf(s.highlight));
     }
     app.SetRange16Rule(s.range16);
+    app.Flow().SetPixelSizeSetting(s.pixelSize);
+    if (ResultDlg* panel = ResultPanel(app))
+        panel->InfoPage().ShowPixelSizeSetting();
     app.m_mode2 = s.mode2;
+    if (FunctionDlg* panel = OperationPanel(app))
+        panel->Page2().ShowMaskSource();
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();

@@ -10,10 +10,13 @@
 
 #include "app/ostrana_app.h"
 #include "core/image/image_writer.h"
+#include "core/measures/pixel_scale.h"
+#include "core/results/measure_lines.h"
 #include "core/state/message_reporter.h"
 #include "platform/handlers.h"
 #include "res/tr.h"
 #include "res/strings.h"
+#include "res/strings_measures.h"
 #include "view/ostrana_view.h"
 
 namespace savefiles {
@@ -112,15 +115,27 @@ records::TableFormat ResultsFormat(const QString& path, int filter)
     return filter == 1 ? records::TableFormat::Csv : records::TableFormat::Tsv;
 }
 
-QString SummaryPath(const QString& tablePath)
+namespace {
+QString BesidePath(const QString& tablePath, const char* tail)
 {
     const QFileInfo info(tablePath);
     const QString suffix = info.suffix();
     const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    QString name = base + QString::fromUtf8(res::kSummarySuffix);
+    QString name = base + QString::fromUtf8(tail);
     if (!suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
     return info.dir().filePath(name);
+}
+} // namespace
+
+QString SummaryPath(const QString& tablePath)
+{
+    return BesidePath(tablePath, res::kSummarySuffix);
+}
+
+QString MeasuresPath(const QString& tablePath)
+{
+    return BesidePath(tablePath, res::kMeasuresSuffix);
 }
 
 bool CanSaveResults(const COstranaApp& app)
@@ -149,7 +164,8 @@ bool SaveResultsCommand(COstranaApp& app, QWidget* owner)
     const QString tablePath = WithSuffix(chosen->path, filter == 1 ? kCsv : kTsv);
     const records::TableFormat format = ResultsFormat(tablePath, filter);
     const QString summaryPath = SummaryPath(tablePath);
-    if (RefusedAsTheImage(app, owner, {tablePath, summaryPath}))
+    const QString measuresPath = MeasuresPath(tablePath);
+    if (RefusedAsTheImage(app, owner, {tablePath, summaryPath, measuresPath}))
         return false;
 
     // The file column holds the image's name as the window shows it: ostrana-cli run on that
@@ -157,19 +173,24 @@ bool SaveResultsCommand(COstranaApp& app, QWidget* owner)
     const std::string& file = app.m_fileName;
     std::string table;
     std::string summary;
+    std::string measured;
     try {
         table = records::RegionHeader(format) + records::RegionLines(file, records::RegionsOf(app), format);
         summary = records::SummaryHeader(format) + records::SummaryLine(file, records::SummaryOf(app), format);
+        const measures::PixelScale scale = measures::PixelScaleOf(app);
+        measured = records::MeasuresHeader(format) +
+                   records::MeasureLines(file, records::MeasuresOf(app), scale.Known() ? scale.Area() : 0, format);
     } catch (const std::bad_alloc&) {
         ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
         return false;
     }
     QString error;
-    if (!WriteWhole(tablePath, table, error) || !WriteWhole(summaryPath, summary, error)) {
+    if (!WriteWhole(tablePath, table, error) || !WriteWhole(summaryPath, summary, error) ||
+        !WriteWhole(measuresPath, measured, error)) {
         ShowFailure(owner, error);
         return false;
     }
-    ShowSaved({tablePath, summaryPath});
+    ShowSaved({tablePath, summaryPath, measuresPath});
     app.ResultsSaved();
     return true;
 }
@@ -210,6 +231,43 @@ bool SaveImageCommand(COstranaApp& app, QWidget* owner)
     std::string error;
     const bool written = tiff ? image::WriteTiffFile(target, shown, error) : image::WritePngFile(target, shown, error);
     if (!written) {
+        ShowFailure(owner, QString::fromStdString(error));
+        return false;
+    }
+    ShowSaved({path});
+    return true;
+}
+
+bool SaveLabelsCommand(COstranaApp& app, QWidget* owner)
+{
+    if (!CanSaveResults(app))
+        return false;
+    platform::SaveFileRequest request;
+    request.caption = res::Tr(res::kSaveLabelsCaption);
+    request.filters = {{res::Tr(res::kSaveFilterLabels), kTif}};
+    request.initialName = Offered(app, "_labels", kTif);
+    const std::optional<platform::SaveFileResult> chosen = platform::GetSaveFileName(owner, request);
+    if (!chosen || chosen->path.isEmpty())
+        return false;
+    const QString path = WithSuffix(chosen->path, kTif);
+    if (RefusedAsTheImage(app, owner, {path}))
+        return false;
+    const RegionSet& set = app.ActiveSet();
+    std::vector<int> none;
+    const int* labels = set.labelMap.get();
+    if (!labels) {
+        try {
+            none.assign(app.PixelCount(), -1);
+        } catch (const std::bad_alloc&) {
+            ShowFailure(owner, res::Tr(res::kMsgMemoryAllocFailed));
+            return false;
+        }
+        labels = none.data();
+    }
+    const measures::PixelScale scale = measures::PixelScaleOf(app);
+    std::string error;
+    if (!image::WriteLabelTiffFile(QFile::encodeName(path).toStdString(), labels, app.m_width, app.m_height,
+                                   set.count, scale.width, scale.height, error)) {
         ShowFailure(owner, QString::fromStdString(error));
         return false;
     }

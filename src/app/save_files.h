@@ -17,6 +17,8 @@ namespace savefiles {
 records::TableFormat ResultsFormat(const QString& path, int filter);
 // The summary's file beside the region table: NAME_summary.EXT for NAME.EXT.
 QString SummaryPath(const QString& tablePath);
+// The measures' file beside it: NAME_measures.EXT.
+QString MeasuresPath(const QString& tablePath);
 // A chosen name without a suffix gets the chosen filter's.
 QString WithSuffix(const QString& path, const QString& suffix);
 
@@ -40,5 +42,7 @@ bool RefusedAsTheImage(const COstranaApp& app, QWidget* owner, const QStringList
 // was; the open image itself is never written over. True when the files were written.
 bool SaveResultsCommand(COstranaApp& app, QWidget* owner);
 bool SaveImageCommand(COstranaApp& app, QWidget* owner);
+// ファイル → ラベル画像を保存...: the shown mode's label map as ostrana-cli --labels writes it.
+bool SaveLabelsCommand(COstranaApp& app, QWidget* owner);
 
 } // namespace savefiles

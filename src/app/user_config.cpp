@@ -95,4 +95,8 @@ bool ReadFlag(const QString& key, bool fallback) { return QSettings().value(key,
 
 void WriteFlag(const QString& key, bool value) { QSettings().setValue(key, value); }
 
+QStringList ReadList(const QString& key) { return QSettings().value(key).toString().split(QLatin1Char(','), Qt::SkipEmptyParts); }
+
+void WriteList(const QString& key, const QStringList& values) { QSettings().setValue(key, values.join(QLatin1Char(','))); }
+
 } // namespace userconfig

@@ -30,6 +30,9 @@ void SaveWindow(const QString& key, const QWidget* window, bool visible);
 // kept, or stays as it was.
 bool RestoreWindow(const QString& key, QWidget* window, bool withSize, bool& visible);
 bool ReadFlag(const QString& key, bool fallback);
+// A list of names kept under `key`; empty when none.
+QStringList ReadList(const QString& key);
+void WriteList(const QString& key, const QStringList& values);
 void WriteFlag(const QString& key, bool value);
 
 } // namespace userconfig

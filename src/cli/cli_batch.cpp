@@ -83,6 +83,8 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
     std::vector<std::string> inputs = o.images;
     if (!o.settingsFile.empty())
         inputs.push_back(o.settingsFile);
+    if (!o.regionsFrom.empty())
+        inputs.push_back(o.regionsFrom);
     OutputGuard guard(inputs);
     // Each image's name as its messages write it.
     std::vector<std::string> shownNames(count);

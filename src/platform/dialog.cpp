@@ -1,6 +1,7 @@
 #include "platform/dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -396,6 +397,11 @@ QWidget* Dialog::CreateControl(const ControlTemplate& c)
         auto* bar = new QProgressBar(this);
         bar->setTextVisible(false);
         return bar;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(this);
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, id]() { OnCommand(id); });
+        return combo;
     }
     }
     return new QLabel(this);

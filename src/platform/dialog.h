@@ -23,6 +23,7 @@ enum class ControlKind {
     Progress,
     Icon,          // picture of an icon
     Swatch,        // empty static used as a colour swatch
+    ComboBox,      // drop-down list; the dialog fills its items; a choice by the user is a command
 };
 
 // Style flags of a control template.

@@ -21,6 +21,9 @@ inline constexpr COLORREF kFillColor = MakeColorRef(255, 0, 0);
 inline constexpr COLORREF kTargetColor = MakeColorRef(0, 0, 0);
 // The list page's highlight of the selected region.
 inline constexpr COLORREF kSelectionColor = MakeColorRef(0, 255, 0);
+// The colour Mode 2's previewed mask is blended with, half and half (0x00RRGGBB, as the
+// off-screen image holds its pixels): cyan, apart from the fill colours.
+inline constexpr std::uint32_t kMaskPreviewColor = 0x0000FFFFu;
 
 // The view's overlays.
 inline constexpr COLORREF kNumberTextColor = MakeColorRef(0, 0, 0);

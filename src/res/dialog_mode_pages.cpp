@@ -4,8 +4,8 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/strings_operation.h"
-#include "res/dialog_declump.h"
-#include "res/strings_declump.h"
+#include "res/dialog_mode2_options.h"
+#include "res/strings_mode2.h"
 
 namespace res {
 
@@ -51,7 +51,8 @@ const platform::DialogTemplate& ModePage2Dialog()
             {platform::IDOK, ControlKind::DefButton, kOk, 45, 170, 71, 14, kHidden},
             {platform::IDCANCEL, ControlKind::Button, kCancel, 74, 170, 71, 14, kHidden},
             {IDC_PAGE2_UNUSED, ControlKind::Button, "", 88, 130, 34, 25, kHidden},
-            {IDC_PAGE2_DECLUMP, ControlKind::Button, kOpDeclump, 80, 132, 75, 25, kTabStop},
+            {IDC_PAGE2_MASK_OPTIONS, ControlKind::Button, kMode2OptionsButton, 0, 130, 75, 25, kTabStop},
+            {IDC_PAGE2_MASK_TEXT, ControlKind::Static, "", 80, 134, 78, 24},
         }};
     return t;
 }

@@ -3,6 +3,7 @@
 #include "platform/commands.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_measures.h"
 #include "res/strings_result.h"
 
 namespace res {
@@ -45,6 +46,7 @@ const platform::DialogTemplate& TabListDialog()
             {-1, ControlKind::GroupBox, kListFillGroup, 57, 143, 145, 32},
             {IDC_LIST_SET_COLOR, ControlKind::Button, kListSet, 133, 152, 56, 18, kTabStop},
             {IDC_LIST_COPY, ControlKind::Button, kListCopy, 57, 183, 66, 16, kTabStop},
+            {IDC_LIST_COLUMNS, ControlKind::Button, kListColumns, 133, 183, 56, 16, kTabStop},
             {IDOK, ControlKind::DefButton, kOk, 133, 209, 50, 14, kHidden},
             {IDCANCEL, ControlKind::Button, kCancel, 83, 209, 50, 14, kHidden},
         }};
@@ -65,7 +67,7 @@ const platform::DialogTemplate& TabHistogramDialog()
 const platform::DialogTemplate& FileInfoDialog()
 {
     static const platform::DialogTemplate t{
-        IDD_FILE_INFO, "", kShellDlg, 8, 0, 0, 212, 231, true,
+        IDD_FILE_INFO, "", kShellDlg, 8, 0, 0, 212, 258, true,
         {
             {-1, ControlKind::Static, kInfoFileName, 15, 10, 70, 10},
             {IDC_INFO_FILE_NAME, ControlKind::Edit, "", 85, 10, 99, 12, kReadOnlyBox},
@@ -91,6 +93,9 @@ const platform::DialogTemplate& FileInfoDialog()
             {IDC_INFO_ADD, ControlKind::Button, kInfoAdd, 15, 200, 49, 10, kTabStop},
             {IDC_INFO_CLEAR, ControlKind::Button, kInfoClear, 85, 200, 50, 10, kTabStop},
             {IDC_INFO_COPY, ControlKind::Button, kInfoCopy, 56, 215, 45, 10, kHidden},
+            {IDC_INFO_PIXEL_SIZE_LABEL, ControlKind::Static, kInfoPixelSize, 15, 232, 68, 10},
+            {IDC_INFO_PIXEL_SIZE, ControlKind::Edit, "", 85, 231, 40, 12, kBorder | kAutoHScroll | kTabStop},
+            {IDC_INFO_PIXEL_SIZE_SOURCE, ControlKind::Static, "", 15, 246, 185, 10},
             {IDOK, ControlKind::DefButton, kOk, 107, 215, 50, 16, kHidden},
             {IDCANCEL, ControlKind::Button, kCancel, 159, 215, 50, 16, kHidden},
         }};

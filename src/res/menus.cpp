@@ -2,6 +2,7 @@
 
 #include "platform/commands.h"
 #include "res/resource_ids.h"
+#include "res/strings_measures.h"
 #include "res/strings.h"
 #include "res/strings_exchange.h"
 #include "res/strings_settings.h"
@@ -36,7 +37,8 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuRecentFiles, 0, RecentItems()},
                          MenuItemDef{"", 0},
                          MenuItemDef{kMenuExportRegions, ID_FILE_EXPORT_REGIONS},
-                         MenuItemDef{kMenuImportRegions, ID_FILE_IMPORT_REGIONS}}},
+                         MenuItemDef{kMenuImportRegions, ID_FILE_IMPORT_REGIONS},
+                         MenuItemDef{kMenuSaveLabels, ID_FILE_SAVE_LABELS}}},
             {kMenuView, {MenuItemDef{kMenuToolbar, platform::ID_VIEW_TOOLBAR},
                          MenuItemDef{kMenuStatusBar, platform::ID_VIEW_STATUS_BAR},
                          MenuItemDef{kMenuOperationPanel, ID_VIEW_FUNCTION_PANEL},

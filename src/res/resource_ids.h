@@ -50,4 +50,12 @@ inline constexpr int ID_FILE_IMPORT_REGIONS = 33401;
 
 inline constexpr int IDC_ABOUT_ICON = 1050;
 
+// ファイル → ラベル画像を保存..., in both menus
+inline constexpr int ID_FILE_SAVE_LABELS = 33200;
+// The list page's column chooser; the information page's pixel size.
+inline constexpr int IDC_LIST_COLUMNS = 1300;
+inline constexpr int IDC_INFO_PIXEL_SIZE_LABEL = 1301;
+inline constexpr int IDC_INFO_PIXEL_SIZE = 1302;
+inline constexpr int IDC_INFO_PIXEL_SIZE_SOURCE = 1303;
+
 } // namespace res

@@ -7,14 +7,12 @@ namespace res {
 // The status bar after a run that left out the regions at the edge; %d: how many.
 inline constexpr const char kStatusEdgeLeftOut[] = OSTRANA_TEXT("端の領域を %d 個除きました");
 
-// The Mode 2 page's button and the dialog it opens (dialog 155).
-inline constexpr const char kOpDeclump[] = OSTRANA_TEXT("分離・穴・端...");
-inline constexpr const char kDeclumpCaption[] = OSTRANA_TEXT("領域の分離・穴・端");
+// Their rows in Mode 2's options dialog.
 inline constexpr const char kDeclumpSplit[] = OSTRANA_TEXT("分離");
 inline constexpr const char kDeclumpNone[] = OSTRANA_TEXT("なし");
 inline constexpr const char kDeclumpShape[] = OSTRANA_TEXT("形状");
 inline constexpr const char kDeclumpIntensity[] = OSTRANA_TEXT("輝度");
-inline constexpr const char kDeclumpDistance[] = OSTRANA_TEXT("中心間の最小距離 (ピクセル、0 は自動)");
+inline constexpr const char kDeclumpDistance[] = OSTRANA_TEXT("中心間の最小距離 (0: 自動)");
 inline constexpr const char kDeclumpFillHoles[] = OSTRANA_TEXT("穴を埋める");
 inline constexpr const char kDeclumpExcludeEdges[] = OSTRANA_TEXT("端の領域を除く");
 

@@ -24,6 +24,7 @@
 #include "platform/mdi_frame.h"
 #include "core/image/image_file.h"
 #include "core/recognition/primitives.h"
+#include "core/pipeline/mask_preview.h"
 #include "core/results/overlay.h"
 #include "res/defaults.h"
 #include "res/strings.h"
@@ -201,7 +202,8 @@ void COstranaView::OnDraw(platform::DeviceContext& dc)
     dc.BitBlt(*clip, m_bitmap, clip->topLeft());
 
     // The overlays come from the state at every redraw and never touch the off-screen image:
-    // highlight, numbers, control points, curve, from bottom to top.
+    // the preview of Mode 2's mask, highlight, numbers, control points, curve, from bottom to top.
+    DrawMaskPreview(dc, *clip);
     DrawHighlight(dc, *clip, SelectionColor());
     DrawNumbers(dc, ScreenMap{});
     DrawSearchArea(dc, ScreenMap{});
@@ -231,6 +233,22 @@ void COstranaView::DrawHighlight(platform::DeviceContext& dc, const QRect& clip,
     layer.fill(Qt::transparent);
     PaintLabelPixels(set.labelMap.get(), app.m_width, set.selected, rgb, layer, imageRect);
     dc.Painter().drawImage(QPoint(0, 0), layer);
+}
+
+void COstranaView::DrawMaskPreview(platform::DeviceContext& dc, const QRect& clip)
+{
+    COstranaApp& app = App();
+    if (!app.Flow().IsMaskPreviewOn())
+        return;
+    const mode2::MaskPlan* plan = app.Flow().MaskPreview();
+    QImage* target = dc.TargetImage();
+    if (!plan || !plan->bytes.bytes || !target || target->depth() != 32)
+        return;
+    const PixelSurface surface{reinterpret_cast<std::uint32_t*>(target->bits()), target->width(), target->height(),
+                               target->bytesPerLine() / 4};
+    const QRect area = clip.intersected(QRect(0, 0, app.m_width, app.m_height));
+    mode2::PaintMaskPreview(plan->bytes, app.m_width, surface, area.left(), area.top(), area.right() + 1,
+                            area.bottom() + 1, res::defaults::kMaskPreviewColor);
 }
 
 COLORREF COstranaView::SelectionColor() const

@@ -94,6 +94,8 @@ private:
     COstranaApp& App() const;
     void ComposeFrame(const QRect& clip);
     QSize FrameSize() const;
+    // The pixels Mode 2's previewed mask takes, half in the preview colour.
+    void DrawMaskPreview(platform::DeviceContext& dc, const QRect& clip);
     void DrawHighlight(platform::DeviceContext& dc, const QRect& clip, COLORREF color);
     void DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map);
     void DrawSearchArea(platform::DeviceContext& dc, const ScreenMap& map);

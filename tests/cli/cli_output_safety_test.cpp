@@ -119,6 +119,15 @@ TEST_F(CliOutputSafety, AnOverlayNeverReplacesAnInputOrAFileTheRunDidNotWrite)
     EXPECT_EQ(labels.exit, 1);
     EXPECT_EQ(labels.err, Cat(c, ": --labels: ", Path("out/c.tif"), " exists and was not written by this run; not written\n"));
     EXPECT_EQ(Bytes(Path("out/c.tif")), "keep");
+    // The file `regions` reads its regions from is an input too.
+    const CliRun made = RunCli(With(kAuto, {"--labels", Path("labels"), c}));
+    ASSERT_EQ(made.exit, 0) << made.err;
+    const std::string from = Path("labels/c.tif");
+    const std::string fromBytes = Bytes(from);
+    const CliRun again = RunCli({"regions", "--from", from, "--labels", Path("labels"), c});
+    EXPECT_EQ(again.exit, 1);
+    EXPECT_EQ(again.err, Cat(c, ": --labels: ", from, " is an input of this run; not written\n"));
+    EXPECT_EQ(Bytes(from), fromBytes);
     // A run's own overlays are written, in a folder it made or one that exists.
     const CliRun fresh = RunCli(With(kAuto, {"--overlay", Path("new"), bmp, c}));
     EXPECT_EQ(fresh.exit, 0) << fresh.err;

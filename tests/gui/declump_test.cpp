@@ -1,16 +1,16 @@
-// Mode 2's region stages through the windows: the "分離・穴・端..." dialog of the Mode 2 page,
-// a run that cuts touching cells apart and leaves out the one at the edge (the list, the
+// Mode 2's region stages through the windows: their rows in the Mode 2 options dialog, a run that cuts touching cells apart and leaves out the one at the edge (the list, the
 // painting and the status bar), and a cancel during the cut.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 #include "app/main_frame.h"
 #include "gui/operation_test_support.h"
 #include "gui/recognition_test_support.h"
-#include "panels/operation/declump_dlg.h"
+#include "panels/operation/mode2_options_dlg.h"
 #include "res/dialog_declump.h"
+#include "res/dialog_mode2_options.h"
 #include "view/progress_dlg.h"
 
 namespace {
@@ -43,22 +43,22 @@ protected:
         ShowNumbers(false);
         PickTarget({40, 40});
     }
-    // Opens the dialog from the page, lets `act` work on it as the user would, then presses OK
-    // (or Cancel).
-    void InDialog(const std::function<void(DeclumpDlg&)>& act, bool ok = true)
+    // The options dialog, opened from the page's button as the user opens it.
+    Mode2OptionsDlg& Options()
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<DeclumpDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            act(*dialog);
-            dialog->controlAs<QPushButton>(ok ? platform::IDOK : platform::IDCANCEL)->click();
-        });
-        Press(Page2(), res::IDC_PAGE2_DECLUMP);
-        EXPECT_TRUE(seen);
+        Press(Page2(), res::IDC_PAGE2_MASK_OPTIONS);
+        Mode2OptionsDlg* dialog = Page2().MaskOptions();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        return *dialog;
     }
-    static bool Pressed(DeclumpDlg& d, int id) { return d.controlAs<QPushButton>(id)->isChecked(); }
+    // Chooses an entry of a combo box as a click on it does.
+    static void Choose(Mode2OptionsDlg& d, int id, int index)
+    {
+        auto* combo = d.controlAs<QComboBox>(id);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
 };
 
 TEST_F(DeclumpTest, TheDialogsChoicesCutTheClumpAndLeaveOutTheCellAtTheEdge)
@@ -67,18 +67,18 @@ TEST_F(DeclumpTest, TheDialogsChoicesCutTheClumpAndLeaveOutTheCellAtTheEdge)
     ASSERT_EQ(App().m_auto.count, 2); // the clump and the cut cell
 
     // As it starts: なし, the distance estimated, nothing else.
-    InDialog([&](DeclumpDlg& d) {
-        EXPECT_TRUE(Pressed(d, res::IDC_DECLUMP_NONE));
-        EXPECT_FALSE(Pressed(d, res::IDC_DECLUMP_SHAPE));
-        EXPECT_EQ(d.controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->text(), "0");
-        EXPECT_FALSE(d.controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->isChecked());
-        d.controlAs<QPushButton>(res::IDC_DECLUMP_SHAPE)->click();
-        EXPECT_FALSE(Pressed(d, res::IDC_DECLUMP_NONE)); // one at a time
-        EXPECT_TRUE(Pressed(d, res::IDC_DECLUMP_SHAPE));
-        d.controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->click();
-    });
+    Mode2OptionsDlg& d = Options();
+    auto* split = d.controlAs<QComboBox>(res::IDC_DECLUMP_SPLIT);
+    EXPECT_EQ(split->currentText(), "なし");
+    EXPECT_EQ(split->count(), 3);
+    EXPECT_EQ(d.controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->text(), "0");
+    EXPECT_FALSE(d.controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->isChecked());
+    Choose(d, res::IDC_DECLUMP_SPLIT, 1);
+    EXPECT_EQ(split->currentText(), "形状");
+    d.controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->click();
     EXPECT_EQ(App().m_mode2.split, mode2::Split::Shape);
     EXPECT_TRUE(App().m_mode2.excludeEdges);
+    EXPECT_EQ(App().m_mode2.source, mode2::MaskSource::Window); // the mask rows keep theirs
 
     Execute();
     ASSERT_EQ(App().m_auto.count, 2); // the two halves of the clump
@@ -90,24 +90,25 @@ TEST_F(DeclumpTest, TheDialogsChoicesCutTheClumpAndLeaveOutTheCellAtTheEdge)
     EXPECT_EQ(App().m_auto.labelMap[40 * 120 + 60], 1);
     EXPECT_EQ(App().m_auto.labelMap[15 * 120 + 2], -2);
 
-    // Cancel keeps the choice; 輝度 pressed and a distance the two centres do not reach.
-    InDialog([&](DeclumpDlg& d) {
-        EXPECT_TRUE(Pressed(d, res::IDC_DECLUMP_SHAPE));
-        d.controlAs<QPushButton>(res::IDC_DECLUMP_INTENSITY)->click();
-    }, false);
-    EXPECT_EQ(App().m_mode2.split, mode2::Split::Shape);
-    InDialog([&](DeclumpDlg& d) {
-        d.controlAs<QPushButton>(res::IDC_DECLUMP_INTENSITY)->click();
-        d.controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->setText("40");
-    });
+    // 輝度 and a distance the two centres do not reach: one region again.
+    Choose(d, res::IDC_DECLUMP_SPLIT, 2);
+    d.controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->setText("40");
+    EXPECT_EQ(App().m_mode2.split, mode2::Split::Intensity);
     EXPECT_EQ(App().m_mode2.splitDistance, 40);
     Execute();
     EXPECT_EQ(App().m_auto.count, 1);
+    // Opened again, the dialog shows the choice.
+    d.controlAs<QPushButton>(platform::IDOK)->click();
+    EXPECT_FALSE(d.isVisible());
+    Mode2OptionsDlg& again = Options();
+    EXPECT_EQ(again.controlAs<QComboBox>(res::IDC_DECLUMP_SPLIT)->currentText(), "輝度");
+    EXPECT_EQ(again.controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->text(), "40");
+    EXPECT_TRUE(again.controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->isChecked());
 }
 
 TEST_F(DeclumpTest, ACancelDuringTheCutLeavesNoResults)
 {
-    InDialog([&](DeclumpDlg& d) { d.controlAs<QPushButton>(res::IDC_DECLUMP_SHAPE)->click(); });
+    Choose(Options(), res::IDC_DECLUMP_SPLIT, 1);
     // The cut shows its progress past the regions' 40; cancelled at its first pump.
     int cancelledAt = 0;
     PumpAction() = [&](ProgressDlg& dialog) {

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "app/about_dlg.h"
-#include "panels/operation/declump_dlg.h"
 #include "app/main_frame.h"
 #include "app/ui_language.h"
 #include "core/state/message_reporter.h"
 #include "core/state/text_lookup.h"
 #include "gui/support/app_fixture.h"
+#include "panels/operation/mode2_options_dlg.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/operation/tab_dlg1.h"
 #include "panels/operation/tab_dlg2.h"
@@ -112,7 +112,8 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
         {"ja",
          {"ファイル(&F)", "表示(&V)", "ヘルプ(&H)"},
          {"開く\tCtrl+O", "-", "アプリケーションの終了(&X)", "-", "結果を保存...", "画像を保存...", "-", "設定を書き出す...",
-          "設定を読み込む...", "最近使ったファイル", "-", "領域を書き出す...", "領域を読み込む..."},
+          "設定を読み込む...", "最近使ったファイル", "-", "領域を書き出す...", "領域を読み込む...",
+          "ラベル画像を保存..."},
          {"ツール バー(&T)", "ステータス バー(&S)", "操作パネル", "結果表示パネル", "16ビット画像の変換",
           "拡大\tCtrl++", "縮小\tCtrl+-", "等倍\tCtrl+0", "ウィンドウに合わせる", "言語 / Language"},
          {"自動 (最小〜最大)", "全範囲 (0〜65535)", "範囲を指定..."},
@@ -120,7 +121,8 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
         {"en",
          {"&File", "&View", "&Help"},
          {"Open\tCtrl+O", "-", "E&xit", "-", "Save Results...", "Save Image...", "-", "Export Settings...",
-          "Import Settings...", "Recent Files", "-", "Export Regions...", "Import Regions..."},
+          "Import Settings...", "Recent Files", "-", "Export Regions...", "Import Regions...",
+          "Save Label Image..."},
          {"&Toolbar", "&Status Bar", "Operation Panel", "Result Panel", "16-bit Image Conversion",
           "Zoom In\tCtrl++", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0", "Fit to Window", "言語 / Language"},
          {"Automatic (Minimum to Maximum)", "Full Range (0 to 65535)", "Custom Range..."},
@@ -446,9 +448,13 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         ASSERT_TRUE(about.Create(&Frame()));
         ProgressDlg progress;
         ASSERT_TRUE(progress.CreateAndShow(&Frame()));
-        DeclumpDlg declump{mode2::Options{}};
-        ASSERT_TRUE(declump.Create(&Frame()));
-        declump.show();
+        // Mode 2's mask options, opened from the Mode 2 page.
+        auto* page2 = Panel<TAB_DLG2>();
+        ASSERT_TRUE(page2);
+        page2->OpenMaskOptions();
+        ASSERT_TRUE(page2->MaskOptions());
+        EXPECT_EQ(page2->MaskOptions()->windowTitle(),
+                  QString::fromUtf8(std::string_view(language) == "ja" ? "モード2のマスク" : "Mode 2 mask"));
         ProcessEvents();
         std::vector<platform::Dialog*> dialogs;
         for (QWidget* w : QApplication::allWidgets())
@@ -473,7 +479,6 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         }
         EXPECT_GT(checkedTexts, 40);
         progress.close();
-        declump.close();
     }
 }
 

@@ -444,7 +444,7 @@ TEST_F(OperationPanelTest, EveryTextFitsItsControl)
             }
         }
     }
-    EXPECT_EQ(checked, 30);
+    EXPECT_EQ(checked, 31); // with the Mode 2 page's mask options button and its summary
 }
 
 // The selected tab joins the frame of the pages; below the tab row the display area is the

@@ -315,12 +315,15 @@ TEST_F(SaveFilesTest, QuittingWithResultsNotSavedAsksToSaveDiscardOrCancel)
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests.back().initialName, TempPath("image_results.tsv"));
 
-    // Save, the file chosen: written, and the program ends.
+    // Save, the file chosen: written, and the program ends; with Mode 1's page shown, Mode 2's
+    // comes forward and its results are the ones written.
+    SelectModeTab(0);
     asked = {};
     nextSave = platform::SaveFileResult{TempPath("quit.tsv"), 0};
     answer(QMessageBox::Save, asked);
     EXPECT_TRUE(quit());
     EXPECT_TRUE(asked.shown);
+    EXPECT_EQ(ModeTabs()->currentIndex(), 1);
     EXPECT_EQ(ReadAll(TempPath("quit.tsv")).count('\n'), count + 1);
 
     // Results saved through the menu: no question. None at all: none either.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "core/pipeline/mask_preview.h"
 #include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/workflow/workflow.h"
@@ -254,4 +255,37 @@ TEST(Mode2Pipeline, WorkflowRefusesWithoutPixelsOrThresholdAndKeepsTheReport)
     EXPECT_EQ(flow.RunAutomatic(progress), AutoOutcome::Refused);
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0].first, res::kMode2NoPixels);
+}
+
+// The preview's blend over a rectangle equals the literal blend pixel by pixel, taking exactly the
+// pixels whose byte lies on the objects' side, and leaves everything outside the rectangle.
+TEST(Mode2Pipeline, PreviewBlendsTheTakenPixelsOfTheRectangle)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 300), h = 1 + static_cast<int>(rng() % 200);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h);
+        std::vector<std::uint32_t> pixels(bytes.size()), want;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(rng());
+            pixels[i] = 0xFF000000u | (rng() & 0xFFFFFFu);
+        }
+        want = pixels;
+        const int lo = static_cast<int>(rng() % 257), hi = static_cast<int>(rng() % 256);
+        const int x0 = static_cast<int>(rng() % (w + 2)) - 1, x1 = static_cast<int>(rng() % (w + 2));
+        const int y0 = static_cast<int>(rng() % (h + 2)) - 1, y1 = static_cast<int>(rng() % (h + 2));
+        const std::uint32_t color = rng() & 0xFFFFFFu;
+        for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                if (lo <= bytes[i] && bytes[i] <= hi)
+                    want[i] = mode2::PreviewPixel(pixels[i], color);
+            }
+        mode2::PaintMaskPreview(ByteMask{bytes.data(), lo, hi}, w, PixelSurface{pixels.data(), w, h, w}, x0, y0, x1, y1,
+                                color);
+        ASSERT_EQ(pixels, want) << round;
+    }
+    // Half of each channel of both: white over black is grey, no carry between channels.
+    EXPECT_EQ(mode2::PreviewPixel(0xFF000000u, 0xFFFFFFu), 0xFF7F7F7Fu);
+    EXPECT_EQ(mode2::PreviewPixel(0xFFFF0000u, 0x0000FFu), 0xFF7F007Fu);
 }

@@ -129,12 +129,12 @@ TEST(Channels, StainBytesOfWorkedColours)
 }
 
 // The whole-image computation equals the literal byte of every pixel, for every channel, over
-// a stride through all 2^24 colours and over images of runs of repeated colours (the stains
-// keep the last colour's byte).
+// a stride through all 2^24 colours and runs of repeated colours (the stains come from products
+// of table factors, the power itself only next to a half).
 TEST(Channels, PlaneEqualsTheLiteralBytes)
 {
     std::vector<std::uint8_t> r, g, b;
-    for (std::uint32_t c = 0; c < (1u << 24); c += 251) {
+    for (std::uint32_t c = 0; c < (1u << 24); c += 61) {
         r.push_back(static_cast<std::uint8_t>(c >> 16));
         g.push_back(static_cast<std::uint8_t>(c >> 8));
         b.push_back(static_cast<std::uint8_t>(c));

@@ -14,29 +14,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The sums one pass over the map gathers for a region.
-struct Sums {
-    std::int64_t n = 0;
-    std::int64_t sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    std::int64_t sr = 0, sg = 0, sb = 0, sgray = 0;
-    int minGray = 256, maxGray = -1;
-    int x0 = std::numeric_limits<int>::max(), y0 = std::numeric_limits<int>::max();
-    int x1 = -1, y1 = -1;
+// A region's bounding box, which one pass over the map finds.
+struct Box {
+    int x0 = std::numeric_limits<int>::max();
+    int y0 = std::numeric_limits<int>::max();
+    int x1 = -1;
+    int y1 = -1;
 
-    void Merge(const Sums& o)
+    void Merge(const Box& o)
     {
-        n += o.n;
-        sx += o.sx;
-        sy += o.sy;
-        sxx += o.sxx;
-        syy += o.syy;
-        sxy += o.sxy;
-        sr += o.sr;
-        sg += o.sg;
-        sb += o.sb;
-        sgray += o.sgray;
-        minGray = std::min(minGray, o.minGray);
-        maxGray = std::max(maxGray, o.maxGray);
         x0 = std::min(x0, o.x0);
         y0 = std::min(y0, o.y0);
         x1 = std::max(x1, o.x1);
@@ -67,17 +53,15 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
     return -FloorDiv(-a, b);
 }
 
-// The convex hull of `pts` counter-clockwise, without collinear points (monotone chain);
-// `pts` is sorted in place.
-void Hull(std::vector<P>& pts, std::vector<P>& hull)
+// The convex hull of `pts` (sorted by x, then y, no point twice) counter-clockwise without
+// collinear points (monotone chain): from the leftmost point along the lower chain to the
+// rightmost, hull[lowerEnd], and back along the upper chain. Returns lowerEnd.
+std::size_t HullOfSorted(const std::vector<P>& pts, std::vector<P>& hull)
 {
-    std::sort(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    pts.erase(std::unique(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; }),
-              pts.end());
     hull.clear();
     if (pts.size() < 3) {
         hull = pts;
-        return;
+        return hull.empty() ? 0 : hull.size() - 1;
     }
     hull.resize(2 * pts.size());
     std::size_t k = 0;
@@ -86,40 +70,63 @@ void Hull(std::vector<P>& pts, std::vector<P>& hull)
             --k;
         hull[k++] = pts[i];
     }
+    const std::size_t lowerEnd = k - 1;
     for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
         while (k >= t && Cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
             --k;
         hull[k++] = pts[i - 1];
     }
     hull.resize(k - 1);
+    return lowerEnd;
 }
 
-// The even values 2j of the second coordinate for which (x, 2j) lies in the closed convex
-// polygon `hull` (counter-clockwise): j in [lo, hi], empty when lo > hi.
-void EvenSpan(const std::vector<P>& hull, std::int64_t x, std::int64_t& lo, std::int64_t& hi)
+void SortUnique(std::vector<P>& pts)
 {
-    std::int64_t ymin = std::numeric_limits<std::int64_t>::min() / 4;
-    std::int64_t ymax = std::numeric_limits<std::int64_t>::max() / 4;
+    std::sort(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    pts.erase(std::unique(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; }),
+              pts.end());
+}
+
+// Appends (x, lo) and (x, hi), keeping the points sorted as the caller goes by x; nothing when
+// lo > hi.
+void PushColumn(std::vector<P>& pts, std::int64_t x, std::int64_t lo, std::int64_t hi)
+{
+    if (lo > hi)
+        return;
+    pts.push_back({x, lo});
+    if (hi != lo)
+        pts.push_back({x, hi});
+}
+
+// For x = x0, x0 + 2, ... (n values strictly between the hull's leftmost and rightmost x), the
+// even values 2j of y with (x, 2j) in the closed hull: j in [lo[i], hi[i]]. The lower chain
+// bounds y from below, the upper chain from above; both are walked once.
+void EvenSpans(const std::vector<P>& hull, std::size_t lowerEnd, std::int64_t x0, int n, std::int64_t* lo,
+               std::int64_t* hi)
+{
     const std::size_t m = hull.size();
-    for (std::size_t i = 0; i < m; ++i) {
-        const P& p = hull[i];
-        const P& q = hull[i + 1 == m ? 0 : i + 1];
-        const std::int64_t dx = q.x - p.x;
-        const std::int64_t dy = q.y - p.y;
-        // Inside: dx (y - p.y) - dy (x - p.x) >= 0.
-        const std::int64_t rhs = dx * p.y + dy * (x - p.x);
-        if (dx > 0)
-            ymin = std::max(ymin, CeilDiv(rhs, dx));
-        else if (dx < 0)
-            ymax = std::min(ymax, FloorDiv(rhs, dx));
-        else if (dy * (x - p.x) > 0) {
-            lo = 1;
-            hi = 0;
-            return;
-        }
+    // Lower edges hull[a] -> hull[a + 1]; upper edges u(b) -> u(b + 1) with u(0) = hull[0] and
+    // u(i) = hull[m - i], from the leftmost point to the rightmost as well.
+    const std::size_t upperEnd = m - lowerEnd;
+    const auto upper = [&](std::size_t i) -> const P& { return i == 0 ? hull[0] : hull[m - i]; };
+    std::size_t a = 0;
+    std::size_t b = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t x = x0 + 2 * static_cast<std::int64_t>(i);
+        while (a + 1 < lowerEnd && hull[a + 1].x <= x)
+            ++a;
+        while (b + 1 < upperEnd && upper(b + 1).x <= x)
+            ++b;
+        const P& p = hull[a];
+        const P& q = hull[a + 1];
+        const P& u = upper(b);
+        const P& v = upper(b + 1);
+        // Above p -> q: y >= p.y + (x - p.x) dy / dx; below u -> v likewise (dx > 0 on both).
+        const std::int64_t ymin = CeilDiv(p.y * (q.x - p.x) + (x - p.x) * (q.y - p.y), q.x - p.x);
+        const std::int64_t ymax = FloorDiv(u.y * (v.x - u.x) + (x - u.x) * (v.y - u.y), v.x - u.x);
+        lo[i] = CeilDiv(ymin, 2);
+        hi[i] = FloorDiv(ymax, 2);
     }
-    lo = CeilDiv(ymin, 2);
-    hi = FloorDiv(ymax, 2);
 }
 
 double PerimeterOfHistogram(const std::int64_t* histogram)
@@ -139,41 +146,23 @@ double PerimeterOfHistogram(const std::int64_t* histogram)
 struct Scratch {
     std::vector<std::uint8_t> mask;   // the bounding box with a frame of 0
     std::vector<std::uint8_t> border; // likewise
-    std::vector<std::int64_t> rowLo, rowHi, colLo, colHi;
+    std::vector<std::int64_t> rowLo, rowHi, colLo, colHi, extLo, extHi;
     std::vector<P> pts, hull, flipped;
 };
 
-void MeasureOne(const LabelImage& im, int k, const Sums& s, Scratch& w, RegionMeasures& m)
+void MeasureOne(const LabelImage& im, int k, const Box& box, Scratch& w, RegionMeasures& m)
 {
     m.label = k + 1;
-    m.area = s.n;
-    if (s.n == 0)
-        return;
-    const double n = static_cast<double>(s.n);
-    m.centroidX = static_cast<double>(s.sx) / n;
-    m.centroidY = static_cast<double>(s.sy) / n;
-    m.bboxX = s.x0;
-    m.bboxY = s.y0;
-    m.bboxW = s.x1 - s.x0 + 1;
-    m.bboxH = s.y1 - s.y0 + 1;
-    m.meanR = static_cast<double>(s.sr) / n;
-    m.meanG = static_cast<double>(s.sg) / n;
-    m.meanB = static_cast<double>(s.sb) / n;
-    m.minGray = s.minGray;
-    m.maxGray = s.maxGray;
-    m.integratedDensity = s.sgray;
-    m.touchesEdge = s.x0 == 0 || s.y0 == 0 || s.x1 == im.width - 1 || s.y1 == im.height - 1;
-    m.equivalentDiameter = std::sqrt(4.0 * n / kPi);
+    if (box.x1 < 0)
+        return; // no pixel
+    m.bboxX = box.x0;
+    m.bboxY = box.y0;
+    m.bboxW = box.x1 - box.x0 + 1;
+    m.bboxH = box.y1 - box.y0 + 1;
+    m.touchesEdge = box.x0 == 0 || box.y0 == 0 || box.x1 == im.width - 1 || box.y1 == im.height - 1;
 
-    const __int128 nn = s.n;
-    const Axes axes = AxesOf(s.n, nn * s.syy - static_cast<__int128>(s.sy) * s.sy,
-                             nn * s.sxx - static_cast<__int128>(s.sx) * s.sx,
-                             nn * s.sxy - static_cast<__int128>(s.sx) * s.sy);
-    m.majorAxis = axes.major;
-    m.minorAxis = axes.minor;
-    m.orientation = axes.orientation;
-
-    // The box with a frame of background.
+    // The box with a frame of background, and the sums over the region's pixels (coordinates
+    // within the box).
     const int bw = m.bboxW;
     const int bh = m.bboxH;
     const std::size_t stride = static_cast<std::size_t>(bw) + 2;
@@ -182,23 +171,65 @@ void MeasureOne(const LabelImage& im, int k, const Sums& s, Scratch& w, RegionMe
     w.border.assign(boxSize, 0);
     w.rowLo.assign(static_cast<std::size_t>(bh), -1);
     w.rowHi.assign(static_cast<std::size_t>(bh), -1);
+    std::int64_t count = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    std::int64_t sr = 0, sg = 0, sb = 0, sgray = 0;
+    int minGray = 256, maxGray = -1;
     for (int y = 0; y < bh; ++y) {
-        const int* row = im.labels + static_cast<std::size_t>(s.y0 + y) * static_cast<std::size_t>(im.width) + s.x0;
+        const std::size_t at = static_cast<std::size_t>(box.y0 + y) * static_cast<std::size_t>(im.width) +
+                               static_cast<std::size_t>(box.x0);
+        const int* row = im.labels + at;
         std::uint8_t* out = w.mask.data() + (static_cast<std::size_t>(y) + 1) * stride + 1;
         int first = -1;
         int last = -1;
+        std::int64_t rowCount = 0, rowX = 0, rowXX = 0;
         for (int x = 0; x < bw; ++x) {
             const bool in = row[x] == k;
             out[x] = in;
-            if (in) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
+            if (!in)
+                continue;
+            if (first < 0)
+                first = x;
+            last = x;
+            ++rowCount;
+            rowX += x;
+            rowXX += static_cast<std::int64_t>(x) * x;
+            const int r = im.red[at + x];
+            const int g = im.green[at + x];
+            const int b = im.blue[at + x];
+            const int gray = PixelGray(r, g, b);
+            sr += r;
+            sg += g;
+            sb += b;
+            sgray += gray;
+            minGray = std::min(minGray, gray);
+            maxGray = std::max(maxGray, gray);
         }
         w.rowLo[static_cast<std::size_t>(y)] = first;
         w.rowHi[static_cast<std::size_t>(y)] = last;
+        count += rowCount;
+        sx += rowX;
+        sxx += rowXX;
+        sy += rowCount * y;
+        syy += rowCount * y * y;
+        sxy += rowX * y;
     }
+    const double n = static_cast<double>(count);
+    m.area = count;
+    m.centroidX = static_cast<double>(sx + count * box.x0) / n;
+    m.centroidY = static_cast<double>(sy + count * box.y0) / n;
+    m.meanR = static_cast<double>(sr) / n;
+    m.meanG = static_cast<double>(sg) / n;
+    m.meanB = static_cast<double>(sb) / n;
+    m.minGray = minGray;
+    m.maxGray = maxGray;
+    m.integratedDensity = sgray;
+    m.equivalentDiameter = std::sqrt(4.0 * n / kPi);
+    const __int128 nn = count;
+    const Axes axes = AxesOf(count, nn * syy - static_cast<__int128>(sy) * sy, nn * sxx - static_cast<__int128>(sx) * sx,
+                             nn * sxy - static_cast<__int128>(sx) * sy);
+    m.majorAxis = axes.major;
+    m.minorAxis = axes.minor;
+    m.orientation = axes.orientation;
 
     // Perimeter: the pixels with a 4-neighbour outside, weighted by how their neighbours are.
     for (int y = 1; y <= bh; ++y) {
@@ -222,73 +253,80 @@ void MeasureOne(const LabelImage& im, int k, const Sums& s, Scratch& w, RegionMe
     m.circularity = std::min(1.0, 4.0 * kPi * n / (m.perimeter * m.perimeter));
 
     // The convex hull of the pixels' edge midpoints, in doubled local coordinates (2 row,
-    // 2 column): those of the first and last pixel of each row span it.
+    // 2 column): those of the first and last pixel of each row span it. At an even x = 2y the
+    // row's ends reach out half a pixel; at an odd x = 2y + 1 the ends of rows y and y + 1 meet.
     w.pts.clear();
-    for (int y = 0; y < bh; ++y) {
-        const std::int64_t lo = w.rowLo[static_cast<std::size_t>(y)];
-        if (lo < 0)
-            continue;
-        for (const std::int64_t x : {lo, w.rowHi[static_cast<std::size_t>(y)]}) {
-            const std::int64_t r = 2 * y;
-            const std::int64_t c = 2 * x;
-            w.pts.push_back({r - 1, c});
-            w.pts.push_back({r + 1, c});
-            w.pts.push_back({r, c - 1});
-            w.pts.push_back({r, c + 1});
-        }
+    const auto rowLo = [&](int y) { return y >= 0 && y < bh ? w.rowLo[static_cast<std::size_t>(y)] : -1; };
+    const auto rowHi = [&](int y) { return y >= 0 && y < bh ? w.rowHi[static_cast<std::size_t>(y)] : -1; };
+    for (int y = -1; y < bh; ++y) {
+        if (y >= 0 && rowLo(y) >= 0)
+            PushColumn(w.pts, 2 * y, 2 * rowLo(y) - 1, 2 * rowHi(y) + 1);
+        std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+        std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+        for (const int r : {y, y + 1})
+            if (rowLo(r) >= 0) {
+                lo = std::min(lo, 2 * rowLo(r));
+                hi = std::max(hi, 2 * rowHi(r));
+            }
+        PushColumn(w.pts, 2 * y + 1, lo, hi);
     }
-    Hull(w.pts, w.hull);
+    std::size_t lowerEnd = HullOfSorted(w.pts, w.hull);
 
     // The convex image: the pixel centres in the closed hull, row by row and column by column.
+    EvenSpans(w.hull, lowerEnd, 0, bh, w.rowLo.data(), w.rowHi.data());
     std::int64_t convex = 0;
     for (int y = 0; y < bh; ++y) {
-        std::int64_t lo = 0;
-        std::int64_t hi = 0;
-        EvenSpan(w.hull, 2 * y, lo, hi);
+        std::int64_t& lo = w.rowLo[static_cast<std::size_t>(y)];
+        std::int64_t& hi = w.rowHi[static_cast<std::size_t>(y)];
         lo = std::max<std::int64_t>(lo, 0);
         hi = std::min<std::int64_t>(hi, bw - 1);
-        w.rowLo[static_cast<std::size_t>(y)] = lo;
-        w.rowHi[static_cast<std::size_t>(y)] = hi;
         if (lo <= hi)
             convex += hi - lo + 1;
     }
     m.convexArea = convex;
     m.solidity = n / static_cast<double>(convex);
-    // Swapping the axes turns the hull clockwise: reversed, it runs counter-clockwise again.
+    // The same hull with the axes swapped, for the columns.
     w.flipped.clear();
-    for (auto it = w.hull.rbegin(); it != w.hull.rend(); ++it)
-        w.flipped.push_back({it->y, it->x});
-    w.colLo.assign(static_cast<std::size_t>(bw), 0);
-    w.colHi.assign(static_cast<std::size_t>(bw), -1);
+    for (const P& v : w.hull)
+        w.flipped.push_back({v.y, v.x});
+    SortUnique(w.flipped);
+    w.pts.swap(w.flipped);
+    lowerEnd = HullOfSorted(w.pts, w.flipped);
+    w.colLo.resize(static_cast<std::size_t>(bw));
+    w.colHi.resize(static_cast<std::size_t>(bw));
+    EvenSpans(w.flipped, lowerEnd, 0, bw, w.colLo.data(), w.colHi.data());
     for (int x = 0; x < bw; ++x) {
-        std::int64_t lo = 0;
-        std::int64_t hi = 0;
-        EvenSpan(w.flipped, 2 * x, lo, hi);
-        w.colLo[static_cast<std::size_t>(x)] = std::max<std::int64_t>(lo, 0);
-        w.colHi[static_cast<std::size_t>(x)] = std::min<std::int64_t>(hi, bh - 1);
+        w.colLo[static_cast<std::size_t>(x)] = std::max<std::int64_t>(w.colLo[static_cast<std::size_t>(x)], 0);
+        w.colHi[static_cast<std::size_t>(x)] = std::min<std::int64_t>(w.colHi[static_cast<std::size_t>(x)], bh - 1);
     }
 
     // The 0.5-level contour of the convex image crosses every edge between a pixel in it and a
     // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows
-    // and columns.
-    w.pts.clear();
-    for (int y = 0; y < bh; ++y) {
-        const std::int64_t lo = w.rowLo[static_cast<std::size_t>(y)];
-        const std::int64_t hi = w.rowHi[static_cast<std::size_t>(y)];
-        if (lo > hi)
-            continue;
-        w.pts.push_back({2 * y, 2 * lo - 1});
-        w.pts.push_back({2 * y, 2 * hi + 1});
-    }
+    // and columns: (2y, 2 lo - 1) and (2y, 2 hi + 1) of the rows, (2 top - 1, 2x) and
+    // (2 bottom + 1, 2x) of the columns. Only the least and greatest y at each x can be on
+    // the hull.
+    w.extLo.assign(static_cast<std::size_t>(bh) + 1, std::numeric_limits<std::int64_t>::max());
+    w.extHi.assign(static_cast<std::size_t>(bh) + 1, std::numeric_limits<std::int64_t>::min());
     for (int x = 0; x < bw; ++x) {
-        const std::int64_t lo = w.colLo[static_cast<std::size_t>(x)];
-        const std::int64_t hi = w.colHi[static_cast<std::size_t>(x)];
-        if (lo > hi)
+        const std::int64_t top = w.colLo[static_cast<std::size_t>(x)];
+        const std::int64_t bottom = w.colHi[static_cast<std::size_t>(x)];
+        if (top > bottom)
             continue;
-        w.pts.push_back({2 * lo - 1, 2 * x});
-        w.pts.push_back({2 * hi + 1, 2 * x});
+        for (const std::int64_t k : {top, bottom + 1}) { // at x = 2k - 1
+            std::int64_t& lo = w.extLo[static_cast<std::size_t>(k)];
+            std::int64_t& hi = w.extHi[static_cast<std::size_t>(k)];
+            lo = std::min<std::int64_t>(lo, 2 * x);
+            hi = std::max<std::int64_t>(hi, 2 * x);
+        }
     }
-    Hull(w.pts, w.hull);
+    w.pts.clear();
+    for (int k = 0; k <= bh; ++k) {
+        PushColumn(w.pts, 2 * k - 1, w.extLo[static_cast<std::size_t>(k)], w.extHi[static_cast<std::size_t>(k)]);
+        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)])
+            PushColumn(w.pts, 2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1,
+                       2 * w.rowHi[static_cast<std::size_t>(k)] + 1);
+    }
+    HullOfSorted(w.pts, w.hull);
 
     // Rotating calipers over the contour's hull: for each edge the farthest vertex gives the
     // width across that edge; the diameter is the largest distance of the antipodal pairs.
@@ -364,7 +402,7 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     // Rows of a few hundred thousand pixels a part at least, so a small image stays on one.
     const std::int64_t pixels = static_cast<std::int64_t>(im.width) * im.height;
     const int parts = static_cast<int>(std::clamp<std::int64_t>(pixels / (1 << 18), 1, threads));
-    std::vector<std::vector<Sums>> partial;
+    std::vector<std::vector<Box>> partial;
     try {
         out.resize(count);
         partial.resize(static_cast<std::size_t>(parts));
@@ -373,43 +411,33 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     } catch (const std::bad_alloc&) {
         return {};
     }
+    // The boxes, a run of one label at a time.
     parallel::RunParts(im.height, parts, [&](int part, int first, int end) {
-        Sums* sums = partial[static_cast<std::size_t>(part)].data();
+        Box* boxes = partial[static_cast<std::size_t>(part)].data();
+        const auto labels = static_cast<unsigned>(im.count);
         for (int y = first; y < end; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
-            const int* row = im.labels + at;
-            for (int x = 0; x < im.width; ++x) {
+            const int* row = im.labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
+            for (int x = 0; x < im.width;) {
                 const int k = row[x];
-                if (k < 0 || k >= im.count)
+                if (static_cast<unsigned>(k) >= labels) {
+                    ++x;
                     continue;
-                Sums& s = sums[k];
-                const int r = im.red[at + x];
-                const int g = im.green[at + x];
-                const int b = im.blue[at + x];
-                const int gray = PixelGray(r, g, b);
-                ++s.n;
-                s.sx += x;
-                s.sy += y;
-                s.sxx += static_cast<std::int64_t>(x) * x;
-                s.syy += static_cast<std::int64_t>(y) * y;
-                s.sxy += static_cast<std::int64_t>(x) * y;
-                s.sr += r;
-                s.sg += g;
-                s.sb += b;
-                s.sgray += gray;
-                s.minGray = std::min(s.minGray, gray);
-                s.maxGray = std::max(s.maxGray, gray);
-                s.x0 = std::min(s.x0, x);
-                s.x1 = std::max(s.x1, x);
-                s.y0 = std::min(s.y0, y);
-                s.y1 = std::max(s.y1, y);
+                }
+                const int start = x;
+                while (x < im.width && row[x] == k)
+                    ++x;
+                Box& b = boxes[k];
+                b.x0 = std::min(b.x0, start);
+                b.x1 = std::max(b.x1, x - 1);
+                b.y0 = std::min(b.y0, y);
+                b.y1 = std::max(b.y1, y);
             }
         }
     });
     for (std::size_t p = 1; p < partial.size(); ++p)
         for (std::size_t k = 0; k < count; ++k)
             partial[0][k].Merge(partial[p][k]);
-    const std::vector<Sums>& sums = partial[0];
+    const std::vector<Box>& sums = partial[0];
 
     std::atomic<bool> failed{false};
     const int workers = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(threads)));

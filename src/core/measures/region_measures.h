@@ -52,7 +52,8 @@ struct LabelImage {
 int PixelGray(int r, int g, int b);
 
 // Every region's measures, region i at index i (label i + 1). One pass over the map on up to
-// `threads` threads gathers the sums, then each region is worked over its bounding box.
+// `threads` threads finds the bounding boxes, then each region is measured over its own box,
+// the regions shared among the threads.
 // Empty when the vectors cannot be allocated.
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& image, int threads);
 // The same on the cores this job may use.

@@ -148,20 +148,26 @@ void ComputeChannel(Channel channel, const std::uint8_t* red, const std::uint8_t
     case Channel::Eosin:
         break;
     }
-    // The shares of each plane's byte come from tables; neighbouring pixels often share a
-    // colour, so the last colour's byte is kept and the power taken only when it changes.
+    // 10^-S is the product of each plane's factor 10^-(share), from tables; its rounding gives
+    // the byte unless the product lies within a billionth of a half, where the last bits of the
+    // power could decide: those few pixels take the power itself.
     const StainTables t = MakeStainTables(channel);
+    std::array<std::array<double, 256>, 3> factor{};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t v = 0; v < 256; ++v)
+            factor[c][v] = 255.0 * std::pow(10.0, -t.share[c][v]) / (c == 0 ? 1.0 : 255.0);
     parallel::ForChunks(count, kChunk, [&](std::size_t first, std::size_t end) {
-        int last = -1;
-        std::uint8_t lastByte = 0;
         for (std::size_t i = first; i < end; ++i) {
-            const int colour = (red[i] << 16) | (green[i] << 8) | blue[i];
-            if (colour != last) {
+            const double shown = factor[0][red[i]] * factor[1][green[i]] * factor[2][blue[i]];
+            const double whole = std::floor(shown);
+            const double fraction = shown - whole;
+            if (std::fabs(fraction - 0.5) < 1e-9 * (1.0 + shown)) {
                 const double amount = t.share[0][red[i]] + t.share[1][green[i]] + t.share[2][blue[i]];
-                lastByte = StainByte(amount);
-                last = colour;
+                out[i] = StainByte(amount);
+            } else {
+                const double rounded = fraction > 0.5 ? whole + 1.0 : whole;
+                out[i] = static_cast<std::uint8_t>(std::clamp(rounded, 0.0, 255.0));
             }
-            out[i] = lastByte;
         }
     });
 }

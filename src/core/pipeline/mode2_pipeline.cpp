@@ -83,6 +83,7 @@ const std::uint8_t* Pipeline::ChannelBytes(const AnalysisState& state, Channel c
             return nullptr;
         m_size = pixels;
     }
+    ++m_generation;
     ComputeChannel(channel, state.m_red.get(), state.m_green.get(), state.m_blue.get(), m_bytes.get(), pixels);
     m_channel = channel;
     m_planes[0] = state.m_red.get();
@@ -326,6 +327,7 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoEngine& engine, Au
 
 void Pipeline::Forget()
 {
+    ++m_generation;
     m_bytes.reset();
     m_size = 0;
     m_planes[0] = m_planes[1] = m_planes[2] = nullptr;

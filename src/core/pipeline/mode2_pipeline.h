@@ -57,6 +57,8 @@ public:
 
     // The image went or was replaced: what is kept of it goes.
     void Forget();
+    // Changes whenever the kept channel bytes are computed anew or go.
+    unsigned Generation() const { return m_generation; }
 
 private:
     AutoOutcome RunWithStages(AnalysisState& state, AutoEngine& engine, AutoRunHost& host, const PixelSurface& surface,
@@ -70,6 +72,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     AreaInside m_area;
+    unsigned m_generation = 0;
 };
 
 // The text that shows what a run's mask was made from, e.g. "grey 97 (otsu)"; empty for the

@@ -50,6 +50,8 @@ public:
     virtual void RedrawPage() = 0;
     virtual bool IsLabelShown() = 0;
     virtual COLORREF GetSelectionColor() = 0;
+    // The rows' measures written again (the pixel size changed).
+    virtual void RefreshMeasures() {}
 };
 
 class TabHistogramOps {
@@ -68,6 +70,8 @@ public:
     virtual void UpdateInfo() = 0;
     // The result fields as at start-up: empty, until results are measured again.
     virtual void ClearResultFields() = 0;
+    // Which pixel size applies, shown again.
+    virtual void ShowPixelSize() {}
     // The cursor read-out as at start-up: empty, until the pointer moves over the new image.
     virtual void ClearCursorInfo() {}
 };

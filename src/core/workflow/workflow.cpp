@@ -227,6 +227,15 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     ImageReplaced();
 }
 
+void Workflow::SetPixelSizeSetting(double micrometres)
+{
+    m_state.m_pixelSizeSetting = micrometres > 0 ? micrometres : 0;
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RefreshMeasures();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->ShowPixelSize();
+}
+
 void Workflow::ReleaseImage()
 {
     m_manualEngine.ReleaseBuffers();
@@ -350,8 +359,20 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
         ResultsStored(MODE_AUTO);
-        if (m_state.m_mode2.excludeEdges)
-            ReportStatus(EdgeLeftOutText(m_state.m_autoLeftOut));
+        {
+            std::string status;
+            if (plan.report.threshold) {
+                char text[256] = {};
+                std::snprintf(text, sizeof text, LookupText(res::kMode2StatusThreshold).c_str(), plan.report.value,
+                              LookupText(res::kMode2ChannelNames[static_cast<int>(plan.report.channel)]).c_str(),
+                              LookupText(res::kMode2MethodNames[static_cast<int>(plan.report.method)]).c_str());
+                status = text;
+            }
+            if (m_state.m_mode2.excludeEdges)
+                status += (status.empty() ? "" : "  ") + EdgeLeftOutText(m_state.m_autoLeftOut);
+            if (!status.empty())
+                ReportStatus(status);
+        }
         break;
     case AutoOutcome::Refused:
         break;
@@ -364,6 +385,44 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         break;
     }
     return outcome;
+}
+
+void Workflow::SetMaskPreview(bool on, const mode2::Options& options)
+{
+    if (m_running)
+        return;
+    const bool changed = on != m_preview.on || (on && !(options == m_preview.options));
+    m_preview.on = on;
+    m_preview.options = options;
+    if (changed)
+        Invalidate();
+}
+
+const mode2::MaskPlan* Workflow::MaskPreview(mode2::MaskRefusal* refusal)
+{
+    PreviewKey key;
+    key.planes[0] = m_state.m_red.get();
+    key.planes[1] = m_state.m_green.get();
+    key.planes[2] = m_state.m_blue.get();
+    key.width = m_state.m_width;
+    key.height = m_state.m_height;
+    key.areaClosed = m_state.m_areaClosed;
+    key.curveCount = m_state.m_curveCount;
+    key.curveX = m_state.m_curveX.get();
+    key.options = m_preview.options;
+    key.generation = m_pipeline.Generation();
+    // While a run pumps, its channel bytes stay as they are: the plan held is shown.
+    if (!m_running && (!m_preview.planned || !(key == m_preview.key))) {
+        m_preview.refusal = m_pipeline.PlanMask(m_state, m_preview.options, m_preview.plan);
+        if (m_preview.refusal != mode2::MaskRefusal::None)
+            m_preview.plan = {};
+        key.generation = m_pipeline.Generation();
+        m_preview.key = key;
+        m_preview.planned = true;
+    }
+    if (refusal)
+        *refusal = m_preview.refusal;
+    return &m_preview.plan;
 }
 
 void Workflow::ClearAll()

@@ -101,6 +101,10 @@ public:
     // Something the display draws from a page's setting changed (the numbers shown).
     void RefreshDisplay() { Invalidate(); }
 
+    // The setting 画素の大きさ (µm) over the file's size (0: none); the pages that show
+    // figures in micrometres are refreshed.
+    void SetPixelSizeSetting(double micrometres);
+
     // Mode 2's target: the unpainted colour of the pixel.
     bool PickTargetColor(int x, int y);
 
@@ -115,6 +119,15 @@ public:
     // false without an image or outside the image's interior.
     bool GetColorWindow(int x, int y, ColorWindow& window);
     bool IsInsideImage(int x, int y) const;
+    // Mode 2's mask previewed over the image while its options are chosen: the pixels the
+    // threshold of `options` takes (none for the colour window), shown while `on`. Ignored
+    // while a run pumps.
+    void SetMaskPreview(bool on, const mode2::Options& options);
+    bool IsMaskPreviewOn() const { return m_preview.on; }
+    // The mask of the preview's options (bytes null when there is none: the colour window, no
+    // image, or a refusal, given in `refusal`), planned again when the image, the search area,
+    // the options or the kept channel changed; the threshold shown beside the options.
+    const mode2::MaskPlan* MaskPreview(mode2::MaskRefusal* refusal = nullptr);
     // Writes the planes back into the off-screen image, removing the fill colours.
     void RestoreImagePixels();
     // The fill colour of the active mode's page.
@@ -146,6 +159,26 @@ private:
     ManualEngine m_manualEngine;
     AutoEngine m_autoEngine;
     mode2::Pipeline m_pipeline;
+    // What the preview's plan was made from; planned again when any of it changes.
+    struct PreviewKey {
+        const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        int width = 0;
+        int height = 0;
+        bool areaClosed = false;
+        int curveCount = 0;
+        const float* curveX = nullptr;
+        unsigned generation = 0;
+        mode2::Options options;
+        friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
+    };
+    struct Preview {
+        bool on = false;
+        bool planned = false;
+        mode2::Options options;
+        PreviewKey key;
+        mode2::MaskPlan plan;
+        mode2::MaskRefusal refusal = mode2::MaskRefusal::None;
+    } m_preview;
     bool m_running = false;
     std::uint64_t m_resultsVersion = 0;
 };

@@ -1,13 +1,14 @@
 #include "panels/operation/tab_dlg2.h"
 
 #include "app/ostrana_app.h"
-#include "panels/operation/declump_dlg.h"
 #include "panels/operation/swatch.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "res/defaults.h"
-#include "res/dialog_declump.h"
+#include "panels/operation/mode2_options_dlg.h"
+#include "res/dialog_mode2_options.h"
 #include "res/dialog_mode_pages.h"
+#include "res/strings_mode2.h"
 #include "res/tr.h"
 
 TAB_DLG2::TAB_DLG2() : platform::Dialog(res::ModePage2Dialog()) {}
@@ -35,7 +36,39 @@ bool TAB_DLG2::OnInitDialog()
     m_fillColor = res::defaults::kFillColor;
     UpdateData(false);
     OnCtlColor();
+    ShowMaskSource();
     return true;
+}
+
+void TAB_DLG2::ShowMaskSource()
+{
+    const COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return;
+    const mode2::Options& o = app->m_mode2;
+    QString text = res::Tr(res::kMode2SourceWindow);
+    if (o.source == mode2::MaskSource::Threshold) {
+        const QString method = o.method == mode2::Method::Value
+                                   ? QString::number(o.value)
+                                   : res::Tr(res::kMode2MethodNames[static_cast<int>(o.method)]);
+        text = res::Tr(res::kMode2ChannelNames[static_cast<int>(o.channel)]) + QStringLiteral(" ") +
+               (o.objects == mode2::Objects::Dark ? QStringLiteral("≤ ") : QStringLiteral("> ")) + method;
+    }
+    SetControlText(res::IDC_PAGE2_MASK_TEXT, text);
+    if (m_maskOptions && m_maskOptions->isVisible())
+        m_maskOptions->ShowOptions();
+}
+
+void TAB_DLG2::OpenMaskOptions()
+{
+    if (!m_maskOptions) {
+        m_maskOptions = std::make_unique<Mode2OptionsDlg>([this]() { ShowMaskSource(); });
+        if (!m_maskOptions->Create(window())) {
+            m_maskOptions.reset();
+            return;
+        }
+    }
+    m_maskOptions->Open();
 }
 
 void TAB_DLG2::OnCommand(int id)
@@ -53,8 +86,8 @@ void TAB_DLG2::OnCommand(int id)
     case res::IDC_PAGE2_FILL_COLOR:
         OnSetFillColor();
         break;
-    case res::IDC_PAGE2_DECLUMP:
-        OnDeclump();
+    case res::IDC_PAGE2_MASK_OPTIONS:
+        OpenMaskOptions();
         break;
     default:
         break;
@@ -116,16 +149,6 @@ void TAB_DLG2::OnTargetPickClicked()
         if (COstranaApp* app = COstranaApp::Get(); app && app->m_pFunctionDlg)
             app->m_pFunctionDlg->ClearAreaEntry();
     }
-}
-
-void TAB_DLG2::OnDeclump()
-{
-    COstranaApp* app = COstranaApp::Get();
-    if (!app || app->IsRunActive())
-        return; // the run reads the options
-    DeclumpDlg dialog(app->m_mode2);
-    if (dialog.DoModal(this) == QDialog::Accepted)
-        app->m_mode2 = dialog.Options();
 }
 
 void TAB_DLG2::OnSetFillColor()

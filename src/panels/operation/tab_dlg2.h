@@ -1,6 +1,7 @@
 #pragma once
 #include "res/defaults.h"
 #include <QBrush>
+#include <memory>
 
 #include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
@@ -19,6 +20,12 @@ public:
     COLORREF GetFillColor() const override;
     // The colour, its text and swatch, as after the colour dialog.
     void SetFillColor(COLORREF color);
+    // The mask source in short beside "マスクの設定..."; the options dialog, made at its first
+    // opening, shows the state's options again (after a settings file).
+    void ShowMaskSource();
+    // The mask options dialog, opened as its button opens it (null before the first opening).
+    class Mode2OptionsDlg* MaskOptions() { return m_maskOptions.get(); }
+    void OpenMaskOptions();
 
 protected:
     void DoDataExchange(platform::DataExchange& dx) override;
@@ -30,11 +37,10 @@ private:
     void OnClearAll();
     void OnTargetPickClicked();
     void OnSetFillColor();
-    // "分離・穴・端...": the region stages' dialog, its choice into the state's Mode 2 options.
-    void OnDeclump();
     // Gives the two swatches the colours of their brushes.
     void OnCtlColor();
 
+    std::unique_ptr<class Mode2OptionsDlg> m_maskOptions;
     QBrush m_fillBrush;
     QBrush m_targetBrush;
     COLORREF m_fillColor = res::defaults::kFillColor;

@@ -1,10 +1,18 @@
 #include "panels/result/file_info_dlg.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
 #include "app/ostrana_app.h"
+#include "core/measures/pixel_scale.h"
+#include "core/state/settings_file.h"
+#include "res/strings_measures.h"
 #include "core/results/clipboard_tables.h"
 #include "core/results/info_fields.h"
 #include "platform/handlers.h"
 #include "res/dialog_result.h"
+#include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/tr.h"
 
@@ -54,6 +62,51 @@ void FileInfoDlg::ShowFileName()
 {
     m_fileNameText = COstranaApp::Get()->m_fileName;
     UpdateData(false);
+    ShowPixelSize(); // a new image may state another size
+}
+
+void FileInfoDlg::OnEditChange(int id)
+{
+    if (id != res::IDC_INFO_PIXEL_SIZE)
+        return;
+    const auto* box = controlAs<QLineEdit>(res::IDC_INFO_PIXEL_SIZE);
+    if (!box)
+        return;
+    const std::string text = box->text().trimmed().toStdString();
+    double size = 0;
+    // A number being typed that is not one yet leaves the setting as it was.
+    if (text.empty() || settings::ParsePixelSize(text, size))
+        COstranaApp::Get()->Flow().SetPixelSizeSetting(size);
+}
+
+void FileInfoDlg::ShowPixelSize()
+{
+    auto* label = controlAs<QLabel>(res::IDC_INFO_PIXEL_SIZE_SOURCE);
+    if (!label)
+        return;
+    const measures::PixelScale scale = measures::PixelScaleOf(*COstranaApp::Get());
+    const auto number = [](double v) { return QString::fromStdString(settings::DecimalText(v)); };
+    switch (scale.source) {
+    case measures::PixelSizeSource::Setting:
+        label->setText(res::Tr(res::kPixelSizeFromSetting).arg(number(scale.width)));
+        break;
+    case measures::PixelSizeSource::File:
+        label->setText(res::Tr(res::kPixelSizeFromFile).arg(number(scale.width), number(scale.height)));
+        break;
+    case measures::PixelSizeSource::Unknown:
+        label->setText(res::Tr(res::kPixelSizeUnknown));
+        break;
+    }
+}
+
+void FileInfoDlg::ShowPixelSizeSetting()
+{
+    if (auto* box = controlAs<QLineEdit>(res::IDC_INFO_PIXEL_SIZE)) {
+        const double v = COstranaApp::Get()->m_pixelSizeSetting;
+        const QSignalBlocker quiet(box);
+        box->setText(v > 0 ? QString::fromStdString(settings::DecimalText(v)) : QString());
+    }
+    ShowPixelSize();
 }
 
 void FileInfoDlg::UpdateInfo()

@@ -16,6 +16,10 @@ public:
     void ShowFileName() override;
     void UpdateInfo() override;
     void ClearResultFields() override;
+    // Which pixel size applies, beside the setting's box.
+    void ShowPixelSize() override;
+    // The setting's box shows the setting (after settings were read from a file).
+    void ShowPixelSizeSetting();
     void ClearCursorInfo() override;
     void ResetClipText();
 
@@ -24,6 +28,7 @@ public:
 protected:
     void DoDataExchange(platform::DataExchange& dx) override;
     void OnCommand(int id) override;
+    void OnEditChange(int id) override;
 
 private:
     void OnAddLine();

@@ -17,8 +17,15 @@ int RegionRowModel::columnCount(const QModelIndex& parent) const
 
 QVariant RegionRowModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= 3)
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
+    if (index.column() >= 3) {
+        const auto row = static_cast<std::size_t>(index.row());
+        const auto column = static_cast<std::size_t>(index.column() - 3);
+        if (row < m_further.size() && column < m_further[row].size())
+            return m_further[row][column];
+        return QVariant();
+    }
     return QString::number(m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
 }
 
@@ -71,6 +78,8 @@ void RegionRowModel::DeleteRow(int index)
         return;
     beginRemoveRows(QModelIndex(), index, index);
     m_rows.erase(m_rows.begin() + index);
+    if (static_cast<std::size_t>(index) < m_further.size())
+        m_further.erase(m_further.begin() + index);
     endRemoveRows();
 }
 
@@ -80,6 +89,7 @@ void RegionRowModel::DeleteAllRows()
         return;
     beginResetModel();
     m_rows.clear();
+    m_further.clear();
     endResetModel();
 }
 
@@ -104,4 +114,12 @@ void RegionRowModel::DeleteColumn(int index)
     beginRemoveColumns(QModelIndex(), index, index);
     m_columns.erase(m_columns.begin() + index);
     endRemoveColumns();
+}
+
+bool RegionRowModel::SetFurtherTexts(std::vector<std::vector<QString>> texts)
+{
+    m_further = std::move(texts);
+    if (rowCount() > 0 && columnCount() > 3)
+        emit dataChanged(index(0, 3), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    return true;
 }

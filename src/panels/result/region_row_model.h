@@ -31,9 +31,13 @@ public:
     bool InsertColumn(int index, const Column& column);
     void DeleteColumn(int index);
     const Row& RowAt(int index) const { return m_rows[static_cast<std::size_t>(index)]; }
+    // The texts of the columns after the first three, row by row (rows past the texts given
+    // show none); false and nothing changed when memory runs out.
+    bool SetFurtherTexts(std::vector<std::vector<QString>> texts);
     const std::vector<Column>& Columns() const { return m_columns; }
 
 private:
     std::vector<Row> m_rows;
     std::vector<Column> m_columns;
+    std::vector<std::vector<QString>> m_further;
 };

@@ -3,18 +3,24 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "app/ostrana_app.h"
+#include "app/user_config.h"
+#include "core/measures/pixel_scale.h"
 #include "core/results/clipboard_tables.h"
 #include "panels/result/region_row_model.h"
 #include "platform/device_context.h"
 #include "platform/handlers.h"
 #include "res/dialog_result.h"
+#include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_measures.h"
 #include "res/strings_result.h"
 #include "res/tr.h"
 
@@ -29,7 +35,62 @@ constexpr ColumnSpec kColumns[] = {
     {res::kListColumnPixels, 80},
     {res::kListColumnGray, 130},
 };
+using records::MeasureColumn;
+
+struct FurtherSpec {
+    MeasureColumn column;
+    const char* title;
+};
+constexpr FurtherSpec kFurther[] = {
+    {MeasureColumn::AreaUm2, res::kColumnAreaUm2},
+    {MeasureColumn::CentroidX, res::kColumnCentroidX},
+    {MeasureColumn::CentroidY, res::kColumnCentroidY},
+    {MeasureColumn::BboxX, res::kColumnBboxX},
+    {MeasureColumn::BboxY, res::kColumnBboxY},
+    {MeasureColumn::BboxW, res::kColumnBboxW},
+    {MeasureColumn::BboxH, res::kColumnBboxH},
+    {MeasureColumn::Perimeter, res::kColumnPerimeter},
+    {MeasureColumn::Circularity, res::kColumnCircularity},
+    {MeasureColumn::EquivalentDiameter, res::kColumnEquivalentDiameter},
+    {MeasureColumn::MajorAxis, res::kColumnMajorAxis},
+    {MeasureColumn::MinorAxis, res::kColumnMinorAxis},
+    {MeasureColumn::Orientation, res::kColumnOrientation},
+    {MeasureColumn::FeretMax, res::kColumnFeretMax},
+    {MeasureColumn::FeretMin, res::kColumnFeretMin},
+    {MeasureColumn::Solidity, res::kColumnSolidity},
+    {MeasureColumn::MeanR, res::kColumnMeanR},
+    {MeasureColumn::MeanG, res::kColumnMeanG},
+    {MeasureColumn::MeanB, res::kColumnMeanB},
+    {MeasureColumn::MinGray, res::kColumnMinGray},
+    {MeasureColumn::MaxGray, res::kColumnMaxGray},
+    {MeasureColumn::IntegratedDensity, res::kColumnIntegratedDensity},
+    {MeasureColumn::TouchesEdge, res::kColumnTouchesEdge},
+};
+constexpr int kFurtherWidth = 80;
+// Decimals of the list's figures (the saved table has them all).
+constexpr int kListDecimals = 3;
+const QString kColumnsKey = QStringLiteral("list/measureColumns");
+
+const char* TitleOf(MeasureColumn column)
+{
+    for (const FurtherSpec& f : kFurther)
+        if (f.column == column)
+            return f.title;
+    return "";
+}
+
 } // namespace
+
+const std::vector<records::MeasureColumn>& Tab_List::OfferedColumns()
+{
+    static const std::vector<MeasureColumn> offered = [] {
+        std::vector<MeasureColumn> v;
+        for (const FurtherSpec& f : kFurther)
+            v.push_back(f.column);
+        return v;
+    }();
+    return offered;
+}
 
 Tab_List::Tab_List() : platform::Dialog(res::TabListDialog()), m_pRows(new RegionRowModel(this)) {}
 
@@ -45,6 +106,21 @@ bool Tab_List::OnInitDialog()
         list->horizontalHeader()->setStretchLastSection(false);
         list->horizontalHeader()->setHighlightSections(false);
         list->setWordWrap(false);
+    }
+    // The further columns kept from the last start, by their names in the measures table.
+    const QStringList kept = userconfig::ReadList(kColumnsKey);
+    for (const MeasureColumn c : OfferedColumns())
+        if (kept.contains(QString::fromLatin1(records::MeasureColumnName(c))))
+            m_further.push_back(c);
+    if (auto* button = controlAs<QPushButton>(res::IDC_LIST_COLUMNS)) {
+        m_columnsMenu = new QMenu(this);
+        for (const MeasureColumn c : OfferedColumns()) {
+            QAction* action = m_columnsMenu->addAction(res::Tr(TitleOf(c)));
+            action->setCheckable(true);
+            action->setChecked(std::find(m_further.begin(), m_further.end(), c) != m_further.end());
+            connect(action, &QAction::toggled, this, [this, c](bool on) { OnColumnToggled(c, on); });
+        }
+        button->setMenu(m_columnsMenu);
     }
     ClearList();
     SetupColumns();
@@ -86,6 +162,63 @@ void Tab_List::SetupColumns()
             list->horizontalHeader()->resizeSection(index, c.width);
         ++index;
     }
+    InsertFurtherColumns();
+}
+
+void Tab_List::InsertFurtherColumns()
+{
+    QTableView* list = List();
+    for (const MeasureColumn c : m_further) {
+        const int index = m_pRows->columnCount();
+        if (m_pRows->InsertColumn(index, {res::Tr(TitleOf(c)), kFurtherWidth}) && list)
+            list->horizontalHeader()->resizeSection(index, kFurtherWidth);
+    }
+}
+
+void Tab_List::OnColumnToggled(MeasureColumn column, bool shown)
+{
+    std::vector<MeasureColumn> chosen;
+    for (const MeasureColumn c : OfferedColumns()) {
+        const bool was = std::find(m_further.begin(), m_further.end(), c) != m_further.end();
+        if (c == column ? shown : was)
+            chosen.push_back(c);
+    }
+    m_further = std::move(chosen);
+    QStringList names;
+    for (const MeasureColumn c : m_further)
+        names << QString::fromLatin1(records::MeasureColumnName(c));
+    userconfig::WriteList(kColumnsKey, names);
+    // Only the page's own further columns go; the first three stay as they are.
+    if (m_pRows->columnCount() >= 3) {
+        while (m_pRows->columnCount() > 3)
+            m_pRows->DeleteColumn(3);
+        InsertFurtherColumns();
+    }
+    RefreshMeasures();
+}
+
+void Tab_List::RefreshMeasures()
+{
+    const COstranaApp* app = COstranaApp::Get();
+    std::vector<std::vector<QString>> texts;
+    if (!m_further.empty() && m_pRows->rowCount() > 0) {
+        const std::vector<measures::RegionMeasures> all = records::MeasuresOf(*app);
+        const measures::PixelScale scale = measures::PixelScaleOf(*app);
+        const double area = scale.Known() ? scale.Area() : 0;
+        try {
+            texts.resize(std::min<std::size_t>(all.size(), static_cast<std::size_t>(m_pRows->rowCount())));
+            for (std::size_t r = 0; r < texts.size(); ++r)
+                for (const MeasureColumn c : m_further) {
+                    if (c == MeasureColumn::TouchesEdge)
+                        texts[r].push_back(all[r].touchesEdge ? res::Tr(res::kTouchesEdgeYes) : QString());
+                    else
+                        texts[r].push_back(QString::fromStdString(records::MeasureText(all[r], c, area, kListDecimals)));
+                }
+        } catch (const std::bad_alloc&) {
+            texts.clear();
+        }
+    }
+    m_pRows->SetFurtherTexts(std::move(texts));
 }
 
 void Tab_List::FillManualRows()
@@ -99,6 +232,7 @@ void Tab_List::FillManualRows()
         return;
     const auto slot = static_cast<std::size_t>(n - 1);
     m_pRows->InsertRow(n - 1, {n, app->m_manual.pixelCount[slot], app->m_manual.meanGray[slot]});
+    RefreshMeasures();
 }
 
 void Tab_List::FillAutoRows()
@@ -119,9 +253,14 @@ void Tab_List::FillAutoRows()
         rows.push_back({i + 1, set.pixelCount[slot], set.meanGray[slot]});
     }
     m_pRows->InsertRows(0, rows);
+    RefreshMeasures();
 }
 
-void Tab_List::RemoveLastManualRow() { m_pRows->DeleteRow(COstranaApp::Get()->m_manual.count); }
+void Tab_List::RemoveLastManualRow()
+{
+    m_pRows->DeleteRow(COstranaApp::Get()->m_manual.count);
+    RefreshMeasures();
+}
 
 void Tab_List::RedrawPage()
 {

@@ -4,6 +4,11 @@
 #include "core/state/page_interfaces.h"
 #include "platform/dialog.h"
 
+#include <vector>
+
+#include "core/results/measure_lines.h"
+
+class QMenu;
 class QTableView;
 class RegionRowModel;
 
@@ -23,6 +28,11 @@ public:
     void RedrawPage() override;
     bool IsLabelShown() override;
     COLORREF GetSelectionColor() override;
+    void RefreshMeasures() override;
+    // The measures the page offers as further columns, in their order, and those shown.
+    static const std::vector<records::MeasureColumn>& OfferedColumns();
+    const std::vector<records::MeasureColumn>& ShownColumns() const { return m_further; }
+    QMenu* ColumnsMenu() const { return m_columnsMenu; }
     // The check box and the swatch set as the user sets them; the caller refreshes the view.
     void SetLabelShown(bool shown);
     void SetSelectionColor(COLORREF color);
@@ -42,8 +52,13 @@ private:
     void OnCopyList();
     // The swatch shows the highlight colour.
     void PaintSwatch();
+    // A further column chosen or put away: the columns after the first three made again.
+    void OnColumnToggled(records::MeasureColumn column, bool shown);
+    void InsertFurtherColumns();
 
     RegionRowModel* m_pRows = nullptr; // owned by the page
     int m_showLabels = 0;
     COLORREF m_selColor = res::defaults::kSelectionColor;
+    std::vector<records::MeasureColumn> m_further; // kept between starts (app/user_config)
+    QMenu* m_columnsMenu = nullptr;                 // owned by the page
 };

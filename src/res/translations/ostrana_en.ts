@@ -546,14 +546,6 @@ About</translation>
         <translation>Left out %d regions at the edge</translation>
     </message>
     <message>
-        <source>分離・穴・端...</source>
-        <translation>Splitting...</translation>
-    </message>
-    <message>
-        <source>領域の分離・穴・端</source>
-        <translation>Splitting, holes and edges of regions</translation>
-    </message>
-    <message>
         <source>分離</source>
         <translation>Split</translation>
     </message>
@@ -570,8 +562,8 @@ About</translation>
         <translation>Intensity</translation>
     </message>
     <message>
-        <source>中心間の最小距離 (ピクセル、0 は自動)</source>
-        <translation>Least distance of the centres (pixels, 0: estimated)</translation>
+        <source>中心間の最小距離 (0: 自動)</source>
+        <translation>Least centre distance (0: auto)</translation>
     </message>
     <message>
         <source>穴を埋める</source>
@@ -582,6 +574,132 @@ About</translation>
         <translation>Exclude regions at the edge</translation>
     </message>
     <message>
+        <source>列...</source>
+        <translation>Columns...</translation>
+    </message>
+    <message>
+        <source>面積 (µm²)</source>
+        <translation>Area (µm²)</translation>
+    </message>
+    <message>
+        <source>重心 X</source>
+        <translation>Centroid X</translation>
+    </message>
+    <message>
+        <source>重心 Y</source>
+        <translation>Centroid Y</translation>
+    </message>
+    <message>
+        <source>外接矩形 X</source>
+        <translation>Box X</translation>
+    </message>
+    <message>
+        <source>外接矩形 Y</source>
+        <translation>Box Y</translation>
+    </message>
+    <message>
+        <source>外接矩形 幅</source>
+        <translation>Box width</translation>
+    </message>
+    <message>
+        <source>外接矩形 高さ</source>
+        <translation>Box height</translation>
+    </message>
+    <message>
+        <source>周囲長</source>
+        <translation>Perimeter</translation>
+    </message>
+    <message>
+        <source>円形度</source>
+        <translation>Circularity</translation>
+    </message>
+    <message>
+        <source>等価直径</source>
+        <translation>Equivalent diameter</translation>
+    </message>
+    <message>
+        <source>長軸</source>
+        <translation>Major axis</translation>
+    </message>
+    <message>
+        <source>短軸</source>
+        <translation>Minor axis</translation>
+    </message>
+    <message>
+        <source>向き (rad)</source>
+        <translation>Orientation (rad)</translation>
+    </message>
+    <message>
+        <source>最大フェレ径</source>
+        <translation>Max Feret</translation>
+    </message>
+    <message>
+        <source>最小フェレ径</source>
+        <translation>Min Feret</translation>
+    </message>
+    <message>
+        <source>充実度</source>
+        <translation>Solidity</translation>
+    </message>
+    <message>
+        <source>平均 R</source>
+        <translation>Mean R</translation>
+    </message>
+    <message>
+        <source>平均 G</source>
+        <translation>Mean G</translation>
+    </message>
+    <message>
+        <source>平均 B</source>
+        <translation>Mean B</translation>
+    </message>
+    <message>
+        <source>最小グレースケール値</source>
+        <translation>Min greyscale value</translation>
+    </message>
+    <message>
+        <source>最大グレースケール値</source>
+        <translation>Max greyscale value</translation>
+    </message>
+    <message>
+        <source>積算濃度</source>
+        <translation>Integrated density</translation>
+    </message>
+    <message>
+        <source>画像端に接する</source>
+        <translation>Touches edge</translation>
+    </message>
+    <message>
+        <source>はい</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>ラベル画像を保存...</source>
+        <translation>Save Label Image...</translation>
+    </message>
+    <message>
+        <source>ラベル画像を保存</source>
+        <translation>Save Label Image</translation>
+    </message>
+    <message>
+        <source>ラベル画像 TIFF (*.tif)</source>
+        <translation>Label image TIFF (*.tif)</translation>
+    </message>
+    <message>
+        <source>画素の大きさ (µm)</source>
+        <translation>Pixel size (µm)</translation>
+    </message>
+    <message>
+        <source>ファイルの値: %1 × %2 µm</source>
+        <translation>From the file: %1 × %2 µm</translation>
+    </message>
+    <message>
+        <source>設定の値: %1 µm</source>
+        <translation>From the setting: %1 µm</translation>
+    </message>
+    <message>
+        <source>画素の大きさは不明です</source>
+        <translation>The pixel size is unknown</translation>
         <source>領域を読み込む</source>
         <translation>Import Regions</translation>
     </message>
@@ -706,6 +824,98 @@ Fit to Window</translation>
     <message>
         <source>Ostrana のヘルプを表示します。</source>
         <translation>Shows the Ostrana help.</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>しきい値 %d (%s、%s)</source>
+        <translation>Threshold %d (%s, %s)</translation>
+    </message>
+    <message>
+        <source>モード2のマスク</source>
+        <translation>Mode 2 mask</translation>
+    </message>
+    <message>
+        <source>マスクの設定...</source>
+        <translation>Mask options...</translation>
+    </message>
+    <message>
+        <source>マスク</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>色の範囲</source>
+        <translation>Colour window</translation>
+    </message>
+    <message>
+        <source>しきい値</source>
+        <translation>Threshold</translation>
+    </message>
+    <message>
+        <source>チャンネル</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>方法</source>
+        <translation>Method</translation>
+    </message>
+    <message>
+        <source>値</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>対象</source>
+        <translation>Objects</translation>
+    </message>
+    <message>
+        <source>暗い</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>明るい</source>
+        <translation>Bright</translation>
+    </message>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>T = %d</source>
+        <translation>T = %d</translation>
+    </message>
+    <message>
+        <source>画像がありません</source>
+        <translation>No image</translation>
+    </message>
+    <message>
+        <source>赤</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>緑</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>青</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>ヘマトキシリン</source>
+        <translation>Hematoxylin</translation>
+    </message>
+    <message>
+        <source>エオジン</source>
+        <translation>Eosin</translation>
+    </message>
+    <message>
+        <source>固定値</source>
+        <translation>Fixed value</translation>
     </message>
 </context>
 </TS>
