@@ -177,6 +177,9 @@ QString ErrorText(const settings::Error& e)
         case settings::ValueForm::Distance:
             form = res::kSettingsFormDistance;
             break;
+        case settings::ValueForm::Circularity:
+            form = res::kSettingsFormCircularity;
+            break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,
                                         value.constData());

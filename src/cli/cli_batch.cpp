@@ -92,33 +92,24 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         shownNames[i] = Printable(o.images[i]);
 
     std::vector<Slot> slots(count);
-    // Each image's overlay file; an image whose file an earlier one takes gets none and fails,
-    // so that no overlay silently replaces another.
-    std::vector<std::string> overlays(count);
-    std::vector<std::string> overlayTakenBy(count);
-    if (!o.overlayDir.empty()) {
-        ::mkdir(o.overlayDir.c_str(), 0777); // an existing folder is fine; other failures show at the write
+    // Each image's files besides its records (overlay, label image, ROIs, GeoJSON); an image
+    // whose file an earlier one takes gets none and fails, so that none silently replaces
+    // another.
+    std::vector<ImageFiles> files(count);
+    std::vector<ImageFiles> takenBy(count);
+    for (int k = 0; k < kFileKinds; ++k) {
+        const auto kind = static_cast<FileKind>(k);
+        const std::string& dir = FolderOf(o, kind);
+        if (dir.empty())
+            continue;
+        ::mkdir(dir.c_str(), 0777); // an existing folder is fine; other failures show at the write
         std::map<std::string, std::size_t> taken;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string file = OverlayPath(o.overlayDir, o.images[i]);
+            const std::string file = FilePathOf(o, kind, o.images[i]);
             if (const auto [at, fresh] = taken.emplace(file, i); fresh)
-                overlays[i] = file;
+                files[i][static_cast<std::size_t>(k)] = file;
             else
-                overlayTakenBy[i] = o.images[at->second];
-        }
-    }
-    // Likewise each image's label image.
-    std::vector<std::string> labelFiles(count);
-    std::vector<std::string> labelsTakenBy(count);
-    if (!o.labelsDir.empty()) {
-        ::mkdir(o.labelsDir.c_str(), 0777);
-        std::map<std::string, std::size_t> taken;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string file = LabelsPath(o.labelsDir, o.images[i]);
-            if (const auto [at, fresh] = taken.emplace(file, i); fresh)
-                labelFiles[i] = file;
-            else
-                labelsTakenBy[i] = o.images[at->second];
+                takenBy[i][static_cast<std::size_t>(k)] = o.images[at->second];
         }
     }
     std::mutex mutex;
@@ -137,19 +128,15 @@ int RunBatch(const Options& o, std::FILE* out, std::FILE* err, std::uint64_t mem
         gate.Enter(i, bytes); // every index passes the gate, or the later ones would wait forever
         try {
             if (!stop.load())
-                RunImage(o, o.images[i], slots[i].output, overlays[i], labelFiles[i], &guard);
-            if (!stop.load() && !labelsTakenBy[i].empty()) {
-                slots[i].output.messages.text += shownNames[i] + ": --labels: " +
-                                                 Printable(LabelsPath(o.labelsDir, o.images[i])) +
-                                                 " is already the label image of " + Printable(labelsTakenBy[i]) +
-                                                 "; not written\n";
-                slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
-            }
-            if (!stop.load() && !overlayTakenBy[i].empty()) {
-                slots[i].output.messages.text += shownNames[i] + ": --overlay: " +
-                                                 Printable(OverlayPath(o.overlayDir, o.images[i])) +
-                                                 " is already the overlay of " + Printable(overlayTakenBy[i]) +
-                                                 "; not written\n";
+                RunImage(o, o.images[i], slots[i].output, files[i], &guard);
+            for (int k = 0; k < kFileKinds && !stop.load(); ++k) {
+                const std::string& other = takenBy[i][static_cast<std::size_t>(k)];
+                if (other.empty())
+                    continue;
+                const auto kind = static_cast<FileKind>(k);
+                slots[i].output.messages.text += shownNames[i] + ": " + InfoOf(kind).option + ": " +
+                                                 Printable(FilePathOf(o, kind, o.images[i])) + " is already " +
+                                                 InfoOf(kind).what + " of " + Printable(other) + "; not written\n";
                 slots[i].output.status = std::max(slots[i].output.status, static_cast<int>(kExitFailed));
             }
         } catch (...) {

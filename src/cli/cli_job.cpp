@@ -8,7 +8,11 @@
 #include "core/state/page_interfaces.h"
 #include "core/state/pixel_surface.h"
 #include "cli/cli_output.h"
+#include "core/exchange/feature_measures.h"
+#include "core/exchange/geojson.h"
+#include "core/exchange/outlines.h"
 #include "core/exchange/region_import.h"
+#include "core/exchange/roi_set.h"
 #include "core/image/image_file.h"
 #include "core/image/image_writer.h"
 #include "core/measures/pixel_scale.h"
@@ -191,9 +195,13 @@ private:
 
 } // namespace
 
-void RunImage(const Options& o, const std::string& path, JobOutput& out, const std::string& overlayPath,
-              const std::string& labelsPath, OutputGuard* guard, const JobHooks* hooks)
+void RunImage(const Options& o, const std::string& path, JobOutput& out, const ImageFiles& files, OutputGuard* guard,
+              const JobHooks* hooks)
 {
+    const std::string& overlayPath = files[static_cast<std::size_t>(FileKind::Overlay)];
+    const std::string& labelsPath = files[static_cast<std::size_t>(FileKind::Labels)];
+    const std::string& roisPath = files[static_cast<std::size_t>(FileKind::Rois)];
+    const std::string& geojsonPath = files[static_cast<std::size_t>(FileKind::GeoJson)];
     MessageScope scope(out.messages, path + ": ");
     // Whether the output `file` of `option` may be written; if not, that is said and the image
     // fails.
@@ -339,8 +347,6 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
                                             o.format);
     else
         out.records = RegionLines(path, records::RegionsOf(state), o.format);
-    if (hooks && hooks->finished)
-        hooks->finished(state);
 
     if (!labelsPath.empty()) {
         // A mode that labelled nothing may have no map: its image is all background.
@@ -359,6 +365,26 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
             out.status = kExitFailed;
         }
     }
+    if (!roisPath.empty() || !geojsonPath.empty()) {
+        // The outlines along the pixels' edges, for Fiji's ROI Manager and QuPath.
+        const RegionSet& set = state.ActiveSet();
+        std::vector<exchange::RegionOutline> outlines;
+        if (set.labelMap)
+            outlines = exchange::TraceOutlines(set.labelMap.get(), state.m_width, state.m_height, set.count);
+        std::string error;
+        if (!roisPath.empty() && mayWrite("--rois", roisPath) && !exchange::WriteRoiSet(roisPath, outlines, error)) {
+            scope.Add("--rois: " + Printable(roisPath) + ": " + error);
+            out.status = kExitFailed;
+        }
+        if (!geojsonPath.empty() && mayWrite("--geojson", geojsonPath)) {
+            const std::string text = exchange::GeoJsonOf(
+                outlines, {}, exchange::MeasurementProperties(records::MeasuresOf(state), scale.Known() ? scale.Area() : 0));
+            if (!image::WriteFileWhole(geojsonPath, text, error)) {
+                scope.Add("--geojson: " + error);
+                out.status = kExitFailed;
+            }
+        }
+    }
     if (!overlayPath.empty()) {
         // The painted image is the job's own: the overlays go straight onto it, in the order
         // the window draws them (no row of the list is selected here, so no highlight).
@@ -372,6 +398,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const s
             out.status = kExitFailed;
         }
     }
+    if (hooks && hooks->finished && out.status == kExitOk)
+        hooks->finished(state);
 }
 
 } // namespace cli

@@ -19,21 +19,21 @@ struct JobOutput {
 };
 
 // Loads one image into a fresh analysis state, runs the command on it and formats the result.
-// With an `overlayPath`, also writes the image with its overlays there as PNG; with a
-// `labelsPath`, the label image there as TIFF; each when `guard` (the run's; without one, a
-// guard of this image alone) lets it.
+// Also writes the image's `files` that are named: the image with its overlays as PNG, the
+// label image as TIFF, the outlines as an ImageJ RoiSet and as GeoJSON; each when `guard` (the
+// run's; without one, a guard of this image alone) lets it.
 struct JobHooks;
-void RunImage(const Options& options, const std::string& path, JobOutput& out, const std::string& overlayPath = {},
-              const std::string& labelsPath = {}, OutputGuard* guard = nullptr, const JobHooks* hooks = nullptr);
+void RunImage(const Options& options, const std::string& path, JobOutput& out, const ImageFiles& files = {},
+              OutputGuard* guard = nullptr, const JobHooks* hooks = nullptr);
 
 // What a caller other than the batch brings to a job and takes from it (the Python module):
-// the image's planes instead of the file, the image as read, the state once the records are
-// made. Each is called on the job's thread.
+// the image's planes instead of the file, the image as read, the state when the job is done
+// with it (its buffers may be taken). Each is called on the job's thread.
 struct JobHooks {
     // Fills the image as ReadImageFile would with these options, in place of reading `path`.
     std::function<image::LoadResult(const image::DecodeOptions&, DecodedImage&)> load;
     std::function<void(const DecodedImage&)> read;
-    std::function<void(const AnalysisState&)> finished;
+    std::function<void(AnalysisState&)> finished;
 };
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/pipeline/declump_stage.h"
+#include "core/pipeline/circularity_filter.h"
 #include "core/state/settings_file.h"
 
 namespace cli {
@@ -65,6 +66,8 @@ enum OptionId {
     kSettings,
     kLabels,
     kFrom,
+    kRois,
+    kGeoJson,
     kPixelSize,
     kChannel,
     kThreshold,
@@ -73,6 +76,7 @@ enum OptionId {
     kSplitDistance,
     kFillHoles,
     kExcludeEdges,
+    kCircularity,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -105,6 +109,8 @@ constexpr OptionDef kOptions[] = {
     {"--overlay", kOverlay, kForAuto | kForManual | kForRegions},
     {"--settings", kSettings, kForAuto | kForManual | kForInfo},
     {"--from", kFrom, kForRegions},
+    {"--rois", kRois, kForAuto | kForManual | kForRegions},
+    {"--geojson", kGeoJson, kForAuto | kForManual | kForRegions},
     {"--labels", kLabels, kForAuto | kForManual | kForRegions},
     {"--pixel-size", kPixelSize, kForAuto | kForManual | kForRegions},
     {"--channel", kChannel, kForAuto},
@@ -114,6 +120,7 @@ constexpr OptionDef kOptions[] = {
     {"--split-distance", kSplitDistance, kForAuto},
     {"--fill-holes", kFillHoles, kForAuto, true},
     {"--exclude-edges", kExcludeEdges, kForAuto, true},
+    {"--circularity", kCircularity, kForAuto},
 };
 
 const char* CommandName(Command c)
@@ -320,9 +327,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         o.settingsFile = std::string(value);
         return true;
     case kLabels:
+    case kRois:
+    case kGeoJson:
         if (value.empty())
             return fail("expected a folder");
-        o.labelsDir = value;
+        (def.id == kLabels ? o.labelsDir : def.id == kRois ? o.roisDir : o.geojsonDir) = value;
         return true;
     case kPixelSize:
         if (!settings::ParsePixelSize(value, o.pixelSize))
@@ -338,6 +347,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!mode2::ParseThreshold(value, o.mode2.method, o.mode2.value))
             return fail("expected otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255");
         o.mode2.source = mode2::MaskSource::Threshold;
+        return true;
+    case kCircularity:
+        if (!mode2::ParseCircularity(value, o.mode2.circularityMin, o.mode2.circularityMax))
+            return fail("expected MIN,MAX with 0 <= MIN <= MAX <= 1");
+        o.mode2.circularity = true;
         return true;
     case kObjects:
         if (const auto side = mode2::ObjectsFromName(value)) {
@@ -604,6 +618,37 @@ std::string LabelsPath(const std::string& dir, const std::string& image)
     return BesideName(dir, image, ".tif");
 }
 
+const FileKindInfo& InfoOf(FileKind kind)
+{
+    static const FileKindInfo kInfo[kFileKinds] = {
+        {"--overlay", ".png", "the overlay"},
+        {"--labels", ".tif", "the label image"},
+        {"--rois", ".zip", "the ROI set"},
+        {"--geojson", ".geojson", "the GeoJSON"},
+    };
+    return kInfo[static_cast<int>(kind)];
+}
+
+const std::string& FolderOf(const Options& o, FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Overlay:
+        return o.overlayDir;
+    case FileKind::Labels:
+        return o.labelsDir;
+    case FileKind::Rois:
+        return o.roisDir;
+    case FileKind::GeoJson:
+        break;
+    }
+    return o.geojsonDir;
+}
+
+std::string FilePathOf(const Options& o, FileKind kind, const std::string& image)
+{
+    return BesideName(FolderOf(o, kind), image, InfoOf(kind).extension);
+}
+
 std::string LimitsWarning(const Options& o)
 {
     if ((o.command != Command::Auto && o.command != Command::Manual) || o.minCount <= o.maxCount)
@@ -663,6 +708,11 @@ Options (the defaults are the program's start values):
   --labels DIR          also write DIR/NAME.tif for each image: the label image, 0 for the
                         background and n for the pixels of region n, 16-bit unsigned (32-bit
                         beyond 65535 regions); DIR is made if missing
+  --rois DIR            also write DIR/NAME.zip for each image: the regions' outlines as an
+                        ImageJ RoiSet (ROI Manager: Open), one polygon a region named by its
+                        number, along the pixels' edges so that its area is the pixel count
+  --geojson DIR         also write DIR/NAME.geojson: the same outlines as GeoJSON features
+                        (QuPath: File > Import objects), with the number and the measures
   --from FILE           regions: a label image (8-, 16- or 32-bit TIFF or PNG of the image's
                         size, 0 the background), an ImageJ RoiSet.zip or .roi, or a GeoJSON
                         file (Polygon, MultiPolygon); its regions are numbered by their first
@@ -696,6 +746,8 @@ Options (the defaults are the program's start values):
                         measured
   --exclude-edges       auto: leave out the regions with a pixel on the image's edge or on the
                         search area's boundary
+  --circularity MIN,MAX auto: keep only regions whose circularity (4 pi area / perimeter^2,
+                        at most 1) lies in MIN..MAX, 0 <= MIN <= MAX <= 1 (no filter)
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -47,6 +47,9 @@ struct Options {
     std::string regionsFrom;
     // --labels: the folder that receives NAME.tif, the label image of each image; empty for none.
     std::string labelsDir;
+    // --rois, --geojson: the folders that receive NAME.zip (ImageJ's RoiSet) and NAME.geojson.
+    std::string roisDir;
+    std::string geojsonDir;
     // --pixel-size: micrometres a pixel, over what the file states; 0 for none.
     double pixelSize = 0;
     // --threshold, --channel, --objects (and [mode2] of a settings file): Mode 2's mask source.
@@ -57,6 +60,22 @@ struct Options {
 std::string OverlayPath(const std::string& dir, const std::string& image);
 // The label image of an image: DIR/NAME.tif.
 std::string LabelsPath(const std::string& dir, const std::string& image);
+
+// The files written for each image besides its records, each into the folder of its option.
+enum class FileKind { Overlay, Labels, Rois, GeoJson };
+inline constexpr int kFileKinds = 4;
+struct FileKindInfo {
+    const char* option;    // "--overlay"
+    const char* extension; // ".png"
+    const char* what;      // "the overlay", as in "is already the overlay of IMAGE"
+};
+const FileKindInfo& InfoOf(FileKind kind);
+// The option's folder; empty when the file is not asked for.
+const std::string& FolderOf(const Options& o, FileKind kind);
+// DIR/NAME.EXT of an image for that kind.
+std::string FilePathOf(const Options& o, FileKind kind, const std::string& image);
+// One image's files, by kind; an empty name for a file not written.
+using ImageFiles = std::array<std::string, kFileKinds>;
 
 // At most this many control points: the program's store wraps after 499 and then forgets the
 // points entered before.

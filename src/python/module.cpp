@@ -5,8 +5,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ struct Taken {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;  // read_image: H x W x 3
-    std::vector<std::int32_t> labels; // the active mode's label map, -1 for no region
+    std::unique_ptr<int[]> labels; // the active mode's label map, negative for no region
     std::string summary;  // the records as JSON lines
     std::string regions;
     std::string measures;
@@ -119,27 +121,33 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
             }
         };
     }
-    hooks.finished = [&](const AnalysisState& state) {
+    hooks.finished = [&](AnalysisState& state) {
         taken.width = state.m_width;
         taken.height = state.m_height;
-        const RegionSet& set = state.ActiveSet();
-        const std::size_t n = state.PixelCount();
-        if (set.labelMap)
-            taken.labels.assign(set.labelMap.get(), set.labelMap.get() + n);
-        else
-            taken.labels.assign(n, -1);
         const std::string& file = options.images[0];
         taken.summary = records::SummaryLine(file, records::SummaryOf(state), records::TableFormat::Json);
         taken.regions = records::RegionLines(file, records::RegionsOf(state), records::TableFormat::Json);
-        const measures::PixelScale scale = measures::PixelScaleOf(state);
-        taken.measures = records::MeasureLines(file, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,
-                                               records::TableFormat::Json);
+        // The measures cost as much as a run's labelling: made when their table is asked for.
+        if (options.table == cli::Table::Measures) {
+            const measures::PixelScale scale = measures::PixelScaleOf(state);
+            taken.measures = records::MeasureLines(file, records::MeasuresOf(state),
+                                                   scale.Known() ? scale.Area() : 0, records::TableFormat::Json);
+        }
+        // The job is done with its map: the array takes it over.
+        RegionSet& set = state.ActiveSet();
+        if (set.labelMap) {
+            taken.labels = std::move(set.labelMap);
+        } else { // a mode that labelled nothing may have no map
+            const std::size_t n = state.PixelCount();
+            taken.labels.reset(new int[n]);
+            std::fill(taken.labels.get(), taken.labels.get() + n, -1);
+        }
     };
 
     cli::JobOutput out;
     {
         py::gil_scoped_release unlocked;
-        cli::RunImage(options, options.images[0], out, {}, {}, nullptr, &hooks);
+        cli::RunImage(options, options.images[0], out, {}, nullptr, &hooks);
     }
     if (out.status != cli::kExitOk)
         throw Failure{Trimmed(out.messages.text), out.status};
@@ -152,10 +160,11 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
         std::memcpy(rgb.mutable_data(), taken.rgb.data(), taken.rgb.size());
         result["rgb"] = rgb;
     }
-    if (!taken.labels.empty() || taken.summary.size()) {
-        py::array_t<std::int32_t> labels({taken.height, taken.width});
-        std::memcpy(labels.mutable_data(), taken.labels.data(), taken.labels.size() * sizeof(std::int32_t));
-        result["labels"] = labels;
+    if (taken.labels) {
+        static_assert(sizeof(int) == sizeof(std::int32_t));
+        int* labels = taken.labels.release();
+        py::capsule owner(labels, [](void* p) { delete[] static_cast<int*>(p); });
+        result["labels"] = py::array_t<std::int32_t>({taken.height, taken.width}, labels, owner);
         result["summary"] = taken.summary;
         result["regions"] = taken.regions;
         result["measures"] = taken.measures;

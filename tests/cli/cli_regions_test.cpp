@@ -74,6 +74,39 @@ TEST_F(CliRegions, ALabelImageGivesTheRunsOwnTables)
     }
 }
 
+TEST_F(CliRegions, RoisAndGeoJsonWrittenByARunGiveItsTablesBack)
+{
+    const std::string image = Cells();
+    const std::vector<std::string> run = {"--target", "180,40,60", "--min", "1", "--max", "100000"};
+    for (const char* table : {"regions", "measures"}) {
+        SCOPED_TRACE(table);
+        const std::string rois = Path(std::string("rois_") + table), geo = Path(std::string("geo_") + table);
+        std::vector<std::string> args = {"auto", "--table", table, "--rois", rois, "--geojson", geo};
+        args.insert(args.end(), run.begin(), run.end());
+        args.push_back(image);
+        const CliRun autoRun = RunCli(args);
+        ASSERT_EQ(autoRun.exit, 0) << autoRun.err;
+        for (const std::string& from : {rois + "/cells.zip", geo + "/cells.geojson"}) {
+            SCOPED_TRACE(from);
+            const CliRun back = RunCli({"regions", "--from", from, "--table", table, image});
+            ASSERT_EQ(back.exit, 0) << back.err;
+            EXPECT_EQ(back.out, autoRun.out);
+        }
+    }
+    // Two images of one name write one ROI set: the second is refused, and so is a file that
+    // was there before the run.
+    const CliRun twice = RunCli({"auto", "--target", "180,40,60", "--rois", Path("twice"), image, image});
+    EXPECT_EQ(twice.exit, 1);
+    EXPECT_NE(twice.err.find(": --rois: " + Path("twice") + "/cells.zip is already the ROI set of " + image + "; not written"),
+              std::string::npos)
+        << twice.err;
+    const CliRun again = RunCli({"auto", "--target", "180,40,60", "--geojson", Path("geo_regions"), image});
+    EXPECT_EQ(again.exit, 1);
+    EXPECT_NE(again.err.find("--geojson: " + Path("geo_regions") + "/cells.geojson exists and was not written by this run"),
+              std::string::npos)
+        << again.err;
+}
+
 TEST_F(CliRegions, ErrorsNameTheFileAndTheReason)
 {
     const std::string image = Cells();

@@ -59,6 +59,8 @@ CASES = [
     ("auto", dict(target=(90, 160, 70), table="summary", format="csv"),
      ["--target", "90,160,70", "--table", "summary", "--format", "csv"]),
     ("manual", dict(clicks=[(5, 5), (100, 70), (150, 40)]), ["--click", "5,5", "--click", "100,70", "--click", "150,40"]),
+    ("auto", dict(target=(150, 40, 60), table="measures", pixel_size=0.5),
+     ["--target", "150,40,60", "--table", "measures", "--pixel-size", "0.5"]),
 ]
 
 
@@ -80,6 +82,18 @@ def test_counts_are_ostrana_clis_from_a_file_and_from_an_array(cells, command, o
         assert result.records == records
         assert result.summary["regions"] == len(result.regions.get("label", []))
         assert set(np.unique(result.labels)) <= {-1, -2} | set(result.regions.get("label", np.array([])) - 1)
+        if options.get("table") == "measures":
+            # The measures' columns are the table's, value for value as ostrana-cli writes them.
+            lines = [line.split("\t") for line in records.splitlines()]
+            header = cli(command, *args, path).stdout.decode().splitlines()[0].split("\t")
+            assert len(lines) == len(result.measures["label"]) > 0
+            for k, name in enumerate(header[1:], 1):
+                got = ["" if v is None else str(v) for v in result.measures[name]]
+                want = [line[k] for line in lines]
+                if name == "touches_edge":
+                    assert ["yes" if v == "True" else "no" for v in got] == want
+                else:
+                    assert [float(v) if v else v for v in got] == [float(v) if v else v for v in want], name
 
 
 def test_read_image_gives_the_planes_ostrana_cli_hashes():

@@ -14,14 +14,13 @@ std::vector<std::vector<FeatureProperty>> MeasurementProperties(const std::vecto
         std::vector<FeatureProperty> props;
         for (int c = static_cast<int>(MeasureColumn::AreaPx); c < records::kMeasureColumnCount; ++c) {
             const auto column = static_cast<MeasureColumn>(c);
-            std::string value = records::MeasureText(m, column, pixelArea);
-            if (column == MeasureColumn::TouchesEdge)
-                value = m.touchesEdge ? "1" : "0";
+            std::string value = column == MeasureColumn::TouchesEdge ? std::string(1, m.touchesEdge ? '1' : '0')
+                                                                     : records::MeasureText(m, column, pixelArea);
             if (value.empty())
                 continue; // area_um2 without a pixel size
             // JSON has no NaN or infinity: a figure that is none is null.
             if (value.find_first_not_of("0123456789+-.eE") != std::string::npos)
-                value = "null";
+                value.assign("null", 4);
             props.push_back({records::MeasureColumnName(column), value});
         }
         out.push_back(std::move(props));

@@ -326,7 +326,7 @@ bool ReadLabelImage(const std::string& path, int width, int height, std::vector<
     return ReadTiffLabels(path, width, height, values, error);
 }
 
-void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int height, const std::uint8_t* red,
+void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int /*height*/, const std::uint8_t* red,
                        const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out)
 {
     // Each distinct value but 0 is one region, indexed in the order of its first pixel.

@@ -224,4 +224,22 @@ bool WriteLabelTiffFile(const std::string& path, const int* labels, int width, i
     return Finish(part, path, error);
 }
 
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error)
+{
+    const std::string part = PartPath(path);
+    FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int savedErrno = errno;
+    if (std::fclose(f) != 0 || !written) {
+        error = path + ": " + std::strerror(written ? errno : savedErrno);
+        std::remove(part.c_str());
+        return false;
+    }
+    return Finish(part, path, error);
+}
+
 } // namespace image

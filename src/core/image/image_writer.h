@@ -18,4 +18,7 @@ bool WriteTiffFile(const std::string& path, const PixelSurface& surface, std::st
 bool WriteLabelTiffFile(const std::string& path, const int* labels, int width, int height, int count,
                         double pixelWidthUm, double pixelHeightUm, std::string& error);
 
+// Text (GeoJSON, tables) written the same way: beside the target, then put in its place.
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
+
 } // namespace image

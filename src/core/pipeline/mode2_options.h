@@ -37,6 +37,12 @@ struct Options {
     int splitDistance = 0; // the least distance of two cells' centres in pixels; 0: estimated
     bool fillHoles = false;
     bool excludeEdges = false;
+    // The circularity filter, off unless asked for: a region whose circularity (4 pi area /
+    // perimeter^2, circularity_filter.h) lies outside [circularityMin, circularityMax] is left
+    // out before the size limits, as ImageJ's Analyze Particles leaves it out.
+    bool circularity = false;
+    double circularityMin = 0;
+    double circularityMax = 1;
     friend bool operator==(const Options&, const Options&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/pipeline/declump_stage.h"
+#include "core/pipeline/circularity_filter.h"
 #include "res/defaults.h"
 #include "res/strings_settings.h"
 
@@ -119,6 +120,7 @@ constexpr KeyDef kKeys[] = {
     {"mode2", "threshold", ValueForm::Threshold}, {"mode2", "objects", ValueForm::Objects},
     {"mode2", "split", ValueForm::Split},         {"mode2", "split_distance", ValueForm::Distance},
     {"mode2", "fill_holes", ValueForm::Flag},     {"mode2", "exclude_edges", ValueForm::Flag},
+    {"mode2", "circularity", ValueForm::Circularity},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -197,6 +199,15 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
         if (!ParseInt(value, n) || (n != 0 && n != 1))
             return false;
         (index == 18 ? s.mode2.fillHoles : s.mode2.excludeEdges) = n == 1;
+        return true;
+    case 20:
+        if (Trim(value).empty()) {
+            s.mode2.circularity = false;
+            return true;
+        }
+        if (!mode2::ParseCircularity(value, s.mode2.circularityMin, s.mode2.circularityMax))
+            return false;
+        s.mode2.circularity = true;
         return true;
     default:
         return false;
@@ -298,6 +309,8 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormSplitEn;
     case ValueForm::Distance:
         return res::kSettingsFormDistanceEn;
+    case ValueForm::Circularity:
+        return res::kSettingsFormCircularityEn;
     }
     return "";
 }
@@ -351,6 +364,8 @@ std::string WriteText(const PanelSettings& s)
     put("split_distance", ValueForm::Distance, std::to_string(s.mode2.splitDistance));
     put("fill_holes", ValueForm::Flag, s.mode2.fillHoles ? "1" : "0");
     put("exclude_edges", ValueForm::Flag, s.mode2.excludeEdges ? "1" : "0");
+    put("circularity", ValueForm::Circularity,
+        s.mode2.circularity ? mode2::CircularityText(s.mode2.circularityMin, s.mode2.circularityMax) : std::string());
     out += "\n[list]\n";
     put("label", ValueForm::Flag, s.label ? "1" : "0");
     put("highlight", ValueForm::Color, RgbText(s.highlight));

@@ -62,6 +62,7 @@ enum class ValueForm {
     Objects,     // dark or bright
     Split,       // none, shape or intensity
     Distance,    // a whole number 0 .. 10000 (0: estimated from the image)
+    Circularity, // MIN,MAX with 0 <= MIN <= MAX <= 1, or empty
 };
 
 enum class ErrorKind {

@@ -89,7 +89,7 @@ class Result:
         self.labels = native["labels"]  # (H, W) int32, -1 where no region lies
         self.summary = json.loads(native["summary"])
         self.regions = _columns(native["regions"])
-        self.measures = _columns(native["measures"])
+        self.measures = _columns(native["measures"])  # made when table="measures" is asked
         self.records = native["records"].decode("utf-8")  # what ostrana-cli writes for it
         self.messages = native["messages"]
 
