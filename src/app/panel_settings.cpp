@@ -171,6 +171,9 @@ QString ErrorText(const settings::Error& e)
         case settings::ValueForm::Objects:
             form = res::kSettingsFormObjects;
             break;
+        case settings::ValueForm::Circularity:
+            form = res::kSettingsFormCircularity;
+            break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,
                                         value.constData());

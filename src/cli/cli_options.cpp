@@ -4,6 +4,7 @@
 #include <climits>
 #include <string_view>
 
+#include "core/pipeline/circularity_filter.h"
 #include "core/state/settings_file.h"
 
 namespace cli {
@@ -70,6 +71,7 @@ enum OptionId {
     kChannel,
     kThreshold,
     kObjects,
+    kCircularity,
 };
 
 constexpr unsigned kForAuto = 1;
@@ -108,6 +110,7 @@ constexpr OptionDef kOptions[] = {
     {"--channel", kChannel, kForAuto},
     {"--threshold", kThreshold, kForAuto},
     {"--objects", kObjects, kForAuto},
+    {"--circularity", kCircularity, kForAuto},
 };
 
 const char* CommandName(Command c)
@@ -334,6 +337,11 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         if (!mode2::ParseThreshold(value, o.mode2.method, o.mode2.value))
             return fail("expected otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255");
         o.mode2.source = mode2::MaskSource::Threshold;
+        return true;
+    case kCircularity:
+        if (!mode2::ParseCircularity(value, o.mode2.circularityMin, o.mode2.circularityMax))
+            return fail("expected MIN,MAX with 0 <= MIN <= MAX <= 1");
+        o.mode2.circularity = true;
         return true;
     case kObjects:
         if (const auto side = mode2::ObjectsFromName(value)) {
@@ -694,6 +702,8 @@ Options (the defaults are the program's start values):
                         colour deconvolution (hematoxylin and DAB: H-DAB, eosin: H-E)
   --objects dark|bright auto: the objects are the pixels at or below the threshold (dark,
                         the default) or above it (bright)
+  --circularity MIN,MAX auto: keep only regions whose circularity (4 pi area / perimeter^2,
+                        at most 1) lies in MIN..MAX, 0 <= MIN <= MAX <= 1 (no filter)
   --jobs N              images processed at once (default: one per core); the output keeps
                         the order of the arguments
 

@@ -176,4 +176,43 @@ TEST_F(CliMeasures, ManualRegionsAndALabelImageWithoutRegions)
         ASSERT_EQ(v, 0);
 }
 
+TEST_F(CliMeasures, CircularityFilterKeepsOnlyRoundRegionsAndIsOffByDefault)
+{
+    // A disc and a bar of the same colour.
+    Image img(40, 24, {250, 250, 250});
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x - 8) * (x - 8) + (y - 10) * (y - 10) <= 25)
+                img.Set(x, y, {200, 30, 30});
+    img.FillRect(20, 5, 36, 6, {200, 30, 30});
+    const std::string p = Write(img, "shapes.bmp");
+    const auto count = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"auto", "--target", "200,30,30", "--table", "measures"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(p);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        std::vector<std::string> circ;
+        const auto lines = Lines(run.out);
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            circ.push_back(Split(lines[i], '\t')[11]);
+        return circ;
+    };
+    const auto all = count({});
+    ASSERT_EQ(all.size(), 2u);
+    const auto round = count({"--circularity", "0.8,1"});
+    ASSERT_EQ(round.size(), 1u);
+    EXPECT_GE(std::stod(round[0]), 0.8);
+    const auto thin = count({"--circularity", "0,0.8"});
+    ASSERT_EQ(thin.size(), 1u);
+    EXPECT_LT(std::stod(thin[0]), 0.8);
+    // The settings file's key, and the option over it.
+    const std::string ini = WriteText("[mode2]\ncircularity = 0.8,1\n", "round.ini");
+    EXPECT_EQ(count({"--settings", ini}).size(), 1u);
+    EXPECT_EQ(count({"--settings", ini, "--circularity", "0,1"}).size(), 2u);
+    const CliRun bad = RunCli({"auto", "--target", "200,30,30", "--circularity", "0.9,0.1", p});
+    EXPECT_EQ(bad.exit, 2);
+    EXPECT_NE(bad.err.find("--circularity"), std::string::npos);
+}
+
 } // namespace

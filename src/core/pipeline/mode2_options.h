@@ -28,6 +28,12 @@ struct Options {
     Method method = Method::Otsu;
     int value = 128; // the threshold of Method::Value, 0 .. 255
     Objects objects = Objects::Dark;
+    // The circularity filter, off unless asked for: a region whose circularity (4 pi area /
+    // perimeter^2, circularity_filter.h) lies outside [circularityMin, circularityMax] is left
+    // out before the size limits, as ImageJ's Analyze Particles leaves it out.
+    bool circularity = false;
+    double circularityMin = 0;
+    double circularityMax = 1;
     friend bool operator==(const Options&, const Options&) = default;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/pipeline/circularity_filter.h"
 #include "res/defaults.h"
 #include "res/strings_settings.h"
 
@@ -116,6 +117,7 @@ constexpr KeyDef kKeys[] = {
     {"image", "pixel_size", ValueForm::PixelSize},
     {"mode2", "mask", ValueForm::MaskSource},     {"mode2", "channel", ValueForm::Channel},
     {"mode2", "threshold", ValueForm::Threshold}, {"mode2", "objects", ValueForm::Objects},
+    {"mode2", "circularity", ValueForm::Circularity},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -178,6 +180,15 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
             return true;
         }
         return false;
+    case 16:
+        if (Trim(value).empty()) {
+            s.mode2.circularity = false;
+            return true;
+        }
+        if (!mode2::ParseCircularity(value, s.mode2.circularityMin, s.mode2.circularityMax))
+            return false;
+        s.mode2.circularity = true;
+        return true;
     default:
         return false;
     }
@@ -274,6 +285,8 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormThresholdEn;
     case ValueForm::Objects:
         return res::kSettingsFormObjectsEn;
+    case ValueForm::Circularity:
+        return res::kSettingsFormCircularityEn;
     }
     return "";
 }
@@ -323,6 +336,8 @@ std::string WriteText(const PanelSettings& s)
     put("channel", ValueForm::Channel, mode2::ChannelName(s.mode2.channel));
     put("threshold", ValueForm::Threshold, mode2::ThresholdText(s.mode2.method, s.mode2.value));
     put("objects", ValueForm::Objects, mode2::ObjectsName(s.mode2.objects));
+    put("circularity", ValueForm::Circularity,
+        s.mode2.circularity ? mode2::CircularityText(s.mode2.circularityMin, s.mode2.circularityMax) : std::string());
     out += "\n[list]\n";
     put("label", ValueForm::Flag, s.label ? "1" : "0");
     put("highlight", ValueForm::Color, RgbText(s.highlight));

@@ -58,6 +58,7 @@ enum class ValueForm {
     Channel,     // grey, red, green, blue, hematoxylin, dab or eosin
     Threshold,   // otsu, triangle, li, isodata, yen, mean, minimum or 0 .. 255
     Objects,     // dark or bright
+    Circularity, // MIN,MAX with 0 <= MIN <= MAX <= 1, or empty
 };
 
 enum class ErrorKind {
