@@ -171,6 +171,12 @@ QString ErrorText(const settings::Error& e)
         case settings::ValueForm::Objects:
             form = res::kSettingsFormObjects;
             break;
+        case settings::ValueForm::Split:
+            form = res::kSettingsFormSplit;
+            break;
+        case settings::ValueForm::Distance:
+            form = res::kSettingsFormDistance;
+            break;
         case settings::ValueForm::Circularity:
             form = res::kSettingsFormCircularity;
             break;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <string_view>
 
+#include "core/pipeline/declump_stage.h"
 #include "core/pipeline/circularity_filter.h"
 #include "core/state/settings_file.h"
 
@@ -71,6 +72,10 @@ enum OptionId {
     kChannel,
     kThreshold,
     kObjects,
+    kSplit,
+    kSplitDistance,
+    kFillHoles,
+    kExcludeEdges,
     kCircularity,
 };
 
@@ -83,6 +88,7 @@ struct OptionDef {
     const char* name;
     OptionId id;
     unsigned commands;
+    bool flag = false; // takes no value
 };
 
 constexpr OptionDef kOptions[] = {
@@ -110,6 +116,10 @@ constexpr OptionDef kOptions[] = {
     {"--channel", kChannel, kForAuto},
     {"--threshold", kThreshold, kForAuto},
     {"--objects", kObjects, kForAuto},
+    {"--split", kSplit, kForAuto},
+    {"--split-distance", kSplitDistance, kForAuto},
+    {"--fill-holes", kFillHoles, kForAuto, true},
+    {"--exclude-edges", kExcludeEdges, kForAuto, true},
     {"--circularity", kCircularity, kForAuto},
 };
 
@@ -349,6 +359,23 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
             return true;
         }
         return fail("expected dark or bright");
+    case kSplit:
+        if (const auto split = mode2::SplitFromName(value)) {
+            o.mode2.split = *split;
+            return true;
+        }
+        return fail("expected none, shape or intensity");
+    case kSplitDistance:
+        if (!ParseInts(value, v, 1) || v[0] < 1 || v[0] > mode2::kMaxSplitDistance)
+            return fail("expected a whole number of pixels 1 to 10000");
+        o.mode2.splitDistance = v[0];
+        return true;
+    case kFillHoles:
+        o.mode2.fillHoles = true;
+        return true;
+    case kExcludeEdges:
+        o.mode2.excludeEdges = true;
+        return true;
     }
     return false;
 }
@@ -431,7 +458,12 @@ Parsed ParseArguments(const std::vector<std::string>& args, Options& o, std::str
             return Parsed::Failed;
         }
         std::string_view value;
-        if (inlineValue) {
+        if (def->flag) {
+            if (inlineValue) {
+                error = std::string(name) + ": takes no value";
+                return Parsed::Failed;
+            }
+        } else if (inlineValue) {
             value = *inlineValue;
         } else if (i + 1 < args.size()) {
             value = args[++i]; // taken as is, so that "--low -100,-100,-100" works
@@ -702,6 +734,18 @@ Options (the defaults are the program's start values):
                         colour deconvolution (hematoxylin and DAB: H-DAB, eosin: H-E)
   --objects dark|bright auto: the objects are the pixels at or below the threshold (dark,
                         the default) or above it (bright)
+  --split none|shape|intensity
+                        auto: cut touching cells apart (none, the default): by their shape
+                        (the maxima of the distance to the region's edge) or by the channel's
+                        intensity (its lightly smoothed minima for dark objects, maxima for
+                        bright; the grey for the colour window), before the size limits
+  --split-distance PX   auto: the least distance of two cells' centres when cutting, in
+                        pixels (1 to 10000); by default the median of the regions' largest
+                        inscribed radii
+  --fill-holes          auto: pixels a region encloses become its own before it is cut and
+                        measured
+  --exclude-edges       auto: leave out the regions with a pixel on the image's edge or on the
+                        search area's boundary
   --circularity MIN,MAX auto: keep only regions whose circularity (4 pi area / perimeter^2,
                         at most 1) lies in MIN..MAX, 0 <= MIN <= MAX <= 1 (no filter)
   --jobs N              images processed at once (default: one per core); the output keeps

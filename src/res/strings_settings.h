@@ -28,6 +28,8 @@ inline constexpr const char kSettingsFormChannelEn[] = "grey, red, green, blue, 
 inline constexpr const char kSettingsFormThresholdEn[] =
     "otsu, triangle, li, isodata, yen, mean, minimum or a whole number 0 to 255";
 inline constexpr const char kSettingsFormObjectsEn[] = "dark or bright";
+inline constexpr const char kSettingsFormSplitEn[] = "none, shape or intensity";
+inline constexpr const char kSettingsFormDistanceEn[] = "a whole number 0 to 10000 (0: estimated from the image)";
 inline constexpr const char kSettingsFormCircularityEn[] =
     "MIN,MAX with 0 <= MIN <= MAX <= 1: only regions of that circularity (empty: no filter)";
 
@@ -77,6 +79,8 @@ inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue�
 inline constexpr const char kSettingsFormThreshold[] =
     "otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数";
 inline constexpr const char kSettingsFormObjects[] = "dark または bright";
+inline constexpr const char kSettingsFormSplit[] = "none、shape、intensity のいずれか";
+inline constexpr const char kSettingsFormDistance[] = "0〜10000 の整数 (0: 画像から推定)";
 inline constexpr const char kSettingsFormCircularity[] = "最小,最大 (0 ≦ 最小 ≦ 最大 ≦ 1、空: 円形度で選ばない)";
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
 inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");

@@ -460,7 +460,7 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<platform::Dialog*>(w))
                 dialogs.push_back(d);
-        ASSERT_GE(dialogs.size(), 9u); // operation panel and its 2 pages, result panel and its 3, About, progress
+        ASSERT_GE(dialogs.size(), 10u); // operation panel and its 2 pages, result panel and its 3, About, progress, splitting
         int checkedTexts = 0;
         for (platform::Dialog* d : dialogs) {
             for (QWidget* w : d->findChildren<QWidget*>()) {

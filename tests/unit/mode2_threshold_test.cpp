@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -237,8 +238,10 @@ TEST(ThresholdMethods, EqualScikitImage)
                     h[static_cast<std::size_t>(v)] = 0;
         hs.push_back(h);
     }
-    const std::string in = ::testing::TempDir() + "ostrana_hist.txt";
-    const std::string out = ::testing::TempDir() + "ostrana_hist_out.txt";
+    // Names of this process's own, so that two test runs at once do not share the files.
+    const std::string stem = ::testing::TempDir() + "ostrana_hist_" + std::to_string(::getpid());
+    const std::string in = stem + ".txt";
+    const std::string out = stem + "_out.txt";
     // Both files go when the test ends, however it ends.
     struct Remove {
         const std::string& a;

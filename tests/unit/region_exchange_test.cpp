@@ -180,4 +180,64 @@ TEST(RegionExchange, RoundTripsThroughEveryFormat)
             return;
     }
 }
+TEST(RegionExchange, HostileShapesGiveAReasonOrPixelsInsideTheImage)
+{
+    // ROIs claiming more than they hold, and segments of no kind.
+    std::vector<std::uint8_t> roi(64, 0);
+    roi[0] = 'I'; roi[1] = 'o'; roi[2] = 'u'; roi[3] = 't';
+    roi[5] = 228;
+    roi[6] = 0;                  // polygon
+    roi[16] = 0xFF, roi[17] = 0xFF; // 65535 coordinates, none there
+    ShapeRegion region;
+    bool hasArea = false;
+    std::string error;
+    EXPECT_FALSE(DecodeRoi(roi.data(), roi.size(), region, hasArea, error));
+    EXPECT_EQ(error, "the ROI's coordinates are cut short");
+    roi[16] = roi[17] = 0;
+    roi[6] = 1;
+    roi[36] = 0x10; // a composite of 2^28 floats
+    EXPECT_FALSE(DecodeRoi(roi.data(), roi.size(), region, hasArea, error));
+    EXPECT_EQ(error, "the composite ROI is cut short");
+    roi[36] = 0;
+    roi[39] = 1; // one float: a segment of type 9
+    roi.insert(roi.end(), {0x41, 0x10, 0x00, 0x00});
+    EXPECT_FALSE(DecodeRoi(roi.data(), roi.size(), region, hasArea, error));
+    EXPECT_EQ(error, "the composite ROI holds an unknown segment");
+    roi[6] = 42;
+    roi[39] = 0;
+    EXPECT_FALSE(DecodeRoi(roi.data(), roi.size(), region, hasArea, error));
+    EXPECT_EQ(error, "the ROI is of an unknown type (42)");
+    EXPECT_FALSE(DecodeRoi(roi.data(), 10, region, hasArea, error));
+    EXPECT_EQ(error, "not an ImageJ ROI");
+
+    // GeoJSON: nesting, numbers that are none, and shapes far outside or crossing themselves.
+    ShapeFile file;
+    EXPECT_FALSE(ParseGeoJson(std::string(100000, '[') + std::string(100000, ']'), file, error));
+    EXPECT_EQ(error, "the JSON is nested deeper than any geometry");
+    EXPECT_FALSE(ParseGeoJson("{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[NaN,1],[2,2]]]}", file, error));
+    EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+    EXPECT_FALSE(ParseGeoJson("{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[1e400,1],[2,2]]]}", file, error));
+    EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+    EXPECT_FALSE(ParseGeoJson("{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[\"a\",1],[2,2]]]}", file, error));
+    EXPECT_EQ(error, "a position is not an array of two numbers");
+
+    const std::vector<std::uint8_t> grey(100, 90);
+    ImportedRegions out;
+    ASSERT_TRUE(ParseGeoJson("{\"type\":\"FeatureCollection\",\"features\":["
+                             "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+                             "[[[-1e300,-1e300],[1e300,-1e300],[1e300,1e300],[-1e300,1e300]]]}},"
+                             "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+                             "[[[0,0],[10,10],[10,0],[0,10]]]}},"
+                             "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,1]}},"
+                             "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+                             "[[[50,50],[60,50],[60,60]]]}}]}",
+                             file, error))
+        << error;
+    RegionsFromShapes(file, 10, 10, grey.data(), grey.data(), grey.data(), out);
+    // The first takes every pixel; the bow tie under it and the triangle far outside keep none.
+    ASSERT_EQ(out.count, 1);
+    EXPECT_EQ(out.pixelCount[0], 100);
+    EXPECT_EQ(out.note, "2 regions hold no pixel of the image and were left out; 1 features without an area (points, lines) were left out");
+}
+
 } // namespace

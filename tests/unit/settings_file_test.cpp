@@ -23,6 +23,10 @@ settings::PanelSettings Changed()
     s.label = false;
     s.highlight = {9, 8, 7};
     s.range16 = {image::Range16Kind::Fixed, 100, 4000};
+    s.mode2.split = mode2::Split::Intensity;
+    s.mode2.splitDistance = 17;
+    s.mode2.fillHoles = true;
+    s.mode2.excludeEdges = true;
     return s;
 }
 
@@ -116,6 +120,12 @@ TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
         {"[image]\nrange16 = 10,10", K::BadValue, 2, nullptr},
         {"[image]\nrange16 = 0,65536", K::BadValue, 2, nullptr},
         {"[image]\nrange16 = Auto", K::BadValue, 2, nullptr},
+        {"[mode2]\nsplit = watershed", K::BadValue, 2,
+         "line 2: [mode2] split: expected none, shape or intensity, got \"watershed\""},
+        {"[mode2]\nsplit_distance = 10001", K::BadValue, 2, nullptr},
+        {"[mode2]\nsplit_distance = -1", K::BadValue, 2, nullptr},
+        {"[mode2]\nfill_holes = 2", K::BadValue, 2, nullptr},
+        {"[mode2]\nexclude_edges = yes", K::BadValue, 2, nullptr},
         {"low = 0,0,0", K::KeyOutsideSection, 1, "line 1: low: key before any [section]"},
         {"[colours]\n", K::UnknownSection, 1,
          "line 1: [colours]: unknown section; expected operation, mode1, mode2, list or image"},

@@ -22,12 +22,21 @@ inline constexpr int kMethodCount = 8;
 // The side of the threshold T the objects lie on: dark v <= T, bright v > T.
 enum class Objects { Dark, Bright };
 
+// How touching cells are cut apart (declump_stage.h): not at all, by their shape, by the
+// channel's intensity.
+enum class Split { None, Shape, Intensity };
+
 struct Options {
     MaskSource source = MaskSource::Window;
     Channel channel = Channel::Grey;
     Method method = Method::Otsu;
     int value = 128; // the threshold of Method::Value, 0 .. 255
     Objects objects = Objects::Dark;
+    // The stages after the regions (declump_stage.h), all off by default.
+    Split split = Split::None;
+    int splitDistance = 0; // the least distance of two cells' centres in pixels; 0: estimated
+    bool fillHoles = false;
+    bool excludeEdges = false;
     // The circularity filter, off unless asked for: a region whose circularity (4 pi area /
     // perimeter^2, circularity_filter.h) lies outside [circularityMin, circularityMax] is left
     // out before the size limits, as ImageJ's Analyze Particles leaves it out.

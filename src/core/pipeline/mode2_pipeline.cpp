@@ -9,6 +9,7 @@
 #include "core/recognition/primitives.h"
 #include "core/state/buffers.h"
 #include "core/state/message_reporter.h"
+#include "core/state/parallel.h"
 #include "res/strings.h"
 
 namespace mode2 {
@@ -25,6 +26,36 @@ bool SamePlanes(const AnalysisState& s, const std::uint8_t* const planes[3], int
     return s.m_red.get() == planes[0] && s.m_green.get() == planes[1] && s.m_blue.get() == planes[2] &&
            s.m_width == width && s.m_height == height;
 }
+
+// The host of the engine's run that forms the regions before the stages: the panel's offsets,
+// no limits (the run's own are kept for later), progress up to 40 and the pump as the run's.
+class FormingHost : public AutoRunHost {
+public:
+    explicit FormingHost(AutoRunHost& host) : m_host(host) {}
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        m_host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    }
+    void GetMaskPixelLimits(int& maxC, int& minC) override
+    {
+        m_host.GetMaskPixelLimits(maxCount, minCount);
+        maxC = INT_MAX;
+        minC = 0;
+    }
+    COLORREF GetFillColor() override { return 0; }
+    void SetProgress(int position) override
+    {
+        if (position <= 40)
+            m_host.SetProgress(position);
+    }
+    bool PumpMessages() override { return m_host.PumpMessages(); }
+
+    int maxCount = 0;
+    int minCount = 0;
+
+private:
+    AutoRunHost& m_host;
+};
 
 } // namespace
 
@@ -122,7 +153,7 @@ AutoOutcome Pipeline::RunRegions(AnalysisState& state, AutoEngine& engine, AutoR
     const bool before = std::any_of(stages.begin(), stages.end(),
                                     [](const std::unique_ptr<RegionStage>& s) { return s->WorksBeforeLimits(); });
     const AutoOutcome outcome =
-        before ? RunWithStages(state, host, surface, plan, stages) : engine.Run(state, host, surface, plan.bytes);
+        before ? RunWithStages(state, engine, host, surface, plan, stages) : engine.Run(state, host, surface, plan.bytes);
     if (outcome == AutoOutcome::Completed)
         for (const std::unique_ptr<RegionStage>& stage : stages)
             stage->AfterNumbering(state);
@@ -133,17 +164,15 @@ AutoOutcome Pipeline::RunRegions(AnalysisState& state, AutoEngine& engine, AutoR
 // height), the stages before the limits, then the limits, the 9999 stop, the numbering in the
 // order of the regions' first pixels and the final pass: the same results as the engine's
 // when no stage changes the regions.
-AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
-                                    const MaskPlan& plan, RegionStages& stages)
+AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoEngine& engine, AutoRunHost& host,
+                                    const PixelSurface& surface, const MaskPlan& plan, RegionStages& stages)
 {
-    int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
-    host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
-    const ColorWindow window = MakeColorWindow(state.m_targetColor[0], state.m_targetColor[1],
-                                               state.m_targetColor[2], lowR, highR, lowG, highG, lowB, highB);
-    host.SetProgress(10);
     RegionSet& set = state.m_auto;
     const std::size_t pixels = state.PixelCount();
     if (!state.m_imageLoaded || pixels == 0 || !state.m_red || !state.m_green || !state.m_blue || !set.labelMap) {
+        int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
+        host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+        host.SetProgress(10);
         set.count = 0;
         host.SetProgress(80);
         return AutoOutcome::Completed;
@@ -158,32 +187,40 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, con
     const std::uint8_t* planes[3] = {red, green, blue};
     int* map = set.labelMap.get();
 
-    FillQueue queue;
-    if (!queue.Reserve(pixels))
-        return OutOfMemory();
     bool noMemory = false;
     const AreaInside* inside = Inside(state, noMemory);
     if (noMemory)
         return OutOfMemory();
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const bool held = plan.bytes.bytes ? plan.bytes.Holds(plan.bytes.bytes[i])
-                                           : window.Contains(red[i], green[i], blue[i]);
-        map[i] = held ? -1 : -2;
-    }
-    host.SetProgress(20);
-    if (inside) {
-        state.m_areaPixelCount = 0;
-        inside->MaskOutside(map, -2, state.m_areaPixelCount);
-    }
-    host.SetProgress(30);
-    int maxCount = 0;
-    int minCount = 0;
-    host.GetMaskPixelLimits(maxCount, minCount);
+
+    // The regions by the engine's own run on the cores, without limits or painting: below 9999
+    // regions that is all of them, numbered in seed order; else the fill goes on from the first
+    // pixel the run left, as one fill from every seed in row-major order would.
+    // The run writes every region's slots; those past the final count are given back after.
+    const std::vector<Point> heldPosition = set.position;
+    const std::vector<int> heldPixelCount = set.pixelCount;
+    const std::vector<int> heldMeanGray = set.meanGray;
+    FormingHost forming(host);
+    const AutoOutcome formed = engine.Run(state, forming, PixelSurface{}, plan.bytes);
+    if (formed != AutoOutcome::Completed)
+        return formed;
+    if (!SamePlanes(state, planes, width, height) || set.labelMap.get() != map)
+        return AutoOutcome::Abandoned;
+    const int maxCount = forming.maxCount;
+    const int minCount = forming.minCount;
     host.SetProgress(40);
 
-    RegionMap regions{map, 0, width, height, red, green, blue, plan.bytes.bytes};
+    RegionMap regions{map, set.count, width, height, red, green, blue, plan.bytes.bytes};
+    regions.inside = inside;
+    regions.minCount = minCount;
+    regions.maxCount = maxCount;
+    regions.host = &host;
+    FillQueue queue;
     int sx = 0, sy = 0;
-    bool found = FindFirstValue(sx, sy, width, height, map, -1);
+    bool found = set.count >= kAutoCapacity - 1 && FindFirstValue(sx, sy, width, height, map, -1);
+    if (found && !queue.Reserve(pixels)) {
+        state.ResetResults();
+        return OutOfMemory();
+    }
     while (found) {
         FloodFillLabel(sx, sy, width, height, 0, 0, width, height, map, map, -1, regions.count, &queue);
         ++regions.count;
@@ -201,6 +238,16 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, con
             state.ResetResults();
             return OutOfMemory();
         }
+    // A stage that pumps: the state may have changed under it.
+    if (!SamePlanes(state, planes, width, height) || set.labelMap.get() != map) {
+        if (set.labelMap.get() == map)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (regions.cancelled) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
 
     // The regions in the order of their first pixels.
     const std::size_t n = static_cast<std::size_t>(std::max(regions.count, 0));
@@ -261,6 +308,9 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoRunHost& host, con
     }
     for (std::size_t k = 0; k < static_cast<std::size_t>(kept); ++k)
         set.meanGray[k] = set.pixelCount[k] != 0 ? static_cast<int>(total[k] / set.pixelCount[k]) : 0;
+    std::copy(heldPosition.begin() + kept, heldPosition.end(), set.position.begin() + kept);
+    std::copy(heldPixelCount.begin() + kept, heldPixelCount.end(), set.pixelCount.begin() + kept);
+    std::copy(heldMeanGray.begin() + kept, heldMeanGray.end(), set.meanGray.begin() + kept);
     host.SetProgress(90);
     const bool cancel = host.PumpMessages();
     if (!SamePlanes(state, planes, width, height) || set.labelMap.get() != map) {

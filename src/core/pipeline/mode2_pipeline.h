@@ -61,7 +61,7 @@ public:
     unsigned Generation() const { return m_generation; }
 
 private:
-    AutoOutcome RunWithStages(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+    AutoOutcome RunWithStages(AnalysisState& state, AutoEngine& engine, AutoRunHost& host, const PixelSurface& surface,
                               const MaskPlan& plan, RegionStages& stages);
     const AreaInside* Inside(const AnalysisState& state, bool& noMemory);
 

@@ -6,6 +6,8 @@
 #include "core/pipeline/mode2_options.h"
 
 class AnalysisState;
+class AreaInside;
+class AutoRunHost;
 
 // The stages of a Mode 2 run that come after its regions are formed (mode2_pipeline.h). A stage
 // works at one or both of two places:
@@ -34,6 +36,14 @@ struct RegionMap {
     const std::uint8_t* green = nullptr;
     const std::uint8_t* blue = nullptr;
     const std::uint8_t* channel = nullptr; // the threshold's channel; null for the colour window
+    // The closed search area's inside (null: none), the size limits the run will apply, and
+    // the run's host for progress (41 .. 79) and the pump, which a long stage calls now and
+    // then; a stage that was cancelled there sets `cancelled` and returns true.
+    const AreaInside* inside = nullptr;
+    int minCount = 0;
+    int maxCount = 0;
+    AutoRunHost* host = nullptr;
+    bool cancelled = false;
 };
 
 class RegionStage {

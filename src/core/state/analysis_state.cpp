@@ -35,6 +35,7 @@ void AnalysisState::ResetResults()
     }
     m_resultSearchPixels = -1;
     m_autoMask = {};
+    m_autoLeftOut = 0;
 }
 
 void AnalysisState::ReleaseResults()
@@ -45,6 +46,7 @@ void AnalysisState::ReleaseResults()
     }
     m_resultSearchPixels = -1;
     m_autoMask = {};
+    m_autoLeftOut = 0;
 }
 
 void AnalysisState::ClearSearchArea()

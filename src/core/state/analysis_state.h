@@ -113,4 +113,6 @@ public:
     // ostrana-cli set them; and what the mask of the automatic results was made from.
     mode2::Options m_mode2;
     mode2::MaskReport m_autoMask;
+    // Regions of the automatic results left out at the edge (with that stage on).
+    int m_autoLeftOut = 0;
 };

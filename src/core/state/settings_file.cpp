@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/pipeline/declump_stage.h"
 #include "core/pipeline/circularity_filter.h"
 #include "res/defaults.h"
 #include "res/strings_settings.h"
@@ -117,6 +118,8 @@ constexpr KeyDef kKeys[] = {
     {"image", "pixel_size", ValueForm::PixelSize},
     {"mode2", "mask", ValueForm::MaskSource},     {"mode2", "channel", ValueForm::Channel},
     {"mode2", "threshold", ValueForm::Threshold}, {"mode2", "objects", ValueForm::Objects},
+    {"mode2", "split", ValueForm::Split},         {"mode2", "split_distance", ValueForm::Distance},
+    {"mode2", "fill_holes", ValueForm::Flag},     {"mode2", "exclude_edges", ValueForm::Flag},
     {"mode2", "circularity", ValueForm::Circularity},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
@@ -181,6 +184,23 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
         }
         return false;
     case 16:
+        if (const auto v = mode2::SplitFromName(value)) {
+            s.mode2.split = *v;
+            return true;
+        }
+        return false;
+    case 17:
+        if (!ParseInt(value, n) || n < 0 || n > mode2::kMaxSplitDistance)
+            return false;
+        s.mode2.splitDistance = n;
+        return true;
+    case 18:
+    case 19:
+        if (!ParseInt(value, n) || (n != 0 && n != 1))
+            return false;
+        (index == 18 ? s.mode2.fillHoles : s.mode2.excludeEdges) = n == 1;
+        return true;
+    case 20:
         if (Trim(value).empty()) {
             s.mode2.circularity = false;
             return true;
@@ -285,6 +305,10 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormThresholdEn;
     case ValueForm::Objects:
         return res::kSettingsFormObjectsEn;
+    case ValueForm::Split:
+        return res::kSettingsFormSplitEn;
+    case ValueForm::Distance:
+        return res::kSettingsFormDistanceEn;
     case ValueForm::Circularity:
         return res::kSettingsFormCircularityEn;
     }
@@ -336,6 +360,10 @@ std::string WriteText(const PanelSettings& s)
     put("channel", ValueForm::Channel, mode2::ChannelName(s.mode2.channel));
     put("threshold", ValueForm::Threshold, mode2::ThresholdText(s.mode2.method, s.mode2.value));
     put("objects", ValueForm::Objects, mode2::ObjectsName(s.mode2.objects));
+    put("split", ValueForm::Split, mode2::SplitName(s.mode2.split));
+    put("split_distance", ValueForm::Distance, std::to_string(s.mode2.splitDistance));
+    put("fill_holes", ValueForm::Flag, s.mode2.fillHoles ? "1" : "0");
+    put("exclude_edges", ValueForm::Flag, s.mode2.excludeEdges ? "1" : "0");
     put("circularity", ValueForm::Circularity,
         s.mode2.circularity ? mode2::CircularityText(s.mode2.circularityMin, s.mode2.circularityMax) : std::string());
     out += "\n[list]\n";

@@ -15,6 +15,8 @@
 //   [mode1]      fill = R,G,B
 //   [mode2]      fill = R,G,B   target = R,G,B   mask = window|threshold   channel = NAME
 //                threshold = METHOD|N   objects = dark|bright
+//                split = none|shape|intensity   split_distance = N   fill_holes = 0|1
+//                exclude_edges = 0|1
 //   [list]       label = 0|1    highlight = R,G,B
 //   [image]      range16 = auto|full|LOW,HIGH   pixel_size = UM (empty: the file's)
 //
@@ -58,6 +60,8 @@ enum class ValueForm {
     Channel,     // grey, red, green, blue, hematoxylin, dab or eosin
     Threshold,   // otsu, triangle, li, isodata, yen, mean, minimum or 0 .. 255
     Objects,     // dark or bright
+    Split,       // none, shape or intensity
+    Distance,    // a whole number 0 .. 10000 (0: estimated from the image)
     Circularity, // MIN,MAX with 0 <= MIN <= MAX <= 1, or empty
 };
 

@@ -11,8 +11,18 @@
 #include "res/defaults.h"
 #include "res/strings.h"
 #include "res/strings_mode2.h"
+#include "res/strings_declump.h"
 
 namespace {
+
+// The status line of a run that left out the regions at the edge.
+std::string EdgeLeftOutText(int count)
+{
+    const std::string format = LookupText(res::kStatusEdgeLeftOut);
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), count);
+    return text;
+}
 
 // The panel values a recognition asks for, in the order it asks; a missing panel leaves the
 // values as the engine passes them in.
@@ -349,12 +359,19 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
         ResultsStored(MODE_AUTO);
-        if (plan.report.threshold) {
-            char text[256] = {};
-            std::snprintf(text, sizeof text, LookupText(res::kMode2StatusThreshold).c_str(), plan.report.value,
-                          LookupText(res::kMode2ChannelNames[static_cast<int>(plan.report.channel)]).c_str(),
-                          LookupText(res::kMode2MethodNames[static_cast<int>(plan.report.method)]).c_str());
-            ReportStatus(text);
+        {
+            std::string status;
+            if (plan.report.threshold) {
+                char text[256] = {};
+                std::snprintf(text, sizeof text, LookupText(res::kMode2StatusThreshold).c_str(), plan.report.value,
+                              LookupText(res::kMode2ChannelNames[static_cast<int>(plan.report.channel)]).c_str(),
+                              LookupText(res::kMode2MethodNames[static_cast<int>(plan.report.method)]).c_str());
+                status = text;
+            }
+            if (m_state.m_mode2.excludeEdges)
+                status += (status.empty() ? "" : "  ") + EdgeLeftOutText(m_state.m_autoLeftOut);
+            if (!status.empty())
+                ReportStatus(status);
         }
         break;
     case AutoOutcome::Refused:

@@ -5,11 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSlider>
 
 #include "app/ostrana_app.h"
 #include "platform/commands.h"
+#include "core/pipeline/declump_stage.h"
+#include "res/dialog_declump.h"
 #include "res/dialog_mode2_options.h"
+#include "res/strings_declump.h"
 #include "res/strings_mode2.h"
 #include "res/tr.h"
 
@@ -35,6 +39,9 @@ bool Mode2OptionsDlg::OnInitDialog()
     objects->addItem(res::Tr(res::kMode2Bright));
     auto* value = controlAs<QSlider>(res::IDC_MODE2_VALUE);
     value->setRange(0, 255);
+    auto* split = controlAs<QComboBox>(res::IDC_DECLUMP_SPLIT);
+    for (const char* name : {res::kDeclumpNone, res::kDeclumpShape, res::kDeclumpIntensity})
+        split->addItem(res::Tr(name));
     ShowOptions();
     return true;
 }
@@ -58,6 +65,14 @@ void Mode2OptionsDlg::ShowOptions()
     controlAs<QComboBox>(res::IDC_MODE2_METHOD)->setCurrentIndex(static_cast<int>(o.method));
     controlAs<QComboBox>(res::IDC_MODE2_OBJECTS)->setCurrentIndex(o.objects == mode2::Objects::Dark ? 0 : 1);
     controlAs<QSlider>(res::IDC_MODE2_VALUE)->setValue(o.value);
+    {
+        const QSignalBlocker b2(controlAs<QComboBox>(res::IDC_DECLUMP_SPLIT));
+        const QSignalBlocker b3(controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE));
+        controlAs<QComboBox>(res::IDC_DECLUMP_SPLIT)->setCurrentIndex(static_cast<int>(o.split));
+        controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->setText(QString::number(o.splitDistance));
+        controlAs<QCheckBox>(res::IDC_DECLUMP_FILL_HOLES)->setChecked(o.fillHoles);
+        controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->setChecked(o.excludeEdges);
+    }
     ShowThreshold();
 }
 
@@ -74,6 +89,12 @@ mode2::Options Mode2OptionsDlg::Chosen() const
                                                                                  : mode2::Objects::Dark;
     if (o.method == mode2::Method::Value)
         o.value = controlAs<QSlider>(res::IDC_MODE2_VALUE)->value();
+    o.split = static_cast<mode2::Split>(std::clamp(controlAs<QComboBox>(res::IDC_DECLUMP_SPLIT)->currentIndex(), 0, 2));
+    bool number = false;
+    const int distance = controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->text().toInt(&number);
+    o.splitDistance = number ? std::clamp(distance, 0, mode2::kMaxSplitDistance) : 0; // empty: estimated
+    o.fillHoles = controlAs<QCheckBox>(res::IDC_DECLUMP_FILL_HOLES)->isChecked();
+    o.excludeEdges = controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->isChecked();
     return o;
 }
 
@@ -89,11 +110,20 @@ void Mode2OptionsDlg::OnCommand(int id)
         break;
     case res::IDC_MODE2_SOURCE:
     case res::IDC_MODE2_PREVIEW:
+    case res::IDC_DECLUMP_SPLIT:
+    case res::IDC_DECLUMP_FILL_HOLES:
+    case res::IDC_DECLUMP_EXCLUDE_EDGES:
         Apply();
         break;
     default:
         break;
     }
+}
+
+void Mode2OptionsDlg::OnEditChange(int id)
+{
+    if (id == res::IDC_DECLUMP_DISTANCE)
+        Apply();
 }
 
 void Mode2OptionsDlg::OnHScroll(int id)

@@ -5,7 +5,8 @@
 #include "platform/dialog.h"
 
 // Mode 2's mask options (dialog 150): the mask source, the channel, the threshold (a method or
-// a fixed value on the slider), the objects' side, and the preview of the mask over the image.
+// a fixed value on the slider), the objects' side, and the preview of the mask over the image;
+// below them the region stages (分離, the least centre distance, 穴を埋める, 端の領域を除く).
 // Every change goes into the state's m_mode2 at once and to the workflow's preview; the
 // dialog shows the threshold T the image gives, or why there is none.
 class Mode2OptionsDlg : public platform::Dialog {
@@ -23,6 +24,7 @@ protected:
     bool OnInitDialog() override;
     void OnCommand(int id) override;
     void OnHScroll(int id) override;
+    void OnEditChange(int id) override;
     void OnOK() override;
     void OnClose() override;
     void showEvent(QShowEvent* event) override;

@@ -532,12 +532,46 @@ About</translation>
     <message>
         <source>%d 個の領域を書き出しました: %s</source>
         <translation>Wrote %d regions: %s</translation>
+    </message>
+    <message>
         <source>しきい値を求める画素がありません</source>
         <translation>There are no pixels to take the threshold from</translation>
     </message>
     <message>
         <source>この方法ではしきい値が求まりませんでした</source>
         <translation>This method found no threshold</translation>
+    </message>
+    <message>
+        <source>端の領域を %d 個除きました</source>
+        <translation>Left out %d regions at the edge</translation>
+    </message>
+    <message>
+        <source>分離</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>形状</source>
+        <translation>Shape</translation>
+    </message>
+    <message>
+        <source>輝度</source>
+        <translation>Intensity</translation>
+    </message>
+    <message>
+        <source>中心間の最小距離 (0: 自動)</source>
+        <translation>Least centre distance (0: auto)</translation>
+    </message>
+    <message>
+        <source>穴を埋める</source>
+        <translation>Fill holes</translation>
+    </message>
+    <message>
+        <source>端の領域を除く</source>
+        <translation>Exclude regions at the edge</translation>
     </message>
     <message>
         <source>列...</source>

@@ -1,0 +1,141 @@
+#include "core/pipeline/declump_stage.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/pipeline/channel.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/region_stages.h"
+#include "core/recognition/search_area.h"
+#include "core/state/analysis_state.h"
+#include "core/state/buffers.h"
+#include "core/state/parallel.h"
+
+namespace mode2 {
+
+DeclumpStage::DeclumpStage(const Options& options) : m_options(options) {}
+
+bool DeclumpStage::Wanted(const Options& options)
+{
+    return options.split != Split::None || options.fillHoles || options.excludeEdges;
+}
+
+bool DeclumpStage::BeforeLimits(RegionMap& regions)
+{
+    m_leftOut = 0;
+    m_splitDistance = 0;
+    const std::size_t pixels = static_cast<std::size_t>(regions.width) * static_cast<std::size_t>(regions.height);
+    if (pixels == 0 || regions.count == 0)
+        return true;
+    int* map = regions.labels;
+    // The map as the stages take it: outside the search area apart from the free pixels.
+    if (regions.inside) {
+        const std::size_t w = static_cast<std::size_t>(regions.width);
+        parallel::ForChunks(static_cast<std::size_t>(regions.height), 64, [&](std::size_t y0, std::size_t y1) {
+            for (std::size_t y = y0; y < y1; ++y)
+                for (std::size_t x = 0; x < w; ++x) {
+                    int& v = map[y * w + x];
+                    if (v < 0)
+                        v = regions.inside->Contains(static_cast<int>(x), static_cast<int>(y)) ? stages::kFree
+                                                                                                : stages::kOutsideArea;
+                }
+        });
+    } else {
+        parallel::ForChunks(pixels, std::size_t(1) << 18, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                if (map[i] < 0)
+                    map[i] = stages::kFree;
+        });
+    }
+
+    stages::StageInput in;
+    in.width = regions.width;
+    in.height = regions.height;
+    in.map = map;
+    in.regionCount = regions.count;
+    in.minCount = regions.minCount;
+    in.maxCount = regions.maxCount;
+    in.maxLabels = 1 << 30; // the run's own numbering applies the stop
+    std::unique_ptr<std::uint8_t[]> grey;
+    if (m_options.split == Split::Intensity) {
+        if (regions.channel) {
+            in.channel = regions.channel;
+            in.darkObjects = m_options.objects == Objects::Dark;
+        } else {
+            if (!(grey = buffers::Allocate<std::uint8_t>(pixels)))
+                return false;
+            ComputeChannel(Channel::Grey, regions.red, regions.green, regions.blue, grey.get(), pixels);
+            in.channel = grey.get();
+            long long inSum = 0, inCount = 0, outSum = 0, outCount = 0;
+            for (std::size_t i = 0; i < pixels; ++i) {
+                if (map[i] >= 0) {
+                    inSum += grey[i];
+                    ++inCount;
+                } else if (map[i] == stages::kFree) {
+                    outSum += grey[i];
+                    ++outCount;
+                }
+            }
+            in.darkObjects = outCount == 0 || inSum * outCount <= outSum * inCount;
+        }
+    }
+    stages::RegionStageOptions options;
+    options.split = m_options.split == Split::Shape       ? stages::SplitMethod::Shape
+                    : m_options.split == Split::Intensity ? stages::SplitMethod::Intensity
+                                                          : stages::SplitMethod::None;
+    options.splitDistance = m_options.splitDistance;
+    options.fillHoles = m_options.fillHoles;
+    options.excludeEdges = m_options.excludeEdges;
+
+    AutoRunHost* host = regions.host;
+    stages::StageResult result;
+    try {
+        result = stages::RunRegionStages(in, options, std::min(parallel::Cores(), parallel::kMaxParts),
+                                         std::chrono::milliseconds(20), [host](double share) {
+                                             if (!host)
+                                                 return false;
+                                             host->SetProgress(41 + static_cast<int>(38 * share));
+                                             return host->PumpMessages();
+                                         });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (result.cancelled) {
+        regions.cancelled = true;
+        return true;
+    }
+    // Pieces are numbered 0 .. labelCount - 1 in the order of their first pixels, the rest -2.
+    regions.count = result.labelCount;
+    m_leftOut = result.leftOut;
+    m_splitDistance = result.splitDistance;
+    return true;
+}
+
+void DeclumpStage::AfterNumbering(AnalysisState& state)
+{
+    state.m_autoLeftOut = m_leftOut;
+}
+
+const char* SplitName(Split split)
+{
+    switch (split) {
+    case Split::Shape:
+        return "shape";
+    case Split::Intensity:
+        return "intensity";
+    case Split::None:
+        break;
+    }
+    return "none";
+}
+
+std::optional<Split> SplitFromName(std::string_view name)
+{
+    for (Split s : {Split::None, Split::Shape, Split::Intensity})
+        if (name == SplitName(s))
+            return s;
+    return std::nullopt;
+}
+
+} // namespace mode2

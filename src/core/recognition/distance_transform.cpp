@@ -1,0 +1,95 @@
+#include "core/recognition/distance_transform.h"
+
+#include <algorithm>
+
+namespace edt {
+namespace {
+
+// The lower envelope of the parabolas (q - p)^2 + f[p] over the n + 2 positions -1 .. n, the two
+// ends being outside (f = 0), evaluated at 0 .. n - 1. The crossing points are kept as exact
+// fractions, so no rounding ever picks a wrong parabola.
+void Envelope(const std::int64_t* f, int n, std::int64_t* d, std::int64_t* work)
+{
+    const int m = n + 2;
+    std::int64_t* v = work;          // positions of the envelope's parabolas (shifted by 1)
+    std::int64_t* zn = work + m;     // crossing with the previous parabola: zn / zd
+    std::int64_t* zd = work + 2 * m; // denominators, always positive
+    auto value = [&](std::int64_t p) { return (p == 0 || p == m - 1) ? 0 : f[p - 1]; };
+    int k = 0;
+    v[0] = 0;
+    zn[0] = -1;
+    zd[0] = 0; // minus infinity
+    for (std::int64_t q = 1; q < m; ++q) {
+        const std::int64_t fq = value(q) + q * q;
+        for (;;) {
+            const std::int64_t p = v[k];
+            const std::int64_t num = fq - (value(p) + p * p);
+            const std::int64_t den = 2 * (q - p);
+            // s = num / den; drop parabola k while s <= z[k]
+            if (k > 0 && num * zd[k] <= zn[k] * den) {
+                --k;
+                continue;
+            }
+            ++k;
+            v[k] = q;
+            zn[k] = num;
+            zd[k] = den;
+            break;
+        }
+    }
+    int j = 0;
+    for (std::int64_t q = 1; q <= n; ++q) {
+        // advance while z[j + 1] < q
+        while (j < k && zn[j + 1] < q * zd[j + 1])
+            ++j;
+        const std::int64_t p = v[j];
+        d[q - 1] = (q - p) * (q - p) + value(p);
+    }
+}
+
+} // namespace
+
+void SquaredDistances(int width, int height, const std::uint8_t* inside, std::int32_t* out,
+                      std::vector<std::int64_t>& scratch)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const int longest = std::max(width, height);
+    const std::size_t need = static_cast<std::size_t>(longest) * 2 + static_cast<std::size_t>(longest + 2) * 3;
+    if (scratch.size() < need)
+        scratch.resize(need);
+    std::int64_t* f = scratch.data();
+    std::int64_t* d = f + longest;
+    std::int64_t* work = d + longest;
+    const std::size_t w = static_cast<std::size_t>(width);
+    // Columns: the distance to the nearest outside pixel above or below, by two sweeps.
+    for (int x = 0; x < width; ++x) {
+        std::int64_t run = 0;
+        for (int y = 0; y < height; ++y) {
+            run = inside[y * w + x] ? run + 1 : 0;
+            f[y] = run;
+        }
+        run = 0;
+        for (int y = height - 1; y >= 0; --y) {
+            run = inside[y * w + x] ? run + 1 : 0;
+            const std::int64_t g = std::min(f[y], run);
+            out[y * w + x] = static_cast<std::int32_t>(g * g);
+        }
+    }
+    // Rows: the envelope of the columns' squares.
+    for (int y = 0; y < height; ++y) {
+        std::int32_t* row = out + y * w;
+        bool any = false;
+        for (int x = 0; x < width; ++x) {
+            f[x] = row[x];
+            any |= row[x] > 1;
+        }
+        if (!any)
+            continue; // every square is 0 or 1 already: nothing nearer sideways
+        Envelope(f, width, d, work);
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<std::int32_t>(d[x]);
+    }
+}
+
+} // namespace edt

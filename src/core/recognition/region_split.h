@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// One region cut into the cells it is made of, on a patch: the region's bounding box with a
+// margin of one pixel, row-major, its pixels marked in `inside`. Everything here is plain,
+// single-threaded and deterministic; region_stages.h runs it over the regions of a run.
+namespace declump {
+
+// How a region is cut.
+//  - By shape: the height of a pixel is its distance to the nearest pixel outside the region
+//    (the exact Euclidean distance, edt::SquaredDistances); the cells' centres are its maxima.
+//  - By intensity: the height is the lightly smoothed channel (binomial 5 x 5, in 1/256 of a
+//    grey level), turned over for dark objects so that the centres are again maxima; ties are
+//    broken by the distance.
+// The pixels are taken from the highest down (equal heights in row-major order). A maximum, a
+// connected set of pixels of one height with no higher pixel beside it (a plateau is one),
+// becomes a marker when it stands high enough above the highest pass leading to a higher
+// maximum (IsMarker); the highest maximum always is one. Taken from the highest down, a marker
+// closer than `minDistance` pixels to a marker kept before it is dropped. The pieces are then
+// grown from the markers by a priority flood of the region (4-neighbours; the higher pixel
+// first, among equal ones the one queued first), so every piece is 4-connected.
+struct SplitParams {
+    bool byIntensity = false;
+    bool darkObjects = true;  // by intensity: the cells are darker than what lies between them
+    int minDistance = 1;      // pixels
+    double minDynamic = 1.0;
+    double shapeDynamic = 0.5; // by intensity, on a level pass: the least dynamic of the distance
+};
+
+// A pixel's key orders the pixels as their heights do: by shape its squared distance, by
+// intensity the smoothed level (turned over for dark cells) above it, the squared distance
+// below (bits 0 .. 31).
+// Whether a maximum of key `peak` whose pass to a higher maximum has key `pass` is a marker: by
+// shape when its distance lies minDynamic above the pass's; by intensity when its level lies
+// minDynamic grey levels above it, or, on a level pass, when its distance lies shapeDynamic
+// above the pass's (cells of an even stain are then cut by their shape).
+bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params);
+
+// Working memory kept between patches.
+struct Scratch {
+    std::vector<std::int32_t> dist;
+    std::vector<std::int64_t> edt;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> order;
+    std::vector<std::int32_t> parent;
+    std::vector<std::int32_t> rank;
+    std::vector<std::int32_t> peaks;
+    std::vector<std::uint64_t> pass;
+    std::vector<std::int32_t> markers;
+    std::vector<std::uint64_t> heap;
+    std::vector<std::int32_t> heapPixel;
+    std::vector<std::int32_t> queue;
+};
+
+// The binomial 5 x 5 smoothing of an 8-bit channel (weights 1 4 6 4 1 in each direction, the
+// image's edge pixels repeated beyond it), in 1/256 of a grey level: 0 .. 65280. For the patch
+// whose top-left pixel is (x0, y0) of the image: out has w x h values.
+void SmoothPatch(const std::uint8_t* channel, int imageWidth, int imageHeight, int x0, int y0, int w,
+                 int h, std::int32_t* out);
+
+// Pixels of the patch that are not in the region and cannot be reached from the patch's edge
+// through such pixels (4-neighbours) become region pixels, a hole at a time, when every pixel
+// of the hole has free[i] set (background, not another region, not outside the search area).
+// Returns the pixels added.
+int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scratch& scratch);
+
+// The largest squared distance of a region pixel to the outside.
+std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Scratch& scratch);
+
+// Cuts the region: pieces[i] = the piece (0, 1, ... in the order of the markers) of every
+// region pixel, -1 elsewhere. `smooth` (SmoothPatch) is read by intensity only. Returns the
+// number of pieces (1 for a region without a second marker, 0 for an empty one).
+int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
+               const SplitParams& params, std::int32_t* pieces, Scratch& scratch);
+
+} // namespace declump

@@ -1,0 +1,326 @@
+#include "core/recognition/region_stages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "core/state/parallel.h"
+
+namespace stages {
+namespace {
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+// A piece found by a worker, before the numbering.
+struct Found {
+    int first = 0;
+    int size = 0;
+    bool atEdge = false;
+};
+
+// Codes the workers write into the map for pieces not yet numbered: -(3 + temp), temp =
+// index in the worker's list * kMaxParts + worker.
+constexpr int kCodeBase = 3;
+
+int Load(const int* map, std::size_t i)
+{
+    return std::atomic_ref<const int>(map[i]).load(std::memory_order_relaxed);
+}
+void Store(int* map, std::size_t i, int value)
+{
+    std::atomic_ref<int>(map[i]).store(value, std::memory_order_relaxed);
+}
+
+void Widen(Box& b, int x0, int x1, int y)
+{
+    if (b.x1 < b.x0) {
+        b = {x0, y, x1, y};
+        return;
+    }
+    b.x0 = std::min(b.x0, x0);
+    b.x1 = std::max(b.x1, x1);
+    b.y0 = std::min(b.y0, y);
+    b.y1 = std::max(b.y1, y);
+}
+
+// The regions' boxes, a run of one region's pixels in a row at a time; on several threads a
+// band of rows each, the bands' boxes joined after (when the tables stay small).
+std::vector<Box> Boxes(const StageInput& in, int threads)
+{
+    const std::size_t regions = static_cast<std::size_t>(in.regionCount);
+    const std::size_t w = static_cast<std::size_t>(in.width);
+    auto scan = [&](std::vector<Box>& boxes, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int* row = in.map + y * w;
+            for (int x = 0; x < in.width;) {
+                const int r = row[x];
+                int end = x + 1;
+                while (end < in.width && row[end] == r)
+                    ++end;
+                if (r >= 0)
+                    Widen(boxes[static_cast<std::size_t>(r)], x, end - 1, y);
+                x = end;
+            }
+        }
+    };
+    const int parts = std::clamp(std::min(threads, in.height / 64), 1, parallel::kMaxParts);
+    if (parts < 2 || regions * static_cast<std::size_t>(parts) > (std::size_t(1) << 22)) {
+        std::vector<Box> boxes(regions);
+        scan(boxes, 0, in.height);
+        return boxes;
+    }
+    std::vector<std::vector<Box>> part(static_cast<std::size_t>(parts), std::vector<Box>(regions));
+    parallel::RunParts(in.height, parts, [&](int p, int y0, int y1) { scan(part[static_cast<std::size_t>(p)], y0, y1); });
+    std::vector<Box>& boxes = part[0];
+    for (int p = 1; p < parts; ++p)
+        for (std::size_t r = 0; r < regions; ++r) {
+            const Box& b = part[static_cast<std::size_t>(p)][r];
+            if (b.x1 >= b.x0) {
+                Widen(boxes[r], b.x0, b.x1, b.y0);
+                Widen(boxes[r], b.x0, b.x1, b.y1);
+            }
+        }
+    return std::move(boxes);
+}
+
+// A region's patch: its box with a margin of one pixel.
+struct Patch {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<std::uint8_t> inside;
+    std::vector<std::uint8_t> free;
+    std::vector<std::int32_t> smooth;
+    std::vector<std::int32_t> pieces;
+
+    void Take(const StageInput& in, const Box& b, int region, bool wantFree)
+    {
+        x0 = b.x0 - 1;
+        y0 = b.y0 - 1;
+        w = b.x1 - b.x0 + 3;
+        h = b.y1 - b.y0 + 3;
+        const std::size_t n = static_cast<std::size_t>(w) * h;
+        inside.assign(n, 0);
+        if (wantFree)
+            free.assign(n, 0);
+        const std::size_t iw = static_cast<std::size_t>(in.width);
+        for (int py = 1; py + 1 < h; ++py) {
+            const std::size_t row = static_cast<std::size_t>(y0 + py) * iw;
+            for (int px = 0; px < w; ++px) {
+                const int x = x0 + px;
+                if (x < 0 || x >= in.width)
+                    continue;
+                const int v = Load(in.map, row + x);
+                inside[static_cast<std::size_t>(py) * w + px] = v == region;
+                if (wantFree)
+                    free[static_cast<std::size_t>(py) * w + px] = v == kFree;
+            }
+        }
+        // the margin rows above and below, where they lie in the image
+        for (int py : {0, h - 1}) {
+            const int y = y0 + py;
+            if (y < 0 || y >= in.height || !wantFree)
+                continue;
+            for (int px = 0; px < w; ++px) {
+                const int x = x0 + px;
+                if (x >= 0 && x < in.width)
+                    free[static_cast<std::size_t>(py) * w + px] = Load(in.map, static_cast<std::size_t>(y) * iw + x) == kFree;
+            }
+        }
+    }
+};
+
+// Runs work(worker, region, scratch, patch) over all regions; false when the pump cancelled.
+template <class Work>
+bool ForRegions(int regionCount, int threads, std::chrono::steady_clock::duration interval,
+                const std::function<bool(double)>& pump, double from, double to, const Work& work)
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<int> done{0};
+    auto last = std::chrono::steady_clock::now() - interval;
+    bool pumpedFirst = false;
+    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
+    // Regions are handed out in blocks, so that a thread takes many small ones at a time.
+    const int block = workers == 1 ? 1 : std::max(1, std::min(64, regionCount / (workers * 16)));
+    const int blocks = (regionCount + block - 1) / block;
+    std::vector<declump::Scratch> scratch(static_cast<std::size_t>(workers));
+    std::vector<Patch> patches(static_cast<std::size_t>(workers));
+    parallel::RunShared(blocks, workers, [&](int worker, int b) {
+        for (int r = b * block; r < std::min(regionCount, (b + 1) * block); ++r) {
+            if (cancel.load(std::memory_order_relaxed))
+                return;
+            if (worker == 0 && pump) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!pumpedFirst || interval <= std::chrono::steady_clock::duration::zero() || now - last >= interval) {
+                    pumpedFirst = true;
+                    const double share = regionCount > 0 ? static_cast<double>(done.load(std::memory_order_relaxed)) / regionCount : 1.0;
+                    if (pump(from + (to - from) * share)) {
+                        cancel.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    last = std::chrono::steady_clock::now();
+                }
+            }
+            work(worker, r, scratch[static_cast<std::size_t>(worker)], patches[static_cast<std::size_t>(worker)]);
+            done.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    return !cancel.load();
+}
+
+} // namespace
+
+int EstimateSplitDistance(std::vector<int> squaredRadii)
+{
+    if (squaredRadii.empty())
+        return 2;
+    const std::size_t mid = squaredRadii.size() / 2;
+    std::nth_element(squaredRadii.begin(), squaredRadii.begin() + static_cast<std::ptrdiff_t>(mid), squaredRadii.end());
+    const double radius = std::sqrt(static_cast<double>(squaredRadii[mid]));
+    return std::max(2, static_cast<int>(std::lround(radius)));
+}
+
+StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& options, int threads,
+                            std::chrono::steady_clock::duration pumpInterval,
+                            const std::function<bool(double)>& pump)
+{
+    StageResult result;
+    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
+    const std::vector<Box> boxes = Boxes(in, workers);
+    const bool split = options.split != SplitMethod::None;
+
+    // The least centre distance, when not set: a look at every region first.
+    int distance = options.splitDistance;
+    if (split && distance <= 0) {
+        std::vector<int> radii(static_cast<std::size_t>(in.regionCount), -1);
+        std::vector<int> sizes(static_cast<std::size_t>(in.regionCount), 0);
+        const bool ok = ForRegions(in.regionCount, workers, pumpInterval, pump, 0.0, 0.3,
+                                   [&](int, int r, declump::Scratch& scratch, Patch& patch) {
+            patch.Take(in, boxes[static_cast<std::size_t>(r)], r, options.fillHoles);
+            if (options.fillHoles)
+                declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+            int size = 0;
+            for (const std::uint8_t v : patch.inside)
+                size += v;
+            sizes[static_cast<std::size_t>(r)] = size;
+            radii[static_cast<std::size_t>(r)] = declump::LargestSquaredDistance(patch.w, patch.h, patch.inside.data(), scratch);
+        });
+        if (!ok) {
+            result.cancelled = true;
+            return result;
+        }
+        std::vector<int> kept;
+        for (std::size_t r = 0; r < radii.size(); ++r)
+            if (sizes[r] >= in.minCount && sizes[r] <= in.maxCount)
+                kept.push_back(radii[r]);
+        distance = EstimateSplitDistance(std::move(kept));
+    }
+    result.splitDistance = split ? distance : 0;
+
+    declump::SplitParams params;
+    params.byIntensity = options.split == SplitMethod::Intensity && in.channel != nullptr;
+    params.darkObjects = in.darkObjects;
+    params.minDistance = distance;
+    params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
+    params.shapeDynamic = kShapeDynamic;
+
+    std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
+    const std::size_t iw = static_cast<std::size_t>(in.width);
+    const bool ok = ForRegions(in.regionCount, workers, pumpInterval, pump, split && options.splitDistance <= 0 ? 0.3 : 0.0, 1.0,
+                               [&](int worker, int r, declump::Scratch& scratch, Patch& patch) {
+        const Box& box = boxes[static_cast<std::size_t>(r)];
+        if (box.x1 < box.x0)
+            return;
+        patch.Take(in, box, r, options.fillHoles);
+        if (options.fillHoles)
+            declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+        const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
+        patch.pieces.resize(n);
+        int count = 1;
+        if (split) {
+            if (params.byIntensity) {
+                patch.smooth.resize(n);
+                declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+            }
+            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
+                                        patch.pieces.data(), scratch);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                patch.pieces[i] = patch.inside[i] ? 0 : -1;
+        }
+        std::vector<Found>& list = found[static_cast<std::size_t>(worker)];
+        const std::size_t base = list.size();
+        list.resize(base + static_cast<std::size_t>(count), Found{-1, 0, false});
+        for (int py = 1; py + 1 < patch.h; ++py) {
+            const int y = patch.y0 + py;
+            for (int px = 1; px + 1 < patch.w; ++px) {
+                const int piece = patch.pieces[static_cast<std::size_t>(py) * patch.w + px];
+                if (piece < 0)
+                    continue;
+                const int x = patch.x0 + px;
+                const std::size_t at = static_cast<std::size_t>(y) * iw + x;
+                Found& f = list[base + static_cast<std::size_t>(piece)];
+                if (f.first < 0)
+                    f.first = static_cast<int>(at);
+                ++f.size;
+                if (options.excludeEdges && !f.atEdge) {
+                    f.atEdge = x == 0 || y == 0 || x == in.width - 1 || y == in.height - 1 ||
+                               Load(in.map, at - iw) == kOutsideArea || Load(in.map, at + iw) == kOutsideArea ||
+                               Load(in.map, at - 1) == kOutsideArea || Load(in.map, at + 1) == kOutsideArea;
+                }
+                const long long temp = static_cast<long long>(base + static_cast<std::size_t>(piece)) * parallel::kMaxParts + worker;
+                Store(in.map, at, static_cast<int>(-(kCodeBase + temp)));
+            }
+        }
+    });
+    if (!ok) {
+        result.cancelled = true;
+        return result;
+    }
+
+    // The numbering: pieces in the order of their first pixels.
+    struct Ref {
+        int first;
+        long long temp;
+    };
+    std::vector<Ref> refs;
+    long long temps = 0;
+    for (int wk = 0; wk < workers; ++wk) {
+        const std::vector<Found>& list = found[static_cast<std::size_t>(wk)];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const long long temp = static_cast<long long>(i) * parallel::kMaxParts + wk;
+            temps = std::max(temps, temp + 1);
+            if (list[i].first >= 0)
+                refs.push_back({list[i].first, temp});
+        }
+    }
+    std::sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) { return a.first < b.first; });
+    std::vector<int> table(static_cast<std::size_t>(temps), -2);
+    for (const Ref& ref : refs) {
+        const Found& f = found[static_cast<std::size_t>(ref.temp % parallel::kMaxParts)][static_cast<std::size_t>(ref.temp / parallel::kMaxParts)];
+        int& value = table[static_cast<std::size_t>(ref.temp)];
+        if (result.labelCount >= in.maxLabels) {
+            result.stopped = true;
+            value = -1;
+        } else if (f.size < in.minCount || f.size > in.maxCount) {
+            // dropped by the limits
+        } else if (f.atEdge) {
+            ++result.leftOut;
+        } else {
+            value = result.labelCount++;
+            result.firstPixel.push_back(f.first);
+            result.size.push_back(f.size);
+        }
+    }
+    const std::size_t total = iw * static_cast<std::size_t>(in.height);
+    parallel::ForChunks(total, std::size_t(1) << 18, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const int v = in.map[i];
+            in.map[i] = v <= -kCodeBase ? table[static_cast<std::size_t>(-(v + kCodeBase))] : -2;
+        }
+    });
+    (void)threads;
+    return result;
+}
+
+} // namespace stages

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+#include "core/pipeline/declump_stage.h"
+#include "core/pipeline/mode2_pipeline.h"
+#include "core/recognition/auto_engine.h"
+#include "core/recognition/gray_sum.h"
+#include "core/recognition/search_area.h"
+#include "reference/literal_recognition.h"
+#include "reference/literal_stages.h"
+#include "unit/engine_test_support.h"
+
+using namespace enginetest;
+
+namespace {
+
+class Host : public AutoRunHost {
+public:
+    int low = -30;
+    int high = 30;
+    int maxCount = 100000;
+    int minCount = 1;
+    int cancelAtPump = 0; // 1-based; 0 never
+    bool cancelInStages = false; // at the first pump after the progress passed 40
+    int pumps = 0;
+    std::vector<int> progress;
+
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        lowR = lowG = lowB = low;
+        highR = highG = highB = high;
+    }
+    void GetMaskPixelLimits(int& maxC, int& minC) override
+    {
+        maxC = maxCount;
+        minC = minCount;
+    }
+    COLORREF GetFillColor() override { return MakeColorRef(0, 255, 0); }
+    void SetProgress(int p) override { progress.push_back(p); }
+    bool PumpMessages() override
+    {
+        ++pumps;
+        return pumps == cancelAtPump || (cancelInStages && !progress.empty() && progress.back() > 40);
+    }
+};
+
+AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options)
+{
+    state.m_mode2 = options;
+    mode2::Pipeline pipeline;
+    mode2::MaskPlan plan;
+    EXPECT_EQ(pipeline.PlanMask(state, options, plan), mode2::MaskRefusal::None);
+    mode2::RegionStages stages = mode2::MakeRegionStages(options);
+    AutoEngine engine;
+    return pipeline.RunRegions(state, engine, host, surface.view, plan, stages);
+}
+
+// Dark discs on a light ground.
+struct Discs {
+    std::vector<std::array<double, 3>> discs; // x, y, r
+    Rgb operator()(int x, int y) const
+    {
+        for (const auto& d : discs)
+            if ((x - d[0]) * (x - d[0]) + (y - d[1]) * (y - d[1]) <= d[2] * d[2])
+                return {60, 50, 90};
+        return {230, 225, 220};
+    }
+};
+
+void LoadDiscs(AnalysisState& s, const Discs& discs, int w, int h)
+{
+    LoadImage(s, w, h, discs);
+    s.m_targetColor = {60, 50, 90};
+}
+
+// A stage that cuts nothing (a least distance no two maxima reach): the results, the painting
+// and the area's count equal those of the engine's own path, on random images and areas.
+TEST(DeclumpStage, CuttingNothingGivesTheEnginesResults)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 2 + static_cast<int>(rng() % 50);
+        const int h = 2 + static_cast<int>(rng() % 50);
+        const RandomImage image(rng, w, h);
+        AnalysisState a, b;
+        LoadImage(a, w, h, image);
+        LoadImage(b, w, h, image);
+        if (rng() % 3 == 0) {
+            const auto points = RandomPoints(rng, w, h);
+            CloseArea(a, points);
+            CloseArea(b, points);
+        }
+        const Rgb target = image(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+        a.m_targetColor = b.m_targetColor = {target.r, target.g, target.b};
+        Host hostA, hostB;
+        hostA.minCount = hostB.minCount = static_cast<int>(rng() % 6);
+        Surface shownA(a), shownB(b);
+        mode2::Options cut;
+        cut.split = rng() % 2 ? mode2::Split::Shape : mode2::Split::Intensity;
+        cut.splitDistance = 1 << 20;
+        ASSERT_EQ(RunPipeline(a, hostA, shownA, mode2::Options{}), AutoOutcome::Completed);
+        ASSERT_EQ(RunPipeline(b, hostB, shownB, cut), AutoOutcome::Completed);
+        ExpectSameResults(a, b);
+        ExpectSameSurface(shownA, shownB);
+    }
+}
+
+// Past the 9999 stop (12100 dots): the regions beyond those the engine's run forms are filled
+// on, so that a stage sees them all, and the stop leaves the same pixels unreached.
+TEST(DeclumpStage, CuttingNothingPastTheRegionLimitGivesTheEnginesResults)
+{
+    const auto dots = [](int x, int y) { return x % 2 == 0 && y % 2 == 0 ? Rgb{20, 20, 20} : Rgb{250, 250, 250}; };
+    AnalysisState a, b;
+    LoadImage(a, 220, 220, dots);
+    LoadImage(b, 220, 220, dots);
+    a.m_targetColor = b.m_targetColor = {20, 20, 20};
+    Host hostA, hostB;
+    Surface shownA(a), shownB(b);
+    mode2::Options cut;
+    cut.split = mode2::Split::Shape;
+    cut.splitDistance = 1 << 20;
+    ASSERT_EQ(RunPipeline(a, hostA, shownA, mode2::Options{}), AutoOutcome::Completed);
+    ASSERT_EQ(RunPipeline(b, hostB, shownB, cut), AutoOutcome::Completed);
+    EXPECT_EQ(a.m_auto.count, 9999);
+    ExpectSameResults(a, b);
+    ExpectSameSurface(shownA, shownB);
+}
+
+// With every stage on: the run's map is the literal stages' on the regions the engine forms,
+// and the counts, positions and mean greys are those of that map.
+TEST(DeclumpStage, RunsTheLiteralStagesOnTheEnginesRegions)
+{
+    std::mt19937 rng(9);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 30 + static_cast<int>(rng() % 40);
+        const int h = 30 + static_cast<int>(rng() % 40);
+        Discs discs;
+        for (int k = 0; k < 6; ++k)
+            discs.discs.push_back({double(rng() % w), double(rng() % h), 3.0 + rng() % 8});
+        AnalysisState regions, run;
+        LoadDiscs(regions, discs, w, h);
+        LoadDiscs(run, discs, w, h);
+        if (rng() % 2) {
+            const auto points = RandomPoints(rng, w, h);
+            CloseArea(regions, points);
+            CloseArea(run, points);
+        }
+        Host all;
+        all.minCount = 0;
+        all.maxCount = INT_MAX;
+        Surface shown0(regions), shown(run);
+        ASSERT_EQ(RunPipeline(regions, all, shown0, mode2::Options{}), AutoOutcome::Completed);
+
+        mode2::Options options;
+        options.split = static_cast<mode2::Split>(1 + rng() % 2);
+        options.splitDistance = static_cast<int>(rng() % 2 ? 0 : 3 + rng() % 6);
+        options.fillHoles = rng() % 2;
+        options.excludeEdges = rng() % 2;
+        Host host;
+        host.minCount = static_cast<int>(rng() % 20);
+        ASSERT_EQ(RunPipeline(run, host, shown, options), AutoOutcome::Completed);
+
+        // The literal stages on the regions.
+        std::vector<int> map(regions.PixelCount());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = regions.m_auto.labelMap[y * w + x];
+                const bool in = !regions.m_areaClosed ||
+                                ref::IsInsideArea(x, y, w, h, regions.m_curveCount, regions.m_curveX.get(), regions.m_curveY.get());
+                map[y * w + x] = v >= 0 ? v : in ? stages::kFree : stages::kOutsideArea;
+            }
+        std::vector<std::uint8_t> grey(map.size());
+        for (std::size_t i = 0; i < grey.size(); ++i)
+            grey[i] = static_cast<std::uint8_t>(ref::CursorGray(run.m_red[i], run.m_green[i], run.m_blue[i]));
+        stages::StageInput in{w, h, map.data(), regions.m_auto.count, grey.data(), true, host.minCount, host.maxCount, 9999};
+        stages::RegionStageOptions o;
+        o.split = options.split == mode2::Split::Shape ? stages::SplitMethod::Shape : stages::SplitMethod::Intensity;
+        o.splitDistance = options.splitDistance;
+        o.fillHoles = options.fillHoles;
+        o.excludeEdges = options.excludeEdges;
+        const stages::StageResult expected = ref::RunRegionStages(in, o);
+
+        ASSERT_EQ(run.m_auto.count, expected.labelCount);
+        EXPECT_EQ(run.m_autoLeftOut, expected.leftOut);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            ASSERT_EQ(run.m_auto.labelMap[i], map[i]) << "pixel " << i;
+        for (int k = 0; k < expected.labelCount; ++k) {
+            EXPECT_EQ(run.m_auto.position[k], (Point{expected.firstPixel[k] % w, expected.firstPixel[k] / w}));
+            EXPECT_EQ(run.m_auto.pixelCount[k], expected.size[k]);
+            long long total = 0;
+            for (std::size_t i = 0; i < map.size(); ++i)
+                if (map[i] == k)
+                    total = ref::AddAutoGray(total, run.m_red[i], run.m_green[i], run.m_blue[i]);
+            EXPECT_EQ(run.m_auto.meanGray[k], static_cast<int>(total / expected.size[k]));
+        }
+    }
+}
+
+TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
+{
+    const Discs pair{{{{30, 30, 12}}, {{52, 30, 12}}}};
+    for (const mode2::Split split : {mode2::Split::Shape, mode2::Split::Intensity}) {
+        AnalysisState s;
+        LoadDiscs(s, pair, 90, 60);
+        Host host;
+        Surface shown(s);
+        mode2::Options options;
+        options.split = split;
+        ASSERT_EQ(RunPipeline(s, host, shown, options), AutoOutcome::Completed);
+        EXPECT_EQ(s.m_auto.count, 2);
+        EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+
+        // Cancelled at the stage's first pump, its progress past the regions' 40.
+        AnalysisState c;
+        LoadDiscs(c, pair, 90, 60);
+        Host cancel;
+        cancel.cancelInStages = true;
+        Surface shownC(c);
+        EXPECT_EQ(RunPipeline(c, cancel, shownC, options), AutoOutcome::Cancelled);
+        EXPECT_EQ(cancel.progress.back(), 41);
+        EXPECT_EQ(c.m_auto.count, 0);
+    }
+}
+
+} // namespace
