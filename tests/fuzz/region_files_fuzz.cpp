@@ -17,14 +17,19 @@ constexpr int kHeight = 30;
 
 const std::string& TempFile()
 {
-    static const std::string path = [] {
+    // One file for the whole process, removed when it exits.
+    struct Removed {
+        std::string path;
+        ~Removed() { std::remove(path.c_str()); }
+    };
+    static const Removed file{[] {
         char name[] = "/tmp/ostrana-fuzz-regions-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0)
             close(fd);
         return std::string(name);
-    }();
-    return path;
+    }()};
+    return file.path;
 }
 
 } // namespace

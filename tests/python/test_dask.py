@@ -31,8 +31,9 @@ def free_port():
 def cluster(tmp_path_factory):
     port = free_port()
     address = "tcp://127.0.0.1:%d" % port
-    env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", ""))
     log = tmp_path_factory.mktemp("dask")
+    # A worker killed in the middle of a job leaves its temporary files: here, not in /tmp.
+    env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", ""), TMPDIR=str(log))
     common = ["--no-dashboard"]
     processes = [subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
                                    "--port", str(port), *common], env=env, stdout=subprocess.DEVNULL,

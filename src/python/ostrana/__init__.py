@@ -99,17 +99,16 @@ class Result:
         return pandas.DataFrame(getattr(self, table))
 
 
-def _run(command, image, settings, name, options):
-    with tempfile.TemporaryDirectory(prefix="ostrana-") as scratch:
-        settings_path = None
-        if settings is not None:
+def _run(command, image, settings, name, options, settings_path=None):
+    if settings is not None:
+        # ostrana-cli reads its settings from a file: a file of this call's own.
+        with tempfile.TemporaryDirectory(prefix="ostrana-") as scratch:
             settings_path = os.path.join(scratch, "settings.ini")
             settings.save(settings_path)
-        if isinstance(image, (str, bytes, os.PathLike)):
-            args = cli_arguments(command, os.fsdecode(image), options, settings_path)
-            return Result(_ostrana.run(args))
-        args = cli_arguments(command, name, options, settings_path)
-        return Result(_ostrana.run(args, np.asarray(image)))
+            return _run(command, image, None, name, options, settings_path)
+    if isinstance(image, (str, bytes, os.PathLike)):
+        return Result(_ostrana.run(cli_arguments(command, os.fsdecode(image), options, settings_path)))
+    return Result(_ostrana.run(cli_arguments(command, name, options, settings_path), np.asarray(image)))
 
 
 def read_image(path, page=1, range16="auto"):

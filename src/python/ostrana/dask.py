@@ -23,16 +23,20 @@ from . import _ostrana, cli_arguments
 
 def _job(args, image, settings_text):
     """One image's job on a worker: (records, messages, status) as ostrana-cli gives them."""
+    if settings_text is None:
+        return _run_job(args, image)
     with tempfile.TemporaryDirectory(prefix="ostrana-") as scratch:
-        if settings_text is not None:
-            path = os.path.join(scratch, "settings.ini")
-            _ostrana.write_settings(settings_text, path)
-            args = [args[0], "--settings", path] + args[1:]
-        try:
-            out = _ostrana.run(args, None, False, image)
-        except _ostrana.OstranaError as e:
-            return b"", e.args[0] + "\n", e.args[1]
-        return out["records"], out["messages"] + "\n" if out["messages"] else "", 0
+        path = os.path.join(scratch, "settings.ini")
+        _ostrana.write_settings(settings_text, path)
+        return _run_job([args[0], "--settings", path] + args[1:], image)
+
+
+def _run_job(args, image):
+    try:
+        out = _ostrana.run(args, None, False, image)
+    except _ostrana.OstranaError as e:
+        return b"", e.args[0] + "\n", e.args[1]
+    return out["records"], out["messages"] + "\n" if out["messages"] else "", 0
 
 
 def _batch(client, args, images, settings_text):
