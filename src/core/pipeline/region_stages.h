@@ -22,6 +22,9 @@ class AutoRunHost;
 //   as a run without stages does it.
 // - AfterNumbering: on the results in state.m_auto (labelMap, count, pixelCount, position,
 //   meanGray), painted, before the pages are refreshed: measures and filters of whole regions.
+//   On the engine's own path its final pass has by then said its rows final
+//   (AutoRunHost::RowsFinal: ostrana-cli's label-map hash has consumed them), so a stage here
+//   that changes the map must keep the run from saying so (a host that forwards no RowsFinal).
 //
 // A run without any stage that works before the limits takes the engine's own path (the fastest);
 // one with such a stage forms the regions in full first.
