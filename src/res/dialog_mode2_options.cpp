@@ -2,6 +2,7 @@
 
 #include "platform/commands.h"
 #include "res/strings.h"
+#include "res/strings_measures.h"
 #include "res/strings_mode2.h"
 #include "res/dialog_declump.h"
 #include "res/strings_declump.h"
@@ -16,7 +17,7 @@ using platform::kTabStop;
 const platform::DialogTemplate& Mode2OptionsDialog()
 {
     static const platform::DialogTemplate t{
-        IDD_MODE2_OPTIONS, kMode2Caption, "MS Shell Dlg", 8, 0, 0, 180, 203, false,
+        IDD_MODE2_OPTIONS, kMode2Caption, "MS Shell Dlg", 8, 0, 0, 180, 218, false,
         {
             {-1, ControlKind::Static, kMode2Mask, 7, 9, 50, 8},
             {IDC_MODE2_SOURCE, ControlKind::ComboBox, "", 60, 7, 112, 12, kTabStop},
@@ -38,7 +39,10 @@ const platform::DialogTemplate& Mode2OptionsDialog()
             {IDC_DECLUMP_DISTANCE, ControlKind::Edit, "", 128, 135, 44, 12, kTabStop | kBorder | kDigitsOnly},
             {IDC_DECLUMP_FILL_HOLES, ControlKind::CheckBox, kDeclumpFillHoles, 7, 152, 165, 10, kTabStop},
             {IDC_DECLUMP_EXCLUDE_EDGES, ControlKind::CheckBox, kDeclumpExcludeEdges, 7, 165, 165, 10, kTabStop},
-            {platform::IDOK, ControlKind::DefButton, kMode2Close, 122, 182, 50, 14, kTabStop},
+            {IDC_CIRC_FILTER, ControlKind::CheckBox, kCircularityFilter, 7, 180, 100, 10, kTabStop},
+            {IDC_CIRC_MIN, ControlKind::Edit, "", 108, 178, 30, 12, kTabStop | kBorder},
+            {IDC_CIRC_MAX, ControlKind::Edit, "", 142, 178, 30, 12, kTabStop | kBorder},
+            {platform::IDOK, ControlKind::DefButton, kMode2Close, 122, 197, 50, 14, kTabStop},
         }};
     return t;
 }

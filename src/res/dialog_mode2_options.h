@@ -15,7 +15,11 @@ inline constexpr int IDC_MODE2_VALUE = 1203;    // slider 0 .. 255: the fixed va
 inline constexpr int IDC_MODE2_T = 1204;        // "T = 97"
 inline constexpr int IDC_MODE2_OBJECTS = 1205;  // 暗い / 明るい
 inline constexpr int IDC_MODE2_PREVIEW = 1206;  // check box: the mask over the image
-inline constexpr int IDC_MODE2_STATE = 1207;    // why there is no threshold, or empty
+inline constexpr int IDC_MODE2_STATE = 1207;
+// The circularity filter's row: on or off, and its least and greatest circularity.
+inline constexpr int IDC_CIRC_FILTER = 1310;
+inline constexpr int IDC_CIRC_MIN = 1311;
+inline constexpr int IDC_CIRC_MAX = 1312;    // why there is no threshold, or empty
 
 // On the Mode 2 page (dialog 131)
 inline constexpr int IDC_PAGE2_MASK_OPTIONS = 1210; // "マスクの設定..."

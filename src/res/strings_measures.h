@@ -47,4 +47,7 @@ inline constexpr const char kPixelSizeFromFile[] = OSTRANA_TEXT("ファイルの
 inline constexpr const char kPixelSizeFromSetting[] = OSTRANA_TEXT("設定の値: %1 µm");
 inline constexpr const char kPixelSizeUnknown[] = OSTRANA_TEXT("画素の大きさは不明です");
 
+// Mode 2's options dialog: the circularity filter's row (least, greatest).
+inline constexpr const char kCircularityFilter[] = OSTRANA_TEXT("円形度 (最小, 最大)");
+
 } // namespace res

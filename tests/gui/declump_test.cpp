@@ -124,4 +124,36 @@ TEST_F(DeclumpTest, ACancelDuringTheCutLeavesNoResults)
     ExpectShownUnpainted();
 }
 
+// A disc and a thin bar of one colour: the circularity row of the dialog keeps the disc.
+TEST_F(DeclumpTest, TheCircularityRowLeavesOutTheThinRegions)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(kGround);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            if ((x - 30) * (x - 30) + (y - 40) * (y - 40) <= 144 || (x >= 60 && x < 100 && y >= 20 && y < 23))
+                image.setPixel(x, y, kCell);
+    Open(image);
+    PickTarget({30, 40});
+    Execute();
+    ASSERT_EQ(App().m_auto.count, 2);
+
+    Mode2OptionsDlg& d = Options();
+    EXPECT_FALSE(d.controlAs<QCheckBox>(res::IDC_CIRC_FILTER)->isChecked()); // off as it starts
+    d.controlAs<QLineEdit>(res::IDC_CIRC_MIN)->setText("0.7");
+    d.controlAs<QCheckBox>(res::IDC_CIRC_FILTER)->click();
+    EXPECT_TRUE(App().m_mode2.circularity);
+    EXPECT_EQ(App().m_mode2.circularityMin, 0.7);
+    EXPECT_EQ(App().m_mode2.circularityMax, 1.0);
+    Execute();
+    ASSERT_EQ(App().m_auto.count, 1);
+    EXPECT_EQ(App().m_auto.position[0].y, 28); // the disc's first row
+    // A range that is none keeps the bounds held.
+    d.controlAs<QLineEdit>(res::IDC_CIRC_MAX)->setText("0.5");
+    EXPECT_EQ(App().m_mode2.circularityMax, 1.0);
+    d.controlAs<QCheckBox>(res::IDC_CIRC_FILTER)->click();
+    Execute();
+    EXPECT_EQ(App().m_auto.count, 2);
+}
+
 } // namespace

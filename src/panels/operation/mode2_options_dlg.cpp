@@ -72,6 +72,11 @@ void Mode2OptionsDlg::ShowOptions()
         controlAs<QLineEdit>(res::IDC_DECLUMP_DISTANCE)->setText(QString::number(o.splitDistance));
         controlAs<QCheckBox>(res::IDC_DECLUMP_FILL_HOLES)->setChecked(o.fillHoles);
         controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->setChecked(o.excludeEdges);
+        const QSignalBlocker b4(controlAs<QLineEdit>(res::IDC_CIRC_MIN));
+        const QSignalBlocker b5(controlAs<QLineEdit>(res::IDC_CIRC_MAX));
+        controlAs<QCheckBox>(res::IDC_CIRC_FILTER)->setChecked(o.circularity);
+        controlAs<QLineEdit>(res::IDC_CIRC_MIN)->setText(QString::number(o.circularityMin));
+        controlAs<QLineEdit>(res::IDC_CIRC_MAX)->setText(QString::number(o.circularityMax));
     }
     ShowThreshold();
 }
@@ -95,6 +100,15 @@ mode2::Options Mode2OptionsDlg::Chosen() const
     o.splitDistance = number ? std::clamp(distance, 0, mode2::kMaxSplitDistance) : 0; // empty: estimated
     o.fillHoles = controlAs<QCheckBox>(res::IDC_DECLUMP_FILL_HOLES)->isChecked();
     o.excludeEdges = controlAs<QCheckBox>(res::IDC_DECLUMP_EXCLUDE_EDGES)->isChecked();
+    // The bounds as typed when they make a range within 0 .. 1; else the ones held stay.
+    o.circularity = controlAs<QCheckBox>(res::IDC_CIRC_FILTER)->isChecked();
+    bool minNumber = false, maxNumber = false;
+    const double lo = controlAs<QLineEdit>(res::IDC_CIRC_MIN)->text().toDouble(&minNumber);
+    const double hi = controlAs<QLineEdit>(res::IDC_CIRC_MAX)->text().toDouble(&maxNumber);
+    if (minNumber && maxNumber && lo >= 0 && lo <= hi && hi <= 1) {
+        o.circularityMin = lo;
+        o.circularityMax = hi;
+    }
     return o;
 }
 
@@ -113,6 +127,7 @@ void Mode2OptionsDlg::OnCommand(int id)
     case res::IDC_DECLUMP_SPLIT:
     case res::IDC_DECLUMP_FILL_HOLES:
     case res::IDC_DECLUMP_EXCLUDE_EDGES:
+    case res::IDC_CIRC_FILTER:
         Apply();
         break;
     default:
@@ -122,7 +137,7 @@ void Mode2OptionsDlg::OnCommand(int id)
 
 void Mode2OptionsDlg::OnEditChange(int id)
 {
-    if (id == res::IDC_DECLUMP_DISTANCE)
+    if (id == res::IDC_DECLUMP_DISTANCE || id == res::IDC_CIRC_MIN || id == res::IDC_CIRC_MAX)
         Apply();
 }
 

@@ -917,5 +917,9 @@ Fit to Window</translation>
         <source>固定値</source>
         <translation>Fixed value</translation>
     </message>
+    <message>
+        <source>円形度 (最小, 最大)</source>
+        <translation>Circularity (min, max)</translation>
+    </message>
 </context>
 </TS>
