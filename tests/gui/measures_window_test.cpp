@@ -54,16 +54,6 @@ protected:
             }
         FAIL() << "no column " << title.toStdString();
     }
-    QAction* MenuItem(int id)
-    {
-        Frame().UpdateMenuItems();
-        for (QAction* top : Frame().menuBar()->actions())
-            if (QMenu* menu = top->menu())
-                for (QAction* a : menu->actions())
-                    if (!a->isSeparator() && a->data().toInt() == id)
-                        return a;
-        return nullptr;
-    }
     void RunMode2()
     {
         PickTarget({Cells()[0].cx, Cells()[0].cy});

@@ -34,16 +34,6 @@ protected:
             });
     }
 
-    QAction* MenuItem(int id)
-    {
-        Frame().UpdateMenuItems();
-        for (QAction* top : Frame().menuBar()->actions())
-            if (QMenu* menu = top->menu())
-                for (QAction* a : menu->actions())
-                    if (!a->isSeparator() && a->data().toInt() == id)
-                        return a;
-        return nullptr;
-    }
     void Trigger(int id)
     {
         QAction* item = MenuItem(id);

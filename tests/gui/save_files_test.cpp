@@ -43,16 +43,6 @@ protected:
             });
     }
 
-    QAction* MenuItem(int id)
-    {
-        Frame().UpdateMenuItems();
-        for (QAction* top : Frame().menuBar()->actions())
-            if (QMenu* menu = top->menu())
-                for (QAction* a : menu->actions())
-                    if (!a->isSeparator() && a->data().toInt() == id)
-                        return a;
-        return nullptr;
-    }
     // Chooses `path` with filter `filter` in the next save dialog and triggers the menu item.
     void Save(int id, const QString& path, int filter)
     {

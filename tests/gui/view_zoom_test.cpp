@@ -146,15 +146,6 @@ protected:
         QApplication::sendEvent(View(), &event);
         ProcessEvents();
     }
-    QAction* MenuItem(int id)
-    {
-        Frame().UpdateMenuItems();
-        for (QAction* top : Frame().menuBar()->actions())
-            for (QAction* a : top->menu()->actions())
-                if (!a->isSeparator() && a->data().toInt() == id)
-                    return a;
-        return nullptr;
-    }
 };
 
 // White with black 4 x 4 cells whose top-left pixels are the targets; the white background is

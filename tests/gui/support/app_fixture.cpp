@@ -1,9 +1,12 @@
 #include "gui/support/app_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -108,6 +111,17 @@ void AppFixture::Restart()
 CMainFrame& AppFixture::Frame() { return *m_app->MainFrame(); }
 
 COstranaView* AppFixture::View() { return m_app->FindImageView(); }
+
+QAction* AppFixture::MenuItem(int id)
+{
+    Frame().UpdateMenuItems();
+    for (QAction* top : Frame().menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->data().toInt() == id)
+                    return a;
+    return nullptr;
+}
 
 void AppFixture::Command(int id) { Frame().DispatchCommand(id); }
 

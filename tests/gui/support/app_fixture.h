@@ -13,6 +13,7 @@
 #include "platform/handlers.h"
 
 class CMainFrame;
+class QAction;
 class COstranaView;
 
 // A message box the program showed.
@@ -36,6 +37,9 @@ protected:
 
     // Runs a command as the menu or accelerator would.
     void Command(int id);
+    // The item of a top-level menu of the main window's menu bar that sends `id`, with its
+    // enabled state brought up to date; null when no menu holds it.
+    QAction* MenuItem(int id);
     // Opens `path` through the image window's open command (or the main menu's while no
     // window exists). Returns whether an image is loaded afterwards.
     bool OpenThroughMenu(const QString& path);
