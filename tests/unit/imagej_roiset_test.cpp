@@ -92,9 +92,16 @@ TEST(ImageJRoiSet, ImageJOpensEveryRoiWithTheRegionsArea)
                          << "for (i = 0; i < n; i++) {\n  roiManager(\"select\", i);\n"
                          << "  getStatistics(area);\n  getSelectionBounds(x, y, bw, bh);\n"
                          << "  print(\"roi \" + call(\"ij.plugin.frame.RoiManager.getName\", i) + \" \" + area + \" \" + x + \" \" + y + \" \" + bw + \" \" + bh);\n}\n";
+    // The virtual X server's socket folder is the system's; it goes again if this made it. The
+    // JVM keeps no performance data file in /tmp.
+    const bool hadSockets = fs::exists("/tmp/.X11-unix");
     const std::string out = Output("cd '" + dir.string() + "' && HOME='" + dir.string() +
-                                "' timeout 300 xvfb-run -a java -Xmx512m -jar " + jar + " -batch '" + macro + "' 2>/dev/null");
+                                "' timeout 300 xvfb-run -a java -XX:-UsePerfData -Xmx512m -jar " + jar + " -batch '" +
+                                macro + "' 2>/dev/null");
     fs::remove_all(dir);
+    std::error_code ignored;
+    if (!hadSockets && fs::is_empty("/tmp/.X11-unix", ignored))
+        fs::remove("/tmp/.X11-unix", ignored);
 
     std::istringstream lines(out);
     std::string line;
