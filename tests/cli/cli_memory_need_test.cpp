@@ -176,7 +176,10 @@ TEST_F(CliMemoryNeed, PlannedNeedCoversThePeakOfEveryKindAndCommand)
             const double measured = static_cast<double>(peakLarge - peakSmall) /
                                     (static_cast<double>(kLarge) * kLarge - static_cast<double>(kSmall) * kSmall);
             const std::string what = std::string(k.name) + " " + command[0] + (options.overlayDir.empty() ? "" : " --overlay");
-            EXPECT_LE(planned, 1.35 * measured + 0.5) << what << ": the plan is far above the need (" << measured << ")";
+            // Not far above either: the need falls with the cores (the buffers faulted in ahead of
+            // the rows, band by band on each core), so the bound leaves room for two cores, while a
+            // plan several times the need (the old 40 bytes a pixel) still fails.
+            EXPECT_LE(planned, 1.6 * measured + 1.0) << what << ": the plan is far above the need (" << measured << ")";
             EXPECT_LE(measured, planned) << what << " (peaks " << peakSmall << " and " << peakLarge << " bytes)";
         }
     }
