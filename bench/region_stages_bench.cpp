@@ -83,20 +83,20 @@ const char* kMethodNames[] = {"unsplit", "shape", "intensity"};
 // Stained nuclei, 400 a picture, half in clumps of 2 to 4: five pictures of each kind. Kind 0:
 // clumps overlapping by a fifth to a third; 1: by a quarter to 45 %, longer, rougher and grainy
 // nuclei of more sizes.
-synth::NucleiSpec Kind(int kind, unsigned seed)
+synth::NucleiParams Kind(int kind, unsigned seed)
 {
-    synth::NucleiSpec spec;
-    spec.seed = seed;
+    synth::NucleiParams params;
+    params.seed = seed;
     if (kind == 1) {
-        spec.overlapMin = 0.25;
-        spec.overlapMax = 0.45;
-        spec.elongation = 1.6;
-        spec.roughness = 0.06;
-        spec.texture = 10;
-        spec.radiusMin = 7;
-        spec.radiusMax = 15;
+        params.overlapMin = 0.25;
+        params.overlapMax = 0.45;
+        params.elongation = 1.6;
+        params.roughness = 0.06;
+        params.texture = 10;
+        params.radiusMin = 7;
+        params.radiusMax = 15;
     }
-    return spec;
+    return params;
 }
 
 void BM_NucleiAccuracy(benchmark::State& st)
@@ -155,12 +155,12 @@ BENCHMARK(BM_WaterCoins)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMill
 void BM_StagesAt4096(benchmark::State& st)
 {
     static const synth::NucleiImage img = [] {
-        synth::NucleiSpec spec;
-        spec.width = spec.height = 4096;
-        spec.count = 8000;
-        spec.radiusMin = 6;
-        spec.radiusMax = 10;
-        return synth::MakeNuclei(spec);
+        synth::NucleiParams params;
+        params.width = params.height = 4096;
+        params.count = 8000;
+        params.radiusMin = 6;
+        params.radiusMax = 10;
+        return synth::MakeNuclei(params);
     }();
     const int which = static_cast<int>(st.range(0));
     RegionStageOptions o;
@@ -218,12 +218,12 @@ void BM_RunAt4096(benchmark::State& st)
     static AnalysisState state;
     const std::size_t n = std::size_t(4096) * 4096;
     if (!state.m_imageLoaded) {
-        synth::NucleiSpec spec;
-        spec.width = spec.height = 4096;
-        spec.count = 8000;
-        spec.radiusMin = 6;
-        spec.radiusMax = 10;
-        const synth::NucleiImage img = synth::MakeNuclei(spec);
+        synth::NucleiParams params;
+        params.width = params.height = 4096;
+        params.count = 8000;
+        params.radiusMin = 6;
+        params.radiusMax = 10;
+        const synth::NucleiImage img = synth::MakeNuclei(params);
         state.m_width = state.m_height = 4096;
         state.m_red.reset(new std::uint8_t[n]);
         state.m_green.reset(new std::uint8_t[n]);

@@ -32,15 +32,15 @@ double Scaled(const Nucleus& n, double x, double y)
 
 } // namespace
 
-NucleiImage MakeNuclei(const NucleiSpec& spec)
+NucleiImage MakeNuclei(const NucleiParams& params)
 {
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(params.seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<Nucleus> nuclei;
     auto make = [&](double cx, double cy) {
         Nucleus n{};
-        const double r = spec.radiusMin + (spec.radiusMax - spec.radiusMin) * unit(rng);
-        const double e = 1.0 + (spec.elongation - 1.0) * unit(rng);
+        const double r = params.radiusMin + (params.radiusMax - params.radiusMin) * unit(rng);
+        const double e = 1.0 + (params.elongation - 1.0) * unit(rng);
         n.a = r * std::sqrt(e);
         n.b = r / std::sqrt(e);
         n.angle = M_PI * unit(rng);
@@ -48,7 +48,7 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
         n.cy = cy;
         n.darkness = 0.8 + 0.2 * unit(rng);
         for (int k = 0; k < 4; ++k) {
-            n.wobble[k] = spec.roughness * unit(rng);
+            n.wobble[k] = params.roughness * unit(rng);
             n.phase[k] = 2 * M_PI * unit(rng);
         }
         return n;
@@ -59,14 +59,14 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
     };
     std::vector<Room> rooms;
     auto free = [&](double x, double y, double r) {
-        if (x - r < 2 || y - r < 2 || x + r > spec.width - 3 || y + r > spec.height - 3)
+        if (x - r < 2 || y - r < 2 || x + r > params.width - 3 || y + r > params.height - 3)
             return false;
         for (const Room& o : rooms)
             if (std::hypot(o.x - x, o.y - y) < o.r + r + 3)
                 return false;
         return true;
     };
-    const int clumpedTarget = static_cast<int>(std::lround(spec.count * spec.clumped));
+    const int clumpedTarget = static_cast<int>(std::lround(params.count * params.clumped));
     int clumpedMade = 0;
     int tries = 0;
     while (clumpedMade < clumpedTarget && tries++ < 100000) {
@@ -74,8 +74,8 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
         members = std::min(members, clumpedTarget - clumpedMade);
         if (members < 2)
             members = 2;
-        const double x = spec.width * unit(rng);
-        const double y = spec.height * unit(rng);
+        const double x = params.width * unit(rng);
+        const double y = params.height * unit(rng);
         std::vector<Nucleus> clump{make(x, y)};
         for (int m = 1; m < members; ++m) {
             // beside a random earlier member, overlapping it
@@ -83,7 +83,7 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
             Nucleus n = make(0, 0);
             const double ra = std::sqrt(base.a * base.b);
             const double rb = std::sqrt(n.a * n.b);
-            const double gap = (ra + rb) * (1.0 - spec.overlapMax + (spec.overlapMax - spec.overlapMin) * unit(rng));
+            const double gap = (ra + rb) * (1.0 - params.overlapMax + (params.overlapMax - params.overlapMin) * unit(rng));
             const double dir = 2 * M_PI * unit(rng);
             n.cx = base.cx + gap * std::cos(dir);
             n.cy = base.cy + gap * std::sin(dir);
@@ -113,8 +113,8 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
         nuclei.insert(nuclei.end(), clump.begin(), clump.end());
         clumpedMade += static_cast<int>(clump.size());
     }
-    while (static_cast<int>(nuclei.size()) < spec.count && tries++ < 200000) {
-        Nucleus n = make(spec.width * unit(rng), spec.height * unit(rng));
+    while (static_cast<int>(nuclei.size()) < params.count && tries++ < 200000) {
+        Nucleus n = make(params.width * unit(rng), params.height * unit(rng));
         if (!free(n.cx, n.cy, n.a * 1.1))
             continue;
         rooms.push_back({n.cx, n.cy, n.a * 1.1});
@@ -122,50 +122,50 @@ NucleiImage MakeNuclei(const NucleiSpec& spec)
     }
 
     NucleiImage img;
-    img.width = spec.width;
-    img.height = spec.height;
+    img.width = params.width;
+    img.height = params.height;
     img.count = static_cast<int>(nuclei.size());
-    const std::size_t total = static_cast<std::size_t>(spec.width) * spec.height;
+    const std::size_t total = static_cast<std::size_t>(params.width) * params.height;
     img.truth.assign(total, -1);
     std::vector<double> shade(total, 215.0);
-    std::normal_distribution<double> grain(0.0, spec.texture > 0 ? spec.texture : 1.0);
+    std::normal_distribution<double> grain(0.0, params.texture > 0 ? params.texture : 1.0);
     for (std::size_t k = 0; k < nuclei.size(); ++k) {
         const Nucleus& n = nuclei[k];
         const int x0 = std::max(0, static_cast<int>(n.cx - n.a * 1.2) - 1);
-        const int x1 = std::min(spec.width - 1, static_cast<int>(n.cx + n.a * 1.2) + 1);
+        const int x1 = std::min(params.width - 1, static_cast<int>(n.cx + n.a * 1.2) + 1);
         const int y0 = std::max(0, static_cast<int>(n.cy - n.a * 1.2) - 1);
-        const int y1 = std::min(spec.height - 1, static_cast<int>(n.cy + n.a * 1.2) + 1);
+        const int y1 = std::min(params.height - 1, static_cast<int>(n.cy + n.a * 1.2) + 1);
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const double d = Scaled(n, x, y);
                 if (d >= 1.0)
                     continue;
-                const std::size_t i = static_cast<std::size_t>(y) * spec.width + x;
+                const std::size_t i = static_cast<std::size_t>(y) * params.width + x;
                 const int other = img.truth[i];
                 if (other >= 0 && Scaled(nuclei[static_cast<std::size_t>(other)], x, y) <= d)
                     continue;
                 img.truth[i] = static_cast<int>(k);
                 // darker towards the centre
-                shade[i] = 215.0 - n.darkness * (95.0 + 45.0 * (1.0 - d * d)) + (spec.texture > 0 ? grain(rng) : 0.0);
+                shade[i] = 215.0 - n.darkness * (95.0 + 45.0 * (1.0 - d * d)) + (params.texture > 0 ? grain(rng) : 0.0);
             }
     }
     // A light blur (3 x 3 binomial) and noise.
-    std::normal_distribution<double> noise(0.0, spec.noise);
+    std::normal_distribution<double> noise(0.0, params.noise);
     img.gray.resize(total);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
+    for (int y = 0; y < params.height; ++y)
+        for (int x = 0; x < params.width; ++x) {
             double sum = 0;
             double weight = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
-                    const int sx = std::clamp(x + dx, 0, spec.width - 1);
-                    const int sy = std::clamp(y + dy, 0, spec.height - 1);
+                    const int sx = std::clamp(x + dx, 0, params.width - 1);
+                    const int sy = std::clamp(y + dy, 0, params.height - 1);
                     const double wgt = (dx ? 1 : 2) * (dy ? 1 : 2);
-                    sum += wgt * shade[static_cast<std::size_t>(sy) * spec.width + sx];
+                    sum += wgt * shade[static_cast<std::size_t>(sy) * params.width + sx];
                     weight += wgt;
                 }
             const double v = sum / weight + noise(rng);
-            img.gray[static_cast<std::size_t>(y) * spec.width + x] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            img.gray[static_cast<std::size_t>(y) * params.width + x] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
         }
     return img;
 }

@@ -14,7 +14,7 @@ struct NucleiImage {
     int count = 0;
 };
 
-struct NucleiSpec {
+struct NucleiParams {
     int width = 1024;
     int height = 1024;
     int count = 400;           // nuclei
@@ -34,7 +34,7 @@ struct NucleiSpec {
 // rough outlines; the singles apart from everything, the clumps' members overlapping their
 // neighbours by overlapMin to overlapMax of their diameters. A pixel covered by two belongs to the
 // one whose centre is nearer in its own scale. The image is blurred a little and noisy.
-NucleiImage MakeNuclei(const NucleiSpec& spec);
+NucleiImage MakeNuclei(const NucleiParams& params);
 
 // Regions of a mask (nonzero), 4-connected, numbered in the row-major order of their first
 // pixel; -1 elsewhere. Returns the count.
