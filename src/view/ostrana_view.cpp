@@ -275,6 +275,8 @@ void COstranaView::DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map
         const int count = std::min(set.count, set.Capacity());
         // At screen size wherever the zoom puts their pixel.
         for (int i = 0; i < count; ++i) {
+            if (!set.Holds(i))
+                continue;
             const QPoint at = map(set.position[i].x, set.position[i].y);
             dc.TextOut(at.x(), at.y(), QString::number(i + 1));
         }

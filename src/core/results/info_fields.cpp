@@ -51,11 +51,12 @@ bool ComputeResultFields(const AnalysisState& state, ResultFields& out)
     const int n = std::clamp(set->count, 0, set->Capacity());
     long long maskPixels = 0;
     for (int i = 0; i < n; ++i)
-        maskPixels += set->pixelCount[static_cast<std::size_t>(i)];
+        if (set->Holds(i))
+            maskPixels += set->pixelCount[static_cast<std::size_t>(i)];
 
     // The floats are widened back to double for printing: six decimals of single precision.
     const float maskRatio = Ratio(maskPixels, searchPixels);
-    const float positiveRatio = Ratio(n, searchPixels);
+    const float positiveRatio = Ratio(set->Held(), searchPixels);
     out.maskPixels = FormatInt(maskPixels);
     out.searchPixels = FormatInt(searchPixels);
     out.maskRatio = Format("%f ", static_cast<double>(maskRatio));

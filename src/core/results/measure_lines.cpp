@@ -133,9 +133,15 @@ std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state)
         return {};
     measures::LabelImage image{set.labelMap.get(), state.m_red.get(), state.m_green.get(), state.m_blue.get(),
                                state.m_width, state.m_height, set.count};
-    std::vector<measures::RegionMeasures> out = measures::MeasureRegions(image);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i].meanGray = set.meanGray[i];
+    std::vector<measures::RegionMeasures> all = measures::MeasureRegions(image);
+    // One entry per region held: emptied slots are left out.
+    std::vector<measures::RegionMeasures> out;
+    out.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (set.Holds(static_cast<int>(i))) {
+            out.push_back(all[i]);
+            out.back().meanGray = set.meanGray[i];
+        }
     return out;
 }
 

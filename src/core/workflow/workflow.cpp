@@ -12,6 +12,7 @@
 #include "res/strings.h"
 #include "res/strings_mode2.h"
 #include "res/strings_declump.h"
+#include "res/strings_edit.h"
 
 namespace {
 
@@ -99,14 +100,20 @@ bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscar
     // The other mode's map holds no results (none found, or all discarded): this mode takes it
     // over, unlabelled, instead of making a second one. Just after ResultsDiscarded it holds
     // only -1 already.
+    // A step being recorded keeps what the map held (a run leaves marks other than -1 in it).
     const std::size_t n = m_state.PixelCount();
     if (other.labelMap && other.count == 0 && n > 0) {
         if (set.labelMap) {
+            if (m_recorder.Active())
+                m_recorder.Log(m_state, other).AddLabelled(other.labelMap.get(), n, -1);
             other.labelMap.reset();
         } else {
             set.labelMap = std::move(other.labelMap);
-            if (!justDiscarded)
+            if (!justDiscarded) {
+                if (m_recorder.Active())
+                    m_recorder.Log(m_state, set).AddLabelled(set.labelMap.get(), n, -1);
                 parallel::Fill(set.labelMap.get(), n, -1);
+            }
         }
     }
     return EnsureLabelMap(set);
@@ -125,6 +132,9 @@ void Workflow::RefreshHistogram()
 void Workflow::ResultsDiscarded()
 {
     m_state.ResetResults();
+    m_editor.Emptied(m_state, m_state.m_manual);
+    m_editor.Emptied(m_state, m_state.m_auto);
+    m_selection.clear();
     RestoreImagePixels();
     m_state.ClearHistogramReady();
     Invalidate();
@@ -171,6 +181,24 @@ void Workflow::LastManualRemoved()
         info->UpdateInfo();
 }
 
+void Workflow::ResultsEdited()
+{
+    ++m_resultsVersion;
+    m_selection.clear();
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList)
+        list->ReplaceRows();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg) {
+        if (m_state.m_resultMode == RESULT_NONE)
+            info->ClearResultFields();
+        else
+            info->UpdateInfo();
+    }
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RedrawPage();
+    RefreshHistogram();
+}
+
 void Workflow::ImageReplaced()
 {
     if (TabListOps* list = m_state.m_pTabList) {
@@ -210,6 +238,9 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     m_manualEngine.ReleaseBuffers();
     m_autoEngine.ReleaseBuffers();
     m_pipeline.Forget();
+    m_history.Clear();
+    m_editor.Forget();
+    m_selection.clear();
 
     m_state.m_fileName = std::move(fileName);
     m_state.m_width = image.width;
@@ -238,6 +269,9 @@ void Workflow::SetPixelSizeSetting(double micrometres)
 
 void Workflow::ReleaseImage()
 {
+    m_history.Clear();
+    m_editor.Forget();
+    m_selection.clear();
     m_manualEngine.ReleaseBuffers();
     m_autoEngine.ReleaseBuffers();
     m_pipeline.Forget();
@@ -302,17 +336,25 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     // Manual results are never held together with automatic ones. The colour window is then
     // taken around the unpainted colour, which the display shows again.
     const bool discard = m_state.m_auto.count != 0;
-    if (discard)
+    BeginStep();
+    if (discard) {
+        LogDiscard();
         ResultsDiscarded();
-    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto, discard))
+    }
+    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto, discard)) {
+        EndStep();
         return ManualOutcome::NoMemory;
+    }
     PanelClickHost host(*this);
+    m_manualEngine.SetLog(&m_recorder.Log(m_state, m_state.m_manual));
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
+    m_manualEngine.SetLog(nullptr);
     ReportStatus(RefusalText(result));
     if (result.outcome == ManualOutcome::EmptyRegion)
         Invalidate();
     if (result.outcome == ManualOutcome::Stored)
         ResultsStored(MODE_MANUAL);
+    EndStep();
     return result.outcome;
 }
 
@@ -320,7 +362,11 @@ void Workflow::UndoLastManual()
 {
     if (m_running || m_state.m_manual.count == 0 || !m_state.m_imageLoaded)
         return;
-    m_manualEngine.UndoLast(m_state, Surface());
+    // The newest region held goes (the numbers after it are free again), as a step.
+    BeginStep();
+    m_editor.RemoveNewest(m_state, m_state.m_manual, m_recorder.Log(m_state, m_state.m_manual),
+                          PainterOf(m_state.m_manual));
+    EndStep();
     LastManualRemoved();
 }
 
@@ -346,15 +392,21 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     }
     mode2::RegionStages stages = mode2::MakeRegionStages(m_state.m_mode2);
     m_running = true;
+    BeginStep();
+    LogDiscard();
     ResultsDiscarded();
     if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
         m_running = false;
         Invalidate();
+        EndStep();
         return AutoOutcome::NoMemory;
     }
     PanelRunHost host(*this, progress);
     const AutoOutcome outcome = m_pipeline.RunRegions(m_state, m_autoEngine, host, Surface(), plan, stages);
     m_running = false;
+    // The run labelled an empty map: what it left there is what it changed.
+    if (m_state.m_auto.labelMap)
+        m_recorder.Log(m_state, m_state.m_auto).AddLabelledFrom(m_state.m_auto.labelMap.get(), m_state.PixelCount(), -1);
     switch (outcome) {
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
@@ -384,6 +436,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         Invalidate();
         break;
     }
+    EndStep();
     return outcome;
 }
 
@@ -429,7 +482,10 @@ void Workflow::ClearAll()
 {
     if (m_running)
         return;
+    BeginStep();
+    LogDiscard();
     ResultsDiscarded();
+    EndStep();
 }
 
 // --- search area and target -------------------------------------------------------------------
@@ -454,9 +510,12 @@ bool Workflow::AddAreaPoint(int x, int y)
     const bool wasClosed = m_state.m_areaClosed;
     if (wasClosed)
         m_state.ClearSearchArea();
-    // A new area invalidates the results measured against the old one.
-    if (m_state.m_manual.count != 0 || m_state.m_auto.count != 0)
+    // A new area invalidates the results measured against the old one, and the history of
+    // results counted in the old one.
+    if (m_state.m_manual.count != 0 || m_state.m_auto.count != 0) {
         ResultsDiscarded();
+        m_history.Clear();
+    }
     m_state.m_areaPoints[static_cast<std::size_t>(m_state.m_areaPointCount)] = Point{x, y};
     if (++m_state.m_areaPointCount >= kAreaPointCapacity)
         m_state.m_areaPointCount = 0;
@@ -490,8 +549,18 @@ void Workflow::ClearSearchArea()
     SearchAreaChanged();
 }
 
+void Workflow::SelectRegions(const std::vector<int>& regionSlots)
+{
+    std::vector<int> chosen = regionSlots;
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    SelectRegion(chosen.empty() ? -1 : chosen.front());
+    m_selection = std::move(chosen);
+}
+
 void Workflow::SelectRegion(int index)
 {
+    m_selection.assign(index >= 0 ? 1 : 0, index);
     if (m_state.m_mode == MODE_MANUAL)
         m_state.m_manual.selected = index;
     else if (m_state.m_mode == MODE_AUTO)
@@ -517,9 +586,12 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
     if (m_running || m_state.m_mode != MODE_AUTO || !m_state.m_imageLoaded || count < 0 ||
         count > m_state.m_auto.Capacity() - 1)
         return false;
+    BeginStep();
+    LogDiscard();
     ResultsDiscarded();
     if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
         Invalidate();
+        EndStep();
         return false;
     }
     RegionSet& set = m_state.m_auto;
@@ -547,5 +619,281 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
         }
     }
     ResultsStored(MODE_AUTO);
+    m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
+    EndStep();
     return true;
+}
+
+// --- the history ------------------------------------------------------------------------------
+
+void Workflow::BeginStep() { m_recorder.Begin(m_state); }
+
+void Workflow::LogDiscard()
+{
+    const std::size_t n = m_state.PixelCount();
+    for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
+        if (set->labelMap && n > 0)
+            m_recorder.Log(m_state, *set).AddLabelled(set->labelMap.get(), n, -1);
+}
+
+void Workflow::EndStep()
+{
+    if (!m_recorder.Active())
+        return;
+    edit::Step step;
+    if (!m_recorder.Finish(m_state, step))
+        return;
+    m_editor.Track(m_state, m_state.m_manual, step.manual.runs);
+    m_editor.Track(m_state, m_state.m_auto, step.autoSet.runs);
+    m_history.Push(std::move(step));
+}
+
+void Workflow::ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChange& change, bool undo)
+{
+    if (!change.touched)
+        return;
+    const std::size_t n = m_state.PixelCount();
+    if (!set.labelMap && other.labelMap && other.count == 0 && n > 0)
+        set.labelMap = std::move(other.labelMap); // it holds only -1
+    if (!EnsureLabelMap(set))
+        return;
+    int* labels = set.labelMap.get();
+    const edit::Painter paint = PainterOf(set);
+    const int width = m_state.m_width;
+    auto write = [&](const edit::LabelRun& r, int label) {
+        for (std::size_t i = r.start; i < r.start + static_cast<std::size_t>(r.length) && i < n; ++i) {
+            labels[i] = label;
+            paint.Paint(m_state, static_cast<int>(i % static_cast<std::size_t>(width)),
+                        static_cast<int>(i / static_cast<std::size_t>(width)), label);
+        }
+    };
+    std::vector<edit::LabelRun> applied;
+    if (undo) {
+        for (auto r = change.runs.rbegin(); r != change.runs.rend(); ++r)
+            write(*r, r->before);
+    } else {
+        for (const edit::LabelRun& r : change.runs)
+            write(r, r.after);
+    }
+    for (const edit::SlotChange& c : change.regionSlots)
+        set.SetSlot(c.slot, undo ? c.before : c.after);
+    set.count = undo ? change.countBefore : change.countAfter;
+    set.selected = -1;
+    // The extents grow over the labels written.
+    applied.reserve(change.runs.size());
+    for (const edit::LabelRun& r : change.runs)
+        applied.push_back({r.start, r.length, -1, undo ? r.before : r.after});
+    m_editor.Track(m_state, set, applied);
+}
+
+void Workflow::ApplyStep(const edit::Step& step, bool undo)
+{
+    RegionSet& manual = m_state.m_manual;
+    RegionSet& autoSet = m_state.m_auto;
+    // The set that holds results at the end being undone (or at the start being redone) goes
+    // first, so that its map is empty when the other takes it over.
+    const bool manualFirst = undo ? step.manual.countAfter > 0 : step.manual.countBefore > 0;
+    if (manualFirst) {
+        ApplyChange(manual, autoSet, step.manual, undo);
+        ApplyChange(autoSet, manual, step.autoSet, undo);
+    } else {
+        ApplyChange(autoSet, manual, step.autoSet, undo);
+        ApplyChange(manual, autoSet, step.manual, undo);
+    }
+    edit::SetGlobals(m_state, undo ? step.before : step.after);
+    if (manual.count == 0 && autoSet.count == 0)
+        m_state.m_histogramReady = false;
+    ResultsEdited();
+}
+
+bool Workflow::Undo()
+{
+    if (m_running || !m_state.m_imageLoaded)
+        return false;
+    const edit::Step* step = m_history.TakeUndo();
+    if (!step)
+        return false;
+    ApplyStep(*step, true);
+    return true;
+}
+
+bool Workflow::Redo()
+{
+    if (m_running || !m_state.m_imageLoaded)
+        return false;
+    const edit::Step* step = m_history.TakeRedo();
+    if (!step)
+        return false;
+    ApplyStep(*step, false);
+    return true;
+}
+
+// --- edits ------------------------------------------------------------------------------------
+
+COLORREF Workflow::FillColorOf(const RegionSet& set) const
+{
+    if (&set == &m_state.m_manual && m_state.m_pModePage1)
+        return m_state.m_pModePage1->GetFillColor();
+    if (&set == &m_state.m_auto && m_state.m_pModePage2)
+        return m_state.m_pModePage2->GetFillColor();
+    return res::defaults::kFillColor;
+}
+
+edit::Painter Workflow::PainterOf(const RegionSet& set)
+{
+    edit::Painter paint;
+    paint.surface = Surface();
+    const COLORREF fill = FillColorOf(set);
+    paint.fillOf = [fill](int) { return fill; };
+    return paint;
+}
+
+RegionSet* Workflow::EditSet()
+{
+    if (m_running || !m_state.m_imageLoaded || (m_state.m_mode != MODE_MANUAL && m_state.m_mode != MODE_AUTO))
+        return nullptr;
+    RegionSet& set = m_state.ActiveSet();
+    RegionSet& other = &set == &m_state.m_manual ? m_state.m_auto : m_state.m_manual;
+    if (other.count != 0)
+        return nullptr;
+    return &set;
+}
+
+bool Workflow::CanEdit() const { return const_cast<Workflow*>(this)->EditSet() != nullptr; }
+
+edit::EditOutcome Workflow::EndEdit(edit::EditOutcome outcome)
+{
+    EndStep();
+    switch (outcome) {
+    case edit::EditOutcome::Done:
+        ResultsEdited();
+        break;
+    case edit::EditOutcome::NotTouching:
+        ReportMessage(res::kMsgMergeNotTouching, "");
+        break;
+    case edit::EditOutcome::LimitReached:
+        ReportMessage(res::kMsgEditRegionLimit, "");
+        break;
+    case edit::EditOutcome::NothingToDo:
+    case edit::EditOutcome::Refused:
+        break;
+    }
+    return outcome;
+}
+
+edit::EditOutcome Workflow::DeleteRegions(const std::vector<int>& regionSlots)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    BeginStep();
+    return EndEdit(m_editor.Delete(m_state, *set, regionSlots, m_recorder.Log(m_state, *set), PainterOf(*set)));
+}
+
+edit::EditOutcome Workflow::DeleteRegionAt(int x, int y)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    const int slot = edit::RegionEditor::SlotAt(m_state, *set, x, y);
+    if (slot < 0)
+        return edit::EditOutcome::NothingToDo;
+    return DeleteRegions({slot});
+}
+
+edit::EditOutcome Workflow::MergeRegions(const std::vector<int>& regionSlots)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    BeginStep();
+    return EndEdit(m_editor.Merge(m_state, *set, regionSlots, rule, m_recorder.Log(m_state, *set), PainterOf(*set)));
+}
+
+edit::EditOutcome Workflow::SplitAlong(Point a, Point b)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    BeginStep();
+    return EndEdit(m_editor.Split(m_state, *set, a, b, rule, m_recorder.Log(m_state, *set), PainterOf(*set)));
+}
+
+edit::EditOutcome Workflow::AddPatchAt(int x, int y)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    RegionSet& other = set == &m_state.m_manual ? m_state.m_auto : m_state.m_manual;
+    if (!PrepareLabelMap(*set, other, false))
+        return edit::EditOutcome::NothingToDo;
+    ManualResult refusal;
+    refusal.outcome = ManualOutcome::Rejected;
+    ColorWindow window;
+    if (m_state.m_areaClosed && !IsInsideArea(x, y, m_state.m_width, m_state.m_height, m_state.m_curveCount,
+                                              m_state.m_curveX.get(), m_state.m_curveY.get())) {
+        refusal.refusal = Refusal::OutsideArea;
+        ReportStatus(RefusalText(refusal));
+        return edit::EditOutcome::Refused;
+    }
+    if (!GetColorWindow(x, y, window)) {
+        refusal.refusal = Refusal::OutsideImage;
+        ReportStatus(RefusalText(refusal));
+        return edit::EditOutcome::Refused;
+    }
+    int maxCount = 0;
+    int minCount = 0;
+    if (FunctionDlgOps* panel = m_state.m_pFunctionDlg)
+        panel->GetMaskPixelLimits(maxCount, minCount);
+    else
+        maxCount = static_cast<int>(std::min<std::size_t>(m_state.PixelCount(), 0x7FFFFFFF));
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    int size = 0;
+    bool small = false;
+    BeginStep();
+    const edit::EditOutcome outcome = m_editor.AddPatch(m_state, *set, x, y, window, maxCount, minCount, rule,
+                                                        m_recorder.Log(m_state, *set), PainterOf(*set), &size, &small);
+    if (outcome == edit::EditOutcome::Refused && size > 0) {
+        refusal.refusal = small ? Refusal::TooSmall : Refusal::TooLarge;
+        refusal.pixels = size;
+        refusal.limit = small ? minCount : maxCount;
+        ReportStatus(RefusalText(refusal));
+    }
+    if (outcome == edit::EditOutcome::Done && m_state.m_resultMode == RESULT_NONE) {
+        m_state.m_resultMode = set == &m_state.m_manual ? MODE_MANUAL : MODE_AUTO;
+        m_state.m_resultSearchPixels = m_state.m_areaClosed ? static_cast<long long>(m_state.m_areaPixelCount)
+                                                            : static_cast<long long>(m_state.m_width) * m_state.m_height;
+    }
+    return EndEdit(outcome);
+}
+
+edit::EditOutcome Workflow::AddOutline(const std::vector<Point>& outline)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    RegionSet& other = set == &m_state.m_manual ? m_state.m_auto : m_state.m_manual;
+    if (!PrepareLabelMap(*set, other, false))
+        return edit::EditOutcome::NothingToDo;
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    BeginStep();
+    const edit::EditOutcome outcome =
+        m_editor.AddOutline(m_state, *set, outline, rule, m_recorder.Log(m_state, *set), PainterOf(*set));
+    if (outcome == edit::EditOutcome::Done && m_state.m_resultMode == RESULT_NONE) {
+        m_state.m_resultMode = set == &m_state.m_manual ? MODE_MANUAL : MODE_AUTO;
+        m_state.m_resultSearchPixels = m_state.m_areaClosed ? static_cast<long long>(m_state.m_areaPixelCount)
+                                                            : static_cast<long long>(m_state.m_width) * m_state.m_height;
+    }
+    return EndEdit(outcome);
+}
+
+edit::EditOutcome Workflow::RenumberRegions()
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    BeginStep();
+    return EndEdit(m_editor.Renumber(m_state, *set, m_recorder.Log(m_state, *set)));
 }
