@@ -4,6 +4,7 @@
 #include "res/resource_ids.h"
 #include "res/strings_measures.h"
 #include "res/strings.h"
+#include "res/strings_edit.h"
 #include "res/strings_exchange.h"
 #include "res/strings_settings.h"
 #include "res/strings_prompts.h"
@@ -56,6 +57,14 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                                       MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
+            {kMenuEdit, {MenuItemDef{kMenuEditUndo, platform::ID_EDIT_UNDO},
+                         MenuItemDef{kMenuEditRedo, ID_EDIT_REDO}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuEditDelete, ID_EDIT_DELETE},
+                         MenuItemDef{kMenuEditMerge, ID_EDIT_MERGE}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuEditDeleteTool, ID_EDIT_TOOL_DELETE},
+                         MenuItemDef{kMenuEditSplitTool, ID_EDIT_TOOL_SPLIT},
+                         MenuItemDef{kMenuEditAddTool, ID_EDIT_TOOL_ADD}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuEditRenumber, ID_EDIT_RENUMBER}}},
         }};
 }
 } // namespace
@@ -82,6 +91,7 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
         {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
+        {"Ctrl+Y", res::ID_EDIT_REDO}, {"Ctrl+Shift+Z", res::ID_EDIT_REDO},
     };
     return table;
 }
