@@ -40,49 +40,33 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
     return -FloorDiv(-a, b);
 }
 
-// The convex hull of `pts` (sorted by x, then y, no point twice) counter-clockwise without
-// collinear points (monotone chain): from the leftmost point along the lower chain to the
-// rightmost, hull[lowerEnd], and back along the upper chain. Returns lowerEnd.
-std::size_t HullOfSorted(const std::vector<P>& pts, std::vector<P>& hull)
+// The convex hull counter-clockwise without collinear points (monotone chain) of points given
+// by the least and the greatest y at each x: lows and highs, x increasing, both from the
+// least x to the greatest. From the least point along the lower chain to the greatest,
+// hull[lowerEnd], and back along the upper chain. The lower chain can only pass through the
+// lows and the greatest point, the upper chain only through the highs and the least point, so
+// each chain walks its own points; a low (or high) inside the hull may be left out.
+std::size_t HullOfColumns(const std::vector<P>& lows, const std::vector<P>& highs, std::vector<P>& hull)
 {
-    hull.clear();
-    if (pts.size() < 3) {
-        hull = pts;
-        return hull.empty() ? 0 : hull.size() - 1;
-    }
-    hull.resize(2 * pts.size());
+    hull.resize(lows.size() + highs.size() + 2);
     std::size_t k = 0;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+    const auto push = [&](const P& p, std::size_t floor) {
+        while (k >= floor + 2 && Cross(hull[k - 2], hull[k - 1], p) <= 0)
             --k;
-        hull[k++] = pts[i];
-    }
+        hull[k++] = p;
+    };
+    for (const P& p : lows)
+        push(p, 0);
+    if (highs.back().y != lows.back().y)
+        push(highs.back(), 0);
     const std::size_t lowerEnd = k - 1;
-    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && Cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
-            --k;
-        hull[k++] = pts[i - 1];
-    }
+    for (std::size_t i = highs.size() - 1; i-- > 1;)
+        push(highs[i], lowerEnd);
+    if (highs.front().y != lows.front().y)
+        push(highs.front(), lowerEnd);
+    push(lows.front(), lowerEnd);
     hull.resize(k - 1);
     return lowerEnd;
-}
-
-void SortUnique(std::vector<P>& pts)
-{
-    std::sort(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    pts.erase(std::unique(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; }),
-              pts.end());
-}
-
-// Appends (x, lo) and (x, hi), keeping the points sorted as the caller goes by x; nothing when
-// lo > hi.
-void PushColumn(std::vector<P>& pts, std::int64_t x, std::int64_t lo, std::int64_t hi)
-{
-    if (lo > hi)
-        return;
-    pts.push_back({x, lo});
-    if (hi != lo)
-        pts.push_back({x, hi});
 }
 
 // For x = x0, x0 + 2, ... (n values strictly between the hull's leftmost and rightmost x), the
@@ -215,7 +199,7 @@ struct Run {
 // A worker's buffers, grown as regions need them.
 struct Scratch {
     std::vector<std::int64_t> rowLo, rowHi, colLo, colHi, extLo, extHi;
-    std::vector<P> pts, hull, flipped;
+    std::vector<P> hull, flipped, lows, highs;
 };
 
 // What a worker gathers over the rows it takes: every region's sums (made ready when the
@@ -428,22 +412,30 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
     // The convex hull of the pixels' edge midpoints, in doubled local coordinates (2 row,
     // 2 column): those of the first and last pixel of each row span it. At an even x = 2y the
     // row's ends reach out half a pixel; at an odd x = 2y + 1 the ends of rows y and y + 1 meet.
-    w.pts.clear();
+    w.lows.clear();
+    w.highs.clear();
     const auto rowLo = [&](int y) { return y >= 0 && y < bh ? w.rowLo[static_cast<std::size_t>(y)] : -1; };
     const auto rowHi = [&](int y) { return y >= 0 && y < bh ? w.rowHi[static_cast<std::size_t>(y)] : -1; };
     for (int y = -1; y < bh; ++y) {
-        if (y >= 0 && rowLo(y) >= 0)
-            PushColumn(w.pts, 2 * y, 2 * rowLo(y) - 1, 2 * rowHi(y) + 1);
-        std::int64_t lo = std::numeric_limits<std::int64_t>::max();
-        std::int64_t hi = std::numeric_limits<std::int64_t>::min();
-        for (const int r : {y, y + 1})
-            if (rowLo(r) >= 0) {
-                lo = std::min(lo, 2 * rowLo(r));
-                hi = std::max(hi, 2 * rowHi(r));
-            }
-        PushColumn(w.pts, 2 * y + 1, lo, hi);
+        if (y >= 0 && rowLo(y) >= 0) {
+            w.lows.push_back({2 * y, 2 * rowLo(y) - 1});
+            w.highs.push_back({2 * y, 2 * rowHi(y) + 1});
+        }
+        const std::int64_t lo0 = rowLo(y), hi0 = rowHi(y), lo1 = rowLo(y + 1), hi1 = rowHi(y + 1);
+        if (lo0 >= 0 && lo1 >= 0) {
+            // Between two rows with pixels the meeting ends lie on or inside the segment
+            // between the rows' own ends unless the ends step by 2 or more.
+            if (lo0 - lo1 > 1 || lo1 - lo0 > 1)
+                w.lows.push_back({2 * y + 1, 2 * std::min(lo0, lo1)});
+            if (hi0 - hi1 > 1 || hi1 - hi0 > 1)
+                w.highs.push_back({2 * y + 1, 2 * std::max(hi0, hi1)});
+        } else if (lo0 >= 0 || lo1 >= 0) {
+            w.lows.push_back({2 * y + 1, 2 * (lo0 >= 0 ? lo0 : lo1)});
+            w.highs.push_back({2 * y + 1, 2 * (lo0 >= 0 ? hi0 : hi1)});
+        }
     }
-    std::size_t lowerEnd = HullOfSorted(w.pts, w.hull);
+    std::size_t lowerEnd = HullOfColumns(w.lows, w.highs, w.hull);
+
 
     // The convex image: the pixel centres in the closed hull, row by row and column by column.
     EvenSpans(w.hull, lowerEnd, 0, bh, w.rowLo.data(), w.rowHi.data());
@@ -458,13 +450,24 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
     }
     m.convexArea = convex;
     m.solidity = n / static_cast<double>(convex);
-    // The same hull with the axes swapped, for the columns.
-    w.flipped.clear();
-    for (const P& v : w.hull)
-        w.flipped.push_back({v.y, v.x});
-    SortUnique(w.flipped);
-    w.pts.swap(w.flipped);
-    lowerEnd = HullOfSorted(w.pts, w.flipped);
+    // The same hull with the axes swapped, for the columns: the swap turns it clockwise, so
+    // it is walked backwards from its vertex of least (y, x).
+    const std::size_t hn0 = w.hull.size();
+    std::size_t start = 0;
+    std::size_t last = 0;
+    const auto before = [](const P& a, const P& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+    for (std::size_t i = 1; i < hn0; ++i) {
+        if (before(w.hull[i], w.hull[start]))
+            start = i;
+        if (before(w.hull[last], w.hull[i]))
+            last = i;
+    }
+    w.flipped.resize(hn0);
+    for (std::size_t i = 0; i < hn0; ++i) {
+        const P& v = w.hull[(start + hn0 - i) % hn0];
+        w.flipped[i] = {v.y, v.x};
+    }
+    lowerEnd = (start + hn0 - last) % hn0;
     w.colLo.resize(static_cast<std::size_t>(bw));
     w.colHi.resize(static_cast<std::size_t>(bw));
     EvenSpans(w.flipped, lowerEnd, 0, bw, w.colLo.data(), w.colHi.data());
@@ -492,14 +495,21 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
             hi = std::max<std::int64_t>(hi, 2 * x);
         }
     }
-    w.pts.clear();
+    w.lows.clear();
+    w.highs.clear();
     for (int k = 0; k <= bh; ++k) {
-        PushColumn(w.pts, 2 * k - 1, w.extLo[static_cast<std::size_t>(k)], w.extHi[static_cast<std::size_t>(k)]);
-        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)])
-            PushColumn(w.pts, 2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1,
-                       2 * w.rowHi[static_cast<std::size_t>(k)] + 1);
+        const std::int64_t lo = w.extLo[static_cast<std::size_t>(k)];
+        const std::int64_t hi = w.extHi[static_cast<std::size_t>(k)];
+        if (lo <= hi) {
+            w.lows.push_back({2 * k - 1, lo});
+            w.highs.push_back({2 * k - 1, hi});
+        }
+        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)]) {
+            w.lows.push_back({2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1});
+            w.highs.push_back({2 * k, 2 * w.rowHi[static_cast<std::size_t>(k)] + 1});
+        }
     }
-    HullOfSorted(w.pts, w.hull);
+    HullOfColumns(w.lows, w.highs, w.hull);
 
     // Rotating calipers over the contour's hull: for each edge the farthest vertex gives the
     // width across that edge; the diameter is the largest distance of the antipodal pairs.
@@ -530,6 +540,32 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
     m.feretMax = std::sqrt(static_cast<double>(best2)) * 0.5;
     m.feretMin = width;
 }
+
+// Steps of work shared among threads started once: the items of a step are taken as the
+// threads come free, and a thread goes on to the next step once every item of this one is
+// done (by whichever thread took it, so a thread that never started holds nothing up).
+class Steps {
+public:
+    template <class Item> void Run(int step, int items, const Item& item, int worker)
+    {
+        Step& s = m_steps[step];
+        for (int i = s.next.fetch_add(1, std::memory_order_relaxed); i < items;
+             i = s.next.fetch_add(1, std::memory_order_relaxed)) {
+            item(worker, i);
+            if (s.done.fetch_add(1, std::memory_order_acq_rel) + 1 == items)
+                s.done.notify_all();
+        }
+        for (int d = s.done.load(std::memory_order_acquire); d < items; d = s.done.load(std::memory_order_acquire))
+            s.done.wait(d, std::memory_order_acquire);
+    }
+
+private:
+    struct Step {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+    };
+    Step m_steps[5];
+};
 
 } // namespace
 
@@ -583,73 +619,86 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     try {
         out.resize(count);
         wk.resize(static_cast<std::size_t>(workers));
-        for (Worker& w : wk) {
-            w.sums.reset(new Sums[count]);
-            w.lastRow.assign(count, -1);
-        }
         total.reset(new Sums[count]);
     } catch (const std::bad_alloc&) {
         return {};
     }
     std::atomic<bool> failed{false};
-
-    // One pass over the map in chunks of rows, a few for each worker.
+    std::vector<std::size_t> offset;
+    std::unique_ptr<int[]> lo, hi;
     const int chunks = workers == 1 ? 1 : std::clamp(im.height / 16, workers, workers * 4);
-    parallel::RunShared(chunks, workers, [&](int worker, int chunk) {
+    constexpr int kBlock = 64; // regions an item
+    const int blocks = static_cast<int>((count + kBlock - 1) / kBlock);
+    const auto blockOf = [&](int block, std::size_t& first, std::size_t& end) {
+        first = static_cast<std::size_t>(block) * kBlock;
+        end = std::min(count, first + kBlock);
+    };
+
+    // 1. One pass over the map in chunks of rows, a few for each worker.
+    const auto gather = [&](int worker, int chunk) {
         const int first = static_cast<int>(static_cast<std::int64_t>(im.height) * chunk / chunks);
         const int end = static_cast<int>(static_cast<std::int64_t>(im.height) * (chunk + 1) / chunks);
+        Worker& w = wk[static_cast<std::size_t>(worker)];
         try {
-            GatherRows(im, first, end, wk[static_cast<std::size_t>(worker)]);
+            if (!w.sums) {
+                w.sums.reset(new Sums[count]);
+                w.lastRow.assign(count, -1);
+            }
+            GatherRows(im, first, end, w);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-    });
-    if (failed)
-        return {};
-
-    // Each region's sums; its rows' first and last columns, box coordinates, -1 for a row of
-    // its box without pixels of it.
-    constexpr int kBlock = 64;
-    const int blocks = static_cast<int>((count + kBlock - 1) / kBlock);
-    parallel::RunShared(blocks, workers, [&](int, int block) {
-        const std::size_t end = std::min(count, static_cast<std::size_t>(block + 1) * kBlock);
-        for (std::size_t k = static_cast<std::size_t>(block) * kBlock; k < end; ++k) {
+    };
+    // 2. Each region's sums from the workers that met it.
+    const auto add = [&](int, int block) {
+        std::size_t first, end;
+        blockOf(block, first, end);
+        for (std::size_t k = first; k < end; ++k) {
             Sums& s = total[k];
             s.Clear();
             for (const Worker& w : wk)
-                if (w.lastRow[k] >= 0)
+                if (w.sums && w.lastRow[k] >= 0)
                     s.Add(w.sums[k]);
         }
-    });
-    std::vector<std::size_t> offset(count + 1, 0);
-    for (std::size_t k = 0; k < count; ++k)
-        offset[k + 1] = offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
-    std::unique_ptr<int[]> lo, hi;
-    try {
-        lo.reset(new int[offset[count]]);
-        hi.reset(new int[offset[count]]);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    for (std::size_t k = 0; k < count; ++k)
-        if (static_cast<std::size_t>(total[k].rows) != offset[k + 1] - offset[k]) {
-            std::fill(lo.get() + offset[k], lo.get() + offset[k + 1], -1);
-            std::fill(hi.get() + offset[k], hi.get() + offset[k + 1], -1);
+    };
+    // 3. Room for every region's first and last column of each row of its box (box
+    // coordinates), -1 where the row holds none of its pixels.
+    const auto room = [&](int, int) {
+        try {
+            offset.assign(count + 1, 0);
+            for (std::size_t k = 0; k < count; ++k)
+                offset[k + 1] = offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
+            lo.reset(new int[offset[count]]);
+            hi.reset(new int[offset[count]]);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return;
         }
-    parallel::RunShared(workers, workers, [&](int, int worker) {
+        for (std::size_t k = 0; k < count; ++k)
+            if (static_cast<std::size_t>(total[k].rows) != offset[k + 1] - offset[k]) {
+                std::fill(lo.get() + offset[k], lo.get() + offset[k + 1], -1);
+                std::fill(hi.get() + offset[k], hi.get() + offset[k + 1], -1);
+            }
+    };
+    // 4. The workers' row records into that room.
+    const auto place = [&](int, int worker) {
+        if (failed)
+            return;
         for (const RowRecord& r : wk[static_cast<std::size_t>(worker)].records) {
             const Sums& s = total[static_cast<std::size_t>(r.label)];
             const std::size_t i = offset[static_cast<std::size_t>(r.label)] + static_cast<std::size_t>(r.y - s.y0);
             lo[i] = r.lo - s.x0;
             hi[i] = r.hi - s.x0;
         }
-    });
-
-    // The measures, blocks of regions shared among the workers.
-    parallel::RunShared(blocks, workers, [&](int worker, int block) {
+    };
+    // 5. The measures.
+    const auto measure = [&](int worker, int block) {
+        if (failed)
+            return;
         Scratch& scratch = wk[static_cast<std::size_t>(worker)].scratch;
-        const std::size_t end = std::min(count, static_cast<std::size_t>(block + 1) * kBlock);
-        for (std::size_t k = static_cast<std::size_t>(block) * kBlock; k < end; ++k) {
+        std::size_t first, end;
+        blockOf(block, first, end);
+        for (std::size_t k = first; k < end; ++k) {
             RegionMeasures& m = out[k];
             m.label = static_cast<int>(k) + 1;
             const Sums& s = total[k];
@@ -665,6 +714,17 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
                 failed = true;
             }
         }
+    };
+
+    Steps steps;
+    parallel::RunShared(workers, workers, [&](int worker, int) {
+        steps.Run(0, chunks, gather, worker);
+        if (failed)
+            return;
+        steps.Run(1, blocks, add, worker);
+        steps.Run(2, 1, room, worker);
+        steps.Run(3, workers, place, worker);
+        steps.Run(4, blocks, measure, worker);
     });
     if (failed)
         return {};
