@@ -35,9 +35,24 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
     return q;
 }
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
+// floor(a / b) for b > 0: the quotient of the doubles, then corrected by one where it
+// rounded across a whole number (a division in hardware costs several times more).
+std::int64_t FloorDivPositive(std::int64_t a, std::int64_t b)
 {
-    return -FloorDiv(-a, b);
+    constexpr std::int64_t kExact = std::int64_t(1) << 52;
+    if (a >= kExact || a <= -kExact || b >= kExact)
+        return FloorDiv(a, b);
+    auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+    if (q * b > a)
+        --q;
+    else if ((q + 1) * b <= a)
+        ++q;
+    return q;
+}
+
+std::int64_t CeilDivPositive(std::int64_t a, std::int64_t b)
+{
+    return -FloorDivPositive(-a, b);
 }
 
 // The convex hull counter-clockwise without collinear points (monotone chain) of points given
@@ -92,11 +107,10 @@ void EvenSpans(const std::vector<P>& hull, std::size_t lowerEnd, std::int64_t x0
         const P& q = hull[a + 1];
         const P& u = upper(b);
         const P& v = upper(b + 1);
-        // Above p -> q: y >= p.y + (x - p.x) dy / dx; below u -> v likewise (dx > 0 on both).
-        const std::int64_t ymin = CeilDiv(p.y * (q.x - p.x) + (x - p.x) * (q.y - p.y), q.x - p.x);
-        const std::int64_t ymax = FloorDiv(u.y * (v.x - u.x) + (x - u.x) * (v.y - u.y), v.x - u.x);
-        lo[i] = CeilDiv(ymin, 2);
-        hi[i] = FloorDiv(ymax, 2);
+        // Above p -> q: y >= p.y + (x - p.x) dy / dx; below u -> v likewise (dx > 0 on both);
+        // j = ceil(ceil(y) / 2) = ceil(y / 2), likewise for the floor.
+        lo[i] = CeilDivPositive(p.y * (q.x - p.x) + (x - p.x) * (q.y - p.y), 2 * (q.x - p.x));
+        hi[i] = FloorDivPositive(u.y * (v.x - u.x) + (x - u.x) * (v.y - u.y), 2 * (v.x - u.x));
     }
 }
 
@@ -215,27 +229,29 @@ struct Worker {
     Scratch scratch;
 };
 
-// The runs of one region along row y and its border pixels (border + 1 is the row's first
-// column).
+// The runs of one region along row y and whether each of their pixels is a border pixel
+// (border + 1 is the row's first column). Only the runs' pixels are written: a neighbour's
+// byte is read only where the neighbour is of the same region.
 void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs, std::uint8_t* border)
 {
     const std::size_t w = static_cast<std::size_t>(im.width);
     const int* row = im.labels + static_cast<std::size_t>(y) * w;
     const int* up = y > 0 ? row - w : nullptr;
     const int* down = y + 1 < im.height ? row + w : nullptr;
-    const auto count = static_cast<unsigned>(im.count);
+    const int count = im.count;
     runs.clear();
-    std::memset(border, 0, w + 2);
     std::uint8_t* b = border + 1;
     std::size_t x = 0;
     for (;;) {
-        x = FindFrom(row, x, w, [count](int v) { return static_cast<unsigned>(v) < count; });
+        x = FindFrom(row, x, w, [](int v) { return v >= 0; });
         if (x == w)
             return;
         const int k = row[x];
         const std::size_t start = x;
         while (x < w && row[x] == k)
             ++x;
+        if (k >= count)
+            continue; // not a region
         runs.push_back({k, static_cast<int>(start), static_cast<int>(x)});
         if (!up || !down) {
             std::memset(b + start, 1, x - start);
@@ -330,13 +346,24 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
     }
 }
 
+constexpr int kAhead = 4; // rows
+
+void Prefetch(const void* data, std::size_t bytes)
+{
+    const char* p = static_cast<const char*>(data);
+    for (std::size_t i = 0; i < bytes; i += 64)
+        __builtin_prefetch(p + i);
+}
+
 // Rows first .. end - 1 into the worker's sums: each row is scanned once ahead of its turn
 // (its runs and border pixels), the row before `first` for its border pixels only.
 void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
 {
     const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
-    for (auto& b : wk.borderRows)
+    for (auto& b : wk.borderRows) {
         b.resize(stride);
+        b.front() = b.back() = 0;
+    }
     const std::uint8_t* zero = wk.borderRows[3].data();
     std::memset(wk.borderRows[3].data(), 0, stride);
     std::uint8_t* prev = wk.borderRows[0].data();
@@ -351,6 +378,15 @@ void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
     }
     ScanRow(im, first, *runsHere, here);
     for (int y = first; y < end; ++y) {
+        // The rows the next steps read only where regions are: asked for ahead as a whole,
+        // so that those reads find them in the cache.
+        if (y + kAhead < im.height) {
+            const std::size_t at = static_cast<std::size_t>(y + kAhead) * static_cast<std::size_t>(im.width);
+            Prefetch(im.labels + at, static_cast<std::size_t>(im.width) * sizeof(int));
+            Prefetch(im.red + at, static_cast<std::size_t>(im.width));
+            Prefetch(im.green + at, static_cast<std::size_t>(im.width));
+            Prefetch(im.blue + at, static_cast<std::size_t>(im.width));
+        }
         const std::uint8_t* below = zero;
         if (y + 1 < im.height) {
             ScanRow(im, y + 1, *runsNext, next);
@@ -524,14 +560,15 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
                 best2 = std::max(best2, dist2(h[i], h[j]));
         width = 0;
     } else {
+        const auto next = [hn](std::size_t i) { return i + 1 == hn ? 0 : i + 1; };
         std::size_t j = 1;
         for (std::size_t i = 0; i < hn; ++i) {
             const P& a = h[i];
-            const P& b = h[(i + 1) % hn];
-            while (Cross(a, b, h[(j + 1) % hn]) > Cross(a, b, h[j]))
-                j = (j + 1) % hn;
+            const P& b = h[next(i)];
+            while (Cross(a, b, h[next(j)]) > Cross(a, b, h[j]))
+                j = next(j);
             const P& c = h[j];
-            const P& d = h[(j + 1) % hn];
+            const P& d = h[next(j)];
             best2 = std::max({best2, dist2(a, c), dist2(b, c), dist2(a, d), dist2(b, d)});
             const double len = std::sqrt(static_cast<double>(dist2(a, b)));
             width = std::min(width, static_cast<double>(Cross(a, b, c)) / len * 0.5);
