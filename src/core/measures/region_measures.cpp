@@ -35,17 +35,18 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
     return q;
 }
 
-// floor(a / b) for b > 0: the quotient of the doubles, then corrected by one where it
-// rounded across a whole number (a division in hardware costs several times more).
+// floor(a / b) for b > 0 from the quotient of the doubles (an integer division costs several
+// times more).
 std::int64_t FloorDivPositive(std::int64_t a, std::int64_t b)
 {
     constexpr std::int64_t kExact = std::int64_t(1) << 52;
     if (a >= kExact || a <= -kExact || b >= kExact)
         return FloorDiv(a, b);
-    auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
-    if (q * b > a)
+    // Truncated towards 0, then moved to the floor: a step at most either way.
+    auto q = static_cast<std::int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    while (q * b > a)
         --q;
-    else if ((q + 1) * b <= a)
+    while ((q + 1) * b <= a)
         ++q;
     return q;
 }
@@ -212,8 +213,8 @@ struct Run {
 
 // A worker's buffers, grown as regions need them.
 struct Scratch {
-    std::vector<std::int64_t> rowLo, rowHi, colLo, colHi, extLo, extHi;
-    std::vector<P> hull, flipped, lows, highs;
+    std::vector<std::int64_t> rowLo, rowHi, extLo, extHi;
+    std::vector<P> hull, lows, highs;
 };
 
 // What a worker gathers over the rows it takes: every region's sums (made ready when the
@@ -470,10 +471,9 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
             w.highs.push_back({2 * y + 1, 2 * (lo0 >= 0 ? hi0 : hi1)});
         }
     }
-    std::size_t lowerEnd = HullOfColumns(w.lows, w.highs, w.hull);
+    const std::size_t lowerEnd = HullOfColumns(w.lows, w.highs, w.hull);
 
-
-    // The convex image: the pixel centres in the closed hull, row by row and column by column.
+    // The convex image: the pixel centres in the closed hull, row by row.
     EvenSpans(w.hull, lowerEnd, 0, bh, w.rowLo.data(), w.rowHi.data());
     std::int64_t convex = 0;
     for (int y = 0; y < bh; ++y) {
@@ -486,50 +486,52 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
     }
     m.convexArea = convex;
     m.solidity = n / static_cast<double>(convex);
-    // The same hull with the axes swapped, for the columns: the swap turns it clockwise, so
-    // it is walked backwards from its vertex of least (y, x).
-    const std::size_t hn0 = w.hull.size();
-    std::size_t start = 0;
-    std::size_t last = 0;
-    const auto before = [](const P& a, const P& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
-    for (std::size_t i = 1; i < hn0; ++i) {
-        if (before(w.hull[i], w.hull[start]))
-            start = i;
-        if (before(w.hull[last], w.hull[i]))
-            last = i;
-    }
-    w.flipped.resize(hn0);
-    for (std::size_t i = 0; i < hn0; ++i) {
-        const P& v = w.hull[(start + hn0 - i) % hn0];
-        w.flipped[i] = {v.y, v.x};
-    }
-    lowerEnd = (start + hn0 - last) % hn0;
-    w.colLo.resize(static_cast<std::size_t>(bw));
-    w.colHi.resize(static_cast<std::size_t>(bw));
-    EvenSpans(w.flipped, lowerEnd, 0, bw, w.colLo.data(), w.colHi.data());
-    for (int x = 0; x < bw; ++x) {
-        w.colLo[static_cast<std::size_t>(x)] = std::max<std::int64_t>(w.colLo[static_cast<std::size_t>(x)], 0);
-        w.colHi[static_cast<std::size_t>(x)] = std::min<std::int64_t>(w.colHi[static_cast<std::size_t>(x)], bh - 1);
-    }
-
     // The 0.5-level contour of the convex image crosses every edge between a pixel in it and a
-    // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows
-    // and columns: (2y, 2 lo - 1) and (2y, 2 hi + 1) of the rows, (2 top - 1, 2x) and
-    // (2 bottom + 1, 2x) of the columns. Only the least and greatest y at each x can be on
-    // the hull.
-    w.extLo.assign(static_cast<std::size_t>(bh) + 1, std::numeric_limits<std::int64_t>::max());
-    w.extHi.assign(static_cast<std::size_t>(bh) + 1, std::numeric_limits<std::int64_t>::min());
-    for (int x = 0; x < bw; ++x) {
-        const std::int64_t top = w.colLo[static_cast<std::size_t>(x)];
-        const std::int64_t bottom = w.colHi[static_cast<std::size_t>(x)];
-        if (top > bottom)
-            continue;
-        for (const std::int64_t k : {top, bottom + 1}) { // at x = 2k - 1
-            std::int64_t& lo = w.extLo[static_cast<std::size_t>(k)];
-            std::int64_t& hi = w.extHi[static_cast<std::size_t>(k)];
-            lo = std::min<std::int64_t>(lo, 2 * x);
-            hi = std::max<std::int64_t>(hi, 2 * x);
+    // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows,
+    // (2y, 2 lo - 1) and (2y, 2 hi + 1), and of its columns, which lie between two rows: a
+    // column that starts at row k or ends at row k - 1 is in just one of the two rows, so
+    // between them (x = 2k - 1) the columns' ends are 2c for c in the symmetric difference of
+    // the rows' spans, of which only the least and the greatest can be on the hull.
+    const auto span = [&](int y, std::int64_t& lo, std::int64_t& hi) {
+        if (y < 0 || y >= bh) {
+            lo = 0;
+            hi = -1;
+        } else {
+            lo = w.rowLo[static_cast<std::size_t>(y)];
+            hi = w.rowHi[static_cast<std::size_t>(y)];
         }
+    };
+    w.extLo.resize(static_cast<std::size_t>(bh) + 1);
+    w.extHi.resize(static_cast<std::size_t>(bh) + 1);
+    for (int k = 0; k <= bh; ++k) {
+        std::int64_t a1, a2, b1, b2;
+        span(k - 1, a1, a2);
+        span(k, b1, b2);
+        std::int64_t least = std::numeric_limits<std::int64_t>::max();
+        std::int64_t greatest = std::numeric_limits<std::int64_t>::min();
+        // [p1, p2] less [q1, q2]: its least and greatest value, when it has any.
+        const auto less = [&](std::int64_t p1, std::int64_t p2, std::int64_t q1, std::int64_t q2) {
+            if (p1 > p2)
+                return;
+            if (q1 > q2 || p2 < q1 || p1 > q2) {
+                least = std::min(least, p1);
+                greatest = std::max(greatest, p2);
+                return;
+            }
+            if (p1 < q1) {
+                least = std::min(least, p1);
+                greatest = std::max(greatest, p2 > q2 ? p2 : q1 - 1);
+            }
+            if (p2 > q2) {
+                least = std::min(least, p1 < q1 ? p1 : q2 + 1);
+                greatest = std::max(greatest, p2);
+            }
+        };
+        less(a1, a2, b1, b2);
+        less(b1, b2, a1, a2);
+        const bool any = least <= greatest;
+        w.extLo[static_cast<std::size_t>(k)] = any ? 2 * least : 0;
+        w.extHi[static_cast<std::size_t>(k)] = any ? 2 * greatest : -1;
     }
     w.lows.clear();
     w.highs.clear();
