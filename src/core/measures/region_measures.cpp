@@ -265,6 +265,32 @@ void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs, std::uint8_t* 
     }
 }
 
+// The colours and grey values of n pixels into a region's sums.
+void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
+                const std::uint8_t* __restrict blue, int n, Sums& s)
+{
+    std::uint64_t sr = 0, sg = 0, sb = 0, sgray = 0;
+    int minGray = s.minGray, maxGray = s.maxGray;
+    for (int i = 0; i < n; ++i) {
+        const int r = red[i];
+        const int g = green[i];
+        const int b = blue[i];
+        const int gray = PixelGray(r, g, b);
+        sr += static_cast<std::uint64_t>(r);
+        sg += static_cast<std::uint64_t>(g);
+        sb += static_cast<std::uint64_t>(b);
+        sgray += static_cast<std::uint64_t>(gray);
+        minGray = std::min(minGray, gray);
+        maxGray = std::max(maxGray, gray);
+    }
+    s.red += sr;
+    s.green += sg;
+    s.blue += sb;
+    s.gray += sgray;
+    s.minGray = minGray;
+    s.maxGray = maxGray;
+}
+
 // Row y's runs into the worker's sums and records; `above`, `here`, `below` are the border
 // rows y - 1, y, y + 1 (all 0 outside the image).
 void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
@@ -312,26 +338,7 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         s.syy += static_cast<std::uint64_t>(c) * yy * yy;
         s.sxy += sumX * yy;
 
-        std::uint64_t sr = 0, sg = 0, sb = 0, sgray = 0;
-        int minGray = s.minGray, maxGray = s.maxGray;
-        for (int x = run.start; x < run.end; ++x) {
-            const int r = red[x];
-            const int g = green[x];
-            const int b = blue[x];
-            const int gray = PixelGray(r, g, b);
-            sr += static_cast<std::uint64_t>(r);
-            sg += static_cast<std::uint64_t>(g);
-            sb += static_cast<std::uint64_t>(b);
-            sgray += static_cast<std::uint64_t>(gray);
-            minGray = std::min(minGray, gray);
-            maxGray = std::max(maxGray, gray);
-        }
-        s.red += sr;
-        s.green += sg;
-        s.blue += sb;
-        s.gray += sgray;
-        s.minGray = minGray;
-        s.maxGray = maxGray;
+        AddColours(red + run.start, green + run.start, blue + run.start, run.end - run.start, s);
 
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
         // region (the border rows are 0 outside the image, so its label is not read there).
