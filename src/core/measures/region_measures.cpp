@@ -292,7 +292,7 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
 }
 
 // Row y's runs into the worker's sums and records; `above`, `here`, `below` are the border
-// rows y - 1, y, y + 1 (all 0 outside the image).
+// rows y - 1, y, y + 1 (a row of 0 outside the image).
 void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
                const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
 {
@@ -341,7 +341,9 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         AddColours(red + run.start, green + run.start, blue + run.start, run.end - run.start, s);
 
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
-        // region (the border rows are 0 outside the image, so its label is not read there).
+        // region. Its byte is tested first: the rows and columns outside the image hold 0, so
+        // no label is read there, and a byte of another region's or of no pixel, whatever it
+        // holds, fails the label's test.
         for (int x = run.start; x < run.end; ++x) {
             if (!here[x])
                 continue;
@@ -663,7 +665,6 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     std::vector<Worker> wk;
     std::unique_ptr<Sums[]> total;
     try {
-        out.resize(count);
         wk.resize(static_cast<std::size_t>(workers));
         total.reset(new Sums[count]);
     } catch (const std::bad_alloc&) {
@@ -680,8 +681,18 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
         end = std::min(count, first + kBlock);
     };
 
-    // 1. One pass over the map in chunks of rows, a few for each worker.
-    const auto gather = [&](int worker, int chunk) {
+    // 1. One pass over the map in chunks of rows, a few for each worker; the first item makes
+    // the room for the measures meanwhile.
+    const auto gather = [&](int worker, int item) {
+        if (item == 0) {
+            try {
+                out.resize(count);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            return;
+        }
+        const int chunk = item - 1;
         const int first = static_cast<int>(static_cast<std::int64_t>(im.height) * chunk / chunks);
         const int end = static_cast<int>(static_cast<std::int64_t>(im.height) * (chunk + 1) / chunks);
         Worker& w = wk[static_cast<std::size_t>(worker)];
@@ -764,7 +775,7 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
 
     Steps steps;
     parallel::RunShared(workers, workers, [&](int worker, int) {
-        steps.Run(0, chunks, gather, worker);
+        steps.Run(0, chunks + 1, gather, worker);
         if (failed)
             return;
         steps.Run(1, blocks, add, worker);
