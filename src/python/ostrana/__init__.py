@@ -83,15 +83,31 @@ def _columns(lines):
 
 
 class Result:
-    """One image's count: the label image, the summary, the regions and their measures."""
+    """One image's count: the label image, the summary, the regions and their measures.
+
+    The region and measure columns are made from the job's records when first asked for."""
 
     def __init__(self, native):
         self.labels = native["labels"]  # (H, W) int32, -1 where no region lies
         self.summary = json.loads(native["summary"])
-        self.regions = _columns(native["regions"])
-        self.measures = _columns(native["measures"])  # made when table="measures" is asked
         self.records = native["records"].decode("utf-8")  # what ostrana-cli writes for it
         self.messages = native["messages"]
+        self._lines = {"regions": native["regions"], "measures": native["measures"]}
+        self._columns = {}
+
+    def _table(self, table):
+        if table not in self._columns:
+            self._columns[table] = _columns(self._lines.pop(table))
+        return self._columns[table]
+
+    @property
+    def regions(self):
+        return self._table("regions")
+
+    @property
+    def measures(self):
+        """The measures' columns; made by the run when table="measures" is asked, else empty."""
+        return self._table("measures")
 
     def to_pandas(self, table="measures"):
         import pandas
