@@ -73,11 +73,14 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
         options.images = {only.cast<std::string>()};
     if (options.images.size() != 1)
         throw Failure{"ostrana-cli: expected one IMAGE", cli::kExitUsage};
-    // The batch names and checks the files these write; a job here has no batch around it.
-    if (!options.overlayDir.empty() || !options.labelsDir.empty())
-        throw Failure{std::string("ostrana-cli: ") + (options.overlayDir.empty() ? "--labels" : "--overlay") +
-                          ": not available from Python; run ostrana-cli for the files",
-                      cli::kExitUsage};
+    // The batch names and checks the files of these options; a job here has no batch around it.
+    for (int k = 0; k < cli::kFileKinds; ++k) {
+        const auto kind = static_cast<cli::FileKind>(k);
+        if (!cli::FolderOf(options, kind).empty())
+            throw Failure{std::string("ostrana-cli: ") + cli::InfoOf(kind).option +
+                              ": not available from Python; run ostrana-cli for the files",
+                          cli::kExitUsage};
+    }
     // The pixels as they lie when they are bytes; any other type converted to bytes first.
     py::array array;
     cli::JobHooks hooks;
