@@ -267,4 +267,7 @@ PYBIND11_MODULE(_ostrana, m)
     m.def("settings_text", &SettingsText, py::arg("path") = std::string(),
           "The settings file's text as written back, or the start values' for no path.");
     m.def("write_settings", &WriteSettings, py::arg("text"), py::arg("path"));
+    m.def("share_cores", &parallel::SetJobsAtOnce, py::arg("jobs"),
+          "Jobs that run at once on this process's cores (as ostrana-cli --jobs), each taking its part of them.");
+    m.def("cores_per_job", &parallel::Cores, "The cores one job of this process takes.");
 }
