@@ -98,6 +98,21 @@ def test_counts_are_ostrana_clis_from_a_file_and_from_an_array(cells, command, o
                     assert [float(v) if v else v for v in got] == [float(v) if v else v for v in want], name
 
 
+def test_the_columns_are_the_tables_with_rows_or_none(cells):
+    rgb, path = cells
+    for target, regions in (((150, 40, 60), True), ((1, 2, 3), False)):
+        for table in ("regions", "measures"):
+            args = ["--target", ",".join(map(str, target)), "--low=0,0,0", "--high", "0,0,0"]
+            header = cli("auto", *args, "--table", table, path).stdout.decode().splitlines()[0].split("\t")
+            result = ostrana.count_auto(rgb, target=target, low=(0, 0, 0), high=(0, 0, 0), table=table)
+            columns = getattr(result, table)
+            assert list(columns) == header[1:], (target, table)
+            assert {len(c) for c in columns.values()} == {result.summary["regions"]}
+            assert (result.summary["regions"] > 0) == regions
+            assert list(result.to_pandas(table).columns) == header[1:]
+    assert result.measures and not ostrana.count_auto(rgb, target=(1, 2, 3)).measures  # made when asked
+
+
 def test_read_image_gives_the_planes_ostrana_cli_hashes():
     for name in ("rgb24.bmp", "pal8.bmp", "rgb16-565.bmp"):
         path = os.path.join(DATA, "bmpsuite", "g", name)
@@ -124,6 +139,7 @@ def test_errors_carry_ostrana_clis_message_and_status(cells, tmp_path):
         with pytest.raises(ostrana.OstranaError) as raised:
             call()
         assert raised.value.args == (expected.stderr.decode().rstrip("\n"), expected.returncode)
+        assert (str(raised.value), raised.value.status) == raised.value.args
     with pytest.raises(ValueError):
         ostrana.count_auto(rgb[:, :, 0], target=(1, 2, 3))
     # The files a batch names and checks are ostrana-cli's to write: asked for here, refused.
