@@ -1,8 +1,13 @@
 #include "core/results/pixel_hash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "core/state/parallel.h"
 
@@ -48,11 +53,29 @@ void CarryLowBytesNarrow(const std::uint8_t* r, const std::uint8_t* g, const std
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// A step of the kernel below in AVX2 registers, the byte broadcast from memory straight into
+// every lane (its copy in a lane's high byte does not matter).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideStep(__m256i v, const std::uint8_t* byte)
+{
+    return _mm256_mullo_epi16(_mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(*byte))),
+                              _mm256_set1_epi16(kLowPrime));
+}
+
 template <int G>
 [[gnu::target("avx2")]] void CarryLowBytesWide(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
                                                 std::size_t len, Lanes* s)
 {
-    CarryLowBytesOf<G>(r, g, b, len, s);
+    __m256i x[G];
+    for (int k = 0; k < G; ++k)
+        x[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&s[k]));
+    for (std::size_t i = 0; i < len; ++i) {
+        for (int k = 0; k < G; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * kChunk + i;
+            x[k] = WideStep(WideStep(WideStep(x[k], r + at), g + at), b + at);
+        }
+    }
+    for (int k = 0; k < G; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&s[k]), x[k]);
 }
 
 bool HaveWideVectors()
@@ -142,15 +165,6 @@ struct ChunkPlan {
     std::size_t Length(std::size_t chunk) const { return std::min(kChunk, n - chunk * kChunk); }
 };
 
-// Runs each task of `plan` with (first chunk, chunks in it, pixels of each).
-template <class Task> void ForTasks(const ChunkPlan& plan, int threads, const Task& task)
-{
-    parallel::RunShared(plan.Tasks(), threads, [&](int, int t) {
-        const std::size_t first = plan.FirstChunk(t);
-        task(first, plan.IsGroup(t) ? kGroup : 1, plan.Length(first));
-    });
-}
-
 } // namespace
 
 std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
@@ -173,49 +187,72 @@ std::uint64_t HashRgbPlanesOn(const std::uint8_t* red, const std::uint8_t* green
     if (!ends || !starts || !hashes)
         return SerialHash(kOffset, red, green, blue, n);
     const bool wide = wideVectors && HaveWideVectors();
-    threads = std::clamp(threads, 1, parallel::kMaxParts);
+    const int tasks = plan.Tasks();
 
-    // The 16 low bytes `firstOf(chunk) + step * j` of every chunk carried to its end, kept
-    // masked by `keep`.
-    const auto carryLowBytes = [&](auto firstOf, int step, std::uint8_t keep) {
-        ForTasks(plan, threads, [&](std::size_t first, int count, std::size_t len) {
-            Lanes s[kGroup];
-            for (int k = 0; k < count; ++k) {
-                const std::uint16_t base = firstOf(first + static_cast<std::size_t>(k));
-                for (int j = 0; j < 16; ++j)
-                    s[k][j] = static_cast<std::uint16_t>(base + step * j);
-            }
-            const std::size_t at = first * kChunk;
-            if (count == kGroup)
-                CarryLowBytes<kGroup>(wide, red + at, green + at, blue + at, len, s);
-            else
-                CarryLowBytes<1>(wide, red + at, green + at, blue + at, len, s);
+    // Task t of pass p (0, 1: the low nibbles, the low bytes of each starting nibble, 2: the
+    // plain hashes).
+    const auto runTask = [&](int p, int t) {
+        const std::size_t first = plan.FirstChunk(t);
+        const int count = plan.IsGroup(t) ? kGroup : 1;
+        const std::size_t len = plan.Length(first);
+        const std::size_t at = first * kChunk;
+        const std::uint8_t* r = red + at;
+        const std::uint8_t* g = green + at;
+        const std::uint8_t* b = blue + at;
+        if (p == 2) {
             for (int k = 0; k < count; ++k)
-                for (int j = 0; j < 16; ++j)
-                    ends[(first + static_cast<std::size_t>(k)) * 16 + static_cast<std::size_t>(j)] =
-                        static_cast<std::uint8_t>(s[k][j] & keep);
-        });
+                hashes[first + static_cast<std::size_t>(k)] = starts[first + static_cast<std::size_t>(k)];
+            if (count == kGroup)
+                CarryHashes<kGroup>(r, g, b, len, hashes.get() + first);
+            else
+                CarryHashes<1>(r, g, b, len, hashes.get() + first);
+            return;
+        }
+        // Lane j from each of 0 .. 15, or from the chunk's starting nibble + 16 j.
+        Lanes s[kGroup];
+        for (int k = 0; k < count; ++k)
+            for (int j = 0; j < 16; ++j)
+                s[k][j] = static_cast<std::uint16_t>(p == 0 ? j : starts[first + static_cast<std::size_t>(k)] + 16 * j);
+        if (count == kGroup)
+            CarryLowBytes<kGroup>(wide, r, g, b, len, s);
+        else
+            CarryLowBytes<1>(wide, r, g, b, len, s);
+        for (int k = 0; k < count; ++k)
+            for (int j = 0; j < 16; ++j)
+                ends[(first + static_cast<std::size_t>(k)) * 16 + static_cast<std::size_t>(j)] =
+                    static_cast<std::uint8_t>(s[k][j] & (p == 0 ? 0x0F : 0xFF));
+    };
+    // What follows pass p, on the one thread that finished its last task: each chunk's start,
+    // in order.
+    const auto afterPass = [&](int p) {
+        starts[0] = p == 0 ? kOffset & 0x0F : kOffset & 0xFF;
+        for (std::size_t c = 0; c + 1 < plan.chunks; ++c)
+            starts[c + 1] = ends[c * 16 + (p == 0 ? starts[c] : starts[c] >> 4)];
     };
 
-    // The low nibbles, from each of 0 .. 15.
-    carryLowBytes([](std::size_t) { return std::uint16_t{0}; }, 1, 0x0F);
-    starts[0] = kOffset & 0x0F;
-    for (std::size_t c = 0; c + 1 < plan.chunks; ++c)
-        starts[c + 1] = ends[c * 16 + starts[c]];
-    // The low bytes of each chunk's starting nibble.
-    carryLowBytes([&](std::size_t c) { return std::uint16_t{starts[c]}; }, 16, 0xFF);
-    starts[0] = kOffset & 0xFF;
-    for (std::size_t c = 0; c + 1 < plan.chunks; ++c)
-        starts[c + 1] = ends[c * 16 + (starts[c] >> 4)];
-
-    ForTasks(plan, threads, [&](std::size_t first, int count, std::size_t len) {
-        for (int k = 0; k < count; ++k)
-            hashes[first + static_cast<std::size_t>(k)] = starts[first + static_cast<std::size_t>(k)];
-        const std::size_t at = first * kChunk;
-        if (count == kGroup)
-            CarryHashes<kGroup>(red + at, green + at, blue + at, len, hashes.get() + first);
-        else
-            CarryHashes<1>(red + at, green + at, blue + at, len, hashes.get() + first);
+    // One set of threads for the three passes: each takes the next task of a pass not yet
+    // taken, and a thread with none left waits until every task of the pass is done (not until
+    // every thread is there: one that starts late finds the pass done and goes on).
+    std::atomic<int> next[3] = {0, 0, 0};
+    std::atomic<int> finished[3] = {0, 0, 0};
+    std::atomic<int> passesDone{0};
+    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
+    parallel::RunShared(workers, workers, [&](int, int) {
+        for (int p = 0; p < 3; ++p) {
+            for (int done = passesDone.load(std::memory_order_acquire); done < p;
+                 done = passesDone.load(std::memory_order_acquire))
+                passesDone.wait(done, std::memory_order_acquire);
+            for (int t = next[p].fetch_add(1, std::memory_order_relaxed); t < tasks;
+                 t = next[p].fetch_add(1, std::memory_order_relaxed)) {
+                runTask(p, t);
+                if (finished[p].fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
+                    if (p < 2)
+                        afterPass(p);
+                    passesDone.store(p + 1, std::memory_order_release);
+                    passesDone.notify_all();
+                }
+            }
+        }
     });
 
     const std::uint64_t wholeChunk = PrimePower(3 * kChunk);
