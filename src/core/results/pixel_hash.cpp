@@ -177,7 +177,9 @@ std::uint64_t HashRgbPlanesOn(const std::uint8_t* red, const std::uint8_t* green
                               std::size_t n, int threads, bool wideVectors)
 {
     const ChunkPlan plan(n);
-    if (plan.chunks < 2)
+    const bool wide = wideVectors && HaveWideVectors();
+    // On one core the three passes beat the one chain only with the wide registers.
+    if (plan.chunks < 2 || (threads <= 1 && !wide))
         return SerialHash(kOffset, red, green, blue, n);
     // Per chunk: where each of its 16 starting low bytes ends, the low byte it starts with and
     // its plain hash from that.
@@ -186,7 +188,6 @@ std::uint64_t HashRgbPlanesOn(const std::uint8_t* red, const std::uint8_t* green
     std::unique_ptr<std::uint64_t[]> hashes(new (std::nothrow) std::uint64_t[plan.chunks]);
     if (!ends || !starts || !hashes)
         return SerialHash(kOffset, red, green, blue, n);
-    const bool wide = wideVectors && HaveWideVectors();
     const int tasks = plan.Tasks();
 
     // Task t of pass p (0, 1: the low nibbles, the low bytes of each starting nibble, 2: the

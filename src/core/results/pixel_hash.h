@@ -30,8 +30,9 @@ inline constexpr std::size_t kPixelHashChunk = 16000;
 std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                             std::size_t n);
 
-// The same on `threads` threads (1 .. parallel::kMaxParts); `vectors` false keeps the low bytes
-// of steps 1 and 3 in the plain SSE2 registers even where AVX2 is at hand.
+// The same on `threads` threads (1 .. parallel::kMaxParts). `wideVectors` false keeps the low
+// bytes of steps 1 and 3 in SSE2 registers even where AVX2 is at hand; without AVX2, one thread
+// takes the byte-by-byte chain, which is quicker there.
 std::uint64_t HashRgbPlanesOn(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                               std::size_t n, int threads, bool wideVectors = true);
 
