@@ -440,7 +440,7 @@ TEST(RegionEdits, RunAfterEditsIsUndoneAndEditsAreRefusedDuringTheRun)
 }
 
 // Seeded random walks over every step the history takes (clicks, runs, imports, クリア,
-// オールクリア, all the edits, in both modes): N undos give back every state on the way bit for
+// オールクリア, all the edits, class changes, in both modes): N undos give back every state on the way bit for
 // bit (maps, tables, the pixels shown), N redos the states after each step; the records always
 // agree with the map counted the plain way.
 TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
@@ -482,7 +482,7 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
         while (static_cast<int>(seen.size()) <= kSteps && ++guard < 2000) {
             const std::size_t stepsBefore = b.flow.StepHistory().Steps();
             const std::uint64_t version = b.flow.ResultsVersion();
-            const int what = pick(13);
+            const int what = pick(14);
             const std::vector<int> held = heldSlots();
             switch (what) {
             case 0: // Mode 1 clicks
@@ -546,6 +546,11 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
             case 12:
                 if (pick(3) == 0)
                     b.flow.RenumberRegions();
+                break;
+            case 13: // a class change, and the class new regions take
+                if (!held.empty())
+                    b.flow.SetRegionClass({held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))]}, pick(2));
+                b.flow.SetCurrentClass(pick(2));
                 break;
             }
             // Mode 1's clicks may take pixels of earlier regions without their counts changing

@@ -374,8 +374,12 @@ EditOutcome RegionEditor::Split(AnalysisState& state, RegionSet& set, Point a, P
         // Piece 0 holds the first pixel in row-major order (the sweep found it first).
         std::vector<int> slotOf(static_cast<std::size_t>(cut.pieces));
         slotOf[0] = cut.slot;
-        for (int p = 1; p < cut.pieces; ++p)
+        // The pieces keep the region's class.
+        for (int p = 1; p < cut.pieces; ++p) {
             slotOf[static_cast<std::size_t>(p)] = set.count++;
+            set.regionClass[static_cast<std::size_t>(slotOf[static_cast<std::size_t>(p)])] =
+                set.regionClass[static_cast<std::size_t>(cut.slot)];
+        }
         const Point oldPosition = set.position[static_cast<std::size_t>(cut.slot)];
         std::vector<Point> first(static_cast<std::size_t>(cut.pieces), Point{-1, -1});
         for (int y = cut.box.minY; y <= cut.box.maxY; ++y)

@@ -7,7 +7,8 @@
 RegionSet::RegionSet(int capacity)
     : pixelCount(static_cast<std::size_t>(capacity), 0),
       position(static_cast<std::size_t>(capacity)),
-      meanGray(static_cast<std::size_t>(capacity), -1)
+      meanGray(static_cast<std::size_t>(capacity), -1),
+      regionClass(static_cast<std::size_t>(capacity), 0)
 {
 }
 
@@ -23,7 +24,7 @@ int RegionSet::Held() const
 RegionSlot RegionSet::SlotOf(int k) const
 {
     const auto s = static_cast<std::size_t>(k);
-    return {pixelCount[s], position[s], meanGray[s]};
+    return {pixelCount[s], position[s], meanGray[s], regionClass[s]};
 }
 
 void RegionSet::SetSlot(int k, const RegionSlot& slot)
@@ -32,6 +33,7 @@ void RegionSet::SetSlot(int k, const RegionSlot& slot)
     pixelCount[s] = slot.pixelCount;
     position[s] = slot.position;
     meanGray[s] = slot.meanGray;
+    regionClass[s] = slot.regionClass;
 }
 
 namespace {
@@ -40,6 +42,7 @@ void EmptySet(RegionSet& set)
     set.count = 0;
     std::fill(set.pixelCount.begin(), set.pixelCount.end(), 0);
     std::fill(set.meanGray.begin(), set.meanGray.end(), -1);
+    std::fill(set.regionClass.begin(), set.regionClass.end(), std::uint8_t{0});
     set.selected = -1;
 }
 } // namespace

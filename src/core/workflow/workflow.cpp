@@ -31,7 +31,7 @@ class PanelClickHost final : public ManualClickHost {
 public:
     explicit PanelClickHost(Workflow& flow) : m_flow(flow) {}
     bool GetColorWindow(int x, int y, ColorWindow& w) override { return m_flow.GetColorWindow(x, y, w); }
-    COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
+    COLORREF GetFillColor() override { return m_flow.CurrentClassColor(); }
     void GetMaskPixelLimits(int& maxCount, int& minCount) override
     {
         if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
@@ -55,7 +55,7 @@ public:
         if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
             panel->GetMaskPixelLimits(maxCount, minCount);
     }
-    COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
+    COLORREF GetFillColor() override { return m_flow.CurrentClassColor(); }
     void SetProgress(int position) override { m_progress.SetProgress(position); }
     bool PumpMessages() override { return m_progress.PumpMessages(); }
     void RowsFinal(const int* labels, int width, int height, int firstRow, int endRow) override
@@ -108,12 +108,12 @@ bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscar
                 m_recorder.Log(m_state, other).AddLabelled(other.labelMap.get(), n, -1);
             other.labelMap.reset();
         } else {
+            // The marks were the other set's: an undo gives them back to it.
+            if (!justDiscarded && m_recorder.Active())
+                m_recorder.Log(m_state, other).AddLabelled(other.labelMap.get(), n, -1);
             set.labelMap = std::move(other.labelMap);
-            if (!justDiscarded) {
-                if (m_recorder.Active())
-                    m_recorder.Log(m_state, set).AddLabelled(set.labelMap.get(), n, -1);
+            if (!justDiscarded)
                 parallel::Fill(set.labelMap.get(), n, -1);
-            }
         }
     }
     return EnsureLabelMap(set);
@@ -197,6 +197,16 @@ void Workflow::ResultsEdited()
     if (TabListOps* list = m_state.m_pTabList)
         list->RedrawPage();
     RefreshHistogram();
+}
+
+void Workflow::RegionClassesChanged()
+{
+    ++m_resultsVersion;
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RefreshMeasures();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->UpdateInfo();
 }
 
 void Workflow::ImageReplaced()
@@ -352,8 +362,10 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     ReportStatus(RefusalText(result));
     if (result.outcome == ManualOutcome::EmptyRegion)
         Invalidate();
-    if (result.outcome == ManualOutcome::Stored)
+    if (result.outcome == ManualOutcome::Stored) {
+        m_state.m_manual.regionClass[static_cast<std::size_t>(result.slot)] = CurrentClass();
         ResultsStored(MODE_MANUAL);
+    }
     EndStep();
     return result.outcome;
 }
@@ -410,6 +422,8 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     switch (outcome) {
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
+        std::fill_n(m_state.m_auto.regionClass.begin(), std::clamp(m_state.m_auto.count, 0, m_state.m_auto.Capacity()),
+                    CurrentClass());
         ResultsStored(MODE_AUTO);
         {
             std::string status;
@@ -581,7 +595,7 @@ bool Workflow::PickTargetColor(int x, int y)
 }
 
 bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixelCount, const Point* position,
-                                  const int* meanGray)
+                                  const int* meanGray, const std::uint8_t* classes)
 {
     if (m_running || m_state.m_mode != MODE_AUTO || !m_state.m_imageLoaded || count < 0 ||
         count > m_state.m_auto.Capacity() - 1)
@@ -602,22 +616,11 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
         set.pixelCount[s] = pixelCount[s];
         set.position[s] = position[s];
         set.meanGray[s] = meanGray[s];
+        set.regionClass[s] = classes && classes[s] < m_state.m_classes.size() ? classes[s] : CurrentClass();
     }
     set.count = count;
     set.selected = -1;
-    const PixelSurface surface = Surface();
-    if (surface.Valid()) {
-        const std::uint32_t fill = PixelSurface::FromColorRef(ActiveFillColor());
-        const int w = std::min(m_state.m_width, surface.width);
-        const int h = std::min(m_state.m_height, surface.height);
-        for (int y = 0; y < h; ++y) {
-            const int* row = labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
-            std::uint32_t* line = surface.Row(y);
-            for (int x = 0; x < w; ++x)
-                if (row[x] >= 0)
-                    line[x] = fill;
-        }
-    }
+    PaintRegionClasses(set, -1);
     ResultsStored(MODE_AUTO);
     m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
     EndStep();
@@ -667,6 +670,12 @@ void Workflow::ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChan
                         static_cast<int>(i / static_cast<std::size_t>(width)), label);
         }
     };
+    // The records first, so that the pixels are painted in their regions' classes.
+    bool classChanged = false;
+    for (const edit::SlotChange& c : change.regionSlots) {
+        set.SetSlot(c.slot, undo ? c.before : c.after);
+        classChanged = classChanged || c.before.regionClass != c.after.regionClass;
+    }
     std::vector<edit::LabelRun> applied;
     if (undo) {
         for (auto r = change.runs.rbegin(); r != change.runs.rend(); ++r)
@@ -675,8 +684,6 @@ void Workflow::ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChan
         for (const edit::LabelRun& r : change.runs)
             write(r, r.after);
     }
-    for (const edit::SlotChange& c : change.regionSlots)
-        set.SetSlot(c.slot, undo ? c.before : c.after);
     set.count = undo ? change.countBefore : change.countAfter;
     set.selected = -1;
     // The extents grow over the labels written.
@@ -684,6 +691,9 @@ void Workflow::ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChan
     for (const edit::LabelRun& r : change.runs)
         applied.push_back({r.start, r.length, -1, undo ? r.before : r.after});
     m_editor.Track(m_state, set, applied);
+    // A region whose class changed without its pixels shows its class's colour again.
+    if (classChanged && set.count > 0)
+        PaintRegionClasses(set, -1);
 }
 
 void Workflow::ApplyStep(const edit::Step& step, bool undo)
@@ -741,10 +751,14 @@ COLORREF Workflow::FillColorOf(const RegionSet& set) const
 
 edit::Painter Workflow::PainterOf(const RegionSet& set)
 {
+    // Each region in its class's colour, read when it is painted.
     edit::Painter paint;
     paint.surface = Surface();
     const COLORREF fill = FillColorOf(set);
-    paint.fillOf = [fill](int) { return fill; };
+    paint.fillOf = [this, &set, fill](int slot) {
+        const int cls = slot >= 0 && slot < set.Capacity() ? set.regionClass[static_cast<std::size_t>(slot)] : 0;
+        return ClassDrawColor(m_state.m_classes, cls, fill);
+    };
     return paint;
 }
 
@@ -853,8 +867,15 @@ edit::EditOutcome Workflow::AddPatchAt(int x, int y)
     int size = 0;
     bool small = false;
     BeginStep();
+    // The new region takes the current class (and is painted in its colour).
+    const int slot = set->count;
+    const std::uint8_t kept = slot < set->Capacity() ? set->regionClass[static_cast<std::size_t>(slot)] : 0;
+    if (slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = CurrentClass();
     const edit::EditOutcome outcome = m_editor.AddPatch(m_state, *set, x, y, window, maxCount, minCount, rule,
                                                         m_recorder.Log(m_state, *set), PainterOf(*set), &size, &small);
+    if (outcome != edit::EditOutcome::Done && slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = kept;
     if (outcome == edit::EditOutcome::Refused && size > 0) {
         refusal.refusal = small ? Refusal::TooSmall : Refusal::TooLarge;
         refusal.pixels = size;
@@ -879,8 +900,14 @@ edit::EditOutcome Workflow::AddOutline(const std::vector<Point>& outline)
         return edit::EditOutcome::NothingToDo;
     const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
     BeginStep();
+    const int slot = set->count;
+    const std::uint8_t kept = slot < set->Capacity() ? set->regionClass[static_cast<std::size_t>(slot)] : 0;
+    if (slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = CurrentClass();
     const edit::EditOutcome outcome =
         m_editor.AddOutline(m_state, *set, outline, rule, m_recorder.Log(m_state, *set), PainterOf(*set));
+    if (outcome != edit::EditOutcome::Done && slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = kept;
     if (outcome == edit::EditOutcome::Done && m_state.m_resultMode == RESULT_NONE) {
         m_state.m_resultMode = set == &m_state.m_manual ? MODE_MANUAL : MODE_AUTO;
         m_state.m_resultSearchPixels = m_state.m_areaClosed ? static_cast<long long>(m_state.m_areaPixelCount)
@@ -896,4 +923,100 @@ edit::EditOutcome Workflow::RenumberRegions()
         return edit::EditOutcome::NothingToDo;
     BeginStep();
     return EndEdit(m_editor.Renumber(m_state, *set, m_recorder.Log(m_state, *set)));
+}
+
+// --- classes of cells -------------------------------------------------------------------------
+
+std::uint8_t Workflow::CurrentClass() const
+{
+    const int n = static_cast<int>(m_state.m_classes.size());
+    return static_cast<std::uint8_t>(m_state.m_currentClass >= 0 && m_state.m_currentClass < n ? m_state.m_currentClass
+                                                                                                 : 0);
+}
+
+COLORREF Workflow::CurrentClassColor() const
+{
+    return ClassDrawColor(m_state.m_classes, CurrentClass(), ActiveFillColor());
+}
+
+void Workflow::PaintRegionClasses(const RegionSet& set, int onlyClass)
+{
+    const PixelSurface surface = Surface();
+    if (!surface.Valid() || !set.labelMap || set.count <= 0)
+        return;
+    std::uint32_t colors[kMaxClasses + 1];
+    const COLORREF fill = FillColorOf(set);
+    for (int c = 0; c <= kMaxClasses; ++c)
+        colors[c] = PixelSurface::FromColorRef(ClassDrawColor(m_state.m_classes, c, fill));
+    const int w = std::min(m_state.m_width, surface.width);
+    const int h = std::min(m_state.m_height, surface.height);
+    const int count = std::min(set.count, set.Capacity());
+    const std::uint8_t* cls = set.regionClass.data();
+    for (int y = 0; y < h; ++y) {
+        const int* row = set.labelMap.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
+        std::uint32_t* line = surface.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const int l = row[x];
+            if (l < 0 || l >= count)
+                continue;
+            const int c = std::min<int>(cls[l], kMaxClasses);
+            if (onlyClass < 0 || c == onlyClass)
+                line[x] = colors[c];
+        }
+    }
+}
+
+
+bool Workflow::SetCurrentClass(int cls)
+{
+    if (cls < 0 || cls >= static_cast<int>(m_state.m_classes.size()))
+        return false;
+    m_state.m_currentClass = cls;
+    return true;
+}
+
+bool Workflow::SetRegionClass(const std::vector<int>& indices, int cls)
+{
+    if (m_running || cls < 0 || cls >= static_cast<int>(m_state.m_classes.size()))
+        return false;
+    RegionSet& set = m_state.ActiveSet();
+    const int count = std::min(set.count, set.Capacity());
+    bool changed = false;
+    // A step of the history: the records carry the classes.
+    BeginStep();
+    for (const int i : indices) {
+        if (i < 0 || i >= count || !set.Holds(i) || set.regionClass[static_cast<std::size_t>(i)] == cls)
+            continue;
+        set.regionClass[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(cls);
+        changed = true;
+    }
+    EndStep();
+    if (!changed)
+        return false;
+    PaintRegionClasses(set, cls);
+    RegionClassesChanged();
+    return true;
+}
+
+bool Workflow::SetCellClasses(std::vector<CellClass> classes)
+{
+    if (m_running || classes.empty() || classes.size() > static_cast<std::size_t>(kMaxClasses))
+        return false;
+    for (const CellClass& c : classes)
+        if (c.name.empty())
+            return false;
+    m_state.m_classes = std::move(classes);
+    const auto n = static_cast<std::uint8_t>(m_state.m_classes.size());
+    // The regions that lose their class are a step of the history (the list itself is a setting).
+    BeginStep();
+    for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
+        for (std::uint8_t& c : set->regionClass)
+            if (c >= n)
+                c = 0;
+    EndStep();
+    if (m_state.m_currentClass < 0 || m_state.m_currentClass >= n)
+        m_state.m_currentClass = 0;
+    PaintRegionClasses(m_state.ActiveSet(), -1);
+    RegionClassesChanged();
+    return true;
 }
