@@ -1,4 +1,5 @@
-// One edit of one region on a 4096 x 4096 image holding 8000 regions, and its undo: in the core
+// One edit of one region on a 4096 x 4096 image holding 8000 regions, and its undo (each timed
+// pass does both): in the core
 // alone (the workflow with a plain display) and as the window program shows it (the real list,
 // histogram and information pages and the image view, through the workflow's funnel). The
 // counters give the memory the edit's step holds.
@@ -15,10 +16,12 @@
 namespace {
 
 constexpr int kSide = 4096;
-constexpr int kColumns = 80; // 80 x 100 = 8000 regions, 50 x 38 pixels each, a pixel apart
+constexpr int kColumns = 80; // 80 x 100 = 8000 regions of 40 x 30 pixels in cells of 51 x 40
 constexpr int kRows = 100;
 constexpr int kCellW = 51;
 constexpr int kCellH = 40;
+constexpr int kRegionW = 40;
+constexpr int kRegionH = 30;
 
 COstranaApp* g_app = nullptr;
 
@@ -37,10 +40,10 @@ const Regions& Grid()
         for (int row = 0; row < kRows; ++row)
             for (int col = 0; col < kColumns; ++col) {
                 const int k = row * kColumns + col;
-                for (int y = row * kCellH; y < row * kCellH + kCellH - 2; ++y)
-                    for (int x = col * kCellW; x < col * kCellW + kCellW - 1; ++x)
+                for (int y = row * kCellH; y < row * kCellH + kRegionH; ++y)
+                    for (int x = col * kCellW; x < col * kCellW + kRegionW; ++x)
                         r.labels[static_cast<std::size_t>(y) * kSide + x] = k;
-                r.pixels.push_back((kCellW - 1) * (kCellH - 2));
+                r.pixels.push_back(kRegionW * kRegionH);
                 r.first.push_back({col * kCellW, row * kCellH});
                 r.mean.push_back(100);
             }
@@ -84,31 +87,50 @@ bool Install(AnalysisState& state, Workflow& flow)
 
 enum class Edit { Delete, Split, Outline };
 
-void RunEdits(benchmark::State& st, Workflow& flow, Edit edit)
+edit::EditOutcome EditOne(Workflow& flow, Edit edit, int k)
 {
-    int k = 0;
-    std::size_t stepBytes = 0;
-    for (auto _ : st) {
-        // A different region each time, away from the ones just edited.
-        k = (k + 37) % (kColumns * kRows);
-        const int x0 = (k % kColumns) * kCellW;
-        const int y0 = (k / kColumns) * kCellH;
-        const std::size_t held = flow.StepHistory().Bytes();
-        switch (edit) {
-        case Edit::Delete:
-            flow.DeleteRegions({k});
-            break;
-        case Edit::Split:
-            flow.SplitAlong({x0 + 20, y0 - 1}, {x0 + 24, y0 + kCellH});
-            break;
-        case Edit::Outline:
-            flow.AddOutline({{x0 + 5, y0 + 5}, {x0 + 30, y0 + 5}, {x0 + 30, y0 + 30}, {x0 + 5, y0 + 30}});
-            break;
-        }
-        stepBytes = flow.StepHistory().Bytes() - held;
-        flow.Undo();
+    const int x0 = (k % kColumns) * kCellW;
+    const int y0 = (k / kColumns) * kCellH;
+    switch (edit) {
+    case Edit::Delete:
+        return flow.DeleteRegions({k});
+    case Edit::Split: // down through the region
+        return flow.SplitAlong({x0 + 20, y0 - 1}, {x0 + 24, y0 + kRegionH});
+    case Edit::Outline: // the gap beside the region, and a part of it (taken by no one)
+        return flow.AddOutline({{x0 + 30, y0 + 2}, {x0 + 50, y0 + 2}, {x0 + 50, y0 + 36}, {x0 + 30, y0 + 36}});
     }
-    st.counters["step_bytes"] = static_cast<double>(stepBytes);
+    return edit::EditOutcome::NothingToDo;
+}
+
+void RunEdits(benchmark::State& st, Workflow& flow, Edit edit, bool paint)
+{
+    // The memory of one such step: the history holds it alone.
+    flow.StepHistory().Clear();
+    if (EditOne(flow, edit, 4321) != edit::EditOutcome::Done) {
+        st.SkipWithError("the edit did nothing");
+        return;
+    }
+    const double stepBytes = static_cast<double>(flow.StepHistory().Bytes());
+    flow.Undo();
+    int k = 0;
+    for (auto _ : st) {
+        // A different region each time; the edit is shown, then undone (and shown again).
+        k = (k + 37) % (kColumns * kRows);
+        if (EditOne(flow, edit, k) != edit::EditOutcome::Done) {
+            st.SkipWithError("the edit did nothing");
+            return;
+        }
+        if (paint)
+            QApplication::processEvents(); // the pages and the view repaint
+        if (!flow.Undo()) {
+            st.SkipWithError("nothing to undo");
+            return;
+        }
+        if (paint)
+            QApplication::processEvents();
+    }
+    st.counters["step_bytes"] = stepBytes;
+    st.counters["image_bytes"] = static_cast<double>(kSide) * kSide * 4;
 }
 
 void BM_CoreEditAndUndo(benchmark::State& st)
@@ -125,7 +147,7 @@ void BM_CoreEditAndUndo(benchmark::State& st)
     // The first edit makes the extents of every region (one sweep of the map) once.
     flow.DeleteRegions({0});
     flow.Undo();
-    RunEdits(st, flow, static_cast<Edit>(st.range(0)));
+    RunEdits(st, flow, static_cast<Edit>(st.range(0)), false);
 }
 BENCHMARK(BM_CoreEditAndUndo)->Arg(0)->Arg(1)->Arg(2)->ArgName("delete_split_outline")->Unit(benchmark::kMillisecond);
 
@@ -154,7 +176,7 @@ void BM_ShownEditAndUndo(benchmark::State& st)
     flow.DeleteRegions({0});
     flow.Undo();
     QApplication::processEvents();
-    RunEdits(st, flow, static_cast<Edit>(st.range(0)));
+    RunEdits(st, flow, static_cast<Edit>(st.range(0)), true);
 }
 BENCHMARK(BM_ShownEditAndUndo)->Arg(0)->Arg(1)->Arg(2)->ArgName("delete_split_outline")->Unit(benchmark::kMillisecond);
 
