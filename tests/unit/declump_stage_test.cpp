@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cmath>
 #include <random>
 
 #include "core/pipeline/declump_stage.h"
@@ -198,6 +200,118 @@ TEST(DeclumpStage, RunsTheLiteralStagesOnTheEnginesRegions)
             EXPECT_EQ(run.m_auto.meanGray[k], static_cast<int>(total / expected.size[k]));
         }
     }
+}
+
+// Dark discs, some of them rings (a light disc inside), touching in clumps, with specks of
+// noise: regions to cut, holes to fill, regions on the border.
+struct Clumps {
+    std::vector<std::array<double, 4>> discs; // x, y, r, the hole's radius (0: none)
+    std::vector<std::uint8_t> noise;
+    int width = 0;
+    Clumps(std::mt19937& rng, int w, int h) : noise(static_cast<std::size_t>(w) * h), width(w)
+    {
+        const int n = 1 + static_cast<int>(rng() % 14);
+        for (int k = 0; k < n; ++k) {
+            const double r = 2.0 + rng() % 9;
+            discs.push_back({double(rng() % w), double(rng() % h), r, rng() % 3 == 0 ? r / 3 : 0.0});
+        }
+        for (std::uint8_t& v : noise)
+            v = rng() % 40 == 0 ? static_cast<std::uint8_t>(1 + rng() % 2) : 0;
+    }
+    Rgb operator()(int x, int y) const
+    {
+        const std::uint8_t speck = noise[static_cast<std::size_t>(y) * width + x];
+        if (speck)
+            return speck == 1 ? Rgb{60, 50, 90} : Rgb{230, 225, 220};
+        int shade = 230;
+        for (const auto& d : discs) {
+            const double q = (x - d[0]) * (x - d[0]) + (y - d[1]) * (y - d[1]);
+            if (q <= d[2] * d[2] && q > d[3] * d[3])
+                shade = std::min(shade, 40 + static_cast<int>(std::sqrt(q) * 6)); // darker at the centre
+        }
+        return {shade, shade - 5, std::min(255, shade + 20)};
+    }
+};
+
+// On several cores a run with the stages takes the regions as the engine's bands form them and
+// writes the map only where a stage changes it; on one thread (and with that way switched off)
+// it forms them in full on the whole map. Both give the same results, bit for bit, and the same
+// count of regions left out, on random images with every combination of the stages, both mask
+// sources, search areas and limits.
+TEST(DeclumpStage, StagesOnTheBandsRegionsEqualThoseOnTheWholeMap)
+{
+    std::mt19937 rng(31);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 32 + static_cast<int>(rng() % 90);
+        const int h = 32 + static_cast<int>(rng() % 90);
+        const bool clumps = round % 4 != 3;
+        const Clumps clumpImage(rng, w, h);
+        const RandomImage randomImage(rng, w, h);
+        std::vector<Point> points;
+        if (rng() % 3 == 0)
+            points = RandomPoints(rng, w, h);
+        mode2::Options options;
+        options.split = static_cast<mode2::Split>(rng() % 3);
+        options.splitDistance = rng() % 2 ? 0 : static_cast<int>(2 + rng() % 8);
+        options.fillHoles = rng() % 2;
+        options.excludeEdges = rng() % 2;
+        if (options.split == mode2::Split::None && !options.fillHoles && !options.excludeEdges)
+            options.excludeEdges = true;
+        if (rng() % 2) {
+            options.source = mode2::MaskSource::Threshold;
+            options.method = rng() % 2 ? mode2::Method::Otsu : mode2::Method::Value;
+            options.value = 100 + static_cast<int>(rng() % 100);
+            options.objects = clumps || rng() % 2 ? mode2::Objects::Dark : mode2::Objects::Bright;
+        }
+        const int minCount = static_cast<int>(rng() % 25) - 1;
+        const int maxCount = rng() % 4 ? 100000 : static_cast<int>(20 + rng() % 200);
+        const int threads[] = {1, 2, 3 + static_cast<int>(rng() % 6)};
+        AnalysisState states[3];
+        std::vector<Surface> shown;
+        shown.reserve(3);
+        for (int k = 0; k < 3; ++k) {
+            AnalysisState& s = states[k];
+            if (clumps) {
+                LoadImage(s, w, h, clumpImage);
+                s.m_targetColor = {60, 50, 90};
+            } else {
+                LoadImage(s, w, h, randomImage);
+                const Rgb target = randomImage(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+                s.m_targetColor = {target.r, target.g, target.b};
+            }
+            if (k > 0)
+                s.m_targetColor = states[0].m_targetColor;
+            if (!points.empty())
+                CloseArea(s, points);
+            shown.emplace_back(s);
+            AutoEngine::SetThreads(threads[k]);
+            Host host;
+            host.low = -60;
+            host.high = 60;
+            host.minCount = minCount;
+            host.maxCount = maxCount;
+            s.m_mode2 = options;
+            mode2::Pipeline pipeline;
+            mode2::MaskPlan plan;
+            ASSERT_EQ(pipeline.PlanMask(s, options, plan), mode2::MaskRefusal::None);
+            mode2::RegionStages stages = mode2::MakeRegionStages(options);
+            AutoEngine engine;
+            ASSERT_EQ(pipeline.RunRegions(s, engine, host, shown.back().view, plan, stages), AutoOutcome::Completed);
+            if (clumps) // a random image of many tiny pieces takes the one fill queue
+                EXPECT_EQ(engine.LastRunBanded(), threads[k] > 1) << "threads " << threads[k];
+        }
+        AutoEngine::SetThreads(0);
+        for (int k = 1; k < 3; ++k) {
+            SCOPED_TRACE(threads[k]);
+            ExpectSameResults(states[0], states[k]);
+            ExpectSameSurface(shown[0], shown[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(states[0].m_autoLeftOut, states[k].m_autoLeftOut);
+        }
+        if (testing::Test::HasFatalFailure())
+            break;
+    }
+    AutoEngine::SetThreads(0);
 }
 
 TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)

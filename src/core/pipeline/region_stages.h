@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/pipeline/mode2_options.h"
+#include "core/recognition/formed_regions.h"
 
 class AnalysisState;
 class AreaInside;
@@ -49,12 +50,33 @@ struct RegionMap {
     bool cancelled = false;
 };
 
+// The regions as the engine's bands form them (formed_regions.h), for a stage that works on
+// them in place of the whole map: the same inputs as RegionMap's, the pieces it makes in
+// `pieces`.
+struct FormedRegionMap {
+    formed::Regions* regions = nullptr;
+    formed::Pieces* pieces = nullptr;
+    const std::uint8_t* red = nullptr;
+    const std::uint8_t* green = nullptr;
+    const std::uint8_t* blue = nullptr;
+    const std::uint8_t* channel = nullptr;
+    int minCount = 0;
+    int maxCount = 0;
+    AutoRunHost* host = nullptr;
+    bool cancelled = false;
+};
+
 class RegionStage {
 public:
     virtual ~RegionStage() = default;
     virtual bool WorksBeforeLimits() const { return false; }
     // False when memory ran short: the run ends with the memory message and no results.
     virtual bool BeforeLimits(RegionMap& /*regions*/) { return true; }
+    // A stage that gives the same results on the formed regions as on the whole map: when it
+    // is the only one before the limits, a run on several cores takes that way (no pass over
+    // the whole map between the regions and the final pass).
+    virtual bool WorksOnFormedRegions() const { return false; }
+    virtual bool BeforeLimitsFormed(FormedRegionMap& /*regions*/) { return true; }
     virtual void AfterNumbering(AnalysisState& /*state*/) {}
 };
 
