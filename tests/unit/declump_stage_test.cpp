@@ -224,11 +224,16 @@ struct Clumps {
         if (speck)
             return speck == 1 ? Rgb{60, 50, 90} : Rgb{230, 225, 220};
         int shade = 230;
+        bool hole = false;
         for (const auto& d : discs) {
             const double q = (x - d[0]) * (x - d[0]) + (y - d[1]) * (y - d[1]);
             if (q <= d[2] * d[2] && q > d[3] * d[3])
                 shade = std::min(shade, 40 + static_cast<int>(std::sqrt(q) * 6)); // darker at the centre
+            hole = hole || q <= d[3] * d[3];
         }
+        // A hole's grey (223, 223, 223) is one whose mean takes the exact running sum.
+        if (shade == 230 && hole)
+            return {223, 223, 223};
         return {shade, shade - 5, std::min(255, shade + 20)};
     }
 };
@@ -298,8 +303,9 @@ TEST(DeclumpStage, StagesOnTheBandsRegionsEqualThoseOnTheWholeMap)
             mode2::RegionStages stages = mode2::MakeRegionStages(options);
             AutoEngine engine;
             ASSERT_EQ(pipeline.RunRegions(s, engine, host, shown.back().view, plan, stages), AutoOutcome::Completed);
-            if (clumps) // a random image of many tiny pieces takes the one fill queue
+            if (clumps) { // a random image of many tiny pieces takes the one fill queue
                 EXPECT_EQ(engine.LastRunBanded(), threads[k] > 1) << "threads " << threads[k];
+            }
         }
         AutoEngine::SetThreads(0);
         for (int k = 1; k < 3; ++k) {

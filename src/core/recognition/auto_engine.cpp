@@ -861,6 +861,9 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
         regions.width = width;
         regions.height = height;
         regions.inside = state.m_areaClosed ? &m_area : nullptr;
+        regions.red = state.m_red.get();
+        regions.green = state.m_green.get();
+        regions.blue = state.m_blue.get();
         std::vector<int> boxes(4 * static_cast<std::size_t>(regionCount));
         bands.RegionBoxes(regionCount, boxes.data());
         regions.regions.resize(static_cast<std::size_t>(regionCount));
@@ -931,8 +934,9 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
         m_regionMean[l] = -1;
         if (piece.wholeRegion >= 0) {
             const BandLabels::Region& r = found[static_cast<std::size_t>(piece.wholeRegion)];
-            if (!((r.exact & kGrayNeedsExact) || r.graySum > kQuickGrayTotalLimit) && r.size > 0)
-                m_regionMean[l] = static_cast<int>(r.graySum / r.size);
+            const std::int64_t gray = r.graySum + piece.addedGray;
+            if (!((r.exact | piece.addedExact) & kGrayNeedsExact) && gray <= kQuickGrayTotalLimit)
+                m_regionMean[l] = static_cast<int>(gray / piece.size);
         }
         label[static_cast<std::size_t>(p)] = kept++;
     }

@@ -21,6 +21,9 @@ struct Regions {
     int width = 0;
     int height = 0;
     const AreaInside* inside = nullptr; // the closed search area's inside; null: none
+    const std::uint8_t* red = nullptr;  // the image's planes
+    const std::uint8_t* green = nullptr;
+    const std::uint8_t* blue = nullptr;
     std::vector<Region> regions;        // in the order of their first pixels
     // Row y: a value v >= 0 below rowBound[y] is a pixel of region rowRegion[y][v]; -2 is no
     // region (outside the mask or the search area).
@@ -45,7 +48,12 @@ struct Piece {
     int first = 0; // its first pixel, y * width + x
     int size = 0;
     bool kept = false;     // within the size limits and not left out
-    int wholeRegion = -1;  // the region whose pixels it is, unchanged; -1 when changed
+    // The region whose pixels it holds, with size - the region's size pixels more whose grey
+    // whole parts (gray_sum.h) add up to addedGray, their bits in addedExact; -1 when it holds
+    // others.
+    int wholeRegion = -1;
+    std::int64_t addedGray = 0;
+    int addedExact = 0;
 };
 
 // What a stage made of the regions: regionPiece[r], the piece the pixels of region r that it

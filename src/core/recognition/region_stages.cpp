@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/recognition/gray_sum.h"
 #include "core/recognition/search_area.h"
 #include "core/state/parallel.h"
 
@@ -140,13 +141,15 @@ struct Patch {
             if (y < 0 || y >= in.height || ((py == 0 || py == h - 1) && !wantFree))
                 continue;
             const int* row = in.map + static_cast<std::size_t>(y) * iw;
+            const int* table = in.rowRegion[static_cast<std::size_t>(y)];
+            const int bound = in.rowBound[static_cast<std::size_t>(y)];
             const std::size_t base = static_cast<std::size_t>(py) * w;
             for (int x = xa; x < xb; ++x) {
-                const int r = in.RegionOf(y, Load(row, static_cast<std::size_t>(x)));
+                const int v = Load(row, static_cast<std::size_t>(x));
                 const std::size_t i = base + static_cast<std::size_t>(x - x0);
-                inside[i] = r == region;
+                inside[i] = v >= 0 && v < bound && table[v] == region;
                 if (wantFree)
-                    free[i] = r == -2 && (!in.inside || in.inside->Contains(x, y));
+                    free[i] = v < 0 && (!in.inside || in.inside->Contains(x, y));
             }
         }
     }
@@ -382,6 +385,10 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         const bool ok = ForRegions(regionCount, workers, pumpInterval, pump, 0.0, 0.3,
                                    [&](int, int r, declump::Scratch& scratch, Patch& patch) {
             const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+            // Only the regions within the limits count; filling holes only adds pixels.
+            sizes[static_cast<std::size_t>(r)] = region.size;
+            if (region.size > maxCount || (!options.fillHoles && region.size < minCount))
+                return;
             patch.TakeFormed(in, region, r, options.fillHoles);
             int size = region.size;
             if (options.fillHoles)
@@ -429,52 +436,89 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         std::vector<Made>& list = made[static_cast<std::size_t>(worker)];
         if (region.x1 < region.x0)
             return;
-        // A region that nothing can change is its own piece.
-        if (!split && !options.fillHoles) {
-            bool edge = false;
-            if (options.excludeEdges) {
-                edge = region.x0 == 0 || region.y0 == 0 || region.x1 == in.width - 1 || region.y1 == in.height - 1;
-                for (int y = region.y0; y <= region.y1 && !edge && in.inside; ++y) {
-                    const int* row = in.map + static_cast<std::size_t>(y) * iw;
-                    for (int x = region.x0; x <= region.x1 && !edge; ++x)
-                        edge = in.RegionOf(y, row[x]) == r && atEdge(x, y);
-                }
+        // Whether the region's own pixels touch the edge: its box on the image's edge, or with
+        // a search area a pixel beside one outside it. Filled holes never do (their pixels lie
+        // inside the area, off the image's edge, with only the region's and the hole's beside).
+        const auto regionAtEdge = [&] {
+            if (!options.excludeEdges)
+                return false;
+            if (region.x0 == 0 || region.y0 == 0 || region.x1 == in.width - 1 || region.y1 == in.height - 1)
+                return true;
+            for (int y = region.y0; y <= region.y1 && in.inside; ++y) {
+                const int* row = in.map + static_cast<std::size_t>(y) * iw;
+                for (int x = region.x0; x <= region.x1; ++x)
+                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r && atEdge(x, y))
+                        return true;
             }
+            return false;
+        };
+        // The region as its own piece, `added` pixels filled in.
+        const auto whole = [&](int added) {
             const int number = numbers.fetch_add(1, std::memory_order_relaxed);
             out.regionPiece[static_cast<std::size_t>(r)] = number;
-            list.push_back({number, formed::Piece{region.first, region.size, false, r}, edge});
+            list.push_back({number, formed::Piece{region.first, region.size + added, false, r}, regionAtEdge()});
+            return number;
+        };
+        if (!split && !options.fillHoles) {
+            whole(0);
             return;
         }
         patch.TakeFormed(in, region, r, options.fillHoles);
         int added = 0;
         if (options.fillHoles)
             added = declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+        if (!split) {
+            const int number = whole(added);
+            if (added == 0)
+                return;
+            // the holes' pixels written as the piece's, their grey whole parts summed
+            std::int64_t gray = 0;
+            int exact = 0;
+            for (int py = 1; py + 1 < patch.h; ++py) {
+                const int y = patch.y0 + py;
+                int* row = in.map + static_cast<std::size_t>(y) * iw;
+                const std::uint8_t* insideRow = patch.inside.data() + static_cast<std::size_t>(py) * patch.w;
+                for (int px = 1; px + 1 < patch.w; ++px) {
+                    const std::size_t x = static_cast<std::size_t>(patch.x0 + px);
+                    if (insideRow[px] && in.RegionOf(y, Load(row, x)) != r) {
+                        Store(row, x, in.Code(y, number));
+                        const std::size_t i = static_cast<std::size_t>(y) * iw + x;
+                        int w = AutoGrayWholeQuick(in.red[i], in.green[i], in.blue[i]);
+                        if (w == kGrayNeedsExact)
+                            w = AutoGrayWhole(in.red[i], in.green[i], in.blue[i]);
+                        gray += w & 0xFF;
+                        exact |= w;
+                    }
+                }
+            }
+            list.back().piece.addedGray = gray;
+            list.back().piece.addedExact = exact;
+            return;
+        }
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
         patch.pieces.resize(n);
-        int count = 1;
-        if (split) {
-            if (params.byIntensity) {
-                patch.smooth.resize(n);
-                declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
-            }
-            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
-                                        patch.pieces.data(), scratch);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                patch.pieces[i] = patch.inside[i] ? 0 : -1;
+        if (params.byIntensity) {
+            patch.smooth.resize(n);
+            declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
         }
+        const int count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
+                                              patch.pieces.data(), scratch);
         const int firstX = region.first % in.width;
         const int firstY = region.first / in.width;
         const int home = patch.pieces[static_cast<std::size_t>(firstY - patch.y0) * patch.w + (firstX - patch.x0)];
         if (count <= 0)
             return;
+        if (count == 1 && added == 0 && home == 0) {
+            whole(0);
+            return;
+        }
         const int base = numbers.fetch_add(count, std::memory_order_relaxed);
         const std::size_t at0 = list.size();
         list.resize(at0 + static_cast<std::size_t>(count), Made{0, formed::Piece{-1, 0, false, -1}, false});
         for (int k = 0; k < count; ++k)
             list[at0 + static_cast<std::size_t>(k)].number = base + k;
-        const bool whole = count == 1 && added == 0 && home == 0;
         out.regionPiece[static_cast<std::size_t>(r)] = home >= 0 ? base + home : -1;
+        int dropped = -1;
         for (int py = 1; py + 1 < patch.h; ++py) {
             const int y = patch.y0 + py;
             int* row = in.map + static_cast<std::size_t>(y) * iw;
@@ -482,9 +526,16 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                 const int piece = patch.pieces[static_cast<std::size_t>(py) * patch.w + px];
                 const int x = patch.x0 + px;
                 if (piece < 0) {
-                    // a pixel of the region that no piece holds leaves the results
-                    if (!whole && in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r)
-                        Store(row, static_cast<std::size_t>(x), -2);
+                    // A pixel of the region that no piece holds leaves the results: it takes a
+                    // piece of no pixels, which no one keeps (and which no other region's
+                    // patch takes for a free pixel).
+                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r) {
+                        if (dropped < 0) {
+                            dropped = numbers.fetch_add(1, std::memory_order_relaxed);
+                            list.push_back({dropped, formed::Piece{0, 0, false, -1}, false});
+                        }
+                        Store(row, static_cast<std::size_t>(x), in.Code(y, dropped));
+                    }
                     continue;
                 }
                 Made& m = list[at0 + static_cast<std::size_t>(piece)];
@@ -493,12 +544,10 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                 ++m.piece.size;
                 if (options.excludeEdges && !m.atEdge)
                     m.atEdge = atEdge(x, y);
-                if (!whole && (piece != home || in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) != r))
+                if (piece != home || in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) != r)
                     Store(row, static_cast<std::size_t>(x), in.Code(y, base + piece));
             }
         }
-        if (whole)
-            list[at0].piece.wholeRegion = r;
     });
     if (!ok) {
         result.cancelled = true;
