@@ -48,7 +48,8 @@ public:
     }
 };
 
-AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options)
+AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options,
+                        bool* banded = nullptr)
 {
     state.m_mode2 = options;
     mode2::Pipeline pipeline;
@@ -56,7 +57,10 @@ AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, cons
     EXPECT_EQ(pipeline.PlanMask(state, options, plan), mode2::MaskRefusal::None);
     mode2::RegionStages stages = mode2::MakeRegionStages(options);
     AutoEngine engine;
-    return pipeline.RunRegions(state, engine, host, surface.view, plan, stages);
+    const AutoOutcome outcome = pipeline.RunRegions(state, engine, host, surface.view, plan, stages);
+    if (banded)
+        *banded = engine.LastRunBanded();
+    return outcome;
 }
 
 // Dark discs on a light ground.
@@ -320,29 +324,88 @@ TEST(DeclumpStage, StagesOnTheBandsRegionsEqualThoseOnTheWholeMap)
     AutoEngine::SetThreads(0);
 }
 
+// Both ways of a run (the regions as the bands form them, on four threads; on the whole map, on
+// one): two touching discs are two, and a cancel at the stage's first pump leaves nothing.
 TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
 {
     const Discs pair{{{{30, 30, 12}}, {{52, 30, 12}}}};
-    for (const mode2::Split split : {mode2::Split::Shape, mode2::Split::Intensity}) {
-        AnalysisState s;
-        LoadDiscs(s, pair, 90, 60);
-        Host host;
-        Surface shown(s);
-        mode2::Options options;
-        options.split = split;
-        ASSERT_EQ(RunPipeline(s, host, shown, options), AutoOutcome::Completed);
-        EXPECT_EQ(s.m_auto.count, 2);
-        EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+    for (const int threads : {1, 4})
+        for (const mode2::Split split : {mode2::Split::Shape, mode2::Split::Intensity}) {
+            SCOPED_TRACE(threads);
+            AutoEngine::SetThreads(threads);
+            AnalysisState s;
+            LoadDiscs(s, pair, 90, 60);
+            Host host;
+            Surface shown(s);
+            mode2::Options options;
+            options.split = split;
+            ASSERT_EQ(RunPipeline(s, host, shown, options), AutoOutcome::Completed);
+            EXPECT_EQ(s.m_auto.count, 2);
+            EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
 
-        // Cancelled at the stage's first pump, its progress past the regions' 40.
-        AnalysisState c;
-        LoadDiscs(c, pair, 90, 60);
-        Host cancel;
-        cancel.cancelInStages = true;
-        Surface shownC(c);
-        EXPECT_EQ(RunPipeline(c, cancel, shownC, options), AutoOutcome::Cancelled);
-        EXPECT_EQ(cancel.progress.back(), 41);
-        EXPECT_EQ(c.m_auto.count, 0);
+            // Cancelled at the stage's first pump, its progress past the regions' 40.
+            AnalysisState c;
+            LoadDiscs(c, pair, 90, 60);
+            Host cancel;
+            cancel.cancelInStages = true;
+            Surface shownC(c);
+            bool banded = false;
+            EXPECT_EQ(RunPipeline(c, cancel, shownC, options, &banded), AutoOutcome::Cancelled);
+            EXPECT_EQ(banded, threads > 1);
+            EXPECT_EQ(cancel.progress.back(), 41);
+            EXPECT_EQ(c.m_auto.count, 0);
+            for (std::size_t i = 0; i < c.PixelCount(); ++i)
+                ASSERT_EQ(c.m_auto.labelMap[i], -1) << "pixel " << i;
+        }
+    AutoEngine::SetThreads(0);
+}
+
+// Past the 9999 stop (10816 squares of 2 x 2, some with a pixel cut out, some touching in
+// pairs), on four threads as on one: the same pieces numbered, the same left -1 beyond the
+// stop, the same left out, for each of the stages.
+TEST(DeclumpStage, PastTheRegionLimitBothWaysGiveTheSameResults)
+{
+    const auto squares = [](int x, int y) {
+        const int cx = x % 5, cy = y % 5, k = (x / 5) * 7 + (y / 5) * 3;
+        const bool in = (cx < 2 && cy < 2 && !(k % 11 == 0 && cx == 1 && cy == 1)) || (k % 13 == 0 && cx == 2 && cy == 0);
+        return in ? Rgb{20, 20, 20} : Rgb{250, 250, 250};
+    };
+    struct Case {
+        mode2::Split split;
+        int distance;
+        bool holes;
+        bool edges;
+    };
+    for (const Case c : {Case{mode2::Split::Shape, 1, false, false}, Case{mode2::Split::None, 0, true, true},
+                         Case{mode2::Split::Intensity, 0, true, false}, Case{mode2::Split::None, 0, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.split) * 100 + c.distance * 10 + c.holes * 2 + c.edges);
+        AnalysisState a, b;
+        mode2::Options options;
+        options.split = c.split;
+        options.splitDistance = c.distance;
+        options.fillHoles = c.holes;
+        options.excludeEdges = c.edges;
+        for (AnalysisState* s : {&a, &b}) {
+            LoadImage(*s, 520, 520, squares);
+            s->m_targetColor = {20, 20, 20};
+        }
+        Surface viewA(a), viewB(b);
+        Host hostA, hostB;
+        AutoEngine::SetThreads(1);
+        ASSERT_EQ(RunPipeline(a, hostA, viewA, options), AutoOutcome::Completed);
+        AutoEngine::SetThreads(4);
+        bool banded = false;
+        ASSERT_EQ(RunPipeline(b, hostB, viewB, options, &banded), AutoOutcome::Completed);
+        AutoEngine::SetThreads(0);
+        EXPECT_TRUE(banded);
+        EXPECT_EQ(a.m_auto.count, 9999);
+        ExpectSameResults(a, b);
+        ExpectSameSurface(viewA, viewB);
+        EXPECT_EQ(a.m_autoLeftOut, b.m_autoLeftOut);
+        int beyond = 0;
+        for (std::size_t i = 0; i < a.PixelCount(); ++i)
+            beyond += a.m_auto.labelMap[i] == -1;
+        EXPECT_GT(beyond, 0);
     }
 }
 
