@@ -28,7 +28,9 @@ class AutoRunHost;
 //   that changes the map must keep the run from saying so (a host that forwards no RowsFinal).
 //
 // A run without any stage that works before the limits takes the engine's own path (the fastest);
-// one with such a stage forms the regions in full first.
+// one with such a stage forms the regions in full first, unless it is the only one and works on
+// the formed regions (BeforeLimitsFormed), which a run on several cores then hands it as the
+// engine's bands form them (AutoEngine::RunFormed), with the same results.
 namespace mode2 {
 
 struct RegionMap {

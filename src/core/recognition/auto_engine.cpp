@@ -864,13 +864,13 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
         regions.red = state.m_red.get();
         regions.green = state.m_green.get();
         regions.blue = state.m_blue.get();
-        std::vector<int> boxes(4 * static_cast<std::size_t>(regionCount));
+        std::vector<int> boxes(5 * static_cast<std::size_t>(regionCount));
         bands.RegionBoxes(regionCount, boxes.data());
         regions.regions.resize(static_cast<std::size_t>(regionCount));
         for (std::size_t r = 0; r < regions.regions.size(); ++r) {
             const BandLabels::Region& f = found[r];
-            const int* b = boxes.data() + 4 * r;
-            regions.regions[r] = {f.seedY * width + f.seedX, f.size, b[0], b[1], b[2], b[3]};
+            const int* b = boxes.data() + 5 * r;
+            regions.regions[r] = {f.seedY * width + f.seedX, f.size, b[0], b[1], b[2], b[3], b[4]};
         }
         regions.rowRegion.resize(static_cast<std::size_t>(height));
         regions.rowBound.resize(static_cast<std::size_t>(height));

@@ -196,7 +196,7 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                     return false;
                 id = offset + band.count++;
                 parent[id] = static_cast<std::uint32_t>(id);
-                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y, static_cast<int>(start), static_cast<int>(end) - 1, y};
+                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y, static_cast<int>(start), static_cast<int>(end) - 1, y, 0};
             }
             std::int64_t gray = 0;
             int exact = 0;
@@ -214,6 +214,7 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
             piece.minX = std::min(piece.minX, static_cast<int>(start));
             piece.maxX = std::max(piece.maxX, static_cast<int>(end) - 1);
             piece.lastY = y;
+            ++piece.runs;
             std::fill(out + start, out + end, static_cast<int>(id - offset));
             x = end;
         }
@@ -391,9 +392,10 @@ void BandLabels::PieceTable(const int* value, int* out) const
 void BandLabels::RegionBoxes(int regionCount, int* boxes) const
 {
     for (int r = 0; r < regionCount; ++r) {
-        int* b = boxes + 4 * static_cast<std::size_t>(r);
+        int* b = boxes + 5 * static_cast<std::size_t>(r);
         b[0] = b[1] = INT_MAX;
         b[2] = b[3] = -1;
+        b[4] = 0;
     }
     const Piece* pieces = m_pieces.get();
     const int* label = m_label.get();
@@ -403,12 +405,13 @@ void BandLabels::RegionBoxes(int regionCount, int* boxes) const
             const int r = label[id];
             if (r < 0 || r >= regionCount)
                 continue;
-            int* b = boxes + 4 * static_cast<std::size_t>(r);
+            int* b = boxes + 5 * static_cast<std::size_t>(r);
             const Piece& p = pieces[id];
             b[0] = std::min(b[0], p.minX);
             b[1] = std::min(b[1], p.firstY);
             b[2] = std::max(b[2], p.maxX);
             b[3] = std::max(b[3], p.lastY);
+            b[4] += p.runs;
         }
     }
 }

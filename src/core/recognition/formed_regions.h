@@ -14,6 +14,11 @@ struct Region {
     int first = 0; // the index y * width + x of its first pixel in row-major order
     int size = 0;
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // its box, inclusive
+    // Its runs of pixels along the rows, a pixel in column 0 counted as a run of its own (0:
+    // not known). One a row (runs = y1 - y0 + 1) means no holes: a pixel of a hole has the
+    // region's pixels on both sides of it in its row.
+    int runs = 0;
+    bool OneRunARow() const { return runs == y1 - y0 + 1; }
 };
 
 struct Regions {

@@ -389,9 +389,10 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             sizes[static_cast<std::size_t>(r)] = region.size;
             if (region.size > maxCount || (!options.fillHoles && region.size < minCount))
                 return;
-            patch.TakeFormed(in, region, r, options.fillHoles);
+            const bool holes = options.fillHoles && !region.OneRunARow();
+            patch.TakeFormed(in, region, r, holes);
             int size = region.size;
-            if (options.fillHoles)
+            if (holes)
                 size += declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
             sizes[static_cast<std::size_t>(r)] = size;
             radii[static_cast<std::size_t>(r)] = declump::LargestSquaredDistance(patch.w, patch.h, patch.inside.data(), scratch);
@@ -459,13 +460,14 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             list.push_back({number, formed::Piece{region.first, region.size + added, false, r}, regionAtEdge()});
             return number;
         };
-        if (!split && !options.fillHoles) {
+        const bool holes = options.fillHoles && !region.OneRunARow();
+        if (!split && !holes) {
             whole(0);
             return;
         }
-        patch.TakeFormed(in, region, r, options.fillHoles);
+        patch.TakeFormed(in, region, r, holes);
         int added = 0;
-        if (options.fillHoles)
+        if (holes)
             added = declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
         if (!split) {
             const int number = whole(added);
