@@ -49,20 +49,29 @@ void Envelope(const std::int64_t* f, int n, std::int64_t* d, std::int64_t* work)
 
 } // namespace
 
-void SquaredDistances(int width, int height, const std::uint8_t* inside, std::int32_t* out,
-                      std::vector<std::int64_t>& scratch)
+namespace {
+
+// The scratch's layout: f and d (a line each), the envelope's work.
+struct Lines {
+    std::int64_t* f;
+    std::int64_t* d;
+    std::int64_t* work;
+};
+
+Lines Prepare(int width, int height, std::vector<std::int64_t>& scratch)
 {
-    if (width <= 0 || height <= 0)
-        return;
     const int longest = std::max(width, height);
     const std::size_t need = static_cast<std::size_t>(longest) * 2 + static_cast<std::size_t>(longest + 2) * 3;
     if (scratch.size() < need)
         scratch.resize(need);
     std::int64_t* f = scratch.data();
-    std::int64_t* d = f + longest;
-    std::int64_t* work = d + longest;
+    return {f, f + longest, f + 2 * longest};
+}
+
+// Columns: the squared distance to the nearest outside pixel above or below, by two sweeps.
+void Columns(int width, int height, const std::uint8_t* inside, std::int32_t* out, std::int64_t* f)
+{
     const std::size_t w = static_cast<std::size_t>(width);
-    // Columns: the distance to the nearest outside pixel above or below, by two sweeps.
     for (int x = 0; x < width; ++x) {
         std::int64_t run = 0;
         for (int y = 0; y < height; ++y) {
@@ -76,20 +85,67 @@ void SquaredDistances(int width, int height, const std::uint8_t* inside, std::in
             out[y * w + x] = static_cast<std::int32_t>(g * g);
         }
     }
-    // Rows: the envelope of the columns' squares.
-    for (int y = 0; y < height; ++y) {
-        std::int32_t* row = out + y * w;
-        bool any = false;
-        for (int x = 0; x < width; ++x) {
-            f[x] = row[x];
-            any |= row[x] > 1;
-        }
-        if (!any)
-            continue; // every square is 0 or 1 already: nothing nearer sideways
-        Envelope(f, width, d, work);
-        for (int x = 0; x < width; ++x)
-            row[x] = static_cast<std::int32_t>(d[x]);
+}
+
+// A row: the envelope of its columns' squares. Returns false (the row left as it is) when every
+// square is 0 or 1 already: nothing is nearer sideways then.
+bool Row(int width, std::int32_t* row, const Lines& lines)
+{
+    bool any = false;
+    for (int x = 0; x < width; ++x) {
+        lines.f[x] = row[x];
+        any |= row[x] > 1;
     }
+    if (!any)
+        return false;
+    Envelope(lines.f, width, lines.d, lines.work);
+    for (int x = 0; x < width; ++x)
+        row[x] = static_cast<std::int32_t>(lines.d[x]);
+    return true;
+}
+
+} // namespace
+
+void SquaredDistances(int width, int height, const std::uint8_t* inside, std::int32_t* out,
+                      std::vector<std::int64_t>& scratch)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const Lines lines = Prepare(width, height, scratch);
+    Columns(width, height, inside, out, lines.f);
+    for (int y = 0; y < height; ++y)
+        Row(width, out + static_cast<std::size_t>(y) * width, lines);
+}
+
+std::int32_t LargestSquaredDistance(int width, int height, const std::uint8_t* inside, std::int32_t* work,
+                                    std::vector<std::int64_t>& scratch)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const Lines lines = Prepare(width, height, scratch);
+    Columns(width, height, inside, work, lines.f);
+    // A row's envelope lies nowhere above its columns' squares, so the rows are taken from the
+    // largest column square down, until none is above the largest distance found.
+    struct RowTop {
+        std::int32_t top;
+        int y;
+    };
+    std::vector<RowTop> rows;
+    rows.reserve(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::int32_t* row = work + static_cast<std::size_t>(y) * width;
+        rows.push_back({*std::max_element(row, row + width), y});
+    }
+    std::sort(rows.begin(), rows.end(), [](const RowTop& a, const RowTop& b) { return a.top > b.top; });
+    std::int32_t best = 0;
+    for (const RowTop& r : rows) {
+        if (r.top <= best)
+            break;
+        std::int32_t* row = work + static_cast<std::size_t>(r.y) * width;
+        Row(width, row, lines);
+        best = std::max(best, *std::max_element(row, row + width));
+    }
+    return best;
 }
 
 } // namespace edt

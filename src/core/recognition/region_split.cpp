@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 
 #include "core/recognition/distance_transform.h"
 
@@ -20,21 +19,6 @@ int Find(std::vector<std::int32_t>& parent, int i)
     }
     return i;
 }
-
-struct Entry {
-    std::uint64_t key;
-    std::uint32_t age;
-    std::int32_t pixel;
-};
-struct Lower {
-    bool operator()(const Entry& a, const Entry& b) const
-    {
-        // the top of the queue: the higher key, then the older entry
-        if (a.key != b.key)
-            return a.key < b.key;
-        return a.age > b.age;
-    }
-};
 
 } // namespace
 
@@ -138,13 +122,8 @@ int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scra
 
 std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Scratch& scratch)
 {
-    const std::size_t n = static_cast<std::size_t>(w) * h;
-    scratch.dist.resize(n);
-    edt::SquaredDistances(w, h, inside, scratch.dist.data(), scratch.edt);
-    std::int32_t best = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        best = std::max(best, scratch.dist[i]);
-    return best;
+    scratch.dist.resize(static_cast<std::size_t>(w) * h);
+    return edt::LargestSquaredDistance(w, h, inside, scratch.dist.data(), scratch.edt);
 }
 
 int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
@@ -161,22 +140,53 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     keys.assign(static_cast<std::size_t>(n), 0);
     std::vector<std::int32_t>& order = scratch.order;
     order.clear();
+    std::vector<std::int32_t>& levels = scratch.levels; // by intensity: the level of each pixel
+    if (params.byIntensity)
+        levels.resize(static_cast<std::size_t>(n));
+    std::int32_t largest = 0;
+    std::int32_t levelLow = std::numeric_limits<std::int32_t>::max();
+    std::int32_t levelHigh = 0;
     for (int i = 0; i < n; ++i) {
         if (!inside[i])
             continue;
         std::uint64_t key = static_cast<std::uint64_t>(dist[i]);
+        largest = std::max(largest, dist[i]);
         if (params.byIntensity) {
-            const std::uint64_t level = static_cast<std::uint64_t>(params.darkObjects ? 65280 - smooth[i] : smooth[i]);
-            key |= level << kIntensityShift;
+            const std::int32_t level = params.darkObjects ? 65280 - smooth[i] : smooth[i];
+            levels[i] = level;
+            levelLow = std::min(levelLow, level);
+            levelHigh = std::max(levelHigh, level);
+            key |= static_cast<std::uint64_t>(level) << kIntensityShift;
         }
         keys[i] = key;
         order.push_back(i);
     }
     if (order.empty())
         return 0;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return keys[a] != keys[b] ? keys[a] > keys[b] : a < b;
-    });
+    // Highest key first, equal keys in row-major order: counting sorts (stable) by the distance,
+    // then by the level, whose range is seldom much wider than the region.
+    const std::size_t count = order.size();
+    std::vector<std::int32_t>& sorted = scratch.sorted;
+    sorted.resize(count);
+    std::vector<std::int32_t>& bucket = scratch.bucket;
+    auto countingSort = [&](const std::int32_t* value, std::int32_t low, std::int32_t high) {
+        // into `sorted` by value descending, stable; then back into `order`
+        bucket.assign(static_cast<std::size_t>(high - low) + 2, 0);
+        for (const int i : order)
+            ++bucket[static_cast<std::size_t>(high - value[i]) + 1];
+        for (std::size_t b = 1; b < bucket.size(); ++b)
+            bucket[b] += bucket[b - 1];
+        for (const int i : order)
+            sorted[static_cast<std::size_t>(bucket[static_cast<std::size_t>(high - value[i])]++)] = i;
+        order.swap(sorted);
+    };
+    countingSort(dist, 0, largest);
+    if (params.byIntensity) {
+        if (static_cast<std::size_t>(levelHigh - levelLow) <= 4 * count + 1024)
+            countingSort(levels.data(), levelLow, levelHigh);
+        else
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return levels[a] > levels[b]; });
+    }
 
     // The maxima and their dynamics, by joining the pixels from the highest down.
     std::vector<std::int32_t>& parent = scratch.parent;
@@ -249,25 +259,71 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             markers.push_back(m);
     }
 
-    // The flood from the markers.
-    std::priority_queue<Entry, std::vector<Entry>, Lower> queue;
-    std::uint32_t age = 0;
+    if (markers.size() == 1) {
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    }
+
+    // The flood from the markers: the queued pixel of the highest key first, the one queued first
+    // among equal keys. A queue for every key (by its place among the keys, 0 the highest), each
+    // first in, first out; every pixel is queued once.
+    std::vector<std::int32_t>& step = scratch.step; // per pixel: the place of its key
+    step.resize(static_cast<std::size_t>(n));
+    int steps = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r > 0 && keys[order[r]] != keys[order[r - 1]])
+            ++steps;
+        step[order[r]] = steps;
+    }
+    ++steps;
+    std::vector<std::int32_t>& head = scratch.head;
+    std::vector<std::int32_t>& tail = scratch.tail;
+    std::vector<std::int32_t>& next = scratch.next;
+    head.assign(static_cast<std::size_t>(steps), -1);
+    tail.resize(static_cast<std::size_t>(steps));
+    next.resize(static_cast<std::size_t>(n));
+    int top = steps;
+    auto push = [&](int p) {
+        const int b = step[p];
+        next[p] = -1;
+        if (head[b] < 0)
+            head[b] = p;
+        else
+            next[tail[b]] = p;
+        tail[b] = p;
+        top = std::min(top, b);
+    };
     for (std::size_t k = 0; k < markers.size(); ++k) {
         pieces[markers[k]] = static_cast<std::int32_t>(k);
-        queue.push({keys[markers[k]], age++, markers[k]});
+        push(markers[k]);
     }
-    while (!queue.empty()) {
-        const int q = queue.top().pixel;
-        queue.pop();
+    for (;;) {
+        while (top < steps && head[top] < 0)
+            ++top;
+        if (top == steps)
+            break;
+        const int q = head[top];
+        head[top] = next[q];
         const int x = q % w;
         const int y = q / w;
-        const int next[4] = {y > 0 ? q - w : -1, x + 1 < w ? q + 1 : -1, y + 1 < h ? q + w : -1,
-                             x > 0 ? q - 1 : -1};
-        for (int j : next)
-            if (j >= 0 && inside[j] && pieces[j] < 0) {
-                pieces[j] = pieces[q];
-                queue.push({keys[j], age++, j});
-            }
+        const int piece = pieces[q];
+        if (y > 0 && inside[q - w] && pieces[q - w] < 0) {
+            pieces[q - w] = piece;
+            push(q - w);
+        }
+        if (x + 1 < w && inside[q + 1] && pieces[q + 1] < 0) {
+            pieces[q + 1] = piece;
+            push(q + 1);
+        }
+        if (y + 1 < h && inside[q + w] && pieces[q + w] < 0) {
+            pieces[q + w] = piece;
+            push(q + w);
+        }
+        if (x > 0 && inside[q - 1] && pieces[q - 1] < 0) {
+            pieces[q - 1] = piece;
+            push(q - 1);
+        }
     }
     return static_cast<int>(markers.size());
 }

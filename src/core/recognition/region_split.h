@@ -48,8 +48,13 @@ struct Scratch {
     std::vector<std::int32_t> peaks;
     std::vector<std::uint64_t> pass;
     std::vector<std::int32_t> markers;
-    std::vector<std::uint64_t> heap;
-    std::vector<std::int32_t> heapPixel;
+    std::vector<std::int32_t> levels;
+    std::vector<std::int32_t> sorted;
+    std::vector<std::int32_t> bucket;
+    std::vector<std::int32_t> step;
+    std::vector<std::int32_t> head;
+    std::vector<std::int32_t> tail;
+    std::vector<std::int32_t> next;
     std::vector<std::int32_t> queue;
 };
 
