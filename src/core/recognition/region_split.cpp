@@ -39,27 +39,38 @@ bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params)
 void SmoothPatch(const std::uint8_t* channel, int imageWidth, int imageHeight, int x0, int y0, int w,
                  int h, std::int32_t* out)
 {
-    static constexpr int kWeight[5] = {1, 4, 6, 4, 1};
     const std::size_t iw = static_cast<std::size_t>(imageWidth);
-    // Rows first (the patch's rows widened by two above and below), then columns.
-    std::vector<std::int32_t> rows(static_cast<std::size_t>(w) * (h + 4));
+    const std::size_t pw = static_cast<std::size_t>(w);
+    // Rows first (the patch's rows widened by two above and below), each read once into a line
+    // with the image's edge pixels repeated, then columns.
+    thread_local std::vector<std::int32_t> rows;
+    thread_local std::vector<std::int32_t> line;
+    rows.resize(pw * static_cast<std::size_t>(h + 4));
+    line.resize(pw + 4);
+    const int inFirst = std::max(0, -(x0 - 2));                      // the line's first pixel in the image
+    const int inEnd = std::min(static_cast<int>(pw) + 4, imageWidth - (x0 - 2)); // .. and its end
     for (int ry = 0; ry < h + 4; ++ry) {
         const int y = std::clamp(y0 + ry - 2, 0, imageHeight - 1);
         const std::uint8_t* src = channel + y * iw;
-        for (int px = 0; px < w; ++px) {
-            int sum = 0;
-            for (int k = 0; k < 5; ++k)
-                sum += kWeight[k] * src[std::clamp(x0 + px + k - 2, 0, imageWidth - 1)];
-            rows[static_cast<std::size_t>(ry) * w + px] = sum;
+        for (int k = 0; k < static_cast<int>(pw) + 4; ++k) {
+            const int x = k < inFirst ? 0 : k >= inEnd ? imageWidth - 1 : x0 - 2 + k;
+            line[static_cast<std::size_t>(k)] = src[x];
         }
+        std::int32_t* dst = rows.data() + static_cast<std::size_t>(ry) * pw;
+        const std::int32_t* l = line.data();
+        for (std::size_t px = 0; px < pw; ++px)
+            dst[px] = l[px] + 4 * l[px + 1] + 6 * l[px + 2] + 4 * l[px + 3] + l[px + 4];
     }
-    for (int py = 0; py < h; ++py)
-        for (int px = 0; px < w; ++px) {
-            int sum = 0;
-            for (int k = 0; k < 5; ++k)
-                sum += kWeight[k] * rows[static_cast<std::size_t>(py + k) * w + px];
-            out[static_cast<std::size_t>(py) * w + px] = sum;
-        }
+    for (int py = 0; py < h; ++py) {
+        const std::int32_t* r0 = rows.data() + static_cast<std::size_t>(py) * pw;
+        const std::int32_t* r1 = r0 + pw;
+        const std::int32_t* r2 = r1 + pw;
+        const std::int32_t* r3 = r2 + pw;
+        const std::int32_t* r4 = r3 + pw;
+        std::int32_t* dst = out + static_cast<std::size_t>(py) * pw;
+        for (std::size_t px = 0; px < pw; ++px)
+            dst[px] = r0[px] + 4 * r1[px] + 6 * r2[px] + 4 * r3[px] + r4[px];
+    }
 }
 
 int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scratch& scratch)
@@ -135,6 +146,13 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     std::int32_t* dist = scratch.dist.data();
     edt::SquaredDistances(w, h, inside, dist, scratch.edt);
 
+    // With one marker the piece is the whole region (4-connected).
+    auto whole = [&](int) {
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    };
+
     // The heights as keys that order like them.
     std::vector<std::uint64_t>& keys = scratch.keys;
     keys.assign(static_cast<std::size_t>(n), 0);
@@ -163,43 +181,62 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     }
     if (order.empty())
         return 0;
-    // Highest key first, equal keys in row-major order: counting sorts (stable) by the distance,
-    // then by the level, whose range is seldom much wider than the region.
+    // Highest key first, equal keys in row-major order: counting sorts (stable) by the distance
+    // (no square is above a quarter of the patch), then by the level, a byte at a time when its
+    // range is wide.
     const std::size_t count = order.size();
     std::vector<std::int32_t>& sorted = scratch.sorted;
     sorted.resize(count);
     std::vector<std::int32_t>& bucket = scratch.bucket;
-    auto countingSort = [&](const std::int32_t* value, std::int32_t low, std::int32_t high) {
-        // into `sorted` by value descending, stable; then back into `order`
-        bucket.assign(static_cast<std::size_t>(high - low) + 2, 0);
+    // into `sorted` by digit(i) (0 .. range - 1) descending, stable; then back into `order`
+    auto countingSort = [&](std::size_t range, const auto& digit) {
+        bucket.assign(range + 1, 0);
         for (const int i : order)
-            ++bucket[static_cast<std::size_t>(high - value[i]) + 1];
-        for (std::size_t b = 1; b < bucket.size(); ++b)
+            ++bucket[range - digit(i)];
+        for (std::size_t b = 1; b <= range; ++b)
             bucket[b] += bucket[b - 1];
         for (const int i : order)
-            sorted[static_cast<std::size_t>(bucket[static_cast<std::size_t>(high - value[i])]++)] = i;
+            sorted[static_cast<std::size_t>(bucket[range - 1 - digit(i)]++)] = i;
         order.swap(sorted);
     };
-    countingSort(dist, 0, largest);
+    countingSort(static_cast<std::size_t>(largest) + 1, [&](int i) { return static_cast<std::size_t>(dist[i]); });
     if (params.byIntensity) {
-        if (static_cast<std::size_t>(levelHigh - levelLow) <= 4 * count + 1024)
-            countingSort(levels.data(), levelLow, levelHigh);
-        else
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return levels[a] > levels[b]; });
+        const std::size_t range = static_cast<std::size_t>(levelHigh - levelLow) + 1;
+        const std::int32_t* level = levels.data();
+        if (range <= 2 * count + 256) {
+            countingSort(range, [&](int i) { return static_cast<std::size_t>(level[i] - levelLow); });
+        } else {
+            countingSort(256, [&](int i) { return static_cast<std::size_t>((level[i] - levelLow) & 0xff); });
+            countingSort(256, [&](int i) { return static_cast<std::size_t>((level[i] - levelLow) >> 8); });
+        }
     }
 
     // The maxima and their dynamics, by joining the pixels from the highest down.
     std::vector<std::int32_t>& parent = scratch.parent;
     parent.assign(static_cast<std::size_t>(n), -1);
     std::vector<std::int32_t>& rank = scratch.rank;
-    rank.assign(static_cast<std::size_t>(n), 0);
+    rank.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t>& peaks = scratch.peaks; // per root: its first pixel
-    peaks.assign(static_cast<std::size_t>(n), -1);
+    peaks.resize(static_cast<std::size_t>(n));
     std::vector<std::uint64_t>& pass = scratch.pass; // per peak pixel: the key where it joins a higher one
     pass.assign(static_cast<std::size_t>(n), 0);
     for (std::size_t r = 0; r < order.size(); ++r)
         rank[order[r]] = static_cast<std::int32_t>(r);
-    std::vector<std::int32_t> maxima;
+    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
+    // one marker.
+    int starts = 0;
+    for (int i = 0; i < n && starts < 2; ++i) {
+        if (!inside[i])
+            continue;
+        const int x = i % w;
+        const int ri = rank[i];
+        starts += !(i >= w && inside[i - w] && rank[i - w] < ri) && !(x + 1 < w && inside[i + 1] && rank[i + 1] < ri) &&
+                  !(i + w < n && inside[i + w] && rank[i + w] < ri) && !(x > 0 && inside[i - 1] && rank[i - 1] < ri);
+    }
+    if (starts < 2)
+        return whole(order[0]);
+    std::vector<std::int32_t>& maxima = scratch.maxima;
+    maxima.clear();
     for (const int q : order) {
         const int x = q % w;
         const int y = q / w;
@@ -259,11 +296,8 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             markers.push_back(m);
     }
 
-    if (markers.size() == 1) {
-        for (int i = 0; i < n; ++i)
-            pieces[i] = inside[i] ? 0 : -1;
-        return 1;
-    }
+    if (markers.size() == 1)
+        return whole(markers[0]);
 
     // The flood from the markers: the queued pixel of the highest key first, the one queued first
     // among equal keys. A queue for every key (by its place among the keys, 0 the highest), each
