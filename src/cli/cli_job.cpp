@@ -144,7 +144,8 @@ public:
             static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
         for (const RegionSet* set : {&m_state.m_manual, &m_state.m_auto}) {
             if (set->labelMap && set->labelMap[i] >= 0) {
-                color = m_fill;
+                const int label = std::min(set->labelMap[i], set->Capacity() - 1);
+                color = ClassDrawColor(m_state.m_classes, set->regionClass[static_cast<std::size_t>(label)], m_fill);
                 return true;
             }
         }

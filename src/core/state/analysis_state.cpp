@@ -7,7 +7,8 @@
 RegionSet::RegionSet(int capacity)
     : pixelCount(static_cast<std::size_t>(capacity), 0),
       position(static_cast<std::size_t>(capacity)),
-      meanGray(static_cast<std::size_t>(capacity), -1)
+      meanGray(static_cast<std::size_t>(capacity), -1),
+      regionClass(static_cast<std::size_t>(capacity), 0)
 {
 }
 
@@ -17,6 +18,7 @@ void EmptySet(RegionSet& set)
     set.count = 0;
     std::fill(set.pixelCount.begin(), set.pixelCount.end(), 0);
     std::fill(set.meanGray.begin(), set.meanGray.end(), -1);
+    std::fill(set.regionClass.begin(), set.regionClass.end(), std::uint8_t{0});
     set.selected = -1;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/pipeline/mode2_options.h"
+#include "core/state/cell_classes.h"
 #include "core/state/page_interfaces.h"
 
 // The operation mode, and which mode's results the pages show (RESULT_NONE: none yet).
@@ -36,6 +37,8 @@ struct RegionSet {
     std::vector<int> pixelCount;
     std::vector<Point> position;
     std::vector<int> meanGray;
+    // The class of each region: an index into AnalysisState::m_classes (0 the first class).
+    std::vector<std::uint8_t> regionClass;
     int selected = -1;
 };
 
@@ -115,4 +118,7 @@ public:
     mode2::MaskReport m_autoMask;
     // Regions of the automatic results left out at the edge (with that stage on).
     int m_autoLeftOut = 0;
+    // The classes of cells (1 .. kMaxClasses of them) and the one new regions take.
+    std::vector<CellClass> m_classes = DefaultCellClasses();
+    int m_currentClass = 0;
 };

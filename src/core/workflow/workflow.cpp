@@ -34,7 +34,7 @@ class PanelClickHost final : public ManualClickHost {
 public:
     explicit PanelClickHost(Workflow& flow) : m_flow(flow) {}
     bool GetColorWindow(int x, int y, ColorWindow& w) override { return m_flow.GetColorWindow(x, y, w); }
-    COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
+    COLORREF GetFillColor() override { return m_flow.CurrentClassColor(); }
     void GetMaskPixelLimits(int& maxCount, int& minCount) override
     {
         if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
@@ -58,7 +58,7 @@ public:
         if (FunctionDlgOps* panel = m_flow.State().m_pFunctionDlg)
             panel->GetMaskPixelLimits(maxCount, minCount);
     }
-    COLORREF GetFillColor() override { return m_flow.ActiveFillColor(); }
+    COLORREF GetFillColor() override { return m_flow.CurrentClassColor(); }
     void SetProgress(int position) override { m_progress.SetProgress(position); }
     bool PumpMessages() override { return m_progress.PumpMessages(); }
     void RowsFinal(const int* labels, int width, int height, int firstRow, int endRow) override
@@ -181,6 +181,16 @@ void Workflow::LastManualRemoved()
     if (TabListOps* list = m_state.m_pTabList)
         list->RemoveLastManualRow();
     RefreshHistogram();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg)
+        info->UpdateInfo();
+}
+
+void Workflow::RegionClassesChanged()
+{
+    ++m_resultsVersion;
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RefreshMeasures();
     if (FileInfoOps* info = m_state.m_pFileInfoDlg)
         info->UpdateInfo();
 }
@@ -325,8 +335,10 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     ReportStatus(RefusalText(result));
     if (result.outcome == ManualOutcome::EmptyRegion)
         Invalidate();
-    if (result.outcome == ManualOutcome::Stored)
+    if (result.outcome == ManualOutcome::Stored) {
+        m_state.m_manual.regionClass[static_cast<std::size_t>(result.slot)] = CurrentClass();
         ResultsStored(MODE_MANUAL);
+    }
     return result.outcome;
 }
 
@@ -335,6 +347,7 @@ void Workflow::UndoLastManual()
     if (m_running || m_state.m_manual.count == 0 || !m_state.m_imageLoaded)
         return;
     m_manualEngine.UndoLast(m_state, Surface());
+    m_state.m_manual.regionClass[static_cast<std::size_t>(m_state.m_manual.count)] = 0;
     LastManualRemoved();
 }
 
@@ -379,6 +392,8 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     switch (outcome) {
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
+        std::fill_n(m_state.m_auto.regionClass.begin(), std::clamp(m_state.m_auto.count, 0, m_state.m_auto.Capacity()),
+                    CurrentClass());
         ResultsStored(MODE_AUTO);
         {
             std::string status;
@@ -533,7 +548,7 @@ bool Workflow::PickTargetColor(int x, int y)
 }
 
 bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixelCount, const Point* position,
-                                  const int* meanGray)
+                                  const int* meanGray, const std::uint8_t* classes)
 {
     if (m_running || m_state.m_mode != MODE_AUTO || !m_state.m_imageLoaded || count < 0 ||
         count > m_state.m_auto.Capacity() - 1)
@@ -552,22 +567,101 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
         set.pixelCount[s] = pixelCount[s];
         set.position[s] = position[s];
         set.meanGray[s] = meanGray[s];
+        set.regionClass[s] = classes && classes[s] < m_state.m_classes.size() ? classes[s] : CurrentClass();
     }
     set.count = count;
     set.selected = -1;
+    PaintRegionClasses(set, -1);
+    ResultsStored(MODE_AUTO);
+    return true;
+}
+
+// --- classes of cells -------------------------------------------------------------------------
+
+std::uint8_t Workflow::CurrentClass() const
+{
+    const int n = static_cast<int>(m_state.m_classes.size());
+    return static_cast<std::uint8_t>(m_state.m_currentClass >= 0 && m_state.m_currentClass < n ? m_state.m_currentClass
+                                                                                                 : 0);
+}
+
+COLORREF Workflow::CurrentClassColor() const
+{
+    return ClassDrawColor(m_state.m_classes, CurrentClass(), ActiveFillColor());
+}
+
+void Workflow::PaintRegionClasses(const RegionSet& set, int onlyClass)
+{
     const PixelSurface surface = Surface();
-    if (surface.Valid()) {
-        const std::uint32_t fill = PixelSurface::FromColorRef(ActiveFillColor());
-        const int w = std::min(m_state.m_width, surface.width);
-        const int h = std::min(m_state.m_height, surface.height);
-        for (int y = 0; y < h; ++y) {
-            const int* row = labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
-            std::uint32_t* line = surface.Row(y);
-            for (int x = 0; x < w; ++x)
-                if (row[x] >= 0)
-                    line[x] = fill;
+    if (!surface.Valid() || !set.labelMap || set.count <= 0)
+        return;
+    std::uint32_t colors[kMaxClasses + 1];
+    const COLORREF fill = ActiveFillColor();
+    for (int c = 0; c <= kMaxClasses; ++c)
+        colors[c] = PixelSurface::FromColorRef(ClassDrawColor(m_state.m_classes, c, fill));
+    const int w = std::min(m_state.m_width, surface.width);
+    const int h = std::min(m_state.m_height, surface.height);
+    const int count = std::min(set.count, set.Capacity());
+    const std::uint8_t* cls = set.regionClass.data();
+    for (int y = 0; y < h; ++y) {
+        const int* row = set.labelMap.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_state.m_width);
+        std::uint32_t* line = surface.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const int l = row[x];
+            if (l < 0 || l >= count)
+                continue;
+            const int c = std::min<int>(cls[l], kMaxClasses);
+            if (onlyClass < 0 || c == onlyClass)
+                line[x] = colors[c];
         }
     }
-    ResultsStored(MODE_AUTO);
+}
+
+
+bool Workflow::SetCurrentClass(int cls)
+{
+    if (cls < 0 || cls >= static_cast<int>(m_state.m_classes.size()))
+        return false;
+    m_state.m_currentClass = cls;
+    return true;
+}
+
+bool Workflow::SetRegionClass(const std::vector<int>& indices, int cls)
+{
+    if (m_running || cls < 0 || cls >= static_cast<int>(m_state.m_classes.size()))
+        return false;
+    RegionSet& set = m_state.ActiveSet();
+    const int count = std::min(set.count, set.Capacity());
+    bool changed = false;
+    for (const int i : indices) {
+        if (i < 0 || i >= count || set.regionClass[static_cast<std::size_t>(i)] == cls)
+            continue;
+        set.regionClass[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(cls);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    PaintRegionClasses(set, cls);
+    RegionClassesChanged();
+    return true;
+}
+
+bool Workflow::SetCellClasses(std::vector<CellClass> classes)
+{
+    if (m_running || classes.empty() || classes.size() > static_cast<std::size_t>(kMaxClasses))
+        return false;
+    for (const CellClass& c : classes)
+        if (c.name.empty())
+            return false;
+    m_state.m_classes = std::move(classes);
+    const auto n = static_cast<std::uint8_t>(m_state.m_classes.size());
+    for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
+        for (std::uint8_t& c : set->regionClass)
+            if (c >= n)
+                c = 0;
+    if (m_state.m_currentClass < 0 || m_state.m_currentClass >= n)
+        m_state.m_currentClass = 0;
+    PaintRegionClasses(m_state.ActiveSet(), -1);
+    RegionClassesChanged();
     return true;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/image/decoded_image.h"
 #include "core/pipeline/mode2_pipeline.h"
@@ -114,8 +115,9 @@ public:
     // would: the results held are dropped, the regions are painted in Mode 2's fill colour,
     // listed and counted. `labels` per pixel: -1 or 0 .. count - 1 (at most kAutoCapacity - 1).
     // False during a run, outside Mode 2, without an image or when no label map can be had.
+    // `classes`: each region's class (null, or a class not in the list: the current class).
     bool InstallAutoRegions(const int* labels, int count, const int* pixelCount, const Point* position,
-                            const int* meanGray);
+                            const int* meanGray, const std::uint8_t* classes = nullptr);
 
     // The colour window around the colour shown at (x, y), with the operation panel's offsets;
     // false without an image or outside the image's interior.
@@ -138,13 +140,32 @@ public:
     // a save wrote tells whether the results shown are saved.
     std::uint64_t ResultsVersion() const { return m_resultsVersion; }
 
+    // The class new regions take (m_currentClass, the first while it names none) and the
+    // colour they are painted in.
+    std::uint8_t CurrentClass() const;
+    COLORREF CurrentClassColor() const;
+    // The class new regions take; false (nothing changed) for a class not in the list.
+    bool SetCurrentClass(int cls);
+    // The regions `indices` (0-based) of the active mode's results take class `cls` and are
+    // painted in its colour; indices out of range are passed over. False, with nothing
+    // changed, during a run, for a class not in the list, or when no region changes class.
+    bool SetRegionClass(const std::vector<int>& indices, int cls);
+    // A new list of classes (1 .. kMaxClasses, each named): regions of a class past its end
+    // take the first, the current class likewise; every region is painted again. False, with
+    // nothing changed, during a run or for a list out of those bounds.
+    bool SetCellClasses(std::vector<CellClass> classes);
+
 private:
+    // Paints the regions of `set` in their classes' colours (those of class `onlyClass` alone
+    // when it is not negative).
+    void PaintRegionClasses(const RegionSet& set, int onlyClass);
     // The histogram recomputed from the held results and redrawn; a step of the events below.
     void RefreshHistogram();
     // The events, each with its refreshes in order.
     void ResultsDiscarded();
     void ResultsStored(Mode mode);
     void LastManualRemoved();
+    void RegionClassesChanged();
     void ImageReplaced();
     void SearchAreaChanged();
 
