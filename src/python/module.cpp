@@ -126,7 +126,7 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
             const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
             taken.rgb.reset(new (std::nothrow) std::uint8_t[3 * n]);
             if (!taken.rgb)
-                return;
+                return false;
             std::uint8_t* rgb = taken.rgb.get();
             parallel::ForChunks(n, std::size_t(1) << 20, [&](std::size_t first, std::size_t end) {
                 for (std::size_t i = first; i < end; ++i) {
@@ -135,6 +135,7 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
                     rgb[3 * i + 2] = d.blue[i];
                 }
             });
+            return false; // read_image asks for the pixels alone
         };
     }
     hooks.finished = [&](AnalysisState& state, const records::SummaryRecord& summary) {
