@@ -78,6 +78,63 @@ template <int G>
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&s[k]), x[k]);
 }
 
+// The first pass needs the low nibbles alone, and a pixel's three bytes take a nibble through
+// a map of 16 nibbles that depends only on the bytes' low nibbles: 4096 maps, one a byte
+// shuffle. Map (r & 15) << 8 | (g & 15) << 4 | (b & 15) at 16 times that.
+struct PixelNibbleMaps {
+    alignas(16) std::uint8_t map[4096 * 16];
+    PixelNibbleMaps()
+    {
+        for (unsigned index = 0; index < 4096; ++index)
+            for (unsigned x = 0; x < 16; ++x) {
+                unsigned l = x;
+                for (const unsigned byte : {index >> 8, (index >> 4) & 15, index & 15})
+                    l = ((l ^ byte) * kLowPrime) & 15;
+                map[index * 16 + x] = static_cast<std::uint8_t>(l);
+            }
+    }
+};
+
+// Carries the 16 low nibbles `s[k]` of G chunks of `len` pixels each (chunk k from pixel
+// k * kChunk) to the chunks' ends, a shuffle a pixel; the maps' places for 16 pixels of each
+// chunk at a time.
+template <int G>
+[[gnu::target("avx2")]] void CarryLowNibblesWide(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                                                  std::size_t len, std::uint8_t (*s)[16])
+{
+    static const PixelNibbleMaps maps;
+    const std::uint8_t* const map = maps.map;
+    __m128i x[G];
+    for (int k = 0; k < G; ++k)
+        x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[k]));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 16 <= len; i += 16) {
+        alignas(16) std::uint16_t place[G][16];
+        for (int k = 0; k < G; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * kChunk + i;
+            const __m128i rv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at)), nibble);
+            const __m128i gv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + at)), nibble);
+            const __m128i bv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), nibble);
+            // Bytes (g << 4 | b) below r: the words r << 8 | g << 4 | b.
+            const __m128i gb = _mm_or_si128(_mm_slli_epi16(gv, 4), bv);
+            _mm_store_si128(reinterpret_cast<__m128i*>(place[k]), _mm_slli_epi16(_mm_unpacklo_epi8(gb, rv), 4));
+            _mm_store_si128(reinterpret_cast<__m128i*>(place[k] + 8), _mm_slli_epi16(_mm_unpackhi_epi8(gb, rv), 4));
+        }
+        for (int p = 0; p < 16; ++p)
+            for (int k = 0; k < G; ++k)
+                x[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(map + place[k][p])), x[k]);
+    }
+    for (; i < len; ++i)
+        for (int k = 0; k < G; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * kChunk + i;
+            const unsigned index = (r[at] & 15u) << 8 | (g[at] & 15u) << 4 | (b[at] & 15u);
+            x[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(map + index * 16)), x[k]);
+        }
+    for (int k = 0; k < G; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s[k]), x[k]);
+}
+
 bool HaveWideVectors()
 {
     static const bool have = __builtin_cpu_supports("avx2");
@@ -88,6 +145,11 @@ template <int G>
 void CarryLowBytesWide(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, std::size_t len, Lanes* s)
 {
     CarryLowBytesOf<G>(r, g, b, len, s);
+}
+
+template <int G>
+void CarryLowNibblesWide(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t (*)[16])
+{
 }
 
 bool HaveWideVectors() { return false; }
@@ -207,6 +269,19 @@ std::uint64_t HashRgbPlanesOn(const std::uint8_t* red, const std::uint8_t* green
                 CarryHashes<kGroup>(r, g, b, len, hashes.get() + first);
             else
                 CarryHashes<1>(r, g, b, len, hashes.get() + first);
+            return;
+        }
+        if (p == 0 && wide) {
+            std::uint8_t nibbles[kGroup][16];
+            for (int k = 0; k < count; ++k)
+                for (int j = 0; j < 16; ++j)
+                    nibbles[k][j] = static_cast<std::uint8_t>(j);
+            if (count == kGroup)
+                CarryLowNibblesWide<kGroup>(r, g, b, len, nibbles);
+            else
+                CarryLowNibblesWide<1>(r, g, b, len, nibbles);
+            for (int k = 0; k < count; ++k)
+                std::copy(nibbles[k], nibbles[k] + 16, &ends[(first + static_cast<std::size_t>(k)) * 16]);
             return;
         }
         // Lane j from each of 0 .. 15, or from the chunk's starting nibble + 16 j.
