@@ -341,18 +341,38 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         AddColours(red + run.start, green + run.start, blue + run.start, run.end - run.start, s);
 
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
-        // region. Its byte is tested first: the rows and columns outside the image hold 0, so
-        // no label is read there, and a byte of another region's or of no pixel, whatever it
-        // holds, fails the label's test.
-        for (int x = run.start; x < run.end; ++x) {
-            if (!here[x])
-                continue;
-            const int side = (x > run.start && here[x - 1]) + (x + 1 < run.end && here[x + 1]) +
-                             (above[x] && up[x] == k) + (below[x] && down[x] == k);
-            const int corner = (above[x - 1] && up[x - 1] == k) + (above[x + 1] && up[x + 1] == k) +
-                               (below[x - 1] && down[x - 1] == k) + (below[x + 1] && down[x + 1] == k);
+        // region. The bytes are 0 or 1; a byte of another region's pixel or of no pixel,
+        // whatever it holds, fails the label's test, and the rows outside the image hold 0.
+        // In the image's first and last column the byte is tested first, so that no label
+        // outside the image is read; elsewhere both are, without a branch.
+        const int inner0 = std::max(run.start, 1);
+        const int inner1 = std::min(run.end, im.width - 1);
+        const auto code = [&](int x) {
+            int side, corner;
+            if (x < inner0 || x >= inner1) {
+                side = (x > run.start && here[x - 1]) + (x + 1 < run.end && here[x + 1]) + (above[x] && up[x] == k) +
+                       (below[x] && down[x] == k);
+                corner = (above[x - 1] && up[x - 1] == k) + (above[x + 1] && up[x + 1] == k) +
+                         (below[x - 1] && down[x - 1] == k) + (below[x + 1] && down[x + 1] == k);
+            } else {
+                side = (here[x - 1] & (x > run.start)) + (here[x + 1] & (x + 1 < run.end)) + (above[x] & (up[x] == k)) +
+                       (below[x] & (down[x] == k));
+                corner = (above[x - 1] & (up[x - 1] == k)) + (above[x + 1] & (up[x + 1] == k)) +
+                         (below[x - 1] & (down[x - 1] == k)) + (below[x + 1] & (down[x + 1] == k));
+            }
             ++s.codes[kCodeBin[static_cast<std::size_t>(1 + 2 * side + 10 * corner)]];
+        };
+        // The border pixels eight bytes at a time: a byte of 1 is one bit.
+        int x = run.start;
+        for (; x + 8 <= run.end; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, here + x, 8);
+            for (; word != 0; word &= word - 1)
+                code(x + (__builtin_ctzll(word) >> 3));
         }
+        for (; x < run.end; ++x)
+            if (here[x])
+                code(x);
     }
 }
 
