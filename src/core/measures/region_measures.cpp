@@ -327,10 +327,17 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         s.y1 = std::max(s.y1, y);
 
         // Sums of x and x^2 over the run, exactly modulo 2^64.
-        const auto a = static_cast<unsigned __int128>(run.start);
-        const auto c = static_cast<unsigned __int128>(run.end - run.start);
-        const auto sumX = static_cast<std::uint64_t>(c * a + c * (c - 1) / 2);
-        const auto sumXX = static_cast<std::uint64_t>(c * a * a + a * c * (c - 1) + (c - 1) * c * (2 * c - 1) / 6);
+        // The two sums of 0 .. c - 1 are exact: their products fit 64 bits (the squares' up to
+        // runs of 2^21 pixels, past that 128).
+        const auto a = static_cast<std::uint64_t>(run.start);
+        const auto c = static_cast<std::uint64_t>(run.end - run.start);
+        const std::uint64_t ones = c * (c - 1) / 2;
+        const std::uint64_t squares =
+            c < (std::uint64_t(1) << 21)
+                ? (c - 1) * c * (2 * c - 1) / 6
+                : static_cast<std::uint64_t>(static_cast<unsigned __int128>(c - 1) * c * (2 * c - 1) / 6);
+        const std::uint64_t sumX = c * a + ones;
+        const std::uint64_t sumXX = c * a * a + 2 * a * ones + squares;
         s.n += static_cast<std::uint64_t>(c);
         s.sx += sumX;
         s.sxx += sumXX;
