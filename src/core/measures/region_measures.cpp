@@ -689,14 +689,16 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     const std::int64_t sumsBytes = static_cast<std::int64_t>(count * sizeof(Sums));
     const int workers = static_cast<int>(
         std::clamp<std::int64_t>(std::min(pixels / (1 << 18), pixels * 4 / sumsBytes), 1, threads));
+    // Worker 0's sums become the regions' own.
     std::vector<Worker> wk;
-    std::unique_ptr<Sums[]> total;
     try {
         wk.resize(static_cast<std::size_t>(workers));
-        total.reset(new Sums[count]);
+        wk[0].sums.reset(new Sums[count]);
+        wk[0].lastRow.assign(count, -1);
     } catch (const std::bad_alloc&) {
         return {};
     }
+    Sums* const total = wk[0].sums.get();
     std::atomic<bool> failed{false};
     std::vector<std::size_t> offset;
     std::unique_ptr<int[]> lo, hi;
@@ -739,10 +741,11 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
         blockOf(block, first, end);
         for (std::size_t k = first; k < end; ++k) {
             Sums& s = total[k];
-            s.Clear();
-            for (const Worker& w : wk)
-                if (w.sums && w.lastRow[k] >= 0)
-                    s.Add(w.sums[k]);
+            if (wk[0].lastRow[k] < 0)
+                s.Clear();
+            for (std::size_t w = 1; w < wk.size(); ++w)
+                if (wk[w].sums && wk[w].lastRow[k] >= 0)
+                    s.Add(wk[w].sums[k]);
         }
     };
     // 3. Room for every region's first and last column of each row of its box (box
