@@ -75,6 +75,8 @@ settings::PanelSettings Collect(COstranaApp& app)
     s.range16 = app.Range16Rule();
     s.pixelSize = app.m_pixelSizeSetting;
     s.mode2 = app.m_mode2;
+    s.classes = app.m_classes;
+    s.currentClass = app.m_currentClass;
     return s;
 }
 
@@ -100,6 +102,8 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
     app.m_mode2 = s.mode2;
     if (FunctionDlg* panel = OperationPanel(app))
         panel->Page2().ShowMaskSource();
+    app.Flow().SetCellClasses(s.classes);
+    app.Flow().SetCurrentClass(s.currentClass);
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();
@@ -179,6 +183,12 @@ QString ErrorText(const settings::Error& e)
             break;
         case settings::ValueForm::Circularity:
             form = res::kSettingsFormCircularity;
+            break;
+        case settings::ValueForm::Classes:
+            form = res::kSettingsFormClasses;
+            break;
+        case settings::ValueForm::ClassNumber:
+            form = res::kSettingsFormClassNumber;
             break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,

@@ -279,6 +279,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
+    flow.SetCellClasses(o.classes);
+    flow.SetCurrentClass(o.currentClass);
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
     if (!o.area.empty()) {
