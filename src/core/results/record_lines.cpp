@@ -336,7 +336,7 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
         AppendInt(s, r.classCounts[c].second);
     }
     s += "},\"positive_class_ratio\":";
-    s += r.positiveClassRatio;
+    s += r.positiveClassRatio.empty() ? std::string("null") : r.positiveClassRatio;
     s += "}\n";
     return s;
 }
