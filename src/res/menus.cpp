@@ -5,6 +5,7 @@
 #include "res/strings_measures.h"
 #include "res/strings.h"
 #include "res/strings_exchange.h"
+#include "res/strings_classes.h"
 #include "res/strings_settings.h"
 #include "res/strings_prompts.h"
 #include "res/toolbar_icons.h"
@@ -53,7 +54,8 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuZoomFit, ID_VIEW_ZOOM_FIT},
                          MenuItemDef{kMenuLanguage, 0,
                                      {MenuItemDef{kMenuLanguageJapanese, ID_LANGUAGE_JAPANESE},
-                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}}}},
+                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}},
+                         MenuItemDef{kMenuCellClasses, ID_VIEW_CELL_CLASSES}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};
@@ -82,6 +84,9 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
         {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
+        {"1", ID_CLASS_KEY_FIRST},     {"2", ID_CLASS_KEY_FIRST + 1},  {"3", ID_CLASS_KEY_FIRST + 2},
+        {"4", ID_CLASS_KEY_FIRST + 3}, {"5", ID_CLASS_KEY_FIRST + 4},  {"6", ID_CLASS_KEY_FIRST + 5},
+        {"7", ID_CLASS_KEY_FIRST + 6}, {"8", ID_CLASS_KEY_FIRST + 7},  {"9", ID_CLASS_KEY_FIRST + 8},
     };
     return table;
 }

@@ -76,9 +76,9 @@ std::string ClassCountsText(const AnalysisState& state, const std::vector<long l
     std::string out;
     for (std::size_t c = 0; c < state.m_classes.size() && c < counts.size(); ++c) {
         if (c > 0)
-            out += ';';
+            out += ", ";
         out += state.m_classes[c].name;
-        out += ':';
+        out += ' ';
         out += FormatInt(counts[c]);
     }
     return out;

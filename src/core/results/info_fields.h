@@ -18,7 +18,7 @@ struct ResultFields {
     std::string positiveClassRatio;
 };
 
-// "NAME:COUNT;NAME:COUNT..." of the classes and their counts, as the summary holds them.
+// The classes and their counts as the information page shows them: "陽性 3, 陰性 1".
 std::string ClassCountsText(const AnalysisState& state, const std::vector<long long>& counts);
 
 // The four result fields for the result set of the active mode (m_mode). False, and `out` left

@@ -1,0 +1,86 @@
+#include "app/class_commands.h"
+
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QTableView>
+#include <vector>
+
+#include "app/ostrana_app.h"
+#include "panels/result/cell_classes_dlg.h"
+#include "panels/result/region_row_model.h"
+#include "panels/result/result_dlg.h"
+#include "panels/result/tab_list.h"
+#include "platform/mdi_frame.h"
+#include "res/strings_classes.h"
+#include "res/tr.h"
+
+namespace classcommands {
+namespace {
+
+// The regions the user has selected: the list page's selected rows (each row's number names
+// its region), else the region highlighted.
+std::vector<int> SelectedRegions(COstranaApp& app)
+{
+    std::vector<int> regions;
+    ResultDlg* panel = app.MainWindow() ? app.MainWindow()->findChild<ResultDlg*>() : nullptr;
+    if (panel) {
+        Tab_List& page = panel->ListPage();
+        if (QTableView* list = page.List(); list && list->selectionModel())
+            for (const QModelIndex& index : list->selectionModel()->selectedRows())
+                if (index.row() < page.Rows()->rowCount())
+                    regions.push_back(page.Rows()->RowAt(index.row())[0] - 1);
+    }
+    if (regions.empty() && app.ActiveSet().selected >= 0)
+        regions.push_back(app.ActiveSet().selected);
+    return regions;
+}
+
+CellClassesDlg* Dialog(COstranaApp& app)
+{
+    return app.MainWindow() ? app.MainWindow()->findChild<CellClassesDlg*>() : nullptr;
+}
+
+} // namespace
+
+void ClassKey(COstranaApp& app, int cls)
+{
+    if (app.IsRunActive())
+        return;
+    if (cls < 0 || static_cast<std::size_t>(cls) >= app.m_classes.size()) {
+        app.ShowStatusText(res::Tr(res::kStatusNoSuchClass).arg(cls + 1));
+        return;
+    }
+    Workflow& flow = app.Flow();
+    flow.SetCurrentClass(cls);
+    const QString name = QString::fromStdString(app.m_classes[static_cast<std::size_t>(cls)].name);
+    const std::vector<int> regions = SelectedRegions(app);
+    if (!regions.empty() && flow.SetRegionClass(regions, cls))
+        app.ShowStatusText(res::Tr(res::kStatusRegionsClassed).arg(regions.size()).arg(name));
+    else
+        app.ShowStatusText(res::Tr(res::kStatusCurrentClass).arg(name));
+    RefreshClassesDialog(app);
+}
+
+void OpenClassesDialog(COstranaApp& app)
+{
+    CellClassesDlg* dialog = Dialog(app);
+    if (!dialog) {
+        if (!app.MainWindow())
+            return;
+        // The main window owns it, and it goes with the main window.
+        dialog = new CellClassesDlg();
+        if (!dialog->Create(app.MainWindow())) {
+            delete dialog;
+            return;
+        }
+    }
+    dialog->Open();
+}
+
+void RefreshClassesDialog(COstranaApp& app)
+{
+    if (CellClassesDlg* dialog = Dialog(app); dialog && dialog->isVisible())
+        dialog->ShowClasses();
+}
+
+} // namespace classcommands
