@@ -1,6 +1,13 @@
 #include "app/class_commands.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QTableView>
 #include <vector>
@@ -35,6 +42,38 @@ std::vector<int> SelectedRegions(COstranaApp& app)
     return regions;
 }
 
+// The keys 1 .. 9 pressed in the main window or the result panel, where no box takes them as
+// text.
+class ClassKeys final : public QObject {
+public:
+    ClassKeys(COstranaApp& app, QObject* parent) : QObject(parent), m_app(app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->key() < Qt::Key_1 ||
+            key->key() > Qt::Key_9)
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+            qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+            (qobject_cast<QComboBox*>(widget) && static_cast<QComboBox*>(widget)->isEditable()))
+            return false;
+        QWidget* window = widget->window();
+        ResultDlg* panel = m_app.MainWindow() ? m_app.MainWindow()->findChild<ResultDlg*>() : nullptr;
+        if (window != m_app.MainWindow() && (!panel || window != panel->window()))
+            return false;
+        ClassKey(m_app, key->key() - Qt::Key_1);
+        return true;
+    }
+
+private:
+    COstranaApp& m_app;
+};
+
 CellClassesDlg* Dialog(COstranaApp& app)
 {
     return app.MainWindow() ? app.MainWindow()->findChild<CellClassesDlg*>() : nullptr;
@@ -59,6 +98,14 @@ void ClassKey(COstranaApp& app, int cls)
     else
         app.ShowStatusText(res::Tr(res::kStatusCurrentClass).arg(name));
     RefreshClassesDialog(app);
+}
+
+void InstallClassKeys(COstranaApp& app)
+{
+    if (!app.MainWindow())
+        return;
+    // It goes with the main window, and Qt takes it off the application's filters then.
+    qApp->installEventFilter(new ClassKeys(app, app.MainWindow()));
 }
 
 void OpenClassesDialog(COstranaApp& app)

@@ -10,6 +10,10 @@ namespace classcommands {
 // says there is no such class. Nothing during a run.
 void ClassKey(COstranaApp& app, int cls);
 
+// The keys 1 .. 9 in the main window and the result panel (not in a box that takes text), for as
+// long as the main window lives.
+void InstallClassKeys(COstranaApp& app);
+
 // 表示 → クラスの設定...: the dialog, made once and shown.
 void OpenClassesDialog(COstranaApp& app);
 

@@ -130,6 +130,7 @@ bool COstranaApp::InitInstance()
 
     CreateFunctionPanel();
     CreateResultPanel();
+    classcommands::InstallClassKeys(*this);
     m_pFileDrop->Watch(frame);
     RestoreWindowLayout(frameKept);
     return true;

@@ -1,5 +1,6 @@
 #include "app/panel_settings.h"
 
+#include "app/class_commands.h"
 #include "app/ostrana_app.h"
 #include "platform/mdi_frame.h"
 #include "panels/operation/function_dlg.h"
@@ -104,6 +105,7 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
         panel->Page2().ShowMaskSource();
     app.Flow().SetCellClasses(s.classes);
     app.Flow().SetCurrentClass(s.currentClass);
+    classcommands::RefreshClassesDialog(app);
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();

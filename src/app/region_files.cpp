@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "app/class_commands.h"
 #include "app/main_frame.h"
 #include "app/ostrana_app.h"
 #include "app/save_files.h"
@@ -200,8 +201,10 @@ bool ImportRegions(COstranaApp& app, QWidget* owner, const QString& path)
     std::vector<CellClass> classes = app.m_classes;
     const std::vector<std::uint8_t> regionClasses =
         exchange::ResolveImportedClasses(regions, classes, app.m_currentClass);
-    if (classes != app.m_classes)
+    if (classes != app.m_classes) {
         app.Flow().SetCellClasses(classes);
+        classcommands::RefreshClassesDialog(app);
+    }
     if (!app.Flow().InstallAutoRegions(regions.labels.data(), regions.count, regions.pixelCount.data(),
                                        regions.position.data(), regions.meanGray.data(), regionClasses.data()))
         return false;

@@ -84,9 +84,6 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
         {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
-        {"1", ID_CLASS_KEY_FIRST},     {"2", ID_CLASS_KEY_FIRST + 1},  {"3", ID_CLASS_KEY_FIRST + 2},
-        {"4", ID_CLASS_KEY_FIRST + 3}, {"5", ID_CLASS_KEY_FIRST + 4},  {"6", ID_CLASS_KEY_FIRST + 5},
-        {"7", ID_CLASS_KEY_FIRST + 6}, {"8", ID_CLASS_KEY_FIRST + 7},  {"9", ID_CLASS_KEY_FIRST + 8},
     };
     return table;
 }

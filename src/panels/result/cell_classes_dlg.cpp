@@ -24,6 +24,9 @@ CellClassesDlg::CellClassesDlg() : platform::Dialog(res::CellClassesDialog()) {}
 bool CellClassesDlg::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
+    // A name is taken when the user is done with it (Enter, or the focus leaves the box).
+    connect(controlAs<QLineEdit>(res::IDC_CLASSES_NAME), &QLineEdit::editingFinished, this,
+            [this]() { OnNameFinished(); });
     ShowClasses();
     return true;
 }
@@ -113,23 +116,34 @@ void CellClassesDlg::OnCommand(int id)
 void CellClassesDlg::OnEditChange(int id)
 {
     if (id == res::IDC_CLASSES_NAME)
-        OnNameChanged();
+        SetControlText(res::IDC_CLASSES_STATE, NameTyped() ? QString() : res::Tr(res::kClassesBadName));
 }
 
-void CellClassesDlg::OnNameChanged()
+bool CellClassesDlg::NameTyped(std::string* name) const
+{
+    const COstranaApp* app = COstranaApp::Get();
+    if (!app)
+        return false;
+    const std::string typed = controlAs<QLineEdit>(res::IDC_CLASSES_NAME)->text().trimmed().toStdString();
+    const int current = app->Flow().CurrentClass();
+    bool ok = settings::IsClassName(typed);
+    for (std::size_t i = 0; i < app->m_classes.size(); ++i)
+        if (static_cast<int>(i) != current && app->m_classes[i].name == typed)
+            ok = false;
+    if (ok && name)
+        *name = typed;
+    return ok;
+}
+
+void CellClassesDlg::OnNameFinished()
 {
     COstranaApp* app = COstranaApp::Get();
     if (!app)
         return;
-    const std::string name = controlAs<QLineEdit>(res::IDC_CLASSES_NAME)->text().trimmed().toStdString();
+    std::string name;
     const int current = app->Flow().CurrentClass();
-    bool taken = settings::IsClassName(name);
-    for (std::size_t i = 0; i < app->m_classes.size(); ++i)
-        if (static_cast<int>(i) != current && app->m_classes[i].name == name)
-            taken = false;
-    // A name that cannot be one keeps the class's name until the box holds one that can.
-    SetControlText(res::IDC_CLASSES_STATE, taken ? QString() : res::Tr(res::kClassesBadName));
-    if (!taken || app->m_classes[static_cast<std::size_t>(current)].name == name)
+    // A name that cannot be one leaves the class as it was; the reason stays shown.
+    if (!NameTyped(&name) || app->m_classes[static_cast<std::size_t>(current)].name == name)
         return;
     std::vector<CellClass> classes = app->m_classes;
     classes[static_cast<std::size_t>(current)].name = name;

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/dialog.h"
 
 // The classes of cells (dialog 178): the list of classes with the current one chosen, the
@@ -25,5 +27,7 @@ private:
     void OnChooseColor();
     void OnAdd();
     void OnRemove();
-    void OnNameChanged();
+    // Whether the box holds a name the chosen class may take (given in `name`).
+    bool NameTyped(std::string* name = nullptr) const;
+    void OnNameFinished();
 };

@@ -2,8 +2,6 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -12,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "app/class_commands.h"
 #include "app/ostrana_app.h"
 #include "app/user_config.h"
 #include "core/measures/pixel_scale.h"
@@ -104,15 +101,6 @@ QTableView* Tab_List::List() const { return controlAs<QTableView>(res::IDC_LIST_
 
 bool Tab_List::OnInitDialog()
 {
-    // The keys 1 .. 9 give the rows selected here their class, as in the image's window.
-    for (int k = 0; k < kMaxClasses; ++k) {
-        auto* key = new QShortcut(QKeySequence(Qt::Key_1 + k), this);
-        key->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(key, &QShortcut::activated, this, [k]() {
-            if (COstranaApp* app = COstranaApp::Get())
-                classcommands::ClassKey(*app, k);
-        });
-    }
     if (QTableView* list = List()) {
         list->setModel(m_pRows);
         list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
