@@ -3,10 +3,14 @@
 
     PYTHONPATH=build/release/python python3 bench/python_bench.py build/release/ostrana-cli [SIDE] [IMAGES]
 
-1. One SIDE x SIDE image (default 4096): the median wall time of ostrana-cli auto on the file,
-   of ostrana.count_auto on the same file and on the same pixels as an array.
+1. One SIDE x SIDE image (default 4096), in-process work against in-process work:
+   ostrana-cli's per image is the time of a batch of 1 + 16 names of the image (--jobs 1)
+   less that of a batch of 1, over 16 (the process's start and end left out); the module's is
+   the median of count_auto on the file and on the same pixels as an array, imported and
+   warmed first, and of the native call alone (the rest is the Python wrapper's).
 2. IMAGES names of that image (default 64, hard links): ostrana-cli --jobs 4 against
    ostrana.dask.count_files on a LocalCluster of 4 single-threaded worker processes.
+The machine's load average is printed with the figures.
 """
 import os
 import statistics
@@ -58,13 +62,27 @@ def main():
         path = os.path.join(folder, "cells.bmp")
         write_bmp(path, rgb)
         args = ["auto", "--target", "150,40,60", "--table", "summary"]
-        cli_time = median_seconds(lambda: subprocess.run([cli, *args, "--jobs", "1", path], check=True,
-                                                         stdout=subprocess.DEVNULL), 7)
-        file_time = median_seconds(lambda: ostrana.count_auto(path, target=(150, 40, 60), table="summary"), 7)
-        array_time = median_seconds(lambda: ostrana.count_auto(rgb, target=(150, 40, 60), table="summary"), 7)
-        print("%d x %d: ostrana-cli %.1f ms; count_auto on the file %.1f ms (%+.1f %%), on the array %.1f ms (%+.1f %%)"
-              % (side, side, cli_time * 1e3, file_time * 1e3, (file_time / cli_time - 1) * 100,
-                 array_time * 1e3, (array_time / cli_time - 1) * 100))
+        print("load average before: %.1f %.1f %.1f (%d cores)" % (os.getloadavg() + (os.cpu_count(),)))
+        batch = []
+        for k in range(16):
+            batch.append(os.path.join(folder, "batch%02d.bmp" % k))
+            os.link(path, batch[-1])
+
+        def cli_batch(names):
+            subprocess.run([cli, *args, "--jobs", "1", *names], check=True, stdout=subprocess.DEVNULL)
+
+        one = median_seconds(lambda: cli_batch([path]), 7)
+        many = median_seconds(lambda: cli_batch([path] + batch), 7)
+        cli_time = (many - one) / len(batch)
+        native_args = ostrana.cli_arguments("auto", path, dict(target=(150, 40, 60), table="summary"))
+        ostrana.count_auto(path, target=(150, 40, 60), table="summary")  # the first call's faults
+        native_time = median_seconds(lambda: ostrana._ostrana.run(native_args), 15)
+        file_time = median_seconds(lambda: ostrana.count_auto(path, target=(150, 40, 60), table="summary"), 15)
+        array_time = median_seconds(lambda: ostrana.count_auto(rgb, target=(150, 40, 60), table="summary"), 15)
+        print("%d x %d, in process: ostrana-cli %.1f ms an image (a whole process of one image %.1f ms); "
+              "count_auto on the file %.1f ms (%+.1f %%; the native call alone %.1f ms), on the array %.1f ms (%+.1f %%)"
+              % (side, side, cli_time * 1e3, one * 1e3, file_time * 1e3, (file_time / cli_time - 1) * 100,
+                 native_time * 1e3, array_time * 1e3, (array_time / cli_time - 1) * 100))
 
         paths = []
         for k in range(count):
@@ -83,6 +101,7 @@ def main():
             dask_rate = count / (time.perf_counter() - start)
         print("%d images: ostrana-cli --jobs 4 %.2f images/s; Dask, 4 workers %.2f images/s (%.2f x)"
               % (count, cli_rate, dask_rate, dask_rate / cli_rate))
+        print("load average after: %.1f %.1f %.1f" % os.getloadavg())
 
 
 if __name__ == "__main__":

@@ -276,7 +276,9 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
     Workflow flow(state);
     // Ends (and stops reading the map) before the state and the workflow go.
     results::RowOrderedHash mapHash;
-    const bool summaryOfRun = o.command == Command::Auto && o.table == Table::Summary;
+    // The summary is made for its table and for a hook that takes it.
+    const bool summaryWanted = o.table == Table::Summary || (hooks && hooks->finished);
+    const bool summaryOfRun = o.command == Command::Auto && summaryWanted;
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
@@ -345,12 +347,13 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
         return;
 
     const measures::PixelScale scale = measures::PixelScaleOf(state);
+    std::optional<records::SummaryRecord> summary;
     if (summaryOfRun && &state.ActiveSet() == &state.m_auto && state.m_auto.labelMap)
-        out.records = SummaryLine(
-            path, records::SummaryOf(state, mapHash.Value(state.m_auto.labelMap.get(), state.m_width, state.m_height)),
-            o.format);
-    else if (o.table == Table::Summary)
-        out.records = SummaryLine(path, records::SummaryOf(state), o.format);
+        summary = records::SummaryOf(state, mapHash.Value(state.m_auto.labelMap.get(), state.m_width, state.m_height));
+    else if (summaryWanted)
+        summary = records::SummaryOf(state);
+    if (o.table == Table::Summary)
+        out.records = SummaryLine(path, *summary, o.format);
     else if (o.table == Table::Measures)
         out.records = records::MeasureLines(path, records::MeasuresOf(state), scale.Known() ? scale.Area() : 0,
                                             o.format);
@@ -412,7 +415,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
         }
     }
     if (hooks && hooks->finished && out.status == kExitOk)
-        hooks->finished(state);
+        hooks->finished(state, *summary);
 }
 
 } // namespace cli

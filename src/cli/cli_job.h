@@ -6,6 +6,7 @@
 #include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output_guard.h"
+#include "core/results/record_lines.h"
 
 namespace cli {
 
@@ -28,12 +29,13 @@ void RunImage(const Options& options, const std::string& path, JobOutput& out, c
 
 // What a caller other than the batch brings to a job and takes from it (the Python module):
 // the image's planes instead of the file, the image as read, the state when the job is done
-// with it (its buffers may be taken). Each is called on the job's thread.
+// with it (its buffers may be taken) and its summary record, whatever the table. Each is called
+// on the job's thread.
 struct JobHooks {
     // Fills the image as ReadImageFile would with these options, in place of reading `path`.
     std::function<image::LoadResult(const image::DecodeOptions&, DecodedImage&)> load;
     std::function<void(const DecodedImage&)> read;
-    std::function<void(AnalysisState&)> finished;
+    std::function<void(AnalysisState&, const records::SummaryRecord&)> finished;
 };
 
 } // namespace cli

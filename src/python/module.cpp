@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/measures/pixel_scale.h"
 #include "core/results/measure_lines.h"
 #include "core/results/record_lines.h"
+#include "core/state/parallel.h"
 #include "core/state/settings_file.h"
 #include "res/strings.h"
 
@@ -54,7 +56,7 @@ std::string Trimmed(std::string text)
 struct Taken {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb;  // read_image: H x W x 3
+    std::unique_ptr<std::uint8_t[]> rgb; // read_image: H x W x 3
     std::unique_ptr<int[]> labels; // the active mode's label map, negative for no region
     std::string summary;  // the records as JSON lines
     std::string regions;
@@ -71,24 +73,32 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
         options.images = {only.cast<std::string>()};
     if (options.images.size() != 1)
         throw Failure{"ostrana-cli: expected one IMAGE", cli::kExitUsage};
-    // The batch names and checks the files these write; a job here has no batch around it.
-    if (!options.overlayDir.empty() || !options.labelsDir.empty())
-        throw Failure{std::string("ostrana-cli: ") + (options.overlayDir.empty() ? "--labels" : "--overlay") +
-                          ": not available from Python; run ostrana-cli for the files",
-                      cli::kExitUsage};
-    py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast> array;
+    // The batch names and checks the files of these options; a job here has no batch around it.
+    for (int k = 0; k < cli::kFileKinds; ++k) {
+        const auto kind = static_cast<cli::FileKind>(k);
+        if (!cli::FolderOf(options, kind).empty())
+            throw Failure{std::string("ostrana-cli: ") + cli::InfoOf(kind).option +
+                              ": not available from Python; run ostrana-cli for the files",
+                          cli::kExitUsage};
+    }
+    // The pixels as they lie when they are bytes; any other type converted to bytes first.
+    py::array array;
     cli::JobHooks hooks;
     Taken taken;
     if (!pixels.is_none()) {
-        array = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>::ensure(pixels);
+        array = py::array::ensure(pixels);
+        if (array && !array.dtype().is(py::dtype::of<std::uint8_t>()))
+            array = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>::ensure(pixels);
         if (!array || array.ndim() != 3 || array.shape(2) != 3)
             throw py::value_error("image: expected an (H, W, 3) array of 0 .. 255");
         if (array.shape(0) < 1 || array.shape(1) < 1 || array.shape(0) > INT_MAX || array.shape(1) > INT_MAX)
             throw py::value_error("image: expected at least one row and one column");
         const int width = static_cast<int>(array.shape(1));
         const int height = static_cast<int>(array.shape(0));
-        const std::uint8_t* rows = array.data();
-        // The rows stored as a decoder stores them, into the buffers the job asks for.
+        const auto* origin = static_cast<const std::uint8_t*>(array.data());
+        const std::ptrdiff_t rowStep = array.strides(0), pixelStep = array.strides(1), sampleStep = array.strides(2);
+        // The samples go from the array into the planes in one pass on all cores, as a decoder
+        // stores a file's rows.
         hooks.load = [=](const image::DecodeOptions& d, DecodedImage& out) {
             image::LoadResult result;
             if (!image::FitsMachine(width, height)) {
@@ -97,13 +107,12 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
                 return result;
             }
             const image::BufferPlanScope plan({d.offscreenImage, d.manualLabels, d.autoLabels});
-            if (!image::AllocateDecoded(out, width, height)) {
+            if (!image::AllocateDecodedUnfilled(out, width, height)) {
                 result.outcome = LoadOutcome::NoMemory;
                 result.reason = image::FailReason::NoMemory;
                 return result;
             }
-            for (int y = 0; y < height; ++y)
-                image::StoreRowRgb(out, y, rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+            image::StoreImageRgb(out, origin, rowStep, pixelStep, sampleStep);
             result.outcome = LoadOutcome::Loaded;
             return result;
         };
@@ -113,19 +122,24 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
             taken.width = d.width;
             taken.height = d.height;
             const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
-            taken.rgb.resize(3 * n);
-            for (std::size_t i = 0; i < n; ++i) {
-                taken.rgb[3 * i] = d.red[i];
-                taken.rgb[3 * i + 1] = d.green[i];
-                taken.rgb[3 * i + 2] = d.blue[i];
-            }
+            taken.rgb.reset(new (std::nothrow) std::uint8_t[3 * n]);
+            if (!taken.rgb)
+                return;
+            std::uint8_t* rgb = taken.rgb.get();
+            parallel::ForChunks(n, std::size_t(1) << 20, [&](std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i) {
+                    rgb[3 * i] = d.red[i];
+                    rgb[3 * i + 1] = d.green[i];
+                    rgb[3 * i + 2] = d.blue[i];
+                }
+            });
         };
     }
-    hooks.finished = [&](AnalysisState& state) {
+    hooks.finished = [&](AnalysisState& state, const records::SummaryRecord& summary) {
         taken.width = state.m_width;
         taken.height = state.m_height;
         const std::string& file = options.images[0];
-        taken.summary = records::SummaryLine(file, records::SummaryOf(state), records::TableFormat::Json);
+        taken.summary = records::SummaryLine(file, summary, records::TableFormat::Json);
         taken.regions = records::RegionLines(file, records::RegionsOf(state), records::TableFormat::Json);
         // The measures cost as much as a run's labelling: made when their table is asked for.
         if (options.table == cli::Table::Measures) {
@@ -156,9 +170,11 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
     result["records"] = py::bytes(out.records);
     result["messages"] = Trimmed(out.messages.text);
     if (keepPlanes) {
-        py::array_t<std::uint8_t> rgb({taken.height, taken.width, 3});
-        std::memcpy(rgb.mutable_data(), taken.rgb.data(), taken.rgb.size());
-        result["rgb"] = rgb;
+        if (!taken.rgb)
+            throw Failure{options.images[0] + ": " + res::kMsgMemoryAllocFailed, cli::kExitFailed};
+        std::uint8_t* rgb = taken.rgb.release();
+        py::capsule owner(rgb, [](void* p) { delete[] static_cast<std::uint8_t*>(p); });
+        result["rgb"] = py::array_t<std::uint8_t>({taken.height, taken.width, 3}, rgb, owner);
     }
     if (taken.labels) {
         static_assert(sizeof(int) == sizeof(std::int32_t));
@@ -251,4 +267,7 @@ PYBIND11_MODULE(_ostrana, m)
     m.def("settings_text", &SettingsText, py::arg("path") = std::string(),
           "The settings file's text as written back, or the start values' for no path.");
     m.def("write_settings", &WriteSettings, py::arg("text"), py::arg("path"));
+    m.def("share_cores", &parallel::SetJobsAtOnce, py::arg("jobs"),
+          "Jobs that run at once on this process's cores (as ostrana-cli --jobs), each taking its part of them.");
+    m.def("cores_per_job", &parallel::Cores, "The cores one job of this process takes.");
 }

@@ -85,6 +85,9 @@ def test_count_files_gives_ostrana_clis_rows_in_the_order_of_the_paths(cluster, 
         assert list(failed["file"]) == [images[5]]
         assert failed["message"].iloc[0] + "\n" == run.stderr.decode()
         assert list(dict.fromkeys(frame["file"])) == images  # the order of the paths
+    # The two workers of the one machine share its cores out as ostrana-cli --jobs 2 does.
+    shares = client.run(lambda: (len(os.sched_getaffinity(0)), ostrana._ostrana.cores_per_job()))
+    assert len(shares) == 2 and all(share == max(1, cores // 2) for cores, share in shares.values()), shares
 
 
 def test_the_command_prints_what_ostrana_cli_prints(cluster, images):

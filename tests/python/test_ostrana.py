@@ -3,6 +3,8 @@ exit statuses for the same image and options, whether the image comes as a file 
 import os
 import struct
 import subprocess
+import sys
+import threading
 
 import numpy as np
 import pytest
@@ -96,6 +98,21 @@ def test_counts_are_ostrana_clis_from_a_file_and_from_an_array(cells, command, o
                     assert [float(v) if v else v for v in got] == [float(v) if v else v for v in want], name
 
 
+def test_the_columns_are_the_tables_with_rows_or_none(cells):
+    rgb, path = cells
+    for target, regions in (((150, 40, 60), True), ((1, 2, 3), False)):
+        for table in ("regions", "measures"):
+            args = ["--target", ",".join(map(str, target)), "--low=0,0,0", "--high", "0,0,0"]
+            header = cli("auto", *args, "--table", table, path).stdout.decode().splitlines()[0].split("\t")
+            result = ostrana.count_auto(rgb, target=target, low=(0, 0, 0), high=(0, 0, 0), table=table)
+            columns = getattr(result, table)
+            assert list(columns) == header[1:], (target, table)
+            assert {len(c) for c in columns.values()} == {result.summary["regions"]}
+            assert (result.summary["regions"] > 0) == regions
+            assert list(result.to_pandas(table).columns) == header[1:]
+    assert result.measures and not ostrana.count_auto(rgb, target=(1, 2, 3)).measures  # made when asked
+
+
 def test_read_image_gives_the_planes_ostrana_cli_hashes():
     for name in ("rgb24.bmp", "pal8.bmp", "rgb16-565.bmp"):
         path = os.path.join(DATA, "bmpsuite", "g", name)
@@ -122,8 +139,75 @@ def test_errors_carry_ostrana_clis_message_and_status(cells, tmp_path):
         with pytest.raises(ostrana.OstranaError) as raised:
             call()
         assert raised.value.args == (expected.stderr.decode().rstrip("\n"), expected.returncode)
+        assert (str(raised.value), raised.value.status) == raised.value.args
     with pytest.raises(ValueError):
         ostrana.count_auto(rgb[:, :, 0], target=(1, 2, 3))
+    # The files a batch names and checks are ostrana-cli's to write: asked for here, refused.
+    for option in ("overlay", "labels", "rois", "geojson"):
+        with pytest.raises(ostrana.OstranaError) as raised:
+            ostrana.count_auto(rgb, target_at=(3, 3), **{option: str(tmp_path)})
+        assert raised.value.args == (
+            "ostrana-cli: --%s: not available from Python; run ostrana-cli for the files" % option, 2)
+    assert os.listdir(tmp_path) == []
+
+
+def test_an_array_in_any_layout_of_bytes_counts_as_its_c_ordered_copy(cells):
+    rgb, _ = cells
+    wide = np.concatenate([rgb, rgb[:, :1] // 2], axis=1)
+    rgba = np.dstack([rgb, np.full(rgb.shape[:2], 9, np.uint8)])
+    views = {
+        "upside down": rgb[::-1],
+        "mirrored": rgb[:, ::-1],
+        "channels reversed": rgb[..., ::-1],
+        "a crop": wide[11:-7, 5:-9],
+        "every other pixel": wide[::2, ::2],
+        "four bytes a pixel": rgba[..., :3],
+        "one row repeated": np.broadcast_to(rgb[40], rgb.shape),
+        "another type": rgb.astype(np.int32),
+    }
+    for what, view in views.items():
+        copy = np.ascontiguousarray(view, dtype=np.uint8)
+        for command, options in (("auto", dict(target_at=(30, 40))), ("manual", dict(clicks=[(100, 70)]))):
+            count = ostrana.count_manual if command == "manual" else ostrana.count_auto
+            got, want = count(view, **options), count(copy, **options)
+            assert np.array_equal(got.labels, want.labels), what
+            assert (got.records, got.summary) == (want.records, want.summary), what
+
+
+def test_other_threads_run_while_an_image_is_counted(tmp_path):
+    # The image is a named pipe: the count cannot open it before another thread opens it for
+    # writing, and that thread runs Python only once count_auto is under way, so the count ends
+    # at once only when the lock on Python's interpreter is let go during it. Held, the two
+    # wait on each other until a process of its own opens the pipe after a minute.
+    pipe = str(tmp_path / "pipe.bmp")
+    os.mkfifo(pipe)
+    fired = tmp_path / "watchdog-fired"
+    watchdog = subprocess.Popen(["sh", "-c", 'sleep 60; : > "$1"; : > "$2"', "sh", str(fired), pipe])
+    go = threading.Event()
+
+    def writer():
+        go.wait()
+        os.close(os.open(pipe, os.O_WRONLY))
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    interval = sys.getswitchinterval()
+    # No switch to the writer until this thread lets the lock go of its own accord.
+    sys.setswitchinterval(1000)
+    try:
+        go.set()
+        with pytest.raises(ostrana.OstranaError) as raised:  # a pipe is no image file
+            ostrana.count_auto(pipe, target_at=(3, 3))
+    finally:
+        sys.setswitchinterval(interval)
+        watchdog.kill()
+        watchdog.wait()
+        # A writer still waiting for a reader (after the watchdog's open) is let through.
+        reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+        thread.join()
+        os.close(reader)
+    assert not fired.exists(), "no other thread ran while the image was counted"
+    assert raised.value.args[1] == 1
 
 
 def test_settings_load_save_and_count_as_ostrana_clis_settings_file(cells, tmp_path):

@@ -276,6 +276,54 @@ TEST(RegionMeasures, EqualToTheLiteralTwinBitForBit)
     }
 }
 
+// Cells as a run finds them, on an image large enough to be cut into chunks of rows for
+// several threads: discs and ellipses of radii up to 20 at every angle, thin lines, shapes
+// that overlap (the later one over the earlier, so some are bitten into or cut in two) and
+// pieces of one label far apart; many of them cross the rows where the chunks meet.
+Map CellsMap(std::mt19937& rng, int w, int h)
+{
+    Map m = Blank(w, h);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 9);
+    for (std::size_t i = 0; i < m.labels.size(); ++i) {
+        m.red[i] = static_cast<std::uint8_t>(byte(rng));
+        m.green[i] = static_cast<std::uint8_t>(byte(rng));
+        m.blue[i] = static_cast<std::uint8_t>(byte(rng));
+    }
+    std::uniform_real_distribution<double> angle(0, kPi), radius(0.5, 20), unit(0, 1);
+    for (double gy = 12; gy < h + 10; gy += 34)
+        for (double gx = 12; gx < w + 10; gx += 34) {
+            const double a = angle(rng);
+            const double ra = radius(rng);
+            const double rb = kind(rng) < 2 ? 0.6 : std::min(ra, radius(rng));
+            const double cx = gx + 8 * unit(rng), cy = gy + 8 * unit(rng);
+            const int label = kind(rng) == 0 && m.count > 0 ? m.count / 2 : m.count++;
+            for (int y = std::max(0, static_cast<int>(cy) - 22); y <= std::min(h - 1, static_cast<int>(cy) + 22); ++y)
+                for (int x = std::max(0, static_cast<int>(cx) - 22); x <= std::min(w - 1, static_cast<int>(cx) + 22); ++x) {
+                    const double u = (x - cx) * std::cos(a) + (y - cy) * std::sin(a);
+                    const double v = -(x - cx) * std::sin(a) + (y - cy) * std::cos(a);
+                    if ((u / ra) * (u / ra) + (v / rb) * (v / rb) <= 1)
+                        m.labels[static_cast<std::size_t>(y) * w + x] = label;
+                }
+        }
+    return m;
+}
+
+TEST(RegionMeasures, CellsAcrossChunksEqualToTheLiteralTwin)
+{
+    std::mt19937 rng(8141);
+    const Map m = CellsMap(rng, 800, 720);
+    ASSERT_GT(m.count, 400);
+    const auto plain = ref::MeasureRegions(m.View());
+    for (const int threads : {1, 3, 16}) {
+        const auto fast = measures::MeasureRegions(m.View(), threads);
+        ASSERT_EQ(fast.size(), plain.size());
+        for (std::size_t k = 0; k < fast.size(); ++k)
+            ExpectSame(fast[k], plain[k], std::to_string(threads) + " threads, region " + std::to_string(k + 1));
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(RegionMeasures, ManyThreadsGiveTheSameAsOne)
 {
     std::mt19937 rng(77);

@@ -90,6 +90,13 @@ inline void StoreWide(DecodedImage& d, std::size_t i, int r, int g, int b)
 
 // Row y from 8-bit R, G, B triples (3 bytes a pixel).
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb);
+// The whole image from 8-bit R, G, B samples laid out anywhere in memory, stored as StoreRowRgb
+// stores each row: sample c (0 R, 1 G, 2 B) of pixel (x, y) is at
+// rgb + y * rowStep + x * pixelStep + c * sampleStep (steps in bytes, of any sign). The rows are
+// shared among the cores, and each part sets its rows of the label maps to -1 as well, so the
+// buffers of AllocateDecodedUnfilled have their pages faulted in by the threads that write them.
+void StoreImageRgb(DecodedImage& d, const std::uint8_t* rgb, std::ptrdiff_t rowStep, std::ptrdiff_t pixelStep,
+                   std::ptrdiff_t sampleStep);
 // Row y from one 8-bit grey value a pixel: R = G = B.
 void StoreRowGrey(DecodedImage& d, int y, const std::uint8_t* grey);
 // One pixel (the off-screen image too, when there is one).

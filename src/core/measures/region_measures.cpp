@@ -1,6 +1,9 @@
 #include "core/measures/region_measures.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -13,22 +16,6 @@ namespace measures {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A region's bounding box, which one pass over the map finds.
-struct Box {
-    int x0 = std::numeric_limits<int>::max();
-    int y0 = std::numeric_limits<int>::max();
-    int x1 = -1;
-    int y1 = -1;
-
-    void Merge(const Box& o)
-    {
-        x0 = std::min(x0, o.x0);
-        y0 = std::min(y0, o.y0);
-        x1 = std::max(x1, o.x1);
-        y1 = std::max(y1, o.y1);
-    }
-};
 
 struct P {
     std::int64_t x = 0;
@@ -48,54 +35,54 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
     return q;
 }
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
+// floor(a / b) for b > 0 from the quotient of the doubles (an integer division costs several
+// times more).
+std::int64_t FloorDivPositive(std::int64_t a, std::int64_t b)
 {
-    return -FloorDiv(-a, b);
+    constexpr std::int64_t kExact = std::int64_t(1) << 52;
+    if (a >= kExact || a <= -kExact || b >= kExact)
+        return FloorDiv(a, b);
+    // Truncated towards 0, then moved to the floor: a step at most either way.
+    auto q = static_cast<std::int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    while (q * b > a)
+        --q;
+    while ((q + 1) * b <= a)
+        ++q;
+    return q;
 }
 
-// The convex hull of `pts` (sorted by x, then y, no point twice) counter-clockwise without
-// collinear points (monotone chain): from the leftmost point along the lower chain to the
-// rightmost, hull[lowerEnd], and back along the upper chain. Returns lowerEnd.
-std::size_t HullOfSorted(const std::vector<P>& pts, std::vector<P>& hull)
+std::int64_t CeilDivPositive(std::int64_t a, std::int64_t b)
 {
-    hull.clear();
-    if (pts.size() < 3) {
-        hull = pts;
-        return hull.empty() ? 0 : hull.size() - 1;
-    }
-    hull.resize(2 * pts.size());
+    return -FloorDivPositive(-a, b);
+}
+
+// The convex hull counter-clockwise without collinear points (monotone chain) of points given
+// by the least and the greatest y at each x: lows and highs, x increasing, both from the
+// least x to the greatest. From the least point along the lower chain to the greatest,
+// hull[lowerEnd], and back along the upper chain. The lower chain can only pass through the
+// lows and the greatest point, the upper chain only through the highs and the least point, so
+// each chain walks its own points; a low (or high) inside the hull may be left out.
+std::size_t HullOfColumns(const std::vector<P>& lows, const std::vector<P>& highs, std::vector<P>& hull)
+{
+    hull.resize(lows.size() + highs.size() + 2);
     std::size_t k = 0;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+    const auto push = [&](const P& p, std::size_t floor) {
+        while (k >= floor + 2 && Cross(hull[k - 2], hull[k - 1], p) <= 0)
             --k;
-        hull[k++] = pts[i];
-    }
+        hull[k++] = p;
+    };
+    for (const P& p : lows)
+        push(p, 0);
+    if (highs.back().y != lows.back().y)
+        push(highs.back(), 0);
     const std::size_t lowerEnd = k - 1;
-    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && Cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0)
-            --k;
-        hull[k++] = pts[i - 1];
-    }
+    for (std::size_t i = highs.size() - 1; i-- > 1;)
+        push(highs[i], lowerEnd);
+    if (highs.front().y != lows.front().y)
+        push(highs.front(), lowerEnd);
+    push(lows.front(), lowerEnd);
     hull.resize(k - 1);
     return lowerEnd;
-}
-
-void SortUnique(std::vector<P>& pts)
-{
-    std::sort(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    pts.erase(std::unique(pts.begin(), pts.end(), [](const P& a, const P& b) { return a.x == b.x && a.y == b.y; }),
-              pts.end());
-}
-
-// Appends (x, lo) and (x, hi), keeping the points sorted as the caller goes by x; nothing when
-// lo > hi.
-void PushColumn(std::vector<P>& pts, std::int64_t x, std::int64_t lo, std::int64_t hi)
-{
-    if (lo > hi)
-        return;
-    pts.push_back({x, lo});
-    if (hi != lo)
-        pts.push_back({x, hi});
 }
 
 // For x = x0, x0 + 2, ... (n values strictly between the hull's leftmost and rightmost x), the
@@ -121,11 +108,10 @@ void EvenSpans(const std::vector<P>& hull, std::size_t lowerEnd, std::int64_t x0
         const P& q = hull[a + 1];
         const P& u = upper(b);
         const P& v = upper(b + 1);
-        // Above p -> q: y >= p.y + (x - p.x) dy / dx; below u -> v likewise (dx > 0 on both).
-        const std::int64_t ymin = CeilDiv(p.y * (q.x - p.x) + (x - p.x) * (q.y - p.y), q.x - p.x);
-        const std::int64_t ymax = FloorDiv(u.y * (v.x - u.x) + (x - u.x) * (v.y - u.y), v.x - u.x);
-        lo[i] = CeilDiv(ymin, 2);
-        hi[i] = FloorDiv(ymax, 2);
+        // Above p -> q: y >= p.y + (x - p.x) dy / dx; below u -> v likewise (dx > 0 on both);
+        // j = ceil(ceil(y) / 2) = ceil(y / 2), likewise for the floor.
+        lo[i] = CeilDivPositive(p.y * (q.x - p.x) + (x - p.x) * (q.y - p.y), 2 * (q.x - p.x));
+        hi[i] = FloorDivPositive(u.y * (v.x - u.x) + (x - u.x) * (v.y - u.y), 2 * (v.x - u.x));
     }
 }
 
@@ -142,137 +128,361 @@ double PerimeterOfHistogram(const std::int64_t* histogram)
     return total;
 }
 
-// A worker's buffers, grown as regions need them.
-struct Scratch {
-    std::vector<std::uint8_t> mask;   // the bounding box with a frame of 0
-    std::vector<std::uint8_t> border; // likewise
-    std::vector<std::int64_t> rowLo, rowHi, colLo, colHi, extLo, extHi;
-    std::vector<P> pts, hull, flipped;
+// A region's sums over its pixels as one pass over the map gathers them, a worker's for the
+// rows it took, added up afterwards (integers, so in any order). The coordinate sums are taken
+// modulo 2^64 on the image's coordinates and brought to the bounding box's in the end, where
+// they are small.
+struct Sums {
+    std::uint64_t n, sx, sxx, sy, syy, sxy;
+    std::uint64_t red, green, blue, gray;
+    std::uint64_t codes[11]; // the border pixels by their neighbourhood code (kCodeBin)
+    int x0, x1, y0, y1;
+    int rows;                // rows that hold pixels of it
+    int lastRecord;          // the worker's row record for its latest row
+    int minGray, maxGray;
+
+    void Clear()
+    {
+        n = sx = sxx = sy = syy = sxy = red = green = blue = gray = 0;
+        std::fill(std::begin(codes), std::end(codes), 0);
+        x0 = y0 = std::numeric_limits<int>::max();
+        x1 = y1 = -1;
+        rows = 0;
+        lastRecord = -1;
+        minGray = 256;
+        maxGray = -1;
+    }
+    void Add(const Sums& o)
+    {
+        n += o.n;
+        sx += o.sx;
+        sxx += o.sxx;
+        sy += o.sy;
+        syy += o.syy;
+        sxy += o.sxy;
+        red += o.red;
+        green += o.green;
+        blue += o.blue;
+        gray += o.gray;
+        for (int i = 0; i < 11; ++i)
+            codes[i] += o.codes[i];
+        x0 = std::min(x0, o.x0);
+        x1 = std::max(x1, o.x1);
+        y0 = std::min(y0, o.y0);
+        y1 = std::max(y1, o.y1);
+        rows += o.rows;
+        minGray = std::min(minGray, o.minGray);
+        maxGray = std::max(maxGray, o.maxGray);
+    }
 };
 
-void MeasureOne(const LabelImage& im, int k, const Box& box, Scratch& w, RegionMeasures& m)
-{
-    m.label = k + 1;
-    if (box.x1 < 0)
-        return; // no pixel
-    m.bboxX = box.x0;
-    m.bboxY = box.y0;
-    m.bboxW = box.x1 - box.x0 + 1;
-    m.bboxH = box.y1 - box.y0 + 1;
-    m.touchesEdge = box.x0 == 0 || box.y0 == 0 || box.x1 == im.width - 1 || box.y1 == im.height - 1;
+// The perimeter's weighted codes 1 + 2 (border 4-neighbours) + 10 (border diagonal
+// neighbours) with a weight, in increasing order; every other code weighs 0 (bin 10).
+constexpr int kWeightedCodes[10] = {5, 7, 13, 15, 17, 21, 23, 25, 27, 33};
+constexpr std::array<std::uint8_t, 50> kCodeBin = [] {
+    std::array<std::uint8_t, 50> bins{};
+    for (auto& b : bins)
+        b = 10;
+    for (std::uint8_t i = 0; i < 10; ++i)
+        bins[static_cast<std::size_t>(kWeightedCodes[i])] = i;
+    return bins;
+}();
 
-    // The box with a frame of background, and the sums over the region's pixels (coordinates
-    // within the box).
-    const int bw = m.bboxW;
-    const int bh = m.bboxH;
-    const std::size_t stride = static_cast<std::size_t>(bw) + 2;
-    const std::size_t boxSize = stride * (static_cast<std::size_t>(bh) + 2);
-    w.mask.assign(boxSize, 0);
-    w.border.assign(boxSize, 0);
-    w.rowLo.assign(static_cast<std::size_t>(bh), -1);
-    w.rowHi.assign(static_cast<std::size_t>(bh), -1);
-    std::int64_t count = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    std::int64_t sr = 0, sg = 0, sb = 0, sgray = 0;
-    int minGray = 256, maxGray = -1;
-    for (int y = 0; y < bh; ++y) {
-        const std::size_t at = static_cast<std::size_t>(box.y0 + y) * static_cast<std::size_t>(im.width) +
-                               static_cast<std::size_t>(box.x0);
-        const int* row = im.labels + at;
-        std::uint8_t* out = w.mask.data() + (static_cast<std::size_t>(y) + 1) * stride + 1;
-        int first = -1;
-        int last = -1;
-        std::int64_t rowCount = 0, rowX = 0, rowXX = 0;
-        for (int x = 0; x < bw; ++x) {
-            const bool in = row[x] == k;
-            out[x] = in;
-            if (!in)
-                continue;
-            if (first < 0)
-                first = x;
-            last = x;
-            ++rowCount;
-            rowX += x;
-            rowXX += static_cast<std::int64_t>(x) * x;
-            const int r = im.red[at + x];
-            const int g = im.green[at + x];
-            const int b = im.blue[at + x];
-            const int gray = PixelGray(r, g, b);
-            sr += r;
-            sg += g;
-            sb += b;
-            sgray += gray;
-            minGray = std::min(minGray, gray);
-            maxGray = std::max(maxGray, gray);
+// The weighted sum of the codes, added up in increasing order of the code.
+double PerimeterOfCodes(const std::uint64_t* codes)
+{
+    std::int64_t histogram[50] = {};
+    for (int i = 0; i < 10; ++i)
+        histogram[kWeightedCodes[i]] = static_cast<std::int64_t>(codes[i]);
+    return PerimeterOfHistogram(histogram);
+}
+
+// One row's first and last pixel of a region (image columns).
+struct RowRecord {
+    int label;
+    int y;
+    int lo;
+    int hi;
+};
+
+struct Run {
+    int label;
+    int start;
+    int end;
+};
+
+// A worker's buffers, grown as regions need them.
+struct Scratch {
+    std::vector<std::int64_t> rowLo, rowHi, extLo, extHi;
+    std::vector<P> hull, lows, highs;
+};
+
+// What a worker gathers over the rows it takes: every region's sums (made ready when the
+// worker first meets the region, `lastRow` -1 until then), a record per region and row, and
+// the rows it looks at around the current one: their runs of one label and which of their
+// pixels are border pixels (a 4-neighbour outside the region or the image).
+struct Worker {
+    std::unique_ptr<Sums[]> sums;
+    std::vector<int> lastRow;
+    std::vector<RowRecord> records;
+    std::vector<std::uint8_t> borderRows[4]; // rows y - 1, y, y + 1 and a row of 0; one more column each side
+    std::vector<Run> runRows[3];
+    Scratch scratch;
+};
+
+// The runs of one region along row y and whether each of their pixels is a border pixel
+// (border + 1 is the row's first column). Only the runs' pixels are written: a neighbour's
+// byte is read only where the neighbour is of the same region.
+void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs, std::uint8_t* border)
+{
+    const std::size_t w = static_cast<std::size_t>(im.width);
+    const int* row = im.labels + static_cast<std::size_t>(y) * w;
+    const int* up = y > 0 ? row - w : nullptr;
+    const int* down = y + 1 < im.height ? row + w : nullptr;
+    const int count = im.count;
+    runs.clear();
+    std::uint8_t* b = border + 1;
+    std::size_t x = 0;
+    for (;;) {
+        x = FindFrom(row, x, w, [](int v) { return v >= 0; });
+        if (x == w)
+            return;
+        const int k = row[x];
+        const std::size_t start = x;
+        while (x < w && row[x] == k)
+            ++x;
+        if (k >= count)
+            continue; // not a region
+        runs.push_back({k, static_cast<int>(start), static_cast<int>(x)});
+        if (!up || !down) {
+            std::memset(b + start, 1, x - start);
+            continue;
         }
-        w.rowLo[static_cast<std::size_t>(y)] = first;
-        w.rowHi[static_cast<std::size_t>(y)] = last;
-        count += rowCount;
-        sx += rowX;
-        sxx += rowXX;
-        sy += rowCount * y;
-        syy += rowCount * y * y;
-        sxy += rowX * y;
+        b[start] = 1;
+        for (std::size_t i = start + 1; i + 1 < x; ++i)
+            b[i] = static_cast<std::uint8_t>((up[i] != k) | (down[i] != k));
+        b[x - 1] = 1;
     }
-    const double n = static_cast<double>(count);
+}
+
+// The colours and grey values of n pixels into a region's sums.
+void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
+                const std::uint8_t* __restrict blue, int n, Sums& s)
+{
+    std::uint64_t sr = 0, sg = 0, sb = 0, sgray = 0;
+    int minGray = s.minGray, maxGray = s.maxGray;
+    for (int i = 0; i < n; ++i) {
+        const int r = red[i];
+        const int g = green[i];
+        const int b = blue[i];
+        const int gray = PixelGray(r, g, b);
+        sr += static_cast<std::uint64_t>(r);
+        sg += static_cast<std::uint64_t>(g);
+        sb += static_cast<std::uint64_t>(b);
+        sgray += static_cast<std::uint64_t>(gray);
+        minGray = std::min(minGray, gray);
+        maxGray = std::max(maxGray, gray);
+    }
+    s.red += sr;
+    s.green += sg;
+    s.blue += sb;
+    s.gray += sgray;
+    s.minGray = minGray;
+    s.maxGray = maxGray;
+}
+
+// Row y's runs into the worker's sums and records; `above`, `here`, `below` are the border
+// rows y - 1, y, y + 1 (a row of 0 outside the image).
+void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
+               const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
+{
+    const std::size_t w = static_cast<std::size_t>(im.width);
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    const int* up = im.labels + at - (y > 0 ? w : 0);
+    const int* down = im.labels + at + (y + 1 < im.height ? w : 0);
+    const std::uint8_t* red = im.red + at;
+    const std::uint8_t* green = im.green + at;
+    const std::uint8_t* blue = im.blue + at;
+    const std::uint64_t yy = static_cast<std::uint64_t>(y);
+    ++above;
+    ++here;
+    ++below;
+    for (const Run& run : runs) {
+        const int k = run.label;
+        Sums& s = wk.sums[static_cast<std::size_t>(k)];
+        int& last = wk.lastRow[static_cast<std::size_t>(k)];
+        if (last < 0)
+            s.Clear();
+        if (last != y) {
+            last = y;
+            s.lastRecord = static_cast<int>(wk.records.size());
+            wk.records.push_back({k, y, run.start, run.end - 1});
+            ++s.rows;
+        } else {
+            wk.records[static_cast<std::size_t>(s.lastRecord)].hi = run.end - 1;
+        }
+        s.x0 = std::min(s.x0, run.start);
+        s.x1 = std::max(s.x1, run.end - 1);
+        s.y0 = std::min(s.y0, y);
+        s.y1 = std::max(s.y1, y);
+
+        // Sums of x and x^2 over the run, exactly modulo 2^64.
+        const auto a = static_cast<unsigned __int128>(run.start);
+        const auto c = static_cast<unsigned __int128>(run.end - run.start);
+        const auto sumX = static_cast<std::uint64_t>(c * a + c * (c - 1) / 2);
+        const auto sumXX = static_cast<std::uint64_t>(c * a * a + a * c * (c - 1) + (c - 1) * c * (2 * c - 1) / 6);
+        s.n += static_cast<std::uint64_t>(c);
+        s.sx += sumX;
+        s.sxx += sumXX;
+        s.sy += static_cast<std::uint64_t>(c) * yy;
+        s.syy += static_cast<std::uint64_t>(c) * yy * yy;
+        s.sxy += sumX * yy;
+
+        AddColours(red + run.start, green + run.start, blue + run.start, run.end - run.start, s);
+
+        // The border pixels' codes: a neighbour counts when it is a border pixel of this
+        // region. Its byte is tested first: the rows and columns outside the image hold 0, so
+        // no label is read there, and a byte of another region's or of no pixel, whatever it
+        // holds, fails the label's test.
+        for (int x = run.start; x < run.end; ++x) {
+            if (!here[x])
+                continue;
+            const int side = (x > run.start && here[x - 1]) + (x + 1 < run.end && here[x + 1]) +
+                             (above[x] && up[x] == k) + (below[x] && down[x] == k);
+            const int corner = (above[x - 1] && up[x - 1] == k) + (above[x + 1] && up[x + 1] == k) +
+                               (below[x - 1] && down[x - 1] == k) + (below[x + 1] && down[x + 1] == k);
+            ++s.codes[kCodeBin[static_cast<std::size_t>(1 + 2 * side + 10 * corner)]];
+        }
+    }
+}
+
+constexpr int kAhead = 4; // rows
+
+void Prefetch(const void* data, std::size_t bytes)
+{
+    const char* p = static_cast<const char*>(data);
+    for (std::size_t i = 0; i < bytes; i += 64)
+        __builtin_prefetch(p + i);
+}
+
+// Rows first .. end - 1 into the worker's sums: each row is scanned once ahead of its turn
+// (its runs and border pixels), the row before `first` for its border pixels only.
+void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
+{
+    const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
+    for (auto& b : wk.borderRows) {
+        b.resize(stride);
+        b.front() = b.back() = 0;
+    }
+    const std::uint8_t* zero = wk.borderRows[3].data();
+    std::memset(wk.borderRows[3].data(), 0, stride);
+    std::uint8_t* prev = wk.borderRows[0].data();
+    std::uint8_t* here = wk.borderRows[1].data();
+    std::uint8_t* next = wk.borderRows[2].data();
+    std::vector<Run>* runsHere = &wk.runRows[0];
+    std::vector<Run>* runsNext = &wk.runRows[1];
+    const std::uint8_t* above = zero;
+    if (first > 0) {
+        ScanRow(im, first - 1, wk.runRows[2], prev);
+        above = prev;
+    }
+    ScanRow(im, first, *runsHere, here);
+    for (int y = first; y < end; ++y) {
+        // The rows the next steps read only where regions are: asked for ahead as a whole,
+        // so that those reads find them in the cache.
+        if (y + kAhead < im.height) {
+            const std::size_t at = static_cast<std::size_t>(y + kAhead) * static_cast<std::size_t>(im.width);
+            Prefetch(im.labels + at, static_cast<std::size_t>(im.width) * sizeof(int));
+            Prefetch(im.red + at, static_cast<std::size_t>(im.width));
+            Prefetch(im.green + at, static_cast<std::size_t>(im.width));
+            Prefetch(im.blue + at, static_cast<std::size_t>(im.width));
+        }
+        const std::uint8_t* below = zero;
+        if (y + 1 < im.height) {
+            ScanRow(im, y + 1, *runsNext, next);
+            below = next;
+        }
+        GatherRow(im, y, *runsHere, above, here, below, wk);
+        std::swap(runsHere, runsNext);
+        std::uint8_t* free = prev;
+        prev = here;
+        here = next;
+        next = free;
+        above = prev;
+    }
+}
+
+void FromSums(const LabelImage& im, const Sums& s, RegionMeasures& m)
+{
+    m.bboxX = s.x0;
+    m.bboxY = s.y0;
+    m.bboxW = s.x1 - s.x0 + 1;
+    m.bboxH = s.y1 - s.y0 + 1;
+    m.touchesEdge = s.x0 == 0 || s.y0 == 0 || s.x1 == im.width - 1 || s.y1 == im.height - 1;
+    // The sums on the box's coordinates (x - x0, y - y0), as the literal sums give them.
+    const std::uint64_t n = s.n;
+    const auto x0 = static_cast<std::uint64_t>(s.x0);
+    const auto y0 = static_cast<std::uint64_t>(s.y0);
+    const auto count = static_cast<std::int64_t>(n);
+    const auto sx = static_cast<std::int64_t>(s.sx - n * x0);
+    const auto sy = static_cast<std::int64_t>(s.sy - n * y0);
+    const auto sxx = static_cast<std::int64_t>(s.sxx - 2 * x0 * s.sx + n * x0 * x0);
+    const auto syy = static_cast<std::int64_t>(s.syy - 2 * y0 * s.sy + n * y0 * y0);
+    const auto sxy = static_cast<std::int64_t>(s.sxy - y0 * s.sx - x0 * s.sy + n * x0 * y0);
+    const double dn = static_cast<double>(count);
     m.area = count;
-    m.centroidX = static_cast<double>(sx + count * box.x0) / n;
-    m.centroidY = static_cast<double>(sy + count * box.y0) / n;
-    m.meanR = static_cast<double>(sr) / n;
-    m.meanG = static_cast<double>(sg) / n;
-    m.meanB = static_cast<double>(sb) / n;
-    m.minGray = minGray;
-    m.maxGray = maxGray;
-    m.integratedDensity = sgray;
-    m.equivalentDiameter = std::sqrt(4.0 * n / kPi);
+    m.centroidX = static_cast<double>(sx + count * s.x0) / dn;
+    m.centroidY = static_cast<double>(sy + count * s.y0) / dn;
+    m.meanR = static_cast<double>(s.red) / dn;
+    m.meanG = static_cast<double>(s.green) / dn;
+    m.meanB = static_cast<double>(s.blue) / dn;
+    m.minGray = s.minGray;
+    m.maxGray = s.maxGray;
+    m.integratedDensity = static_cast<std::int64_t>(s.gray);
+    m.equivalentDiameter = std::sqrt(4.0 * dn / kPi);
     const __int128 nn = count;
     const Axes axes = AxesOf(count, nn * syy - static_cast<__int128>(sy) * sy, nn * sxx - static_cast<__int128>(sx) * sx,
                              nn * sxy - static_cast<__int128>(sx) * sy);
     m.majorAxis = axes.major;
     m.minorAxis = axes.minor;
     m.orientation = axes.orientation;
+    m.perimeter = PerimeterOfCodes(s.codes);
+    m.circularity = std::min(1.0, 4.0 * kPi * dn / (m.perimeter * m.perimeter));
+}
 
-    // Perimeter: the pixels with a 4-neighbour outside, weighted by how their neighbours are.
-    for (int y = 1; y <= bh; ++y) {
-        const std::uint8_t* mr = w.mask.data() + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* br = w.border.data() + static_cast<std::size_t>(y) * stride;
-        for (int x = 1; x <= bw; ++x)
-            br[x] = mr[x] & static_cast<std::uint8_t>(!(mr[x - 1] & mr[x + 1] & mr[x - stride] & mr[x + stride]));
-    }
-    std::int64_t histogram[50] = {};
-    for (int y = 1; y <= bh; ++y) {
-        const std::uint8_t* b = w.border.data() + static_cast<std::size_t>(y) * stride;
-        for (int x = 1; x <= bw; ++x) {
-            if (!b[x])
-                continue;
-            const int v = 1 + 2 * (b[x - 1] + b[x + 1] + b[x - stride] + b[x + stride]) +
-                          10 * (b[x - stride - 1] + b[x - stride + 1] + b[x + stride - 1] + b[x + stride + 1]);
-            ++histogram[v];
-        }
-    }
-    m.perimeter = PerimeterOfHistogram(histogram);
-    m.circularity = std::min(1.0, 4.0 * kPi * n / (m.perimeter * m.perimeter));
-
+// The convex image, the Feret diameters and the solidity from the first and last column of
+// each row of the box (w.rowLo, w.rowHi: box coordinates, -1 for a row without pixels).
+void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
+{
+    const double n = static_cast<double>(m.area);
     // The convex hull of the pixels' edge midpoints, in doubled local coordinates (2 row,
     // 2 column): those of the first and last pixel of each row span it. At an even x = 2y the
     // row's ends reach out half a pixel; at an odd x = 2y + 1 the ends of rows y and y + 1 meet.
-    w.pts.clear();
+    w.lows.clear();
+    w.highs.clear();
     const auto rowLo = [&](int y) { return y >= 0 && y < bh ? w.rowLo[static_cast<std::size_t>(y)] : -1; };
     const auto rowHi = [&](int y) { return y >= 0 && y < bh ? w.rowHi[static_cast<std::size_t>(y)] : -1; };
     for (int y = -1; y < bh; ++y) {
-        if (y >= 0 && rowLo(y) >= 0)
-            PushColumn(w.pts, 2 * y, 2 * rowLo(y) - 1, 2 * rowHi(y) + 1);
-        std::int64_t lo = std::numeric_limits<std::int64_t>::max();
-        std::int64_t hi = std::numeric_limits<std::int64_t>::min();
-        for (const int r : {y, y + 1})
-            if (rowLo(r) >= 0) {
-                lo = std::min(lo, 2 * rowLo(r));
-                hi = std::max(hi, 2 * rowHi(r));
-            }
-        PushColumn(w.pts, 2 * y + 1, lo, hi);
+        if (y >= 0 && rowLo(y) >= 0) {
+            w.lows.push_back({2 * y, 2 * rowLo(y) - 1});
+            w.highs.push_back({2 * y, 2 * rowHi(y) + 1});
+        }
+        const std::int64_t lo0 = rowLo(y), hi0 = rowHi(y), lo1 = rowLo(y + 1), hi1 = rowHi(y + 1);
+        if (lo0 >= 0 && lo1 >= 0) {
+            // Between two rows with pixels the meeting ends lie on or inside the segment
+            // between the rows' own ends unless the ends step by 2 or more.
+            if (lo0 - lo1 > 1 || lo1 - lo0 > 1)
+                w.lows.push_back({2 * y + 1, 2 * std::min(lo0, lo1)});
+            if (hi0 - hi1 > 1 || hi1 - hi0 > 1)
+                w.highs.push_back({2 * y + 1, 2 * std::max(hi0, hi1)});
+        } else if (lo0 >= 0 || lo1 >= 0) {
+            w.lows.push_back({2 * y + 1, 2 * (lo0 >= 0 ? lo0 : lo1)});
+            w.highs.push_back({2 * y + 1, 2 * (lo0 >= 0 ? hi0 : hi1)});
+        }
     }
-    std::size_t lowerEnd = HullOfSorted(w.pts, w.hull);
+    const std::size_t lowerEnd = HullOfColumns(w.lows, w.highs, w.hull);
 
-    // The convex image: the pixel centres in the closed hull, row by row and column by column.
+    // The convex image: the pixel centres in the closed hull, row by row.
     EvenSpans(w.hull, lowerEnd, 0, bh, w.rowLo.data(), w.rowHi.data());
     std::int64_t convex = 0;
     for (int y = 0; y < bh; ++y) {
@@ -285,48 +495,68 @@ void MeasureOne(const LabelImage& im, int k, const Box& box, Scratch& w, RegionM
     }
     m.convexArea = convex;
     m.solidity = n / static_cast<double>(convex);
-    // The same hull with the axes swapped, for the columns.
-    w.flipped.clear();
-    for (const P& v : w.hull)
-        w.flipped.push_back({v.y, v.x});
-    SortUnique(w.flipped);
-    w.pts.swap(w.flipped);
-    lowerEnd = HullOfSorted(w.pts, w.flipped);
-    w.colLo.resize(static_cast<std::size_t>(bw));
-    w.colHi.resize(static_cast<std::size_t>(bw));
-    EvenSpans(w.flipped, lowerEnd, 0, bw, w.colLo.data(), w.colHi.data());
-    for (int x = 0; x < bw; ++x) {
-        w.colLo[static_cast<std::size_t>(x)] = std::max<std::int64_t>(w.colLo[static_cast<std::size_t>(x)], 0);
-        w.colHi[static_cast<std::size_t>(x)] = std::min<std::int64_t>(w.colHi[static_cast<std::size_t>(x)], bh - 1);
-    }
-
     // The 0.5-level contour of the convex image crosses every edge between a pixel in it and a
-    // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows
-    // and columns: (2y, 2 lo - 1) and (2y, 2 hi + 1) of the rows, (2 top - 1, 2x) and
-    // (2 bottom + 1, 2x) of the columns. Only the least and greatest y at each x can be on
-    // the hull.
-    w.extLo.assign(static_cast<std::size_t>(bh) + 1, std::numeric_limits<std::int64_t>::max());
-    w.extHi.assign(static_cast<std::size_t>(bh) + 1, std::numeric_limits<std::int64_t>::min());
-    for (int x = 0; x < bw; ++x) {
-        const std::int64_t top = w.colLo[static_cast<std::size_t>(x)];
-        const std::int64_t bottom = w.colHi[static_cast<std::size_t>(x)];
-        if (top > bottom)
-            continue;
-        for (const std::int64_t k : {top, bottom + 1}) { // at x = 2k - 1
-            std::int64_t& lo = w.extLo[static_cast<std::size_t>(k)];
-            std::int64_t& hi = w.extHi[static_cast<std::size_t>(k)];
-            lo = std::min<std::int64_t>(lo, 2 * x);
-            hi = std::max<std::int64_t>(hi, 2 * x);
+    // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows,
+    // (2y, 2 lo - 1) and (2y, 2 hi + 1), and of its columns, which lie between two rows: a
+    // column that starts at row k or ends at row k - 1 is in just one of the two rows, so
+    // between them (x = 2k - 1) the columns' ends are 2c for c in the symmetric difference of
+    // the rows' spans, of which only the least and the greatest can be on the hull.
+    const auto span = [&](int y, std::int64_t& lo, std::int64_t& hi) {
+        if (y < 0 || y >= bh) {
+            lo = 0;
+            hi = -1;
+        } else {
+            lo = w.rowLo[static_cast<std::size_t>(y)];
+            hi = w.rowHi[static_cast<std::size_t>(y)];
+        }
+    };
+    w.extLo.resize(static_cast<std::size_t>(bh) + 1);
+    w.extHi.resize(static_cast<std::size_t>(bh) + 1);
+    for (int k = 0; k <= bh; ++k) {
+        std::int64_t a1, a2, b1, b2;
+        span(k - 1, a1, a2);
+        span(k, b1, b2);
+        std::int64_t least = std::numeric_limits<std::int64_t>::max();
+        std::int64_t greatest = std::numeric_limits<std::int64_t>::min();
+        // [p1, p2] less [q1, q2]: its least and greatest value, when it has any.
+        const auto less = [&](std::int64_t p1, std::int64_t p2, std::int64_t q1, std::int64_t q2) {
+            if (p1 > p2)
+                return;
+            if (q1 > q2 || p2 < q1 || p1 > q2) {
+                least = std::min(least, p1);
+                greatest = std::max(greatest, p2);
+                return;
+            }
+            if (p1 < q1) {
+                least = std::min(least, p1);
+                greatest = std::max(greatest, p2 > q2 ? p2 : q1 - 1);
+            }
+            if (p2 > q2) {
+                least = std::min(least, p1 < q1 ? p1 : q2 + 1);
+                greatest = std::max(greatest, p2);
+            }
+        };
+        less(a1, a2, b1, b2);
+        less(b1, b2, a1, a2);
+        const bool any = least <= greatest;
+        w.extLo[static_cast<std::size_t>(k)] = any ? 2 * least : 0;
+        w.extHi[static_cast<std::size_t>(k)] = any ? 2 * greatest : -1;
+    }
+    w.lows.clear();
+    w.highs.clear();
+    for (int k = 0; k <= bh; ++k) {
+        const std::int64_t lo = w.extLo[static_cast<std::size_t>(k)];
+        const std::int64_t hi = w.extHi[static_cast<std::size_t>(k)];
+        if (lo <= hi) {
+            w.lows.push_back({2 * k - 1, lo});
+            w.highs.push_back({2 * k - 1, hi});
+        }
+        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)]) {
+            w.lows.push_back({2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1});
+            w.highs.push_back({2 * k, 2 * w.rowHi[static_cast<std::size_t>(k)] + 1});
         }
     }
-    w.pts.clear();
-    for (int k = 0; k <= bh; ++k) {
-        PushColumn(w.pts, 2 * k - 1, w.extLo[static_cast<std::size_t>(k)], w.extHi[static_cast<std::size_t>(k)]);
-        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)])
-            PushColumn(w.pts, 2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1,
-                       2 * w.rowHi[static_cast<std::size_t>(k)] + 1);
-    }
-    HullOfSorted(w.pts, w.hull);
+    HullOfColumns(w.lows, w.highs, w.hull);
 
     // Rotating calipers over the contour's hull: for each edge the farthest vertex gives the
     // width across that edge; the diameter is the largest distance of the antipodal pairs.
@@ -341,14 +571,15 @@ void MeasureOne(const LabelImage& im, int k, const Box& box, Scratch& w, RegionM
                 best2 = std::max(best2, dist2(h[i], h[j]));
         width = 0;
     } else {
+        const auto next = [hn](std::size_t i) { return i + 1 == hn ? 0 : i + 1; };
         std::size_t j = 1;
         for (std::size_t i = 0; i < hn; ++i) {
             const P& a = h[i];
-            const P& b = h[(i + 1) % hn];
-            while (Cross(a, b, h[(j + 1) % hn]) > Cross(a, b, h[j]))
-                j = (j + 1) % hn;
+            const P& b = h[next(i)];
+            while (Cross(a, b, h[next(j)]) > Cross(a, b, h[j]))
+                j = next(j);
             const P& c = h[j];
-            const P& d = h[(j + 1) % hn];
+            const P& d = h[next(j)];
             best2 = std::max({best2, dist2(a, c), dist2(b, c), dist2(a, d), dist2(b, d)});
             const double len = std::sqrt(static_cast<double>(dist2(a, b)));
             width = std::min(width, static_cast<double>(Cross(a, b, c)) / len * 0.5);
@@ -357,6 +588,32 @@ void MeasureOne(const LabelImage& im, int k, const Box& box, Scratch& w, RegionM
     m.feretMax = std::sqrt(static_cast<double>(best2)) * 0.5;
     m.feretMin = width;
 }
+
+// Steps of work shared among threads started once: the items of a step are taken as the
+// threads come free, and a thread goes on to the next step once every item of this one is
+// done (by whichever thread took it, so a thread that never started holds nothing up).
+class Steps {
+public:
+    template <class Item> void Run(int step, int items, const Item& item, int worker)
+    {
+        Step& s = m_steps[step];
+        for (int i = s.next.fetch_add(1, std::memory_order_relaxed); i < items;
+             i = s.next.fetch_add(1, std::memory_order_relaxed)) {
+            item(worker, i);
+            if (s.done.fetch_add(1, std::memory_order_acq_rel) + 1 == items)
+                s.done.notify_all();
+        }
+        for (int d = s.done.load(std::memory_order_acquire); d < items; d = s.done.load(std::memory_order_acquire))
+            s.done.wait(d, std::memory_order_acquire);
+    }
+
+private:
+    struct Step {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+    };
+    Step m_steps[5];
+};
 
 } // namespace
 
@@ -399,56 +656,132 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
         return out;
     const auto count = static_cast<std::size_t>(im.count);
     threads = std::clamp(threads, 1, parallel::kMaxParts);
-    // Rows of a few hundred thousand pixels a part at least, so a small image stays on one.
+    // A few hundred thousand pixels a worker at least, so a small image stays on one; and the
+    // workers' sums together no larger than the label map.
     const std::int64_t pixels = static_cast<std::int64_t>(im.width) * im.height;
-    const int parts = static_cast<int>(std::clamp<std::int64_t>(pixels / (1 << 18), 1, threads));
-    std::vector<std::vector<Box>> partial;
+    const std::int64_t sumsBytes = static_cast<std::int64_t>(count * sizeof(Sums));
+    const int workers = static_cast<int>(
+        std::clamp<std::int64_t>(std::min(pixels / (1 << 18), pixels * 4 / sumsBytes), 1, threads));
+    std::vector<Worker> wk;
+    std::unique_ptr<Sums[]> total;
     try {
-        out.resize(count);
-        partial.resize(static_cast<std::size_t>(parts));
-        for (auto& p : partial)
-            p.resize(count);
+        wk.resize(static_cast<std::size_t>(workers));
+        total.reset(new Sums[count]);
     } catch (const std::bad_alloc&) {
         return {};
     }
-    // The boxes, a run of one label at a time.
-    parallel::RunParts(im.height, parts, [&](int part, int first, int end) {
-        Box* boxes = partial[static_cast<std::size_t>(part)].data();
-        const auto labels = static_cast<unsigned>(im.count);
-        for (int y = first; y < end; ++y) {
-            const int* row = im.labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
-            for (int x = 0; x < im.width;) {
-                const int k = row[x];
-                if (static_cast<unsigned>(k) >= labels) {
-                    ++x;
-                    continue;
-                }
-                const int start = x;
-                while (x < im.width && row[x] == k)
-                    ++x;
-                Box& b = boxes[k];
-                b.x0 = std::min(b.x0, start);
-                b.x1 = std::max(b.x1, x - 1);
-                b.y0 = std::min(b.y0, y);
-                b.y1 = std::max(b.y1, y);
-            }
-        }
-    });
-    for (std::size_t p = 1; p < partial.size(); ++p)
-        for (std::size_t k = 0; k < count; ++k)
-            partial[0][k].Merge(partial[p][k]);
-    const std::vector<Box>& sums = partial[0];
-
     std::atomic<bool> failed{false};
-    const int workers = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(threads)));
-    std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
-    parallel::RunShared(im.count, workers, [&](int worker, int k) {
+    std::vector<std::size_t> offset;
+    std::unique_ptr<int[]> lo, hi;
+    const int chunks = workers == 1 ? 1 : std::clamp(im.height / 16, workers, workers * 4);
+    constexpr int kBlock = 64; // regions an item
+    const int blocks = static_cast<int>((count + kBlock - 1) / kBlock);
+    const auto blockOf = [&](int block, std::size_t& first, std::size_t& end) {
+        first = static_cast<std::size_t>(block) * kBlock;
+        end = std::min(count, first + kBlock);
+    };
+
+    // 1. One pass over the map in chunks of rows, a few for each worker; the first item makes
+    // the room for the measures meanwhile.
+    const auto gather = [&](int worker, int item) {
+        if (item == 0) {
+            try {
+                out.resize(count);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            return;
+        }
+        const int chunk = item - 1;
+        const int first = static_cast<int>(static_cast<std::int64_t>(im.height) * chunk / chunks);
+        const int end = static_cast<int>(static_cast<std::int64_t>(im.height) * (chunk + 1) / chunks);
+        Worker& w = wk[static_cast<std::size_t>(worker)];
         try {
-            MeasureOne(im, k, sums[static_cast<std::size_t>(k)], scratch[static_cast<std::size_t>(worker)],
-                       out[static_cast<std::size_t>(k)]);
+            if (!w.sums) {
+                w.sums.reset(new Sums[count]);
+                w.lastRow.assign(count, -1);
+            }
+            GatherRows(im, first, end, w);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
+    };
+    // 2. Each region's sums from the workers that met it.
+    const auto add = [&](int, int block) {
+        std::size_t first, end;
+        blockOf(block, first, end);
+        for (std::size_t k = first; k < end; ++k) {
+            Sums& s = total[k];
+            s.Clear();
+            for (const Worker& w : wk)
+                if (w.sums && w.lastRow[k] >= 0)
+                    s.Add(w.sums[k]);
+        }
+    };
+    // 3. Room for every region's first and last column of each row of its box (box
+    // coordinates), -1 where the row holds none of its pixels.
+    const auto room = [&](int, int) {
+        try {
+            offset.assign(count + 1, 0);
+            for (std::size_t k = 0; k < count; ++k)
+                offset[k + 1] = offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
+            lo.reset(new int[offset[count]]);
+            hi.reset(new int[offset[count]]);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            if (static_cast<std::size_t>(total[k].rows) != offset[k + 1] - offset[k]) {
+                std::fill(lo.get() + offset[k], lo.get() + offset[k + 1], -1);
+                std::fill(hi.get() + offset[k], hi.get() + offset[k + 1], -1);
+            }
+    };
+    // 4. The workers' row records into that room.
+    const auto place = [&](int, int worker) {
+        if (failed)
+            return;
+        for (const RowRecord& r : wk[static_cast<std::size_t>(worker)].records) {
+            const Sums& s = total[static_cast<std::size_t>(r.label)];
+            const std::size_t i = offset[static_cast<std::size_t>(r.label)] + static_cast<std::size_t>(r.y - s.y0);
+            lo[i] = r.lo - s.x0;
+            hi[i] = r.hi - s.x0;
+        }
+    };
+    // 5. The measures.
+    const auto measure = [&](int worker, int block) {
+        if (failed)
+            return;
+        Scratch& scratch = wk[static_cast<std::size_t>(worker)].scratch;
+        std::size_t first, end;
+        blockOf(block, first, end);
+        for (std::size_t k = first; k < end; ++k) {
+            RegionMeasures& m = out[k];
+            m.label = static_cast<int>(k) + 1;
+            const Sums& s = total[k];
+            if (s.n == 0)
+                continue;
+            try {
+                FromSums(im, s, m);
+                const std::size_t bh = static_cast<std::size_t>(m.bboxH);
+                scratch.rowLo.assign(lo.get() + offset[k], lo.get() + offset[k] + bh);
+                scratch.rowHi.assign(hi.get() + offset[k], hi.get() + offset[k] + bh);
+                MeasureShape(m.bboxW, m.bboxH, scratch, m);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+    };
+
+    Steps steps;
+    parallel::RunShared(workers, workers, [&](int worker, int) {
+        steps.Run(0, chunks + 1, gather, worker);
+        if (failed)
+            return;
+        steps.Run(1, blocks, add, worker);
+        steps.Run(2, 1, room, worker);
+        steps.Run(3, workers, place, worker);
+        steps.Run(4, blocks, measure, worker);
     });
     if (failed)
         return {};

@@ -4,6 +4,7 @@
 #include "core/state/settings_file.h"
 
 #include "core/results/label_map_hash.h"
+#include "core/results/pixel_hash.h"
 
 #include <charconv>
 
@@ -16,13 +17,7 @@ std::uint64_t HashLabelMap(const int* labels, std::size_t n) { return results::H
 
 std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t n)
 {
-    Fnv1a64 h;
-    for (std::size_t i = 0; i < n; ++i) {
-        h.AddByte(static_cast<unsigned char>(red[i]));
-        h.AddByte(static_cast<unsigned char>(green[i]));
-        h.AddByte(static_cast<unsigned char>(blue[i]));
-    }
-    return h.Value();
+    return results::HashRgbPlanes(red, green, blue, n);
 }
 
 std::string HexDigits(std::uint64_t value)

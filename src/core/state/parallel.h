@@ -13,10 +13,41 @@ namespace parallel {
 // At most this many parts run at once.
 inline constexpr int kMaxParts = 16;
 
+namespace detail {
+
+// The work of one call, as the pool's threads see it: run(work, worker).
+struct Job {
+    void (*run)(const void* work, int worker);
+    const void* work;
+};
+
+// Threads of the process's pool lent to one call: each runs the job once under its worker
+// number, 1 .. Count(). Wait() returns once all have finished it (the destructor waits too).
+// Threads are started the first time they are needed and then kept, parked, for later calls;
+// a call finds as many idle ones as it asks for, or as many as can be started, so calls from
+// several threads at once and calls from inside a job are served alike.
+class Crew {
+public:
+    Crew(const Job& job, int helpers);
+    ~Crew() { Wait(); }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    int Count() const { return m_count; }
+    void Wait();
+
+private:
+    struct Slot* m_slots[kMaxParts] = {};
+    int m_tickets[kMaxParts] = {};
+    int m_count = 0;
+};
+
+} // namespace detail
+
 // Runs item(worker, index) for every index in [0, count) on `workers` (1 .. kMaxParts)
-// threads of their own for one call, each taking the next index not yet taken, so that a
-// thread the system holds back leaves its share to the others. Items on one worker run in
-// increasing order; a worker whose thread cannot be started is left out.
+// threads for one call (the caller's and threads of the process's pool), each taking the next
+// index not yet taken, so that a thread the system holds back leaves its share to the others.
+// Items on one worker run in increasing order; a worker whose thread cannot be had is left out.
+// The call returns when every item has run.
 template <class Item> void RunShared(int count, int workers, const Item& item)
 {
     std::atomic<int> next{0};
@@ -25,24 +56,20 @@ template <class Item> void RunShared(int count, int workers, const Item& item)
              i = next.fetch_add(1, std::memory_order_relaxed))
             item(worker, i);
     };
-    std::thread threads[kMaxParts];
-    bool started[kMaxParts] = {};
-    for (int w = 1; w < workers && w < count; ++w) {
-        try {
-            threads[w] = std::thread(work, w);
-            started[w] = true;
-        } catch (...) {
-            started[w] = false;
-        }
+    const int helpers = std::min(std::min(workers, kMaxParts), count) - 1;
+    if (helpers <= 0) {
+        work(0);
+        return;
     }
+    using Work = decltype(work);
+    const detail::Job job{[](const void* w, int worker) { (*static_cast<const Work*>(w))(worker); }, &work};
+    detail::Crew crew(job, helpers);
     work(0);
-    for (int w = 1; w < workers && w < count; ++w)
-        if (started[w])
-            threads[w].join();
+    crew.Wait();
 }
 
 // Runs part(index, first, end) over [0, count) cut into `parts` (1 .. kMaxParts) equal parts,
-// on up to as many threads that start and end within this call, so that to the rest of the
+// on up to as many threads, returning when all parts are done, so that to the rest of the
 // program the call is one like any other.
 template <class Part> void RunParts(int count, int parts, const Part& part)
 {

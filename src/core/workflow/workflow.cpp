@@ -15,6 +15,10 @@
 
 namespace {
 
+// What a new map holds until written, where assertions hold: a pixel the automatic run would
+// take for one of its own, free in the window (so a read before the write changes the results).
+[[maybe_unused]] constexpr int kUnwrittenLabel = -103;
+
 // The status line of a run that left out the regions at the edge.
 std::string EdgeLeftOutText(int count)
 {
@@ -79,7 +83,7 @@ void Workflow::Invalidate()
         m_pDisplay->Invalidate();
 }
 
-bool Workflow::EnsureLabelMap(RegionSet& set)
+bool Workflow::EnsureLabelMap(RegionSet& set, bool* unwritten)
 {
     const std::size_t n = m_state.PixelCount();
     if (set.labelMap || !m_state.m_imageLoaded || n == 0)
@@ -90,11 +94,21 @@ bool Workflow::EnsureLabelMap(RegionSet& set)
         return false;
     }
     buffers::AdviseHugePages(set.labelMap.get(), n * sizeof(int));
+    if (unwritten) {
+        // A whole pass over a map that is about to be written anyway is saved; the fresh pages
+        // are faulted in by the threads that write them. Where assertions hold, the map is
+        // given free-looking pixels instead, so that a reader ahead of the writer shows.
+#ifndef NDEBUG
+        parallel::Fill(set.labelMap.get(), n, kUnwrittenLabel);
+#endif
+        *unwritten = true;
+        return true;
+    }
     parallel::Fill(set.labelMap.get(), n, -1);
     return true;
 }
 
-bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscarded)
+bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscarded, bool* unwritten)
 {
     // The other mode's map holds no results (none found, or all discarded): this mode takes it
     // over, unlabelled, instead of making a second one. Just after ResultsDiscarded it holds
@@ -109,7 +123,7 @@ bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscar
                 parallel::Fill(set.labelMap.get(), n, -1);
         }
     }
-    return EnsureLabelMap(set);
+    return EnsureLabelMap(set, unwritten);
 }
 
 // --- the events -------------------------------------------------------------------------------
@@ -360,13 +374,20 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     mode2::RegionStages stages = mode2::MakeRegionStages(m_state.m_mode2);
     m_running = true;
     ResultsDiscarded();
-    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
+    // A run over the planes writes every pixel of the map before it reads one, so a new map is
+    // not filled first; a run that ends otherwise leaves it at -1.
+    bool unwritten = false;
+    const bool writesWholeMap = m_state.m_red && m_state.m_green && m_state.m_blue;
+    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true, writesWholeMap ? &unwritten : nullptr)) {
         m_running = false;
         Invalidate();
         return AutoOutcome::NoMemory;
     }
+    int* const runMap = m_state.m_auto.labelMap.get();
     PanelRunHost host(*this, progress);
     const AutoOutcome outcome = m_pipeline.RunRegions(m_state, m_autoEngine, host, Surface(), plan, stages);
+    if (unwritten && outcome != AutoOutcome::Completed && m_state.m_auto.labelMap.get() == runMap)
+        parallel::Fill(runMap, m_state.PixelCount(), -1);
     m_running = false;
     switch (outcome) {
     case AutoOutcome::Completed:
@@ -533,7 +554,8 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
         count > m_state.m_auto.Capacity() - 1)
         return false;
     ResultsDiscarded();
-    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true)) {
+    bool unwritten = false; // the copy below writes every pixel
+    if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true, &unwritten)) {
         Invalidate();
         return false;
     }

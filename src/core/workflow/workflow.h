@@ -68,8 +68,10 @@ public:
     // The display goes: the image's buffers go with it.
     void ReleaseImage();
     // A mode's label map is made (all -1) when the mode first needs it; false, with the memory
-    // message shown, when it cannot be. The image brings none.
-    bool EnsureLabelMap(RegionSet& set);
+    // message shown, when it cannot be. The image brings none. With `unwritten` a new map is
+    // left as it comes, *unwritten set true, for a caller that writes every pixel before any is
+    // read.
+    bool EnsureLabelMap(RegionSet& set, bool* unwritten = nullptr);
 
     // Mode 1: the patch of similar colour around the click becomes a region (automatic
     // results are dropped first).
@@ -176,8 +178,9 @@ private:
     // The map a recognition of `set` labels into. Both modes never hold results together, so
     // the other mode's map, while it holds no results, becomes this one's, unlabelled (or goes,
     // when this one has its own): one map serves the image instead of two. `justDiscarded`:
-    // ResultsDiscarded has just run, so that map holds only -1.
-    bool PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscarded);
+    // ResultsDiscarded has just run, so that map holds only -1. `unwritten` as for
+    // EnsureLabelMap.
+    bool PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscarded, bool* unwritten = nullptr);
 
     AnalysisState& m_state;
     ImageDisplay* m_pDisplay = nullptr;

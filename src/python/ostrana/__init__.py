@@ -20,6 +20,10 @@ import numpy as np
 from . import _ostrana
 
 OstranaError = _ostrana.OstranaError
+# An error's text is ostrana-cli's message (args[0]); its exit status (args[1]) is .status.
+OstranaError.message = property(lambda self: self.args[0])
+OstranaError.status = property(lambda self: self.args[1])
+OstranaError.__str__ = lambda self: str(self.args[0])
 __version__ = _ostrana.version
 
 __all__ = ["OstranaError", "Result", "Settings", "count_auto", "count_manual", "read_image", "cli_arguments"]
@@ -68,13 +72,22 @@ class Settings:
         return "Settings(%r)" % self.text
 
 
-def _columns(lines):
-    # One JSON object for the image, its rows in the one list it holds.
+_names = {}
+
+
+def _columns(lines, table):
+    # One JSON object for the image, its rows in the one list it holds; every column of the
+    # table's header, rows or none. No lines: a table the run did not make.
+    if not lines:
+        return {}
+    if table not in _names:
+        header = _ostrana.inspect(["auto", "--target", "0,0,0", "--table", table, "image"])["header"].decode("utf-8")
+        _names[table] = header.rstrip("\n").split("\t")[1:]  # the file is the image's
     rows = []
     for line in lines.splitlines():
         if line:
             rows += next((v for v in json.loads(line).values() if isinstance(v, list)), [])
-    names = []
+    names = list(_names[table])
     for row in rows:
         for name in row:
             if name not in names:
@@ -83,15 +96,31 @@ def _columns(lines):
 
 
 class Result:
-    """One image's count: the label image, the summary, the regions and their measures."""
+    """One image's count: the label image, the summary, the regions and their measures.
+
+    The region and measure columns are made from the job's records when first asked for."""
 
     def __init__(self, native):
         self.labels = native["labels"]  # (H, W) int32, -1 where no region lies
         self.summary = json.loads(native["summary"])
-        self.regions = _columns(native["regions"])
-        self.measures = _columns(native["measures"])  # made when table="measures" is asked
         self.records = native["records"].decode("utf-8")  # what ostrana-cli writes for it
         self.messages = native["messages"]
+        self._lines = {"regions": native["regions"], "measures": native["measures"]}
+        self._columns = {}
+
+    def _table(self, table):
+        if table not in self._columns:
+            self._columns[table] = _columns(self._lines.pop(table), table)
+        return self._columns[table]
+
+    @property
+    def regions(self):
+        return self._table("regions")
+
+    @property
+    def measures(self):
+        """The measures' columns; made by the run when table="measures" is asked, else empty."""
+        return self._table("measures")
 
     def to_pandas(self, table="measures"):
         import pandas

@@ -17,12 +17,39 @@ import io
 import os
 import sys
 import tempfile
+import urllib.parse
 
 from . import _ostrana, cli_arguments
 
 
-def _job(args, image, settings_text):
+def _host(address):
+    return urllib.parse.urlsplit(address).hostname
+
+
+def _jobs_by_host(client):
+    """The tasks that run at once on each machine of the cluster: its workers' threads."""
+    jobs = {}
+    for address, worker in client.scheduler_info()["workers"].items():
+        jobs[_host(address)] = jobs.get(_host(address), 0) + worker["nthreads"]
+    return jobs
+
+
+def _share_cores(jobs_by_host):
+    # The machine's cores shared out among the tasks that run on it at once, as ostrana-cli
+    # --jobs shares them, rather than every task's threads on all of them.
+    from distributed import get_worker
+
+    try:
+        worker = get_worker()
+    except ValueError:  # not on a worker
+        return
+    _ostrana.share_cores(jobs_by_host.get(_host(worker.address), worker.state.nthreads))
+
+
+def _job(args, image, settings_text, jobs_by_host=None):
     """One image's job on a worker: (records, messages, status) as ostrana-cli gives them."""
+    if jobs_by_host is not None:
+        _share_cores(jobs_by_host)
     if settings_text is None:
         return _run_job(args, image)
     with tempfile.TemporaryDirectory(prefix="ostrana-") as scratch:
@@ -43,7 +70,9 @@ def _batch(client, args, images, settings_text):
     """Yields (index, records, messages, status) of each image as its task finishes."""
     from dask.distributed import as_completed
 
-    futures = client.map(_job, [args] * len(images), images, [settings_text] * len(images), pure=False)
+    jobs = _jobs_by_host(client)
+    futures = client.map(_job, [args] * len(images), images, [settings_text] * len(images), [jobs] * len(images),
+                         pure=False)
     index = {f.key: i for i, f in enumerate(futures)}
     for future in as_completed(futures):
         yield (index[future.key],) + tuple(future.result())
