@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -124,10 +125,24 @@ TEST(DistanceTransform, EqualsTheNearestOutsidePixelOnRandomGrids)
         std::vector<std::uint8_t> inside(w * h);
         for (auto& v : inside)
             v = (rng() % 1000) < density * 1000 ? 1 : 0;
+        if (round % 4 == 0) // now and then blobs, whose distances reach far from the outside
+            for (int disc = 0; disc < 3; ++disc) {
+                const int cx = static_cast<int>(rng() % w), cy = static_cast<int>(rng() % h);
+                const int r = 1 + static_cast<int>(rng() % 20);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                            inside[y * w + x] = 1;
+            }
         std::vector<std::int32_t> fast(w * h, -7), slow(w * h, -7);
         edt::SquaredDistances(w, h, inside.data(), fast.data(), scratch);
         ref::SquaredDistances(w, h, inside.data(), slow.data());
         ASSERT_EQ(fast, slow) << w << " x " << h << ", density " << density;
+        // the largest alone, the rows that cannot hold it skipped
+        std::vector<std::int32_t> work(w * h);
+        ASSERT_EQ(edt::LargestSquaredDistance(w, h, inside.data(), work.data(), scratch),
+                  *std::max_element(slow.begin(), slow.end()))
+            << w << " x " << h << ", density " << density;
     }
 }
 

@@ -49,47 +49,120 @@ void Envelope(const std::int64_t* f, int n, std::int64_t* d, std::int64_t* work)
 
 } // namespace
 
+namespace {
+
+// The scratch's layout: f and d (a line each), the envelope's work.
+struct Lines {
+    std::int64_t* f;
+    std::int64_t* d;
+    std::int64_t* work;
+    std::int64_t* run;
+};
+
+Lines Prepare(int width, int height, std::vector<std::int64_t>& scratch)
+{
+    const int longest = std::max(width, height);
+    const std::size_t need = static_cast<std::size_t>(longest) * 3 + static_cast<std::size_t>(longest + 2) * 3;
+    if (scratch.size() < need)
+        scratch.resize(need);
+    std::int64_t* f = scratch.data();
+    return {f, f + longest, f + 3 * longest, f + 2 * longest};
+}
+
+// Columns: the squared distance to the nearest outside pixel above or below, by a sweep down
+// and one up, a row at a time.
+void Columns(int width, int height, const std::uint8_t* inside, std::int32_t* out, std::int64_t* run)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x)
+        out[x] = inside[x] ? 1 : 0;
+    for (int y = 1; y < height; ++y) {
+        const std::uint8_t* in = inside + y * w;
+        const std::int32_t* above = out + (y - 1) * w;
+        std::int32_t* row = out + y * w;
+        for (int x = 0; x < width; ++x)
+            row[x] = in[x] ? above[x] + 1 : 0;
+    }
+    for (int x = 0; x < width; ++x)
+        run[x] = 0;
+    for (int y = height - 1; y >= 0; --y) {
+        const std::uint8_t* in = inside + y * w;
+        std::int32_t* row = out + y * w;
+        for (int x = 0; x < width; ++x) {
+            run[x] = in[x] ? run[x] + 1 : 0;
+            const std::int32_t g = std::min(row[x], static_cast<std::int32_t>(run[x]));
+            row[x] = g * g;
+        }
+    }
+}
+
+// A row: the envelope of its columns' squares, a run of inside pixels at a time (the outside
+// pixels on either side are nearer than anything beyond them). A run whose squares are all 1
+// stays as it is: nothing is nearer sideways then.
+void Row(int width, std::int32_t* row, const Lines& lines)
+{
+    for (int x = 0; x < width;) {
+        if (row[x] == 0) {
+            ++x;
+            continue;
+        }
+        const int first = x;
+        bool any = false;
+        for (; x < width && row[x] != 0; ++x) {
+            lines.f[x - first] = row[x];
+            any |= row[x] > 1;
+        }
+        if (!any)
+            continue;
+        const int n = x - first;
+        Envelope(lines.f, n, lines.d, lines.work);
+        for (int i = 0; i < n; ++i)
+            row[first + i] = static_cast<std::int32_t>(lines.d[i]);
+    }
+}
+
+} // namespace
+
 void SquaredDistances(int width, int height, const std::uint8_t* inside, std::int32_t* out,
                       std::vector<std::int64_t>& scratch)
 {
     if (width <= 0 || height <= 0)
         return;
-    const int longest = std::max(width, height);
-    const std::size_t need = static_cast<std::size_t>(longest) * 2 + static_cast<std::size_t>(longest + 2) * 3;
-    if (scratch.size() < need)
-        scratch.resize(need);
-    std::int64_t* f = scratch.data();
-    std::int64_t* d = f + longest;
-    std::int64_t* work = d + longest;
-    const std::size_t w = static_cast<std::size_t>(width);
-    // Columns: the distance to the nearest outside pixel above or below, by two sweeps.
-    for (int x = 0; x < width; ++x) {
-        std::int64_t run = 0;
-        for (int y = 0; y < height; ++y) {
-            run = inside[y * w + x] ? run + 1 : 0;
-            f[y] = run;
-        }
-        run = 0;
-        for (int y = height - 1; y >= 0; --y) {
-            run = inside[y * w + x] ? run + 1 : 0;
-            const std::int64_t g = std::min(f[y], run);
-            out[y * w + x] = static_cast<std::int32_t>(g * g);
-        }
-    }
-    // Rows: the envelope of the columns' squares.
+    const Lines lines = Prepare(width, height, scratch);
+    Columns(width, height, inside, out, lines.run);
+    for (int y = 0; y < height; ++y)
+        Row(width, out + static_cast<std::size_t>(y) * width, lines);
+}
+
+std::int32_t LargestSquaredDistance(int width, int height, const std::uint8_t* inside, std::int32_t* work,
+                                    std::vector<std::int64_t>& scratch)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const Lines lines = Prepare(width, height, scratch);
+    Columns(width, height, inside, work, lines.run);
+    // A row's envelope lies nowhere above its columns' squares, so the rows are taken from the
+    // largest column square down, until none is above the largest distance found.
+    struct RowTop {
+        std::int32_t top;
+        int y;
+    };
+    std::vector<RowTop> rows;
+    rows.reserve(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        std::int32_t* row = out + y * w;
-        bool any = false;
-        for (int x = 0; x < width; ++x) {
-            f[x] = row[x];
-            any |= row[x] > 1;
-        }
-        if (!any)
-            continue; // every square is 0 or 1 already: nothing nearer sideways
-        Envelope(f, width, d, work);
-        for (int x = 0; x < width; ++x)
-            row[x] = static_cast<std::int32_t>(d[x]);
+        const std::int32_t* row = work + static_cast<std::size_t>(y) * width;
+        rows.push_back({*std::max_element(row, row + width), y});
     }
+    std::sort(rows.begin(), rows.end(), [](const RowTop& a, const RowTop& b) { return a.top > b.top; });
+    std::int32_t best = 0;
+    for (const RowTop& r : rows) {
+        if (r.top <= best)
+            break;
+        std::int32_t* row = work + static_cast<std::size_t>(r.y) * width;
+        Row(width, row, lines);
+        best = std::max(best, *std::max_element(row, row + width));
+    }
+    return best;
 }
 
 } // namespace edt

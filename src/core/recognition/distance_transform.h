@@ -13,4 +13,9 @@ namespace edt {
 void SquaredDistances(int width, int height, const std::uint8_t* inside, std::int32_t* out,
                       std::vector<std::int64_t>& scratch);
 
+// The largest of those squares (0 for a grid without an inside pixel), with `work` (width x
+// height values) for the squares on the way; only the rows that may hold it are finished.
+std::int32_t LargestSquaredDistance(int width, int height, const std::uint8_t* inside, std::int32_t* work,
+                                    std::vector<std::int64_t>& scratch);
+
 } // namespace edt

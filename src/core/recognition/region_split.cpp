@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 
 #include "core/recognition/distance_transform.h"
 
@@ -20,21 +19,6 @@ int Find(std::vector<std::int32_t>& parent, int i)
     }
     return i;
 }
-
-struct Entry {
-    std::uint64_t key;
-    std::uint32_t age;
-    std::int32_t pixel;
-};
-struct Lower {
-    bool operator()(const Entry& a, const Entry& b) const
-    {
-        // the top of the queue: the higher key, then the older entry
-        if (a.key != b.key)
-            return a.key < b.key;
-        return a.age > b.age;
-    }
-};
 
 } // namespace
 
@@ -55,27 +39,38 @@ bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params)
 void SmoothPatch(const std::uint8_t* channel, int imageWidth, int imageHeight, int x0, int y0, int w,
                  int h, std::int32_t* out)
 {
-    static constexpr int kWeight[5] = {1, 4, 6, 4, 1};
     const std::size_t iw = static_cast<std::size_t>(imageWidth);
-    // Rows first (the patch's rows widened by two above and below), then columns.
-    std::vector<std::int32_t> rows(static_cast<std::size_t>(w) * (h + 4));
+    const std::size_t pw = static_cast<std::size_t>(w);
+    // Rows first (the patch's rows widened by two above and below), each read once into a line
+    // with the image's edge pixels repeated, then columns.
+    thread_local std::vector<std::int32_t> rows;
+    thread_local std::vector<std::int32_t> line;
+    rows.resize(pw * static_cast<std::size_t>(h + 4));
+    line.resize(pw + 4);
+    const int inFirst = std::max(0, -(x0 - 2));                      // the line's first pixel in the image
+    const int inEnd = std::min(static_cast<int>(pw) + 4, imageWidth - (x0 - 2)); // .. and its end
     for (int ry = 0; ry < h + 4; ++ry) {
         const int y = std::clamp(y0 + ry - 2, 0, imageHeight - 1);
         const std::uint8_t* src = channel + y * iw;
-        for (int px = 0; px < w; ++px) {
-            int sum = 0;
-            for (int k = 0; k < 5; ++k)
-                sum += kWeight[k] * src[std::clamp(x0 + px + k - 2, 0, imageWidth - 1)];
-            rows[static_cast<std::size_t>(ry) * w + px] = sum;
+        for (int k = 0; k < static_cast<int>(pw) + 4; ++k) {
+            const int x = k < inFirst ? 0 : k >= inEnd ? imageWidth - 1 : x0 - 2 + k;
+            line[static_cast<std::size_t>(k)] = src[x];
         }
+        std::int32_t* dst = rows.data() + static_cast<std::size_t>(ry) * pw;
+        const std::int32_t* l = line.data();
+        for (std::size_t px = 0; px < pw; ++px)
+            dst[px] = l[px] + 4 * l[px + 1] + 6 * l[px + 2] + 4 * l[px + 3] + l[px + 4];
     }
-    for (int py = 0; py < h; ++py)
-        for (int px = 0; px < w; ++px) {
-            int sum = 0;
-            for (int k = 0; k < 5; ++k)
-                sum += kWeight[k] * rows[static_cast<std::size_t>(py + k) * w + px];
-            out[static_cast<std::size_t>(py) * w + px] = sum;
-        }
+    for (int py = 0; py < h; ++py) {
+        const std::int32_t* r0 = rows.data() + static_cast<std::size_t>(py) * pw;
+        const std::int32_t* r1 = r0 + pw;
+        const std::int32_t* r2 = r1 + pw;
+        const std::int32_t* r3 = r2 + pw;
+        const std::int32_t* r4 = r3 + pw;
+        std::int32_t* dst = out + static_cast<std::size_t>(py) * pw;
+        for (std::size_t px = 0; px < pw; ++px)
+            dst[px] = r0[px] + 4 * r1[px] + 6 * r2[px] + 4 * r3[px] + r4[px];
+    }
 }
 
 int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scratch& scratch)
@@ -138,13 +133,8 @@ int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scra
 
 std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Scratch& scratch)
 {
-    const std::size_t n = static_cast<std::size_t>(w) * h;
-    scratch.dist.resize(n);
-    edt::SquaredDistances(w, h, inside, scratch.dist.data(), scratch.edt);
-    std::int32_t best = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        best = std::max(best, scratch.dist[i]);
-    return best;
+    scratch.dist.resize(static_cast<std::size_t>(w) * h);
+    return edt::LargestSquaredDistance(w, h, inside, scratch.dist.data(), scratch.edt);
 }
 
 int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
@@ -156,40 +146,97 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     std::int32_t* dist = scratch.dist.data();
     edt::SquaredDistances(w, h, inside, dist, scratch.edt);
 
+    // With one marker the piece is the whole region (4-connected).
+    auto whole = [&](int) {
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    };
+
     // The heights as keys that order like them.
     std::vector<std::uint64_t>& keys = scratch.keys;
     keys.assign(static_cast<std::size_t>(n), 0);
     std::vector<std::int32_t>& order = scratch.order;
     order.clear();
+    std::vector<std::int32_t>& levels = scratch.levels; // by intensity: the level of each pixel
+    if (params.byIntensity)
+        levels.resize(static_cast<std::size_t>(n));
+    std::int32_t largest = 0;
+    std::int32_t levelLow = std::numeric_limits<std::int32_t>::max();
+    std::int32_t levelHigh = 0;
     for (int i = 0; i < n; ++i) {
         if (!inside[i])
             continue;
         std::uint64_t key = static_cast<std::uint64_t>(dist[i]);
+        largest = std::max(largest, dist[i]);
         if (params.byIntensity) {
-            const std::uint64_t level = static_cast<std::uint64_t>(params.darkObjects ? 65280 - smooth[i] : smooth[i]);
-            key |= level << kIntensityShift;
+            const std::int32_t level = params.darkObjects ? 65280 - smooth[i] : smooth[i];
+            levels[i] = level;
+            levelLow = std::min(levelLow, level);
+            levelHigh = std::max(levelHigh, level);
+            key |= static_cast<std::uint64_t>(level) << kIntensityShift;
         }
         keys[i] = key;
         order.push_back(i);
     }
     if (order.empty())
         return 0;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return keys[a] != keys[b] ? keys[a] > keys[b] : a < b;
-    });
+    // Highest key first, equal keys in row-major order: counting sorts (stable) by the distance
+    // (no square is above a quarter of the patch), then by the level, a byte at a time when its
+    // range is wide.
+    const std::size_t count = order.size();
+    std::vector<std::int32_t>& sorted = scratch.sorted;
+    sorted.resize(count);
+    std::vector<std::int32_t>& bucket = scratch.bucket;
+    // into `sorted` by digit(i) (0 .. range - 1) descending, stable; then back into `order`
+    auto countingSort = [&](std::size_t range, const auto& digit) {
+        bucket.assign(range + 1, 0);
+        for (const int i : order)
+            ++bucket[range - digit(i)];
+        for (std::size_t b = 1; b <= range; ++b)
+            bucket[b] += bucket[b - 1];
+        for (const int i : order)
+            sorted[static_cast<std::size_t>(bucket[range - 1 - digit(i)]++)] = i;
+        order.swap(sorted);
+    };
+    countingSort(static_cast<std::size_t>(largest) + 1, [&](int i) { return static_cast<std::size_t>(dist[i]); });
+    if (params.byIntensity) {
+        const std::size_t range = static_cast<std::size_t>(levelHigh - levelLow) + 1;
+        const std::int32_t* level = levels.data();
+        if (range <= 2 * count + 256) {
+            countingSort(range, [&](int i) { return static_cast<std::size_t>(level[i] - levelLow); });
+        } else {
+            countingSort(256, [&](int i) { return static_cast<std::size_t>((level[i] - levelLow) & 0xff); });
+            countingSort(256, [&](int i) { return static_cast<std::size_t>((level[i] - levelLow) >> 8); });
+        }
+    }
 
     // The maxima and their dynamics, by joining the pixels from the highest down.
     std::vector<std::int32_t>& parent = scratch.parent;
     parent.assign(static_cast<std::size_t>(n), -1);
     std::vector<std::int32_t>& rank = scratch.rank;
-    rank.assign(static_cast<std::size_t>(n), 0);
+    rank.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t>& peaks = scratch.peaks; // per root: its first pixel
-    peaks.assign(static_cast<std::size_t>(n), -1);
+    peaks.resize(static_cast<std::size_t>(n));
     std::vector<std::uint64_t>& pass = scratch.pass; // per peak pixel: the key where it joins a higher one
     pass.assign(static_cast<std::size_t>(n), 0);
     for (std::size_t r = 0; r < order.size(); ++r)
         rank[order[r]] = static_cast<std::int32_t>(r);
-    std::vector<std::int32_t> maxima;
+    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
+    // one marker.
+    int starts = 0;
+    for (int i = 0; i < n && starts < 2; ++i) {
+        if (!inside[i])
+            continue;
+        const int x = i % w;
+        const int ri = rank[i];
+        starts += !(i >= w && inside[i - w] && rank[i - w] < ri) && !(x + 1 < w && inside[i + 1] && rank[i + 1] < ri) &&
+                  !(i + w < n && inside[i + w] && rank[i + w] < ri) && !(x > 0 && inside[i - 1] && rank[i - 1] < ri);
+    }
+    if (starts < 2)
+        return whole(order[0]);
+    std::vector<std::int32_t>& maxima = scratch.maxima;
+    maxima.clear();
     for (const int q : order) {
         const int x = q % w;
         const int y = q / w;
@@ -249,25 +296,68 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             markers.push_back(m);
     }
 
-    // The flood from the markers.
-    std::priority_queue<Entry, std::vector<Entry>, Lower> queue;
-    std::uint32_t age = 0;
+    if (markers.size() == 1)
+        return whole(markers[0]);
+
+    // The flood from the markers: the queued pixel of the highest key first, the one queued first
+    // among equal keys. A queue for every key (by its place among the keys, 0 the highest), each
+    // first in, first out; every pixel is queued once.
+    std::vector<std::int32_t>& step = scratch.step; // per pixel: the place of its key
+    step.resize(static_cast<std::size_t>(n));
+    int steps = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r > 0 && keys[order[r]] != keys[order[r - 1]])
+            ++steps;
+        step[order[r]] = steps;
+    }
+    ++steps;
+    std::vector<std::int32_t>& head = scratch.head;
+    std::vector<std::int32_t>& tail = scratch.tail;
+    std::vector<std::int32_t>& next = scratch.next;
+    head.assign(static_cast<std::size_t>(steps), -1);
+    tail.resize(static_cast<std::size_t>(steps));
+    next.resize(static_cast<std::size_t>(n));
+    int top = steps;
+    auto push = [&](int p) {
+        const int b = step[p];
+        next[p] = -1;
+        if (head[b] < 0)
+            head[b] = p;
+        else
+            next[tail[b]] = p;
+        tail[b] = p;
+        top = std::min(top, b);
+    };
     for (std::size_t k = 0; k < markers.size(); ++k) {
         pieces[markers[k]] = static_cast<std::int32_t>(k);
-        queue.push({keys[markers[k]], age++, markers[k]});
+        push(markers[k]);
     }
-    while (!queue.empty()) {
-        const int q = queue.top().pixel;
-        queue.pop();
+    for (;;) {
+        while (top < steps && head[top] < 0)
+            ++top;
+        if (top == steps)
+            break;
+        const int q = head[top];
+        head[top] = next[q];
         const int x = q % w;
         const int y = q / w;
-        const int next[4] = {y > 0 ? q - w : -1, x + 1 < w ? q + 1 : -1, y + 1 < h ? q + w : -1,
-                             x > 0 ? q - 1 : -1};
-        for (int j : next)
-            if (j >= 0 && inside[j] && pieces[j] < 0) {
-                pieces[j] = pieces[q];
-                queue.push({keys[j], age++, j});
-            }
+        const int piece = pieces[q];
+        if (y > 0 && inside[q - w] && pieces[q - w] < 0) {
+            pieces[q - w] = piece;
+            push(q - w);
+        }
+        if (x + 1 < w && inside[q + 1] && pieces[q + 1] < 0) {
+            pieces[q + 1] = piece;
+            push(q + 1);
+        }
+        if (y + 1 < h && inside[q + w] && pieces[q + w] < 0) {
+            pieces[q + w] = piece;
+            push(q + w);
+        }
+        if (x > 0 && inside[q - 1] && pieces[q - 1] < 0) {
+            pieces[q - 1] = piece;
+            push(q - 1);
+        }
     }
     return static_cast<int>(markers.size());
 }

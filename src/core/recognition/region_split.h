@@ -3,7 +3,8 @@
 #include <vector>
 
 // One region cut into the cells it is made of, on a patch: the region's bounding box with a
-// margin of one pixel, row-major, its pixels marked in `inside`. Everything here is plain,
+// margin of one pixel, row-major, its pixels (4-connected, as a run forms them) marked in
+// `inside`. Everything here is plain,
 // single-threaded and deterministic; region_stages.h runs it over the regions of a run.
 namespace declump {
 
@@ -47,9 +48,15 @@ struct Scratch {
     std::vector<std::int32_t> rank;
     std::vector<std::int32_t> peaks;
     std::vector<std::uint64_t> pass;
+    std::vector<std::int32_t> maxima;
     std::vector<std::int32_t> markers;
-    std::vector<std::uint64_t> heap;
-    std::vector<std::int32_t> heapPixel;
+    std::vector<std::int32_t> levels;
+    std::vector<std::int32_t> sorted;
+    std::vector<std::int32_t> bucket;
+    std::vector<std::int32_t> step;
+    std::vector<std::int32_t> head;
+    std::vector<std::int32_t> tail;
+    std::vector<std::int32_t> next;
     std::vector<std::int32_t> queue;
 };
 
