@@ -5,6 +5,7 @@
 #include "res/strings.h"
 #include "res/strings_edit.h"
 #include "res/strings_prompts.h"
+#include "res/strings_classes.h"
 
 namespace res {
 
@@ -46,6 +47,7 @@ const std::vector<platform::ToolButtonDef>& CommandPrompts()
             {ID_EDIT_TOOL_SPLIT, kPromptEditSplitTool},
             {ID_EDIT_TOOL_ADD, kPromptEditAddTool},
             {ID_EDIT_RENUMBER, kPromptEditRenumber},
+            {ID_VIEW_CELL_CLASSES, kPromptCellClasses},
         };
         for (int i = 0; i < kRecentFileCount; ++i)
             p.push_back({ID_FILE_RECENT_FIRST + i, kPromptRecentFile});

@@ -67,4 +67,8 @@ inline constexpr int ID_EDIT_TOOL_SPLIT = 33454;
 inline constexpr int ID_EDIT_TOOL_ADD = 33455;
 inline constexpr int ID_EDIT_RENUMBER = 33456;
 
+// 表示 → クラスの設定..., in both menus; the keys 1 .. 9 (the classes in the list's order).
+inline constexpr int ID_VIEW_CELL_CLASSES = 33475;
+inline constexpr int ID_CLASS_KEY_FIRST = 33476; // .. ID_CLASS_KEY_FIRST + 8
+
 } // namespace res
