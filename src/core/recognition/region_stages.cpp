@@ -94,6 +94,7 @@ struct Patch {
     std::vector<std::uint8_t> free;
     std::vector<std::int32_t> smooth;
     std::vector<std::int32_t> pieces;
+    std::vector<std::uint8_t> region;
     HoleWork holes;
 
     void Take(const StageInput& in, const Box& b, int region, bool wantFree)
@@ -579,6 +580,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         }
         patch.TakeFormed(in, region, r, holes);
         int added = 0;
+        if (holes && split)
+            patch.region = patch.inside; // the region's own pixels, before its holes
         if (holes)
             added = FillHolesByRuns(patch.w, patch.h, patch.inside.data(), patch.free.data(), patch.holes);
         if (!split) {
@@ -605,8 +608,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                     }
                 }
             }
-            list.back().piece.addedGray = gray;
-            list.back().piece.addedExact = exact;
+            list.back().piece.gray = gray;
+            list.back().piece.grayBits = exact;
             return;
         }
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
@@ -633,17 +636,19 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             list[at0 + static_cast<std::size_t>(k)].number = base + k;
         out.regionPiece[static_cast<std::size_t>(r)] = home >= 0 ? base + home : -1;
         int dropped = -1;
+        const std::uint8_t* own = added > 0 ? patch.region.data() : patch.inside.data();
         for (int py = 1; py + 1 < patch.h; ++py) {
             const int y = patch.y0 + py;
             int* row = in.map + static_cast<std::size_t>(y) * iw;
+            const std::size_t at = static_cast<std::size_t>(py) * patch.w;
             for (int px = 1; px + 1 < patch.w; ++px) {
-                const int piece = patch.pieces[static_cast<std::size_t>(py) * patch.w + px];
+                const int piece = patch.pieces[at + px];
                 const int x = patch.x0 + px;
                 if (piece < 0) {
                     // A pixel of the region that no piece holds leaves the results: it takes a
                     // piece of no pixels, which no one keeps (and which no other region's
                     // patch takes for a free pixel).
-                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r) {
+                    if (own[at + px]) {
                         if (dropped < 0) {
                             dropped = numbers.fetch_add(1, std::memory_order_relaxed);
                             list.push_back({dropped, formed::Piece{0, 0, false, -1}, false});
@@ -656,9 +661,15 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                 if (m.piece.first < 0)
                     m.piece.first = y * in.width + x;
                 ++m.piece.size;
+                const std::size_t i = static_cast<std::size_t>(y) * iw + static_cast<std::size_t>(x);
+                int whole = AutoGrayWholeQuick(in.red[i], in.green[i], in.blue[i]);
+                if (whole == kGrayNeedsExact)
+                    whole = AutoGrayWhole(in.red[i], in.green[i], in.blue[i]);
+                m.piece.gray += whole & 0xFF;
+                m.piece.grayBits |= whole;
                 if (options.excludeEdges && !m.atEdge)
                     m.atEdge = atEdge(x, y);
-                if (piece != home || in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) != r)
+                if (piece != home || !own[at + px])
                     Store(row, static_cast<std::size_t>(x), in.Code(y, base + piece));
             }
         }
