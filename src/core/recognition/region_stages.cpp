@@ -222,7 +222,8 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.darkObjects = in.darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
-    params.shapeDynamic = kShapeDynamic;
+    params.shapeDynamic = kLevelPassDynamic;
+    params.neckRatio = kNeckRatio;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
