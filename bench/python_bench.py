@@ -13,6 +13,7 @@
 The machine's load average is printed with the figures.
 """
 import os
+import resource
 import statistics
 import struct
 import subprocess
@@ -71,36 +72,71 @@ def main():
         def cli_batch(names):
             subprocess.run([cli, *args, "--jobs", "1", *names], check=True, stdout=subprocess.DEVNULL)
 
-        one = median_seconds(lambda: cli_batch([path]), 7)
-        many = median_seconds(lambda: cli_batch([path] + batch), 7)
-        cli_time = (many - one) / len(batch)
-        native_args = ostrana.cli_arguments("auto", path, dict(target=(150, 40, 60), table="summary"))
-        ostrana.count_auto(path, target=(150, 40, 60), table="summary")  # the first call's faults
-        native_time = median_seconds(lambda: ostrana._ostrana.run(native_args), 15)
-        file_time = median_seconds(lambda: ostrana.count_auto(path, target=(150, 40, 60), table="summary"), 15)
-        array_time = median_seconds(lambda: ostrana.count_auto(rgb, target=(150, 40, 60), table="summary"), 15)
-        print("%d x %d, in process: ostrana-cli %.1f ms an image (a whole process of one image %.1f ms); "
-              "count_auto on the file %.1f ms (%+.1f %%; the native call alone %.1f ms), on the array %.1f ms (%+.1f %%)"
-              % (side, side, cli_time * 1e3, one * 1e3, file_time * 1e3, (file_time / cli_time - 1) * 100,
-                 native_time * 1e3, array_time * 1e3, (array_time / cli_time - 1) * 100))
+        def cost(call, children=False, repeats=5):
+            """The median wall time of `call` and its mean processor time (every thread's), in ms."""
+            who = resource.RUSAGE_CHILDREN if children else resource.RUSAGE_SELF
+            before = resource.getrusage(who)
+            wall = median_seconds(call, repeats)
+            after = resource.getrusage(who)
+            cpu = (after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) / repeats
+            return wall * 1e3, cpu * 1e3
+
+        options = dict(target=(150, 40, 60), table="summary")
+        native_args = ostrana.cli_arguments("auto", path, options)
+        ostrana.count_auto(path, **options)  # the first call's faults
+        # Rounds that take each figure in turn, so that a change of the machine's load falls
+        # on all of them alike; the medians of the rounds.
+        rounds = {}
+        for _ in range(5):
+            figures = {"cli one": cost(lambda: cli_batch([path]), True),
+                       "cli many": cost(lambda: cli_batch([path] + batch), True)}
+            figures["cli"] = tuple((m - o) / len(batch) for m, o in zip(figures["cli many"], figures["cli one"]))
+            for reuse in (False, True):
+                ostrana.reuse_memory(reuse)
+                ostrana.count_auto(path, **options)
+                figures["native", reuse] = cost(lambda: ostrana._ostrana.run(native_args))
+                figures["file", reuse] = cost(lambda: ostrana.count_auto(path, **options))
+                figures["array", reuse] = cost(lambda: ostrana.count_auto(rgb, **options))
+            ostrana.reuse_memory(False)
+            for name, value in figures.items():
+                rounds.setdefault(name, []).append(value)
+        med = {name: tuple(statistics.median(v[k] for v in values) for k in range(2)) for name, values in rounds.items()}
+        cli_wall, cli_cpu = med["cli"]
+        print("%d x %d, in process, wall (processor) ms an image:" % (side, side))
+        print("  ostrana-cli %.1f (%.1f); a whole process of one image %.1f" % (cli_wall, cli_cpu, med["cli one"][0]))
+        for reuse in (False, True):
+            line = "  count_auto%s:" % (" after reuse_memory()" if reuse else "")
+            for kind in ("file", "array"):
+                wall, cpu = med[kind, reuse]
+                line += " on the %s %.1f (%.1f): %+.1f %% (%+.1f %%);" % (
+                    kind, wall, cpu, (wall / cli_wall - 1) * 100, (cpu / cli_cpu - 1) * 100)
+            print(line + " the native call alone on the file %.1f" % med["native", reuse][0])
 
         paths = []
         for k in range(count):
             paths.append(os.path.join(folder, "cells%03d.bmp" % k))
             os.link(path, paths[-1])
-        start = time.perf_counter()
-        subprocess.run([cli, *args, "--jobs", "4", *paths], check=True, stdout=subprocess.DEVNULL)
-        cli_rate = count / (time.perf_counter() - start)
         from dask.distributed import Client, LocalCluster
+
+        def cli_rate():
+            start = time.perf_counter()
+            subprocess.run([cli, *args, "--jobs", "4", *paths], check=True, stdout=subprocess.DEVNULL)
+            return count / (time.perf_counter() - start)
 
         with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
                 Client(cluster) as client:
-            ostrana.dask.count_files(client, paths[:4], table="summary", target=(150, 40, 60))  # warm the workers
-            start = time.perf_counter()
-            ostrana.dask.count_files(client, paths, table="summary", target=(150, 40, 60))
-            dask_rate = count / (time.perf_counter() - start)
-        print("%d images: ostrana-cli --jobs 4 %.2f images/s; Dask, 4 workers %.2f images/s (%.2f x)"
-              % (count, cli_rate, dask_rate, dask_rate / cli_rate))
+            ostrana.dask.count_files(client, paths[:8], table="summary", target=(150, 40, 60))  # warm the workers
+
+            def dask_rate():
+                start = time.perf_counter()
+                ostrana.dask.count_files(client, paths, table="summary", target=(150, 40, 60))
+                return count / (time.perf_counter() - start)
+
+            rates = [(cli_rate(), dask_rate()) for _ in range(3)]
+        cli_median = statistics.median(r[0] for r in rates)
+        dask_median = statistics.median(r[1] for r in rates)
+        print("%d images (medians of 3 rounds): ostrana-cli --jobs 4 %.2f images/s; Dask, 4 workers %.2f images/s (%.2f x)"
+              % (count, cli_median, dask_median, dask_median / cli_median))
         print("load average after: %.1f %.1f %.1f" % os.getloadavg())
 
 

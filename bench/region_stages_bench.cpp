@@ -231,7 +231,9 @@ BENCHMARK(BM_StagesAt4096)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->Use
 
 // A whole Mode 2 run through the pipeline on the same 8000 nuclei, every core: 0 nothing (the
 // engine's own path), 1 holes, 2 edges, 3 split by shape, 4 by intensity; the goals are the
-// split at most twice, holes and edges at most 1.1 times the plain run.
+// split at most twice, holes and edges at most 1.1 times the plain run. The second argument 0
+// makes the run form its regions on the whole map (Pipeline::SetFormedPath(false)), as a run
+// with stages did before they took the regions as the bands form them.
 class RunHost : public AutoRunHost {
 public:
     void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
@@ -279,6 +281,7 @@ void BM_RunAt4096(benchmark::State& st)
     options.excludeEdges = which == 2;
     options.split = which == 3 ? mode2::Split::Shape : which == 4 ? mode2::Split::Intensity : mode2::Split::None;
     mode2::Pipeline pipeline;
+    mode2::Pipeline::SetFormedPath(st.range(1) != 0);
     AutoEngine engine;
     RunHost host;
     for (auto _ : st) {
@@ -290,9 +293,12 @@ void BM_RunAt4096(benchmark::State& st)
         st.ResumeTiming();
         benchmark::DoNotOptimize(pipeline.RunRegions(state, engine, host, PixelSurface{}, plan, stages));
     }
+    mode2::Pipeline::SetFormedPath(true);
     st.counters["regions"] = state.m_auto.count;
+    st.counters["left_out"] = state.m_autoLeftOut;
 }
-BENCHMARK(BM_RunAt4096)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunAt4096)->ArgsProduct({{0, 1, 2, 3, 4}, {1}})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({4, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -243,8 +243,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
         return;
     }
     const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    if (hooks && hooks->read)
-        hooks->read(image);
+    if (hooks && hooks->read && !hooks->read(image))
+        return;
 
     if (o.command == Command::Info) {
         InfoRecord info{image.width, image.height,

@@ -34,7 +34,8 @@ void RunImage(const Options& options, const std::string& path, JobOutput& out, c
 struct JobHooks {
     // Fills the image as ReadImageFile would with these options, in place of reading `path`.
     std::function<image::LoadResult(const image::DecodeOptions&, DecodedImage&)> load;
-    std::function<void(const DecodedImage&)> read;
+    // The image as read; false ends the job there (nothing more is made of it).
+    std::function<bool(const DecodedImage&)> read;
     std::function<void(AnalysisState&, const records::SummaryRecord&)> finished;
 };
 

@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -124,7 +126,7 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
             const std::size_t n = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height);
             taken.rgb.reset(new (std::nothrow) std::uint8_t[3 * n]);
             if (!taken.rgb)
-                return;
+                return false;
             std::uint8_t* rgb = taken.rgb.get();
             parallel::ForChunks(n, std::size_t(1) << 20, [&](std::size_t first, std::size_t end) {
                 for (std::size_t i = first; i < end; ++i) {
@@ -133,6 +135,7 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
                     rgb[3 * i + 2] = d.blue[i];
                 }
             });
+            return false; // read_image asks for the pixels alone
         };
     }
     hooks.finished = [&](AnalysisState& state, const records::SummaryRecord& summary) {
@@ -244,6 +247,21 @@ void WriteSettings(const std::string& text, const std::string& path)
         throw py::value_error(path + ": " + settings::EnglishMessage(e));
 }
 
+// Large buffers from the heap and kept there after they are freed, as ostrana-cli keeps them
+// for its batch: the next image reuses the pages instead of faulting in fresh ones. Off again,
+// the allocator's defaults come back and the free memory goes back to the system.
+void ReuseMemory(bool on)
+{
+    if (on) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    } else {
+        mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+}
+
 } // namespace
 
 PYBIND11_MODULE(_ostrana, m)
@@ -270,4 +288,6 @@ PYBIND11_MODULE(_ostrana, m)
     m.def("share_cores", &parallel::SetJobsAtOnce, py::arg("jobs"),
           "Jobs that run at once on this process's cores (as ostrana-cli --jobs), each taking its part of them.");
     m.def("cores_per_job", &parallel::Cores, "The cores one job of this process takes.");
+    m.def("reuse_memory", &ReuseMemory, py::arg("on") = true,
+          "Large buffers kept in the process after they are freed, for the next image (as ostrana-cli's batch).");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cmath>
 #include <random>
 
 #include "core/pipeline/declump_stage.h"
@@ -46,7 +48,8 @@ public:
     }
 };
 
-AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options)
+AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options,
+                        bool* banded = nullptr)
 {
     state.m_mode2 = options;
     mode2::Pipeline pipeline;
@@ -54,7 +57,10 @@ AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, cons
     EXPECT_EQ(pipeline.PlanMask(state, options, plan), mode2::MaskRefusal::None);
     mode2::RegionStages stages = mode2::MakeRegionStages(options);
     AutoEngine engine;
-    return pipeline.RunRegions(state, engine, host, surface.view, plan, stages);
+    const AutoOutcome outcome = pipeline.RunRegions(state, engine, host, surface.view, plan, stages);
+    if (banded)
+        *banded = engine.LastRunBanded();
+    return outcome;
 }
 
 // Dark discs on a light ground.
@@ -200,29 +206,206 @@ TEST(DeclumpStage, RunsTheLiteralStagesOnTheEnginesRegions)
     }
 }
 
+// Dark discs, some of them rings (a light disc inside), touching in clumps, with specks of
+// noise: regions to cut, holes to fill, regions on the border.
+struct Clumps {
+    std::vector<std::array<double, 4>> discs; // x, y, r, the hole's radius (0: none)
+    std::vector<std::uint8_t> noise;
+    int width = 0;
+    Clumps(std::mt19937& rng, int w, int h) : noise(static_cast<std::size_t>(w) * h), width(w)
+    {
+        const int n = 1 + static_cast<int>(rng() % 14);
+        for (int k = 0; k < n; ++k) {
+            const double r = 2.0 + rng() % 9;
+            discs.push_back({double(rng() % w), double(rng() % h), r, rng() % 3 == 0 ? r / 3 : 0.0});
+        }
+        for (std::uint8_t& v : noise)
+            v = rng() % 40 == 0 ? static_cast<std::uint8_t>(1 + rng() % 2) : 0;
+    }
+    Rgb operator()(int x, int y) const
+    {
+        const std::uint8_t speck = noise[static_cast<std::size_t>(y) * width + x];
+        if (speck)
+            return speck == 1 ? Rgb{60, 50, 90} : Rgb{230, 225, 220};
+        int shade = 230;
+        bool hole = false;
+        for (const auto& d : discs) {
+            const double q = (x - d[0]) * (x - d[0]) + (y - d[1]) * (y - d[1]);
+            if (q <= d[2] * d[2] && q > d[3] * d[3])
+                shade = std::min(shade, 40 + static_cast<int>(std::sqrt(q) * 6)); // darker at the centre
+            hole = hole || q <= d[3] * d[3];
+        }
+        // A hole's grey (223, 223, 223) is one whose mean takes the exact running sum.
+        if (shade == 230 && hole)
+            return {223, 223, 223};
+        return {shade, shade - 5, std::min(255, shade + 20)};
+    }
+};
+
+// On several cores a run with the stages takes the regions as the engine's bands form them and
+// writes the map only where a stage changes it; on one thread (and with that way switched off)
+// it forms them in full on the whole map. Both give the same results, bit for bit, and the same
+// count of regions left out, on random images with every combination of the stages, both mask
+// sources, search areas and limits.
+TEST(DeclumpStage, StagesOnTheBandsRegionsEqualThoseOnTheWholeMap)
+{
+    std::mt19937 rng(31);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 32 + static_cast<int>(rng() % 90);
+        const int h = 32 + static_cast<int>(rng() % 90);
+        const bool clumps = round % 4 != 3;
+        const Clumps clumpImage(rng, w, h);
+        const RandomImage randomImage(rng, w, h);
+        std::vector<Point> points;
+        if (rng() % 3 == 0)
+            points = RandomPoints(rng, w, h);
+        mode2::Options options;
+        options.split = static_cast<mode2::Split>(rng() % 3);
+        options.splitDistance = rng() % 2 ? 0 : static_cast<int>(2 + rng() % 8);
+        options.fillHoles = rng() % 2;
+        options.excludeEdges = rng() % 2;
+        if (options.split == mode2::Split::None && !options.fillHoles && !options.excludeEdges)
+            options.excludeEdges = true;
+        if (rng() % 2) {
+            options.source = mode2::MaskSource::Threshold;
+            options.method = rng() % 2 ? mode2::Method::Otsu : mode2::Method::Value;
+            options.value = 100 + static_cast<int>(rng() % 100);
+            options.objects = clumps || rng() % 2 ? mode2::Objects::Dark : mode2::Objects::Bright;
+        }
+        const int minCount = static_cast<int>(rng() % 25) - 1;
+        const int maxCount = rng() % 4 ? 100000 : static_cast<int>(20 + rng() % 200);
+        const int threads[] = {1, 2, 3 + static_cast<int>(rng() % 6)};
+        AnalysisState states[3];
+        std::vector<Surface> shown;
+        shown.reserve(3);
+        for (int k = 0; k < 3; ++k) {
+            AnalysisState& s = states[k];
+            if (clumps) {
+                LoadImage(s, w, h, clumpImage);
+                s.m_targetColor = {60, 50, 90};
+            } else {
+                LoadImage(s, w, h, randomImage);
+                const Rgb target = randomImage(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+                s.m_targetColor = {target.r, target.g, target.b};
+            }
+            if (k > 0)
+                s.m_targetColor = states[0].m_targetColor;
+            if (!points.empty())
+                CloseArea(s, points);
+            shown.emplace_back(s);
+            AutoEngine::SetThreads(threads[k]);
+            Host host;
+            host.low = -60;
+            host.high = 60;
+            host.minCount = minCount;
+            host.maxCount = maxCount;
+            s.m_mode2 = options;
+            mode2::Pipeline pipeline;
+            mode2::MaskPlan plan;
+            ASSERT_EQ(pipeline.PlanMask(s, options, plan), mode2::MaskRefusal::None);
+            mode2::RegionStages stages = mode2::MakeRegionStages(options);
+            AutoEngine engine;
+            ASSERT_EQ(pipeline.RunRegions(s, engine, host, shown.back().view, plan, stages), AutoOutcome::Completed);
+            if (clumps) { // a random image of many tiny pieces takes the one fill queue
+                EXPECT_EQ(engine.LastRunBanded(), threads[k] > 1) << "threads " << threads[k];
+            }
+        }
+        AutoEngine::SetThreads(0);
+        for (int k = 1; k < 3; ++k) {
+            SCOPED_TRACE(threads[k]);
+            ExpectSameResults(states[0], states[k]);
+            ExpectSameSurface(shown[0], shown[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(states[0].m_autoLeftOut, states[k].m_autoLeftOut);
+        }
+        if (testing::Test::HasFatalFailure())
+            break;
+    }
+    AutoEngine::SetThreads(0);
+}
+
+// Both ways of a run (the regions as the bands form them, on four threads; on the whole map, on
+// one): two touching discs are two, and a cancel at the stage's first pump leaves nothing.
 TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
 {
     const Discs pair{{{{30, 30, 12}}, {{52, 30, 12}}}};
-    for (const mode2::Split split : {mode2::Split::Shape, mode2::Split::Intensity}) {
-        AnalysisState s;
-        LoadDiscs(s, pair, 90, 60);
-        Host host;
-        Surface shown(s);
-        mode2::Options options;
-        options.split = split;
-        ASSERT_EQ(RunPipeline(s, host, shown, options), AutoOutcome::Completed);
-        EXPECT_EQ(s.m_auto.count, 2);
-        EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+    for (const int threads : {1, 4})
+        for (const mode2::Split split : {mode2::Split::Shape, mode2::Split::Intensity}) {
+            SCOPED_TRACE(threads);
+            AutoEngine::SetThreads(threads);
+            AnalysisState s;
+            LoadDiscs(s, pair, 90, 60);
+            Host host;
+            Surface shown(s);
+            mode2::Options options;
+            options.split = split;
+            ASSERT_EQ(RunPipeline(s, host, shown, options), AutoOutcome::Completed);
+            EXPECT_EQ(s.m_auto.count, 2);
+            EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
 
-        // Cancelled at the stage's first pump, its progress past the regions' 40.
-        AnalysisState c;
-        LoadDiscs(c, pair, 90, 60);
-        Host cancel;
-        cancel.cancelInStages = true;
-        Surface shownC(c);
-        EXPECT_EQ(RunPipeline(c, cancel, shownC, options), AutoOutcome::Cancelled);
-        EXPECT_EQ(cancel.progress.back(), 41);
-        EXPECT_EQ(c.m_auto.count, 0);
+            // Cancelled at the stage's first pump, its progress past the regions' 40.
+            AnalysisState c;
+            LoadDiscs(c, pair, 90, 60);
+            Host cancel;
+            cancel.cancelInStages = true;
+            Surface shownC(c);
+            bool banded = false;
+            EXPECT_EQ(RunPipeline(c, cancel, shownC, options, &banded), AutoOutcome::Cancelled);
+            EXPECT_EQ(banded, threads > 1);
+            EXPECT_EQ(cancel.progress.back(), 41);
+            EXPECT_EQ(c.m_auto.count, 0);
+            for (std::size_t i = 0; i < c.PixelCount(); ++i)
+                ASSERT_EQ(c.m_auto.labelMap[i], -1) << "pixel " << i;
+        }
+    AutoEngine::SetThreads(0);
+}
+
+// Past the 9999 stop (10816 squares of 2 x 2, some with a pixel cut out, some touching in
+// pairs), on four threads as on one: the same pieces numbered, the same left -1 beyond the
+// stop, the same left out, for each of the stages.
+TEST(DeclumpStage, PastTheRegionLimitBothWaysGiveTheSameResults)
+{
+    const auto squares = [](int x, int y) {
+        const int cx = x % 5, cy = y % 5, k = (x / 5) * 7 + (y / 5) * 3;
+        const bool in = (cx < 2 && cy < 2 && !(k % 11 == 0 && cx == 1 && cy == 1)) || (k % 13 == 0 && cx == 2 && cy == 0);
+        return in ? Rgb{20, 20, 20} : Rgb{250, 250, 250};
+    };
+    struct Case {
+        mode2::Split split;
+        int distance;
+        bool holes;
+        bool edges;
+    };
+    for (const Case c : {Case{mode2::Split::Shape, 1, false, false}, Case{mode2::Split::None, 0, true, true},
+                         Case{mode2::Split::Intensity, 0, true, false}, Case{mode2::Split::None, 0, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.split) * 100 + c.distance * 10 + c.holes * 2 + c.edges);
+        AnalysisState a, b;
+        mode2::Options options;
+        options.split = c.split;
+        options.splitDistance = c.distance;
+        options.fillHoles = c.holes;
+        options.excludeEdges = c.edges;
+        for (AnalysisState* s : {&a, &b}) {
+            LoadImage(*s, 520, 520, squares);
+            s->m_targetColor = {20, 20, 20};
+        }
+        Surface viewA(a), viewB(b);
+        Host hostA, hostB;
+        AutoEngine::SetThreads(1);
+        ASSERT_EQ(RunPipeline(a, hostA, viewA, options), AutoOutcome::Completed);
+        AutoEngine::SetThreads(4);
+        bool banded = false;
+        ASSERT_EQ(RunPipeline(b, hostB, viewB, options, &banded), AutoOutcome::Completed);
+        AutoEngine::SetThreads(0);
+        EXPECT_TRUE(banded);
+        EXPECT_EQ(a.m_auto.count, 9999);
+        ExpectSameResults(a, b);
+        ExpectSameSurface(viewA, viewB);
+        EXPECT_EQ(a.m_autoLeftOut, b.m_autoLeftOut);
+        int beyond = 0;
+        for (std::size_t i = 0; i < a.PixelCount(); ++i)
+            beyond += a.m_auto.labelMap[i] == -1;
+        EXPECT_GT(beyond, 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/pipeline/declump_stage.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -13,6 +15,32 @@
 #include "core/state/parallel.h"
 
 namespace mode2 {
+namespace {
+
+stages::RegionStageOptions StageOptions(const Options& o)
+{
+    stages::RegionStageOptions options;
+    options.split = o.split == Split::Shape       ? stages::SplitMethod::Shape
+                    : o.split == Split::Intensity ? stages::SplitMethod::Intensity
+                                                  : stages::SplitMethod::None;
+    options.splitDistance = o.splitDistance;
+    options.fillHoles = o.fillHoles;
+    options.excludeEdges = o.excludeEdges;
+    return options;
+}
+
+// The stages' progress, 41 .. 79, and the run's pump.
+std::function<bool(double)> Pump(AutoRunHost* host)
+{
+    return [host](double share) {
+        if (!host)
+            return false;
+        host->SetProgress(41 + static_cast<int>(38 * share));
+        return host->PumpMessages();
+    };
+}
+
+} // namespace
 
 DeclumpStage::DeclumpStage(const Options& options) : m_options(options) {}
 
@@ -80,24 +108,10 @@ bool DeclumpStage::BeforeLimits(RegionMap& regions)
             in.darkObjects = outCount == 0 || inSum * outCount <= outSum * inCount;
         }
     }
-    stages::RegionStageOptions options;
-    options.split = m_options.split == Split::Shape       ? stages::SplitMethod::Shape
-                    : m_options.split == Split::Intensity ? stages::SplitMethod::Intensity
-                                                          : stages::SplitMethod::None;
-    options.splitDistance = m_options.splitDistance;
-    options.fillHoles = m_options.fillHoles;
-    options.excludeEdges = m_options.excludeEdges;
-
-    AutoRunHost* host = regions.host;
     stages::StageResult result;
     try {
-        result = stages::RunRegionStages(in, options, std::min(parallel::Cores(), parallel::kMaxParts),
-                                         std::chrono::milliseconds(20), [host](double share) {
-                                             if (!host)
-                                                 return false;
-                                             host->SetProgress(41 + static_cast<int>(38 * share));
-                                             return host->PumpMessages();
-                                         });
+        result = stages::RunRegionStages(in, StageOptions(m_options), std::min(parallel::Cores(), parallel::kMaxParts),
+                                         std::chrono::milliseconds(20), Pump(regions.host));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -107,6 +121,72 @@ bool DeclumpStage::BeforeLimits(RegionMap& regions)
     }
     // Pieces are numbered 0 .. labelCount - 1 in the order of their first pixels, the rest -2.
     regions.count = result.labelCount;
+    m_leftOut = result.leftOut;
+    m_splitDistance = result.splitDistance;
+    return true;
+}
+
+bool DeclumpStage::BeforeLimitsFormed(FormedRegionMap& m)
+{
+    m_leftOut = 0;
+    m_splitDistance = 0;
+    formed::Regions& regions = *m.regions;
+    const int width = regions.width;
+    const int height = regions.height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const AreaInside* inside = regions.inside;
+    const std::uint8_t* channel = nullptr;
+    bool dark = true;
+    std::unique_ptr<std::uint8_t[]> grey;
+    if (m_options.split == Split::Intensity && pixels > 0 && !regions.regions.empty()) {
+        if (m.channel) {
+            channel = m.channel;
+            dark = m_options.objects == Objects::Dark;
+        } else {
+            if (!(grey = buffers::Allocate<std::uint8_t>(pixels)))
+                return false;
+            ComputeChannel(Channel::Grey, m.red, m.green, m.blue, grey.get(), pixels);
+            channel = grey.get();
+            // The regions' pixels against the others inside the search area: integer sums, the
+            // same in any order.
+            std::atomic<long long> inSum{0}, inCount{0}, outSum{0}, outCount{0};
+            const std::uint8_t* g = grey.get();
+            parallel::ForChunks(static_cast<std::size_t>(height), 64, [&](std::size_t y0, std::size_t y1) {
+                long long is = 0, ic = 0, os = 0, oc = 0;
+                for (std::size_t y = y0; y < y1; ++y) {
+                    const std::size_t row = y * static_cast<std::size_t>(width);
+                    for (int x = 0; x < width; ++x) {
+                        const int v = regions.map[row + static_cast<std::size_t>(x)];
+                        if (v >= 0) {
+                            is += g[row + static_cast<std::size_t>(x)];
+                            ++ic;
+                        } else if (!inside || inside->Contains(x, static_cast<int>(y))) {
+                            os += g[row + static_cast<std::size_t>(x)];
+                            ++oc;
+                        }
+                    }
+                }
+                inSum += is;
+                inCount += ic;
+                outSum += os;
+                outCount += oc;
+            });
+            dark = outCount == 0 || inSum * outCount <= outSum * inCount;
+        }
+    }
+    AutoRunHost* host = m.host;
+    stages::StageResult result;
+    try {
+        result = stages::RunFormedStages(regions, StageOptions(m_options), channel, dark, m.minCount, m.maxCount,
+                                         std::min(parallel::Cores(), parallel::kMaxParts),
+                                         std::chrono::milliseconds(20), Pump(host), *m.pieces);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (result.cancelled) {
+        m.cancelled = true;
+        return true;
+    }
     m_leftOut = result.leftOut;
     m_splitDistance = result.splitDistance;
     return true;

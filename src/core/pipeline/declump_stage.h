@@ -21,6 +21,8 @@ public:
 
     bool WorksBeforeLimits() const override { return true; }
     bool BeforeLimits(RegionMap& regions) override;
+    bool WorksOnFormedRegions() const override { return true; }
+    bool BeforeLimitsFormed(FormedRegionMap& regions) override;
     void AfterNumbering(AnalysisState& state) override;
 
     // What the last BeforeLimits did.

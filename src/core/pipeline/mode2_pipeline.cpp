@@ -1,8 +1,10 @@
 #include "core/pipeline/mode2_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "core/pipeline/channel.h"
@@ -57,7 +59,42 @@ private:
     AutoRunHost& m_host;
 };
 
+std::atomic<bool> g_formedPath{true};
+
+// The one stage before the limits on the regions as the engine's bands form them.
+class FormedStage : public formed::Stage {
+public:
+    FormedStage(RegionStage& stage, const AnalysisState& state, const MaskPlan& plan, AutoRunHost& host)
+        : m_stage(stage), m_state(state), m_plan(plan), m_host(host)
+    {
+    }
+    formed::StageOutcome Run(formed::Regions& regions, int minCount, int maxCount, formed::Pieces& out) override
+    {
+        FormedRegionMap map;
+        map.regions = &regions;
+        map.pieces = &out;
+        map.red = m_state.m_red.get();
+        map.green = m_state.m_green.get();
+        map.blue = m_state.m_blue.get();
+        map.channel = m_plan.bytes.bytes;
+        map.minCount = minCount;
+        map.maxCount = maxCount;
+        map.host = &m_host;
+        if (!m_stage.BeforeLimitsFormed(map))
+            return formed::StageOutcome::NoMemory;
+        return map.cancelled ? formed::StageOutcome::Cancelled : formed::StageOutcome::Done;
+    }
+
+private:
+    RegionStage& m_stage;
+    const AnalysisState& m_state;
+    const MaskPlan& m_plan;
+    AutoRunHost& m_host;
+};
+
 } // namespace
+
+void Pipeline::SetFormedPath(bool on) { g_formedPath.store(on, std::memory_order_relaxed); }
 
 const std::uint8_t* Pipeline::ChannelBytes(const AnalysisState& state, Channel channel)
 {
@@ -150,10 +187,21 @@ MaskRefusal Pipeline::PlanMask(const AnalysisState& state, const Options& option
 AutoOutcome Pipeline::RunRegions(AnalysisState& state, AutoEngine& engine, AutoRunHost& host,
                                  const PixelSurface& surface, const MaskPlan& plan, RegionStages& stages)
 {
-    const bool before = std::any_of(stages.begin(), stages.end(),
-                                    [](const std::unique_ptr<RegionStage>& s) { return s->WorksBeforeLimits(); });
-    const AutoOutcome outcome =
-        before ? RunWithStages(state, engine, host, surface, plan, stages) : engine.Run(state, host, surface, plan.bytes);
+    RegionStage* formedStage = nullptr;
+    int before = 0;
+    for (const std::unique_ptr<RegionStage>& s : stages)
+        if (s->WorksBeforeLimits()) {
+            ++before;
+            formedStage = s.get();
+        }
+    std::optional<AutoOutcome> formedOutcome;
+    if (before == 1 && formedStage->WorksOnFormedRegions() && g_formedPath.load(std::memory_order_relaxed)) {
+        FormedStage adapter(*formedStage, state, plan, host);
+        formedOutcome = engine.RunFormed(state, host, surface, plan.bytes, adapter);
+    }
+    const AutoOutcome outcome = formedOutcome ? *formedOutcome
+                                : before      ? RunWithStages(state, engine, host, surface, plan, stages)
+                                              : engine.Run(state, host, surface, plan.bytes);
     if (outcome == AutoOutcome::Completed)
         for (const std::unique_ptr<RegionStage>& stage : stages)
             stage->AfterNumbering(state);

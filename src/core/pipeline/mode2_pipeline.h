@@ -55,6 +55,10 @@ public:
     AutoOutcome RunRegions(AnalysisState& state, AutoEngine& engine, AutoRunHost& host,
                            const PixelSurface& surface, const MaskPlan& plan, RegionStages& stages);
 
+    // For tests and benchmarks: false makes every run with a stage before the limits form its
+    // regions on the whole map (RunWithStages), as one thread always does. True unless set.
+    static void SetFormedPath(bool on);
+
     // The image went or was replaced: what is kept of it goes.
     void Forget();
     // Changes whenever the kept channel bytes are computed anew or go.

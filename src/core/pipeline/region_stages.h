@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/pipeline/mode2_options.h"
+#include "core/recognition/formed_regions.h"
 
 class AnalysisState;
 class AreaInside;
@@ -27,7 +28,9 @@ class AutoRunHost;
 //   that changes the map must keep the run from saying so (a host that forwards no RowsFinal).
 //
 // A run without any stage that works before the limits takes the engine's own path (the fastest);
-// one with such a stage forms the regions in full first.
+// one with such a stage forms the regions in full first, unless it is the only one and works on
+// the formed regions (BeforeLimitsFormed), which a run on several cores then hands it as the
+// engine's bands form them (AutoEngine::RunFormed), with the same results.
 namespace mode2 {
 
 struct RegionMap {
@@ -49,12 +52,33 @@ struct RegionMap {
     bool cancelled = false;
 };
 
+// The regions as the engine's bands form them (formed_regions.h), for a stage that works on
+// them in place of the whole map: the same inputs as RegionMap's, the pieces it makes in
+// `pieces`.
+struct FormedRegionMap {
+    formed::Regions* regions = nullptr;
+    formed::Pieces* pieces = nullptr;
+    const std::uint8_t* red = nullptr;
+    const std::uint8_t* green = nullptr;
+    const std::uint8_t* blue = nullptr;
+    const std::uint8_t* channel = nullptr;
+    int minCount = 0;
+    int maxCount = 0;
+    AutoRunHost* host = nullptr;
+    bool cancelled = false;
+};
+
 class RegionStage {
 public:
     virtual ~RegionStage() = default;
     virtual bool WorksBeforeLimits() const { return false; }
     // False when memory ran short: the run ends with the memory message and no results.
     virtual bool BeforeLimits(RegionMap& /*regions*/) { return true; }
+    // A stage that gives the same results on the formed regions as on the whole map: when it
+    // is the only one before the limits, a run on several cores takes that way (no pass over
+    // the whole map between the regions and the final pass).
+    virtual bool WorksOnFormedRegions() const { return false; }
+    virtual bool BeforeLimitsFormed(FormedRegionMap& /*regions*/) { return true; }
     virtual void AfterNumbering(AnalysisState& /*state*/) {}
 };
 

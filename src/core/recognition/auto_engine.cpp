@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/state/buffers.h"
 #include "core/state/parallel.h"
@@ -768,5 +771,201 @@ std::optional<AutoOutcome> AutoEngine::SearchBanded(AnalysisState& state, AutoRu
     }
     labelCount = kept;
     m_stoppedEarly = stoppedEarly;
+    return AutoOutcome::Completed;
+}
+
+std::optional<AutoOutcome> AutoEngine::RunFormed(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                                                 const ByteMask& bytes, formed::Stage& stage)
+{
+    if (m_running)
+        return AutoOutcome::Abandoned;
+    m_running = true;
+    m_lastBanded = false;
+    const std::optional<AutoOutcome> outcome = RunFormedOnce(state, host, surface, bytes, stage);
+    m_running = false;
+    return outcome;
+}
+
+// RunOnce's way up to the bands' units, then every region formed and its box taken from its
+// pieces', the stage, the numbering of its pieces and the final pass with one table for all
+// rows: a band's pieces at the band's offset, the stage's pieces after all of them, so that a
+// row's table (the band's offset into it) turns both into labels.
+std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoRunHost& host,
+                                                     const PixelSurface& surface, const ByteMask& bytes,
+                                                     formed::Stage& stage)
+{
+    RegionSet& set = state.m_auto;
+    const std::size_t pixels = state.PixelCount();
+    // Codes of pieces lie after the bands' numbers, below twice the pixels.
+    if (!state.m_imageLoaded || pixels == 0 || !state.m_red || !state.m_green || !state.m_blue || !set.labelMap ||
+        pixels > static_cast<std::size_t>(INT_MAX / 2))
+        return std::nullopt;
+    const int threads = RunThreads(pixels);
+    const bool banded = threads > 1 && !g_rowHook && m_pumpInterval > std::chrono::steady_clock::duration::zero() &&
+                        (g_threads.load(std::memory_order_relaxed) > 0 || pixels >= kBandedMinPixels);
+    if (!banded)
+        return std::nullopt;
+
+    int lowR = 0, highR = 0, lowG = 0, highG = 0, lowB = 0, highB = 0;
+    host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    const ColorWindow window =
+        MakeColorWindow(state.m_targetColor[0], state.m_targetColor[1], state.m_targetColor[2],
+                        lowR, highR, lowG, highG, lowB, highB);
+    host.SetProgress(10);
+    if (state.m_areaClosed) {
+        const int count = (state.m_curveX && state.m_curveY) ? state.m_curveCount : 0;
+        if (!m_area.Describes(state.m_width, state.m_height, count, state.m_curveX.get(), state.m_curveY.get()) &&
+            !m_area.Build(state.m_width, state.m_height, count, state.m_curveX.get(), state.m_curveY.get()))
+            return OutOfMemory();
+    }
+    int* mask = set.labelMap.get();
+    const int width = state.m_width;
+    const int height = state.m_height;
+    host.SetProgress(20);
+    if (state.m_areaClosed)
+        state.m_areaPixelCount = m_area.PixelCount();
+    host.SetProgress(30);
+    int maxCount = 0;
+    int minCount = 0;
+    host.GetMaskPixelLimits(maxCount, minCount);
+    host.SetProgress(40);
+
+    BandLabels bands;
+    const BandLabels::Input input{state.m_red.get(), state.m_green.get(), state.m_blue.get(), mask, width, height,
+                                  window, state.m_areaClosed ? &m_area : nullptr, bytes};
+    if (!bands.Plan(input, threads))
+        return std::nullopt;
+    RunPump pump(state, host, m_pumpInterval, 40);
+    if (pump(0))
+        return pump.stopped;
+    for (int slab = 0; slab < bands.SlabCount(); ++slab) {
+        if (!bands.LabelSlab(slab))
+            return std::nullopt;
+        if (pump.Due() && pump(bands.SlabEnd(slab) - 1))
+            return pump.stopped;
+    }
+    const Snapshot before = TakeSnapshot(state);
+    auto found = buffers::Allocate<BandLabels::Region>(bands.PieceCount() + 1);
+    int regionCount = 0;
+    bool stoppedEarly = false;
+    if (!found || !bands.FormRegions(0, INT_MAX, INT_MAX, found.get(), regionCount, stoppedEarly))
+        return std::nullopt;
+    m_lastBanded = true;
+
+    const std::size_t codeBase = bands.PieceNumbers();
+    formed::Regions regions;
+    formed::Pieces out;
+    formed::StageOutcome staged = formed::StageOutcome::Done;
+    try {
+        regions.map = mask;
+        regions.width = width;
+        regions.height = height;
+        regions.inside = state.m_areaClosed ? &m_area : nullptr;
+        regions.red = state.m_red.get();
+        regions.green = state.m_green.get();
+        regions.blue = state.m_blue.get();
+        std::vector<int> boxes(5 * static_cast<std::size_t>(regionCount));
+        bands.RegionBoxes(regionCount, boxes.data());
+        regions.regions.resize(static_cast<std::size_t>(regionCount));
+        for (std::size_t r = 0; r < regions.regions.size(); ++r) {
+            const BandLabels::Region& f = found[r];
+            const int* b = boxes.data() + 5 * r;
+            regions.regions[r] = {f.seedY * width + f.seedX, f.size, b[0], b[1], b[2], b[3], b[4]};
+        }
+        regions.rowRegion.resize(static_cast<std::size_t>(height));
+        regions.rowBound.resize(static_cast<std::size_t>(height));
+        regions.rowCode.resize(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            regions.rowRegion[static_cast<std::size_t>(y)] = bands.RowLabels(y);
+            regions.rowBound[static_cast<std::size_t>(y)] = bands.RowBound(y);
+            regions.rowCode[static_cast<std::size_t>(y)] = static_cast<int>(codeBase - bands.RowOffset(y));
+        }
+        staged = stage.Run(regions, minCount, maxCount, out);
+    } catch (const std::bad_alloc&) {
+        staged = formed::StageOutcome::NoMemory;
+    }
+    if (!(TakeSnapshot(state) == before)) {
+        if (state.m_auto.labelMap.get() == before.labels)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (staged == formed::StageOutcome::Cancelled) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
+    const std::size_t pieceCount = out.pieces.size();
+    std::unique_ptr<int[]> table;
+    if (staged == formed::StageOutcome::NoMemory || out.regionPiece.size() != regions.regions.size() ||
+        codeBase + pieceCount > static_cast<std::size_t>(INT_MAX) ||
+        !(table = buffers::Allocate<int>(codeBase + pieceCount))) {
+        state.ResetResults();
+        return OutOfMemory();
+    }
+
+    // The pieces in the order of their first pixels: those kept numbered up to the stop.
+    std::vector<std::pair<int, int>> order;
+    std::vector<int> label;
+    std::vector<int> regionValue;
+    try {
+        order.reserve(pieceCount);
+        for (std::size_t p = 0; p < pieceCount; ++p)
+            if (out.pieces[p].size > 0)
+                order.emplace_back(out.pieces[p].first, static_cast<int>(p));
+        label.assign(pieceCount, kOutside);
+        regionValue.resize(regions.regions.size());
+    } catch (const std::bad_alloc&) {
+        state.ResetResults();
+        return OutOfMemory();
+    }
+    std::sort(order.begin(), order.end());
+    int kept = 0;
+    for (const auto& [first, p] : order) {
+        const formed::Piece& piece = out.pieces[static_cast<std::size_t>(p)];
+        if (!piece.kept)
+            continue;
+        if (kept == kAutoCapacity - 1) {
+            label[static_cast<std::size_t>(p)] = -1; // not reached: the run stops at 9999 regions
+            continue;
+        }
+        const std::size_t l = static_cast<std::size_t>(kept);
+        set.position[l] = {first % width, first / width};
+        set.pixelCount[l] = 0;
+        m_regionSize[l] = piece.size;
+        m_regionMean[l] = -1;
+        if (piece.wholeRegion >= 0) {
+            const BandLabels::Region& r = found[static_cast<std::size_t>(piece.wholeRegion)];
+            const std::int64_t gray = r.graySum + piece.addedGray;
+            if (!((r.exact | piece.addedExact) & kGrayNeedsExact) && gray <= kQuickGrayTotalLimit)
+                m_regionMean[l] = static_cast<int>(gray / piece.size);
+        }
+        label[static_cast<std::size_t>(p)] = kept++;
+    }
+    for (std::size_t r = 0; r < regionValue.size(); ++r) {
+        const int p = out.regionPiece[r];
+        regionValue[r] = p >= 0 && static_cast<std::size_t>(p) < pieceCount ? label[static_cast<std::size_t>(p)] : kOutside;
+    }
+    bands.PieceTable(regionValue.data(), table.get());
+    std::copy(label.begin(), label.end(), table.get() + codeBase);
+    found.reset();
+    set.count = kept;
+    host.SetProgress(80);
+
+    const std::uint32_t fillPixel = PixelSurface::FromColorRef(host.GetFillColor());
+    m_finalRows = &host;
+    const int* rows = table.get();
+    Finish(state, mask, surface, fillPixel, kept, threads,
+           [&bands, rows](int y, int*) { return rows + bands.RowOffset(y); });
+    m_finalRows = nullptr;
+    host.SetProgress(90);
+    const bool cancel = host.PumpMessages();
+    if (!(TakeSnapshot(state) == before)) {
+        if (state.m_auto.labelMap.get() == before.labels)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (cancel) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
     return AutoOutcome::Completed;
 }

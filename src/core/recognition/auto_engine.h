@@ -8,6 +8,7 @@
 #include "core/state/colorref.h"
 #include "core/state/pixel_surface.h"
 #include "core/recognition/band_labels.h"
+#include "core/recognition/formed_regions.h"
 #include "core/recognition/search_area.h"
 
 // How an automatic run ended.
@@ -103,6 +104,17 @@ public:
     // channel) instead of the colour window; the rest of the run is the same.
     AutoOutcome Run(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
                     const ByteMask& bytes = {});
+    // The same run with a stage between the regions and the size limits (formed_regions.h): the
+    // regions formed band by band on several cores, all of them, without limits or stop; the
+    // stage's pieces then taken in the order of their first pixels, those it keeps numbered
+    // up to the 9999 stop (the rest -1, those it does not keep -2), and the final pass paints,
+    // counts and measures them as Run does. Equal to forming every region by the one fill,
+    // staging them on the whole map and numbering them in that order. No value (nothing
+    // written to the state, though the host may have been asked for its values and pumped)
+    // when the run cannot take this way: one thread, a row hook, a pump before every region,
+    // a small image or one of many tiny pieces, no memory for the bands.
+    std::optional<AutoOutcome> RunFormed(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                                         const ByteMask& bytes, formed::Stage& stage);
     // True while Run is on the stack: the window layer refuses commands that change the state.
     bool IsRunning() const { return m_running; }
 
@@ -146,6 +158,8 @@ private:
 
     AutoOutcome RunOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
                         const ByteMask& bytes);
+    std::optional<AutoOutcome> RunFormedOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
+                                             const ByteMask& bytes, formed::Stage& stage);
 
     std::chrono::steady_clock::duration m_pumpInterval = std::chrono::milliseconds(20);
     bool m_running = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -195,7 +196,7 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                     return false;
                 id = offset + band.count++;
                 parent[id] = static_cast<std::uint32_t>(id);
-                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y};
+                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y, static_cast<int>(start), static_cast<int>(end) - 1, y, 0};
             }
             std::int64_t gray = 0;
             int exact = 0;
@@ -210,6 +211,10 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
             piece.count += static_cast<int>(end - start);
             piece.graySum += gray;
             piece.exact |= exact;
+            piece.minX = std::min(piece.minX, static_cast<int>(start));
+            piece.maxX = std::max(piece.maxX, static_cast<int>(end) - 1);
+            piece.lastY = y;
+            ++piece.runs;
             std::fill(out + start, out + end, static_cast<int>(id - offset));
             x = end;
         }
@@ -349,4 +354,64 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
 const int* BandLabels::RowLabels(int y) const
 {
     return m_label.get() + m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].offset;
+}
+
+std::size_t BandLabels::RowOffset(int y) const
+{
+    return m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].offset;
+}
+
+int BandLabels::RowBound(int y) const
+{
+    return static_cast<int>(m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].bound);
+}
+
+std::size_t BandLabels::PieceNumbers() const
+{
+    return m_bandCount == 0 ? 0 : m_bands[m_bandCount - 1].offset + m_bands[m_bandCount - 1].bound;
+}
+
+std::size_t BandLabels::PieceCount() const
+{
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < m_bandCount; ++k)
+        n += m_bands[k].count;
+    return n;
+}
+
+void BandLabels::PieceTable(const int* value, int* out) const
+{
+    const int* label = m_label.get();
+    for (std::size_t k = 0; k < m_bandCount; ++k) {
+        const Band& band = m_bands[k];
+        for (std::size_t id = band.offset; id < band.offset + band.count; ++id)
+            out[id] = label[id] >= 0 ? value[label[id]] : label[id];
+    }
+}
+
+void BandLabels::RegionBoxes(int regionCount, int* boxes) const
+{
+    for (int r = 0; r < regionCount; ++r) {
+        int* b = boxes + 5 * static_cast<std::size_t>(r);
+        b[0] = b[1] = INT_MAX;
+        b[2] = b[3] = -1;
+        b[4] = 0;
+    }
+    const Piece* pieces = m_pieces.get();
+    const int* label = m_label.get();
+    for (std::size_t k = 0; k < m_bandCount; ++k) {
+        const Band& band = m_bands[k];
+        for (std::size_t id = band.offset; id < band.offset + band.count; ++id) {
+            const int r = label[id];
+            if (r < 0 || r >= regionCount)
+                continue;
+            int* b = boxes + 5 * static_cast<std::size_t>(r);
+            const Piece& p = pieces[id];
+            b[0] = std::min(b[0], p.minX);
+            b[1] = std::min(b[1], p.firstY);
+            b[2] = std::max(b[2], p.maxX);
+            b[3] = std::max(b[3], p.lastY);
+            b[4] += p.runs;
+        }
+    }
 }

@@ -82,6 +82,20 @@ public:
     // below 0 (outside the window) are labels already.
     const int* RowLabels(int y) const;
 
+    // For a run whose regions go through stages before the limits (formed_regions.h), after
+    // FormRegions with no limits and no stop: every piece's number is RowOffset(y) + the map's
+    // value in row y, below RowOffset(y) + RowBound(y); PieceNumbers() pieces in all, each with
+    // its region in RowLabels. RegionBoxes: each region's box (x0, y0, x1, y1, inclusive) and
+    // its runs along the rows (a pixel in column 0 a run of its own), five ints a region, from
+    // its pieces'.
+    std::size_t RowOffset(int y) const;
+    int RowBound(int y) const;
+    std::size_t PieceNumbers() const;
+    std::size_t PieceCount() const; // the pieces the bands found
+    void RegionBoxes(int regionCount, int* boxes) const;
+    // out[number] = value[region] for every piece's number (the other entries are not written).
+    void PieceTable(const int* value, int* out) const;
+
     void Release();
 
 private:
@@ -93,6 +107,10 @@ private:
         int exact;
         int firstX;
         int firstY;
+        int minX; // its box: rows firstY .. lastY
+        int maxX;
+        int lastY;
+        int runs;
     };
     struct Band {
         int firstRow = 0;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/recognition/gray_sum.h"
+#include "core/recognition/search_area.h"
 #include "core/state/parallel.h"
 
 namespace stages {
@@ -116,6 +118,46 @@ struct Patch {
                     free[static_cast<std::size_t>(py) * w + px] = v == kFree;
             }
         }
+        TakeMargins(in, wantFree);
+    }
+
+    // The same from the regions as the bands form them: `inside` the pixels of region
+    // `region`, `free` those of no region inside the search area.
+    void TakeFormed(const formed::Regions& in, const formed::Region& b, int region, bool wantFree)
+    {
+        x0 = b.x0 - 1;
+        y0 = b.y0 - 1;
+        w = b.x1 - b.x0 + 3;
+        h = b.y1 - b.y0 + 3;
+        const std::size_t n = static_cast<std::size_t>(w) * h;
+        inside.assign(n, 0);
+        if (wantFree)
+            free.assign(n, 0);
+        const std::size_t iw = static_cast<std::size_t>(in.width);
+        const int xa = std::max(x0, 0);
+        const int xb = std::min(x0 + w, in.width);
+        for (int py = 0; py < h; ++py) {
+            const int y = y0 + py;
+            if (y < 0 || y >= in.height || ((py == 0 || py == h - 1) && !wantFree))
+                continue;
+            const int* row = in.map + static_cast<std::size_t>(y) * iw;
+            const int* table = in.rowRegion[static_cast<std::size_t>(y)];
+            const int bound = in.rowBound[static_cast<std::size_t>(y)];
+            const std::size_t base = static_cast<std::size_t>(py) * w;
+            for (int x = xa; x < xb; ++x) {
+                const int v = Load(row, static_cast<std::size_t>(x));
+                const std::size_t i = base + static_cast<std::size_t>(x - x0);
+                inside[i] = v >= 0 && v < bound && table[v] == region;
+                if (wantFree)
+                    free[i] = v < 0 && (!in.inside || in.inside->Contains(x, y));
+            }
+        }
+    }
+
+private:
+    void TakeMargins(const StageInput& in, bool wantFree)
+    {
+        const std::size_t iw = static_cast<std::size_t>(in.width);
         // the margin rows above and below, where they lie in the image
         for (int py : {0, h - 1}) {
             const int y = y0 + py;
@@ -321,6 +363,209 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
         }
     });
     (void)threads;
+    return result;
+}
+
+
+StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions& options, const std::uint8_t* channel,
+                            bool darkObjects, int minCount, int maxCount, int threads,
+                            std::chrono::steady_clock::duration pumpInterval,
+                            const std::function<bool(double)>& pump, formed::Pieces& out)
+{
+    StageResult result;
+    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
+    const int regionCount = static_cast<int>(in.regions.size());
+    const bool split = options.split != SplitMethod::None;
+    const std::size_t iw = static_cast<std::size_t>(in.width);
+
+    // The least centre distance, when not set: a look at every region first.
+    int distance = options.splitDistance;
+    if (split && distance <= 0) {
+        std::vector<int> radii(static_cast<std::size_t>(regionCount), -1);
+        std::vector<int> sizes(static_cast<std::size_t>(regionCount), 0);
+        const bool ok = ForRegions(regionCount, workers, pumpInterval, pump, 0.0, 0.3,
+                                   [&](int, int r, declump::Scratch& scratch, Patch& patch) {
+            const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+            // Only the regions within the limits count; filling holes only adds pixels.
+            sizes[static_cast<std::size_t>(r)] = region.size;
+            if (region.size > maxCount || (!options.fillHoles && region.size < minCount))
+                return;
+            const bool holes = options.fillHoles && !region.OneRunARow();
+            patch.TakeFormed(in, region, r, holes);
+            int size = region.size;
+            if (holes)
+                size += declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+            sizes[static_cast<std::size_t>(r)] = size;
+            radii[static_cast<std::size_t>(r)] = declump::LargestSquaredDistance(patch.w, patch.h, patch.inside.data(), scratch);
+        });
+        if (!ok) {
+            result.cancelled = true;
+            return result;
+        }
+        std::vector<int> kept;
+        for (std::size_t r = 0; r < radii.size(); ++r)
+            if (sizes[r] >= minCount && sizes[r] <= maxCount)
+                kept.push_back(radii[r]);
+        distance = EstimateSplitDistance(std::move(kept));
+    }
+    result.splitDistance = split ? distance : 0;
+
+    declump::SplitParams params;
+    params.byIntensity = options.split == SplitMethod::Intensity && channel != nullptr;
+    params.darkObjects = darkObjects;
+    params.minDistance = distance;
+    params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
+    params.shapeDynamic = kShapeDynamic;
+
+    // A piece found: its number and what the engine needs of it, and whether it is at the edge.
+    struct Made {
+        int number;
+        formed::Piece piece;
+        bool atEdge;
+    };
+    std::vector<std::vector<Made>> made(static_cast<std::size_t>(workers));
+    std::atomic<int> numbers{0};
+    out.regionPiece.assign(static_cast<std::size_t>(regionCount), -1);
+    // Whether pixel (x, y) of a piece lies on the image's edge or beside a pixel outside the area.
+    const auto atEdge = [&](int x, int y) {
+        return x == 0 || y == 0 || x == in.width - 1 || y == in.height - 1 ||
+               (in.inside && (!in.inside->Contains(x, y - 1) || !in.inside->Contains(x, y + 1) ||
+                              !in.inside->Contains(x - 1, y) || !in.inside->Contains(x + 1, y)));
+    };
+    const bool ok = ForRegions(regionCount, workers, pumpInterval, pump, split && options.splitDistance <= 0 ? 0.3 : 0.0, 1.0,
+                               [&](int worker, int r, declump::Scratch& scratch, Patch& patch) {
+        const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+        std::vector<Made>& list = made[static_cast<std::size_t>(worker)];
+        if (region.x1 < region.x0)
+            return;
+        // Whether the region's own pixels touch the edge: its box on the image's edge, or with
+        // a search area a pixel beside one outside it. Filled holes never do (their pixels lie
+        // inside the area, off the image's edge, with only the region's and the hole's beside).
+        const auto regionAtEdge = [&] {
+            if (!options.excludeEdges)
+                return false;
+            if (region.x0 == 0 || region.y0 == 0 || region.x1 == in.width - 1 || region.y1 == in.height - 1)
+                return true;
+            for (int y = region.y0; y <= region.y1 && in.inside; ++y) {
+                const int* row = in.map + static_cast<std::size_t>(y) * iw;
+                for (int x = region.x0; x <= region.x1; ++x)
+                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r && atEdge(x, y))
+                        return true;
+            }
+            return false;
+        };
+        // The region as its own piece, `added` pixels filled in.
+        const auto whole = [&](int added) {
+            const int number = numbers.fetch_add(1, std::memory_order_relaxed);
+            out.regionPiece[static_cast<std::size_t>(r)] = number;
+            list.push_back({number, formed::Piece{region.first, region.size + added, false, r}, regionAtEdge()});
+            return number;
+        };
+        const bool holes = options.fillHoles && !region.OneRunARow();
+        if (!split && !holes) {
+            whole(0);
+            return;
+        }
+        patch.TakeFormed(in, region, r, holes);
+        int added = 0;
+        if (holes)
+            added = declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+        if (!split) {
+            const int number = whole(added);
+            if (added == 0)
+                return;
+            // the holes' pixels written as the piece's, their grey whole parts summed
+            std::int64_t gray = 0;
+            int exact = 0;
+            for (int py = 1; py + 1 < patch.h; ++py) {
+                const int y = patch.y0 + py;
+                int* row = in.map + static_cast<std::size_t>(y) * iw;
+                const std::uint8_t* insideRow = patch.inside.data() + static_cast<std::size_t>(py) * patch.w;
+                for (int px = 1; px + 1 < patch.w; ++px) {
+                    const std::size_t x = static_cast<std::size_t>(patch.x0 + px);
+                    if (insideRow[px] && in.RegionOf(y, Load(row, x)) != r) {
+                        Store(row, x, in.Code(y, number));
+                        const std::size_t i = static_cast<std::size_t>(y) * iw + x;
+                        int w = AutoGrayWholeQuick(in.red[i], in.green[i], in.blue[i]);
+                        if (w == kGrayNeedsExact)
+                            w = AutoGrayWhole(in.red[i], in.green[i], in.blue[i]);
+                        gray += w & 0xFF;
+                        exact |= w;
+                    }
+                }
+            }
+            list.back().piece.addedGray = gray;
+            list.back().piece.addedExact = exact;
+            return;
+        }
+        const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
+        patch.pieces.resize(n);
+        if (params.byIntensity) {
+            patch.smooth.resize(n);
+            declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+        }
+        const int count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
+                                              patch.pieces.data(), scratch);
+        const int firstX = region.first % in.width;
+        const int firstY = region.first / in.width;
+        const int home = patch.pieces[static_cast<std::size_t>(firstY - patch.y0) * patch.w + (firstX - patch.x0)];
+        if (count <= 0)
+            return;
+        if (count == 1 && added == 0 && home == 0) {
+            whole(0);
+            return;
+        }
+        const int base = numbers.fetch_add(count, std::memory_order_relaxed);
+        const std::size_t at0 = list.size();
+        list.resize(at0 + static_cast<std::size_t>(count), Made{0, formed::Piece{-1, 0, false, -1}, false});
+        for (int k = 0; k < count; ++k)
+            list[at0 + static_cast<std::size_t>(k)].number = base + k;
+        out.regionPiece[static_cast<std::size_t>(r)] = home >= 0 ? base + home : -1;
+        int dropped = -1;
+        for (int py = 1; py + 1 < patch.h; ++py) {
+            const int y = patch.y0 + py;
+            int* row = in.map + static_cast<std::size_t>(y) * iw;
+            for (int px = 1; px + 1 < patch.w; ++px) {
+                const int piece = patch.pieces[static_cast<std::size_t>(py) * patch.w + px];
+                const int x = patch.x0 + px;
+                if (piece < 0) {
+                    // A pixel of the region that no piece holds leaves the results: it takes a
+                    // piece of no pixels, which no one keeps (and which no other region's
+                    // patch takes for a free pixel).
+                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r) {
+                        if (dropped < 0) {
+                            dropped = numbers.fetch_add(1, std::memory_order_relaxed);
+                            list.push_back({dropped, formed::Piece{0, 0, false, -1}, false});
+                        }
+                        Store(row, static_cast<std::size_t>(x), in.Code(y, dropped));
+                    }
+                    continue;
+                }
+                Made& m = list[at0 + static_cast<std::size_t>(piece)];
+                if (m.piece.first < 0)
+                    m.piece.first = y * in.width + x;
+                ++m.piece.size;
+                if (options.excludeEdges && !m.atEdge)
+                    m.atEdge = atEdge(x, y);
+                if (piece != home || in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) != r)
+                    Store(row, static_cast<std::size_t>(x), in.Code(y, base + piece));
+            }
+        }
+    });
+    if (!ok) {
+        result.cancelled = true;
+        return result;
+    }
+    out.pieces.assign(static_cast<std::size_t>(numbers.load()), formed::Piece{});
+    for (const std::vector<Made>& list : made)
+        for (const Made& m : list) {
+            formed::Piece piece = m.piece;
+            const bool within = piece.size >= minCount && piece.size <= maxCount && piece.size > 0;
+            piece.kept = within && !m.atEdge;
+            if (within && m.atEdge)
+                ++result.leftOut;
+            out.pieces[static_cast<std::size_t>(m.number)] = piece;
+        }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/recognition/formed_regions.h"
 #include "core/recognition/region_split.h"
 
 // What an automatic run may do to its regions once they are formed and before the size limits:
@@ -82,5 +83,18 @@ int EstimateSplitDistance(std::vector<int> squaredRadii);
 StageResult RunRegionStages(const StageInput& input, const RegionStageOptions& options, int threads,
                             std::chrono::steady_clock::duration pumpInterval,
                             const std::function<bool(double)>& pump);
+
+// The same stages on the regions as the engine's bands form them (formed_regions.h), without a
+// pass over the whole map: each region worked on within its box, the map written only where a
+// pixel's piece is not its region's (a hole filled, a piece cut off other than the one of the
+// region's first pixel); a region left whole is its own piece, kept or not (the edge told
+// from its box, and with a search area from its pixels' neighbours). The pieces come out in
+// `out` for the engine to number; splitDistance and leftOut as RunRegionStages gives them (the
+// other fields of the result are left empty). The same pieces as RunRegionStages on the map
+// of the regions' numbers.
+StageResult RunFormedStages(const formed::Regions& regions, const RegionStageOptions& options,
+                            const std::uint8_t* channel, bool darkObjects, int minCount, int maxCount, int threads,
+                            std::chrono::steady_clock::duration pumpInterval,
+                            const std::function<bool(double)>& pump, formed::Pieces& out);
 
 } // namespace stages

@@ -26,7 +26,8 @@ OstranaError.status = property(lambda self: self.args[1])
 OstranaError.__str__ = lambda self: str(self.args[0])
 __version__ = _ostrana.version
 
-__all__ = ["OstranaError", "Result", "Settings", "count_auto", "count_manual", "read_image", "cli_arguments"]
+__all__ = ["OstranaError", "Result", "Settings", "count_auto", "count_manual", "read_image", "reuse_memory",
+           "cli_arguments"]
 
 
 def _value(value):
@@ -138,6 +139,14 @@ def _run(command, image, settings, name, options, settings_path=None):
     if isinstance(image, (str, bytes, os.PathLike)):
         return Result(_ostrana.run(cli_arguments(command, os.fsdecode(image), options, settings_path)))
     return Result(_ostrana.run(cli_arguments(command, name, options, settings_path), np.asarray(image)))
+
+
+def reuse_memory(on=True):
+    """Keep the large buffers a count frees in the process, for the next image to reuse, as
+    ostrana-cli keeps them for a batch (the pages are not faulted in afresh for every image).
+    The process then holds on to the memory freed since: reuse_memory(False) gives it back to
+    the system and restores the allocator's defaults."""
+    _ostrana.reuse_memory(bool(on))
 
 
 def read_image(path, page=1, range16="auto"):

@@ -50,6 +50,7 @@ def _job(args, image, settings_text, jobs_by_host=None):
     """One image's job on a worker: (records, messages, status) as ostrana-cli gives them."""
     if jobs_by_host is not None:
         _share_cores(jobs_by_host)
+        _ostrana.reuse_memory(True)  # a worker's tasks are a batch
     if settings_text is None:
         return _run_job(args, image)
     with tempfile.TemporaryDirectory(prefix="ostrana-") as scratch:

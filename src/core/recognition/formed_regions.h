@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class AreaInside;
+
+// An automatic run's regions as the engine's bands form them (AutoEngine::RunFormed), handed to
+// the stages that work on them before the size limits without a pass over the whole map: the
+// map keeps each pixel's piece of its band, and the tables of the rows say whose region that is.
+// A stage changes only the pixels whose piece it changes, and says what the regions became.
+namespace formed {
+
+struct Region {
+    int first = 0; // the index y * width + x of its first pixel in row-major order
+    int size = 0;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // its box, inclusive
+    // Its runs of pixels along the rows, a pixel in column 0 counted as a run of its own (0:
+    // not known). One a row (runs = y1 - y0 + 1) means no holes: a pixel of a hole has the
+    // region's pixels on both sides of it in its row.
+    int runs = 0;
+    bool OneRunARow() const { return runs == y1 - y0 + 1; }
+};
+
+struct Regions {
+    int* map = nullptr; // written by the stage: codes of pieces (Code) where it changes them
+    int width = 0;
+    int height = 0;
+    const AreaInside* inside = nullptr; // the closed search area's inside; null: none
+    const std::uint8_t* red = nullptr;  // the image's planes
+    const std::uint8_t* green = nullptr;
+    const std::uint8_t* blue = nullptr;
+    std::vector<Region> regions;        // in the order of their first pixels
+    // Row y: a value v >= 0 below rowBound[y] is a pixel of region rowRegion[y][v]; -2 is no
+    // region (outside the mask or the search area).
+    std::vector<const int*> rowRegion;
+    std::vector<int> rowBound;
+    // Row y: the value that makes a pixel one of piece p is rowCode[y] + p (at least rowBound[y]).
+    std::vector<int> rowCode;
+
+    // The region of value v in row y: its number, -2 for no region, -3 for a pixel a stage
+    // has written.
+    int RegionOf(int y, int v) const
+    {
+        if (v < 0)
+            return -2;
+        return v < rowBound[static_cast<std::size_t>(y)] ? rowRegion[static_cast<std::size_t>(y)][v] : -3;
+    }
+    int Code(int y, int piece) const { return rowCode[static_cast<std::size_t>(y)] + piece; }
+};
+
+// A piece the stage made of a region (or the region itself).
+struct Piece {
+    int first = 0; // its first pixel, y * width + x
+    int size = 0;
+    bool kept = false;     // within the size limits and not left out
+    // The region whose pixels it holds, with size - the region's size pixels more whose grey
+    // whole parts (gray_sum.h) add up to addedGray, their bits in addedExact; -1 when it holds
+    // others.
+    int wholeRegion = -1;
+    std::int64_t addedGray = 0;
+    int addedExact = 0;
+};
+
+// What a stage made of the regions: regionPiece[r], the piece the pixels of region r that it
+// did not write belong to (-1: none, they leave the results); the pieces, in any order.
+struct Pieces {
+    std::vector<int> regionPiece;
+    std::vector<Piece> pieces;
+};
+
+} // namespace formed
+
+namespace formed {
+
+enum class StageOutcome { Done, NoMemory, Cancelled };
+
+// The work on the regions: pieces out of regions (Regions::map written only where it changes
+// a pixel's piece). Runs on the run's thread, which it may share out and pump.
+class Stage {
+public:
+    virtual ~Stage() = default;
+    virtual StageOutcome Run(Regions& regions, int minCount, int maxCount, Pieces& out) = 0;
+};
+
+} // namespace formed
