@@ -415,7 +415,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.darkObjects = darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
-    params.shapeDynamic = kShapeDynamic;
+    params.shapeDynamic = kLevelPassDynamic;
+    params.neckRatio = kNeckRatio;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
     struct Made {
