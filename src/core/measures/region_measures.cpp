@@ -327,10 +327,17 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         s.y1 = std::max(s.y1, y);
 
         // Sums of x and x^2 over the run, exactly modulo 2^64.
-        const auto a = static_cast<unsigned __int128>(run.start);
-        const auto c = static_cast<unsigned __int128>(run.end - run.start);
-        const auto sumX = static_cast<std::uint64_t>(c * a + c * (c - 1) / 2);
-        const auto sumXX = static_cast<std::uint64_t>(c * a * a + a * c * (c - 1) + (c - 1) * c * (2 * c - 1) / 6);
+        // The two sums of 0 .. c - 1 are exact: their products fit 64 bits (the squares' up to
+        // runs of 2^21 pixels, past that 128).
+        const auto a = static_cast<std::uint64_t>(run.start);
+        const auto c = static_cast<std::uint64_t>(run.end - run.start);
+        const std::uint64_t ones = c * (c - 1) / 2;
+        const std::uint64_t squares =
+            c < (std::uint64_t(1) << 21)
+                ? (c - 1) * c * (2 * c - 1) / 6
+                : static_cast<std::uint64_t>(static_cast<unsigned __int128>(c - 1) * c * (2 * c - 1) / 6);
+        const std::uint64_t sumX = c * a + ones;
+        const std::uint64_t sumXX = c * a * a + 2 * a * ones + squares;
         s.n += static_cast<std::uint64_t>(c);
         s.sx += sumX;
         s.sxx += sumXX;
@@ -341,18 +348,38 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         AddColours(red + run.start, green + run.start, blue + run.start, run.end - run.start, s);
 
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
-        // region. Its byte is tested first: the rows and columns outside the image hold 0, so
-        // no label is read there, and a byte of another region's or of no pixel, whatever it
-        // holds, fails the label's test.
-        for (int x = run.start; x < run.end; ++x) {
-            if (!here[x])
-                continue;
-            const int side = (x > run.start && here[x - 1]) + (x + 1 < run.end && here[x + 1]) +
-                             (above[x] && up[x] == k) + (below[x] && down[x] == k);
-            const int corner = (above[x - 1] && up[x - 1] == k) + (above[x + 1] && up[x + 1] == k) +
-                               (below[x - 1] && down[x - 1] == k) + (below[x + 1] && down[x + 1] == k);
+        // region. The bytes are 0 or 1; a byte of another region's pixel or of no pixel,
+        // whatever it holds, fails the label's test, and the rows outside the image hold 0.
+        // In the image's first and last column the byte is tested first, so that no label
+        // outside the image is read; elsewhere both are, without a branch.
+        const int inner0 = std::max(run.start, 1);
+        const int inner1 = std::min(run.end, im.width - 1);
+        const auto code = [&](int x) {
+            int side, corner;
+            if (x < inner0 || x >= inner1) {
+                side = (x > run.start && here[x - 1]) + (x + 1 < run.end && here[x + 1]) + (above[x] && up[x] == k) +
+                       (below[x] && down[x] == k);
+                corner = (above[x - 1] && up[x - 1] == k) + (above[x + 1] && up[x + 1] == k) +
+                         (below[x - 1] && down[x - 1] == k) + (below[x + 1] && down[x + 1] == k);
+            } else {
+                side = (here[x - 1] & (x > run.start)) + (here[x + 1] & (x + 1 < run.end)) + (above[x] & (up[x] == k)) +
+                       (below[x] & (down[x] == k));
+                corner = (above[x - 1] & (up[x - 1] == k)) + (above[x + 1] & (up[x + 1] == k)) +
+                         (below[x - 1] & (down[x - 1] == k)) + (below[x + 1] & (down[x + 1] == k));
+            }
             ++s.codes[kCodeBin[static_cast<std::size_t>(1 + 2 * side + 10 * corner)]];
+        };
+        // The border pixels eight bytes at a time: a byte of 1 is one bit.
+        int x = run.start;
+        for (; x + 8 <= run.end; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, here + x, 8);
+            for (; word != 0; word &= word - 1)
+                code(x + (__builtin_ctzll(word) >> 3));
         }
+        for (; x < run.end; ++x)
+            if (here[x])
+                code(x);
     }
 }
 
@@ -662,14 +689,16 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     const std::int64_t sumsBytes = static_cast<std::int64_t>(count * sizeof(Sums));
     const int workers = static_cast<int>(
         std::clamp<std::int64_t>(std::min(pixels / (1 << 18), pixels * 4 / sumsBytes), 1, threads));
+    // Worker 0's sums become the regions' own.
     std::vector<Worker> wk;
-    std::unique_ptr<Sums[]> total;
     try {
         wk.resize(static_cast<std::size_t>(workers));
-        total.reset(new Sums[count]);
+        wk[0].sums.reset(new Sums[count]);
+        wk[0].lastRow.assign(count, -1);
     } catch (const std::bad_alloc&) {
         return {};
     }
+    Sums* const total = wk[0].sums.get();
     std::atomic<bool> failed{false};
     std::vector<std::size_t> offset;
     std::unique_ptr<int[]> lo, hi;
@@ -712,10 +741,11 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
         blockOf(block, first, end);
         for (std::size_t k = first; k < end; ++k) {
             Sums& s = total[k];
-            s.Clear();
-            for (const Worker& w : wk)
-                if (w.sums && w.lastRow[k] >= 0)
-                    s.Add(w.sums[k]);
+            if (wk[0].lastRow[k] < 0)
+                s.Clear();
+            for (std::size_t w = 1; w < wk.size(); ++w)
+                if (wk[w].sums && wk[w].lastRow[k] >= 0)
+                    s.Add(wk[w].sums[k]);
         }
     };
     // 3. Room for every region's first and last column of each row of its box (box
