@@ -1,25 +1,23 @@
 #include "core/results/pixel_hash.h"
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <new>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
+#include "core/results/chunked_fnv.h"
 #include "core/state/parallel.h"
 
 namespace results {
 namespace {
 
+using chunked::kGroup;
+using chunked::kPrime;
 constexpr std::uint64_t kOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kPrime = 0x100000001b3ull;
-constexpr std::uint16_t kLowPrime = kPrime & 0xFF;
+constexpr std::uint16_t kLowPrime = chunked::kLowPrime;
 constexpr std::size_t kChunk = kPixelHashChunk;
-// Chunks carried on together by one core.
-constexpr int kGroup = 8;
 
 // 16 low bytes, one in each 16-bit lane: the low byte of a lane's product is the low byte of
 // the product of the low bytes, whatever the lanes' high bytes hold.
@@ -78,6 +76,63 @@ template <int G>
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&s[k]), x[k]);
 }
 
+// The first pass needs the low nibbles alone, and a pixel's three bytes take a nibble through
+// a map of 16 nibbles that depends only on the bytes' low nibbles: 4096 maps, one a byte
+// shuffle. Map (r & 15) << 8 | (g & 15) << 4 | (b & 15) at 16 times that.
+struct PixelNibbleMaps {
+    alignas(16) std::uint8_t map[4096 * 16];
+    PixelNibbleMaps()
+    {
+        for (unsigned index = 0; index < 4096; ++index)
+            for (unsigned x = 0; x < 16; ++x) {
+                unsigned l = x;
+                for (const unsigned byte : {index >> 8, (index >> 4) & 15, index & 15})
+                    l = ((l ^ byte) * kLowPrime) & 15;
+                map[index * 16 + x] = static_cast<std::uint8_t>(l);
+            }
+    }
+};
+
+// Carries the 16 low nibbles `s[k]` of G chunks of `len` pixels each (chunk k from pixel
+// k * kChunk) to the chunks' ends, a shuffle a pixel; the maps' places for 16 pixels of each
+// chunk at a time.
+template <int G>
+[[gnu::target("avx2")]] void CarryLowNibblesWide(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                                                  std::size_t len, std::uint8_t (*s)[16])
+{
+    static const PixelNibbleMaps maps;
+    const std::uint8_t* const map = maps.map;
+    __m128i x[G];
+    for (int k = 0; k < G; ++k)
+        x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[k]));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 16 <= len; i += 16) {
+        alignas(16) std::uint16_t place[G][16];
+        for (int k = 0; k < G; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * kChunk + i;
+            const __m128i rv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at)), nibble);
+            const __m128i gv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + at)), nibble);
+            const __m128i bv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), nibble);
+            // Bytes (g << 4 | b) below r: the words r << 8 | g << 4 | b.
+            const __m128i gb = _mm_or_si128(_mm_slli_epi16(gv, 4), bv);
+            _mm_store_si128(reinterpret_cast<__m128i*>(place[k]), _mm_slli_epi16(_mm_unpacklo_epi8(gb, rv), 4));
+            _mm_store_si128(reinterpret_cast<__m128i*>(place[k] + 8), _mm_slli_epi16(_mm_unpackhi_epi8(gb, rv), 4));
+        }
+        for (int p = 0; p < 16; ++p)
+            for (int k = 0; k < G; ++k)
+                x[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(map + place[k][p])), x[k]);
+    }
+    for (; i < len; ++i)
+        for (int k = 0; k < G; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * kChunk + i;
+            const unsigned index = (r[at] & 15u) << 8 | (g[at] & 15u) << 4 | (b[at] & 15u);
+            x[k] = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(map + index * 16)), x[k]);
+        }
+    for (int k = 0; k < G; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s[k]), x[k]);
+}
+
 bool HaveWideVectors()
 {
     static const bool have = __builtin_cpu_supports("avx2");
@@ -88,6 +143,11 @@ template <int G>
 void CarryLowBytesWide(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, std::size_t len, Lanes* s)
 {
     CarryLowBytesOf<G>(r, g, b, len, s);
+}
+
+template <int G>
+void CarryLowNibblesWide(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t (*)[16])
+{
 }
 
 bool HaveWideVectors() { return false; }
@@ -124,45 +184,62 @@ void CarryHashes(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_
         h[k] = x[k];
 }
 
-std::uint64_t SerialHash(std::uint64_t h, const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
-                         std::size_t n)
-{
-    CarryHashes<1>(r, g, b, n, &h);
-    return h;
-}
+// The planes as chunked::Hash reads them.
+struct PixelSource {
+    static constexpr std::size_t kChunk = kPixelHashChunk;
+    static constexpr std::size_t kBytes = 3;
+    const std::uint8_t* red;
+    const std::uint8_t* green;
+    const std::uint8_t* blue;
+    bool wide;
 
-std::uint64_t PrimePower(std::size_t e)
-{
-    std::uint64_t result = 1;
-    std::uint64_t base = kPrime;
-    for (; e; e >>= 1) {
-        if (e & 1)
-            result *= base;
-        base *= base;
-    }
-    return result;
-}
-
-// The chunks of n pixels, as the tasks that carry them: whole groups of kGroup chunks of
-// kChunk pixels first, then each chunk left over on its own (the last one possibly shorter).
-struct ChunkPlan {
-    std::size_t n = 0;
-    std::size_t chunks = 0;
-    std::size_t groups = 0;
-
-    explicit ChunkPlan(std::size_t pixels)
-        : n(pixels), chunks((pixels + kChunk - 1) / kChunk), groups(pixels / kChunk / kGroup)
+    // Either kGroup chunks or one.
+    template <class Kernel> void Run(std::size_t first, int count, const Kernel& kernel) const
     {
+        const std::size_t at = first * kChunk;
+        if (count == kGroup)
+            kernel(std::integral_constant<int, kGroup>{}, red + at, green + at, blue + at);
+        else
+            kernel(std::integral_constant<int, 1>{}, red + at, green + at, blue + at);
     }
-    int Tasks() const { return static_cast<int>(groups + (chunks - groups * kGroup)); }
-    // The first chunk of task t, and how many it carries.
-    std::size_t FirstChunk(int t) const
+
+    void Nibbles(std::size_t first, int count, std::size_t len, std::uint8_t (*ends)[16]) const
     {
-        const auto task = static_cast<std::size_t>(t);
-        return task < groups ? task * kGroup : groups * kGroup + (task - groups);
+        if (wide) {
+            for (int k = 0; k < count; ++k)
+                for (int j = 0; j < 16; ++j)
+                    ends[k][j] = static_cast<std::uint8_t>(j);
+            Run(first, count, [&](auto g, auto... planes) { CarryLowNibblesWide<g>(planes..., len, ends); });
+            return;
+        }
+        CarryLanes(first, count, len, [](int, int j) { return j; }, 0x0F, ends);
     }
-    bool IsGroup(int t) const { return static_cast<std::size_t>(t) < groups; }
-    std::size_t Length(std::size_t chunk) const { return std::min(kChunk, n - chunk * kChunk); }
+
+    void Bytes(std::size_t first, int count, std::size_t len, const std::uint8_t* nibbles, std::uint8_t (*ends)[16]) const
+    {
+        CarryLanes(first, count, len, [&](int k, int j) { return nibbles[k] + 16 * j; }, 0xFF, ends);
+    }
+
+    void Plain(std::size_t first, int count, std::size_t len, std::uint64_t* h) const
+    {
+        Run(first, count, [&](auto g, auto... planes) { CarryHashes<g>(planes..., len, h); });
+    }
+
+private:
+    // Lane j of chunk k from start(k, j), its end masked by `keep`.
+    template <class Start>
+    void CarryLanes(std::size_t first, int count, std::size_t len, const Start& start, std::uint8_t keep,
+                    std::uint8_t (*ends)[16]) const
+    {
+        Lanes s[kGroup];
+        for (int k = 0; k < count; ++k)
+            for (int j = 0; j < 16; ++j)
+                s[k][j] = static_cast<std::uint16_t>(start(k, j));
+        Run(first, count, [&](auto g, auto... planes) { CarryLowBytes<g>(wide, planes..., len, s); });
+        for (int k = 0; k < count; ++k)
+            for (int j = 0; j < 16; ++j)
+                ends[k][j] = static_cast<std::uint8_t>(s[k][j] & keep);
+    }
 };
 
 } // namespace
@@ -176,93 +253,14 @@ std::uint64_t HashRgbPlanes(const std::uint8_t* red, const std::uint8_t* green, 
 std::uint64_t HashRgbPlanesOn(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                               std::size_t n, int threads, bool wideVectors)
 {
-    const ChunkPlan plan(n);
-    const bool wide = wideVectors && HaveWideVectors();
+    const PixelSource source{red, green, blue, wideVectors && HaveWideVectors()};
     // On one core the three passes beat the one chain only with the wide registers.
-    if (plan.chunks < 2 || (threads <= 1 && !wide))
-        return SerialHash(kOffset, red, green, blue, n);
-    // Per chunk: where each of its 16 starting low bytes ends, the low byte it starts with and
-    // its plain hash from that.
-    std::unique_ptr<std::uint8_t[]> ends(new (std::nothrow) std::uint8_t[plan.chunks * 16]);
-    std::unique_ptr<std::uint8_t[]> starts(new (std::nothrow) std::uint8_t[plan.chunks]);
-    std::unique_ptr<std::uint64_t[]> hashes(new (std::nothrow) std::uint64_t[plan.chunks]);
-    if (!ends || !starts || !hashes)
-        return SerialHash(kOffset, red, green, blue, n);
-    const int tasks = plan.Tasks();
-
-    // Task t of pass p (0, 1: the low nibbles, the low bytes of each starting nibble, 2: the
-    // plain hashes).
-    const auto runTask = [&](int p, int t) {
-        const std::size_t first = plan.FirstChunk(t);
-        const int count = plan.IsGroup(t) ? kGroup : 1;
-        const std::size_t len = plan.Length(first);
-        const std::size_t at = first * kChunk;
-        const std::uint8_t* r = red + at;
-        const std::uint8_t* g = green + at;
-        const std::uint8_t* b = blue + at;
-        if (p == 2) {
-            for (int k = 0; k < count; ++k)
-                hashes[first + static_cast<std::size_t>(k)] = starts[first + static_cast<std::size_t>(k)];
-            if (count == kGroup)
-                CarryHashes<kGroup>(r, g, b, len, hashes.get() + first);
-            else
-                CarryHashes<1>(r, g, b, len, hashes.get() + first);
-            return;
-        }
-        // Lane j from each of 0 .. 15, or from the chunk's starting nibble + 16 j.
-        Lanes s[kGroup];
-        for (int k = 0; k < count; ++k)
-            for (int j = 0; j < 16; ++j)
-                s[k][j] = static_cast<std::uint16_t>(p == 0 ? j : starts[first + static_cast<std::size_t>(k)] + 16 * j);
-        if (count == kGroup)
-            CarryLowBytes<kGroup>(wide, r, g, b, len, s);
-        else
-            CarryLowBytes<1>(wide, r, g, b, len, s);
-        for (int k = 0; k < count; ++k)
-            for (int j = 0; j < 16; ++j)
-                ends[(first + static_cast<std::size_t>(k)) * 16 + static_cast<std::size_t>(j)] =
-                    static_cast<std::uint8_t>(s[k][j] & (p == 0 ? 0x0F : 0xFF));
-    };
-    // What follows pass p, on the one thread that finished its last task: each chunk's start,
-    // in order.
-    const auto afterPass = [&](int p) {
-        starts[0] = p == 0 ? kOffset & 0x0F : kOffset & 0xFF;
-        for (std::size_t c = 0; c + 1 < plan.chunks; ++c)
-            starts[c + 1] = ends[c * 16 + (p == 0 ? starts[c] : starts[c] >> 4)];
-    };
-
-    // One set of threads for the three passes: each takes the next task of a pass not yet
-    // taken, and a thread with none left waits until every task of the pass is done (not until
-    // every thread is there: one that starts late finds the pass done and goes on).
-    std::atomic<int> next[3] = {0, 0, 0};
-    std::atomic<int> finished[3] = {0, 0, 0};
-    std::atomic<int> passesDone{0};
-    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
-    parallel::RunShared(workers, workers, [&](int, int) {
-        for (int p = 0; p < 3; ++p) {
-            for (int done = passesDone.load(std::memory_order_acquire); done < p;
-                 done = passesDone.load(std::memory_order_acquire))
-                passesDone.wait(done, std::memory_order_acquire);
-            for (int t = next[p].fetch_add(1, std::memory_order_relaxed); t < tasks;
-                 t = next[p].fetch_add(1, std::memory_order_relaxed)) {
-                runTask(p, t);
-                if (finished[p].fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
-                    if (p < 2)
-                        afterPass(p);
-                    passesDone.store(p + 1, std::memory_order_release);
-                    passesDone.notify_all();
-                }
-            }
-        }
-    });
-
-    const std::uint64_t wholeChunk = PrimePower(3 * kChunk);
-    std::uint64_t h = kOffset;
-    for (std::size_t c = 0; c < plan.chunks; ++c) {
-        const std::size_t len = plan.Length(c);
-        h = hashes[c] + (h - starts[c]) * (len == kChunk ? wholeChunk : PrimePower(3 * len));
+    if (threads <= 1 && !source.wide) {
+        std::uint64_t h = kOffset;
+        source.Plain(0, 1, n, &h);
+        return h;
     }
-    return h;
+    return chunked::Hash(source, kOffset, n, threads);
 }
 
 } // namespace results
