@@ -237,6 +237,53 @@ TEST(RegionStages, CountsTouchingCellsApart)
             }
 }
 
+// Small pictures of stained nuclei, half of them in clumps, cut by shape with the distance
+// estimated: nearly every nucleus found whole, and far more than without cutting.
+TEST(RegionStages, CountsGeneratedNucleiApartByShape)
+{
+    struct Kind {
+        const char* name;
+        double overlapMin, overlapMax, elongation, roughness, texture;
+        double leastF1;
+        double countShare; // the count within this share of the truth
+    };
+    const Kind kinds[] = {
+        {"overlapping by 20 .. 33 %", 0.20, 0.33, 1.35, 0.03, 0.0, 0.97, 0.03},
+        {"overlapping by 25 .. 45 %, rough and grainy", 0.25, 0.45, 1.6, 0.06, 10.0, 0.88, 0.12},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        synth::NucleiParams params;
+        params.width = params.height = 512;
+        params.count = 150;
+        params.overlapMin = k.overlapMin;
+        params.overlapMax = k.overlapMax;
+        params.elongation = k.elongation;
+        params.roughness = k.roughness;
+        params.texture = k.texture;
+        params.seed = 2;
+        const synth::NucleiImage img = synth::MakeNuclei(params);
+        std::vector<std::uint8_t> mask(img.gray.size());
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            mask[i] = img.gray[i] <= 160;
+        auto cut = [&](SplitMethod method) {
+            std::vector<int> map;
+            const int regions = synth::LabelMask(img.width, img.height, mask.data(), map);
+            stages::StageInput in{img.width, img.height, map.data(), regions, img.gray.data(), true, 20, 1 << 30, 9999};
+            RegionStageOptions o;
+            o.split = method;
+            o.fillHoles = method == SplitMethod::None; // a stage that cuts nothing
+            stages::RunRegionStages(in, o, 2, std::chrono::milliseconds(0), nullptr);
+            return synth::Compare(map, img.truth);
+        };
+        const synth::Accuracy whole = cut(SplitMethod::None);
+        const synth::Accuracy shape = cut(SplitMethod::Shape);
+        EXPECT_GE(shape.F1(), k.leastF1) << shape.found << " found, " << shape.matched << " matched of " << shape.truth;
+        EXPECT_LT(whole.F1(), 0.8);
+        EXPECT_NEAR(shape.found, shape.truth, shape.truth * k.countShare);
+    }
+}
+
 TEST(RegionStages, FillsHolesEnclosedByOneRegionOnly)
 {
     Picture p(60, 40);

@@ -264,7 +264,8 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.darkObjects = in.darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
-    params.shapeDynamic = kShapeDynamic;
+    params.shapeDynamic = kLevelPassDynamic;
+    params.neckRatio = kNeckRatio;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
@@ -414,7 +415,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.darkObjects = darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
-    params.shapeDynamic = kShapeDynamic;
+    params.shapeDynamic = kLevelPassDynamic;
+    params.neckRatio = kNeckRatio;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
     struct Made {

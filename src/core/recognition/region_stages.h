@@ -26,12 +26,18 @@ struct RegionStageOptions {
 constexpr int kFree = -1;        // no region, inside the search area (or no area)
 constexpr int kOutsideArea = -2; // outside the search area
 
-// The least dynamic of a marker: by shape in pixels of distance (half a pixel: the bumps that
-// the pixel grid leaves on the ridge of a long cell, while the pass between two touching cells
-// of unequal sizes is often hardly deeper), by intensity in grey levels (the grain of the
-// chromatin stays one cell).
-constexpr double kShapeDynamic = 0.5;
+// The least dynamic of a marker: by shape in pixels of the smoothed distance (a fifth of a
+// pixel: what the smoothing leaves of the pixel grid's bumps on the ridge of a long cell, while
+// the pass between two touching cells of unequal sizes is often hardly deeper), by intensity in
+// grey levels (the grain of the chromatin stays one cell), and by intensity on a level pass in
+// pixels of the distance.
+constexpr double kShapeDynamic = 0.2;
 constexpr double kIntensityDynamic = 4.0;
+constexpr double kLevelPassDynamic = 0.5;
+// By shape, a maximum whose pass lies below this share of the higher maximum is a cell of its
+// own however little it stands above the pass: a small cell on the side of a larger one, whose
+// ridge runs into the larger one's with hardly a dip.
+constexpr double kNeckRatio = 0.75;
 
 struct StageInput {
     int width = 0;
