@@ -461,6 +461,8 @@ void Prefetch(const void* data, std::size_t bytes)
 // (its runs and border pixels), the row before `first` for its border pixels only.
 void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
 {
+    if (first >= end)
+        return; // an image of fewer rows than chunks
     const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
     for (auto& b : wk.borderRows) {
         b.resize(stride);
