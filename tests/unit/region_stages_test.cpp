@@ -237,6 +237,47 @@ TEST(RegionStages, CountsTouchingCellsApart)
             }
 }
 
+// The holes found from the rows' runs are the literal flood's, pixel for pixel and in number, on
+// random grids of rings, spirals of noise and specks, with free pixels everywhere, nowhere or at
+// random (a hole with one pixel that is not free stays).
+TEST(RegionStages, HolesByRunsEqualTheLiteralFlood)
+{
+    std::mt19937 rng(41);
+    stages::HoleWork work;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 1 + static_cast<int>(rng() % 30);
+        const int h = 1 + static_cast<int>(rng() % 30);
+        std::vector<std::uint8_t> inside(static_cast<std::size_t>(w) * h, 0);
+        const int density = 1 + static_cast<int>(rng() % 9);
+        for (auto& v : inside)
+            v = static_cast<int>(rng() % 10) < density;
+        for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+            const double cx = rng() % w, cy = rng() % h, r = 1 + rng() % 10, t = 0.5 + (rng() % 20) / 10.0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double d = std::hypot(x - cx, y - cy);
+                    if (std::abs(d - r) <= t / 2)
+                        inside[static_cast<std::size_t>(y) * w + x] = 1;
+                    else if (d < r - t / 2 && rng() % 3 == 0)
+                        inside[static_cast<std::size_t>(y) * w + x] = 0;
+                }
+        }
+        std::vector<std::uint8_t> free(inside.size());
+        const int freeKind = static_cast<int>(rng() % 3);
+        for (auto& v : free)
+            v = freeKind == 0 ? 1 : freeKind == 1 ? 0 : rng() % 8 != 0;
+        std::vector<std::uint8_t> expected = inside, got = inside;
+        ref::FillHoles(w, h, expected.data(), free.data());
+        const int added = stages::FillHolesByRuns(w, h, got.data(), free.data(), work);
+        ASSERT_EQ(got, expected);
+        int count = 0;
+        for (std::size_t i = 0; i < inside.size(); ++i)
+            count += expected[i] != inside[i];
+        ASSERT_EQ(added, count);
+    }
+}
+
 // Small pictures of stained nuclei, half of them in clumps, cut by shape with the distance
 // estimated: nearly every nucleus found whole, and far more than without cutting.
 TEST(RegionStages, CountsGeneratedNucleiApartByShape)

@@ -84,6 +84,22 @@ StageResult RunRegionStages(const StageInput& input, const RegionStageOptions& o
                             std::chrono::steady_clock::duration pumpInterval,
                             const std::function<bool(double)>& pump);
 
+// The holes of a patch filled as declump::FillHoles fills them (the same pixels, the same count),
+// from the rows' runs: only a pixel between the first and the last inside pixel of its row can
+// be in a hole, so the gaps between a row's runs are joined with those above and below them
+// that they touch, and a set of gaps touching neither the grid's edge nor a pixel beyond a
+// neighbouring row's first or last inside pixel is a hole. The work's memory is kept between
+// calls.
+struct HoleWork {
+    std::vector<int> span;   // per row: its first and last inside pixel
+    std::vector<int> rowGap; // per row: its first gap
+    std::vector<int> gap;    // per gap: start, end (inclusive), row
+    std::vector<int> parent;
+    std::vector<std::uint8_t> outside;
+    std::vector<std::uint8_t> blocked;
+};
+int FillHolesByRuns(int w, int h, std::uint8_t* inside, const std::uint8_t* free, HoleWork& work);
+
 // The same stages on the regions as the engine's bands form them (formed_regions.h), without a
 // pass over the whole map: each region worked on within its box, the map written only where a
 // pixel's piece is not its region's (a hole filled, a piece cut off other than the one of the
