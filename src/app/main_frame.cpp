@@ -98,6 +98,9 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
             ui.enabled = view->Zoom() > zoom::kMin;
         break;
     }
+    case res::ID_VIEW_CELL_CLASSES:
+        ui.enabled = true;
+        break;
     // The language kept for the next start, which is the one shown unless --lang chose another.
     case res::ID_LANGUAGE_JAPANESE:
     case res::ID_LANGUAGE_ENGLISH:

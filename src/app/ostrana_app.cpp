@@ -1,3 +1,4 @@
+#include "app/class_commands.h"
 #include "app/ostrana_app.h"
 
 #include <QApplication>
@@ -129,6 +130,7 @@ bool COstranaApp::InitInstance()
 
     CreateFunctionPanel();
     CreateResultPanel();
+    classcommands::InstallClassKeys(*this);
     m_pFileDrop->Watch(frame);
     RestoreWindowLayout(frameKept);
     return true;
@@ -304,7 +306,14 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_LANGUAGE_ENGLISH:
         ChooseLanguage(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
         return true;
+    case res::ID_VIEW_CELL_CLASSES:
+        classcommands::OpenClassesDialog(*this);
+        return true;
     default:
+        if (id >= res::ID_CLASS_KEY_FIRST && id < res::ID_CLASS_KEY_FIRST + kMaxClasses) {
+            classcommands::ClassKey(*this, id - res::ID_CLASS_KEY_FIRST);
+            return true;
+        }
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
             return true;

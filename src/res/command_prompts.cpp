@@ -4,6 +4,7 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/strings_prompts.h"
+#include "res/strings_classes.h"
 
 namespace res {
 
@@ -37,6 +38,7 @@ const std::vector<platform::ToolButtonDef>& CommandPrompts()
             {platform::ID_APP_ABOUT, kAboutPrompt},
             {ID_HELP_MAIN, kPromptHelp},
             {ID_HELP_DOC, kPromptHelp},
+            {ID_VIEW_CELL_CLASSES, kPromptCellClasses},
         };
         for (int i = 0; i < kRecentFileCount; ++i)
             p.push_back({ID_FILE_RECENT_FIRST + i, kPromptRecentFile});

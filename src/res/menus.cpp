@@ -5,6 +5,7 @@
 #include "res/strings_measures.h"
 #include "res/strings.h"
 #include "res/strings_exchange.h"
+#include "res/strings_classes.h"
 #include "res/strings_settings.h"
 #include "res/strings_prompts.h"
 #include "res/toolbar_icons.h"
@@ -53,7 +54,8 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
                          MenuItemDef{kMenuZoomFit, ID_VIEW_ZOOM_FIT},
                          MenuItemDef{kMenuLanguage, 0,
                                      {MenuItemDef{kMenuLanguageJapanese, ID_LANGUAGE_JAPANESE},
-                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}}}},
+                                      MenuItemDef{kMenuLanguageEnglish, ID_LANGUAGE_ENGLISH}}},
+                         MenuItemDef{kMenuCellClasses, ID_VIEW_CELL_CLASSES}}},
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};

@@ -58,4 +58,8 @@ inline constexpr int IDC_INFO_PIXEL_SIZE_LABEL = 1301;
 inline constexpr int IDC_INFO_PIXEL_SIZE = 1302;
 inline constexpr int IDC_INFO_PIXEL_SIZE_SOURCE = 1303;
 
+// 表示 → クラスの設定..., in both menus; the keys 1 .. 9 (the classes in the list's order).
+inline constexpr int ID_VIEW_CELL_CLASSES = 33475;
+inline constexpr int ID_CLASS_KEY_FIRST = 33476; // .. ID_CLASS_KEY_FIRST + 8
+
 } // namespace res

@@ -14,6 +14,8 @@ std::vector<std::vector<FeatureProperty>> MeasurementProperties(const std::vecto
         std::vector<FeatureProperty> props;
         for (int c = static_cast<int>(MeasureColumn::AreaPx); c < records::kMeasureColumnCount; ++c) {
             const auto column = static_cast<MeasureColumn>(c);
+            if (column == MeasureColumn::Class)
+                continue; // the feature's classification
             std::string value = column == MeasureColumn::TouchesEdge ? std::string(1, m.touchesEdge ? '1' : '0')
                                                                      : records::MeasureText(m, column, pixelArea);
             if (value.empty())

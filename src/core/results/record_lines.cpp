@@ -78,6 +78,20 @@ std::string FileField(std::string_view file, TableFormat format)
     return format == TableFormat::Csv ? CsvField(file) : TsvField(file);
 }
 
+// NAME:COUNT;NAME:COUNT... (class names hold neither ':' nor ';').
+std::string ClassCountsField(const SummaryRecord& r)
+{
+    std::string s;
+    for (std::size_t c = 0; c < r.classCounts.size(); ++c) {
+        if (c > 0)
+            s += ';';
+        s += r.classCounts[c].first;
+        s += ':';
+        AppendInt(s, r.classCounts[c].second);
+    }
+    return s;
+}
+
 } // namespace
 
 std::string ValidUtf8(std::string_view text)
@@ -194,14 +208,14 @@ std::string HeaderOf(const std::vector<const char*>& names, TableFormat format)
 
 std::string RegionHeader(TableFormat format)
 {
-    return HeaderOf({"file", "label", "pixels", "mean_gray", "x", "y"}, format);
+    return HeaderOf({"file", "label", "pixels", "mean_gray", "x", "y", "class"}, format);
 }
 
 std::string SummaryHeader(TableFormat format)
 {
     return HeaderOf({"file", "width", "height", "regions", "mask_pixels", "search_pixels", "mask_ratio",
                      "positive_ratio", "label_map_fnv1a64", "mean_area_um2", "cells_per_mm2", "channel",
-                     "threshold"},
+                     "threshold", "class_counts", "positive_class_ratio"},
                     format);
 }
 
@@ -218,6 +232,8 @@ std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& 
                 s += sep;
                 AppendInt(s, v);
             }
+            s += sep;
+            s += FileField(r.className, format);
             s += '\n';
         }
         return s;
@@ -239,6 +255,8 @@ std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& 
         AppendInt(s, r.x);
         s += ",\"y\":";
         AppendInt(s, r.y);
+        s += ",\"class\":";
+        s += JsonString(r.className);
         s += '}';
     }
     s += "]}\n";
@@ -271,6 +289,10 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
         s += r.channel;
         s += sep;
         s += r.threshold;
+        s += sep;
+        s += FileField(ClassCountsField(r), format);
+        s += sep;
+        s += r.positiveClassRatio;
         s += '\n';
         return s;
     }
@@ -300,6 +322,16 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
     s += r.channel.empty() ? std::string("null") : JsonString(r.channel);
     s += ",\"threshold\":";
     s += r.threshold.empty() ? std::string("null") : r.threshold;
+    s += ",\"class_counts\":{";
+    for (std::size_t c = 0; c < r.classCounts.size(); ++c) {
+        if (c > 0)
+            s += ',';
+        s += JsonString(r.classCounts[c].first);
+        s += ':';
+        AppendInt(s, r.classCounts[c].second);
+    }
+    s += "},\"positive_class_ratio\":";
+    s += r.positiveClassRatio.empty() ? std::string("null") : r.positiveClassRatio;
     s += "}\n";
     return s;
 }
@@ -311,7 +343,9 @@ std::vector<RegionRecord> RegionsOf(const AnalysisState& state)
     regions.reserve(static_cast<std::size_t>(set.count));
     for (int i = 0; i < set.count; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y});
+        const std::size_t c = set.regionClass[s];
+        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y,
+                           c < state.m_classes.size() ? state.m_classes[c].name : std::string()});
     }
     return regions;
 }
@@ -339,6 +373,9 @@ SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash)
     while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
         r.maskRatio.pop_back(); // the page writes a blank after it
     r.positiveRatio = fields.positiveRatio;
+    for (std::size_t c = 0; c < state.m_classes.size() && c < fields.classCounts.size(); ++c)
+        r.classCounts.emplace_back(state.m_classes[c].name, fields.classCounts[c]);
+    r.positiveClassRatio = fields.positiveClassRatio;
     r.labelMapHash = labelMapHash;
     const measures::PixelScale scale = measures::PixelScaleOf(state);
     if (scale.Known()) {

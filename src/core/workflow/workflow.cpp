@@ -665,3 +665,19 @@ bool Workflow::SetCellClasses(std::vector<CellClass> classes)
     RegionClassesChanged();
     return true;
 }
+
+bool Workflow::RemoveCellClass(int cls)
+{
+    const int n = static_cast<int>(m_state.m_classes.size());
+    if (m_running || cls < 0 || cls >= n || n <= 1)
+        return false;
+    m_state.m_classes.erase(m_state.m_classes.begin() + cls);
+    const auto moved = [cls](int c) { return c == cls ? 0 : c > cls ? c - 1 : c; };
+    for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
+        for (std::uint8_t& c : set->regionClass)
+            c = static_cast<std::uint8_t>(moved(c));
+    m_state.m_currentClass = moved(m_state.m_currentClass);
+    PaintRegionClasses(m_state.ActiveSet(), -1);
+    RegionClassesChanged();
+    return true;
+}

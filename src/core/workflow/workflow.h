@@ -154,6 +154,10 @@ public:
     // take the first, the current class likewise; every region is painted again. False, with
     // nothing changed, during a run or for a list out of those bounds.
     bool SetCellClasses(std::vector<CellClass> classes);
+    // The class `cls` leaves the list: its regions take the first class left (and the current
+    // class likewise), the classes after it move up one. False, with nothing changed, during a
+    // run, for a class not in the list or the last class left.
+    bool RemoveCellClass(int cls);
 
 private:
     // Paints the regions of `set` in their classes' colours (those of class `onlyClass` alone

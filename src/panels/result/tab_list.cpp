@@ -65,6 +65,7 @@ constexpr FurtherSpec kFurther[] = {
     {MeasureColumn::MaxGray, res::kColumnMaxGray},
     {MeasureColumn::IntegratedDensity, res::kColumnIntegratedDensity},
     {MeasureColumn::TouchesEdge, res::kColumnTouchesEdge},
+    {MeasureColumn::Class, res::kColumnClass},
 };
 constexpr int kFurtherWidth = 80;
 // Decimals of the list's figures (the saved table has them all).

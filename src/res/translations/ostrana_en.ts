@@ -921,5 +921,69 @@ Fit to Window</translation>
         <source>円形度 (最小, 最大)</source>
         <translation>Circularity (min, max)</translation>
     </message>
+    <message>
+        <source>クラスの設定...</source>
+        <translation>Cell Classes...</translation>
+    </message>
+    <message>
+        <source>細胞のクラスの名前と色を設定し、新しい領域のクラスを選びます (キー 1〜9)。</source>
+        <translation>Sets the names and colours of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
+    </message>
+    <message>
+        <source>クラスの設定</source>
+        <translation>Cell Classes</translation>
+    </message>
+    <message>
+        <source>クラス</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>色...</source>
+        <translation>Colour...</translation>
+    </message>
+    <message>
+        <source>塗りつぶし色で描く</source>
+        <translation>Draw in the fill colour</translation>
+    </message>
+    <message>
+        <source>クラスを追加</source>
+        <translation>Add Class</translation>
+    </message>
+    <message>
+        <source>クラスを削除</source>
+        <translation>Remove Class</translation>
+    </message>
+    <message>
+        <source>名前は空にできず、ほかのクラスと同じ名前や &apos;:&apos; &apos;;&apos; は使えません。</source>
+        <translation>A name must not be empty, another class&apos;s name, or hold &apos;:&apos; or &apos;;&apos;.</translation>
+    </message>
+    <message>
+        <source>クラスは 9 個までです。</source>
+        <translation>There are at most 9 classes.</translation>
+    </message>
+    <message>
+        <source>新しい領域のクラス: %1</source>
+        <translation>Class of new regions: %1</translation>
+    </message>
+    <message>
+        <source>%1 個の領域をクラス %2 にしました</source>
+        <translation>%1 regions are now of class %2</translation>
+    </message>
+    <message>
+        <source>クラス %1 はありません</source>
+        <translation>There is no class %1</translation>
+    </message>
+    <message>
+        <source>クラス別の数</source>
+        <translation>Count per class</translation>
+    </message>
+    <message>
+        <source>陽性率(%)</source>
+        <translation>Positive (%)</translation>
+    </message>
 </context>
 </TS>
