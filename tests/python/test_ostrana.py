@@ -27,13 +27,6 @@ def fnv1a64(labels):
     return "%016x" % h
 
 
-def number(text):
-    try:
-        return float(text) if text else text
-    except ValueError:
-        return text
-
-
 def write_bmp(path, rgb):
     """A 24-bit bottom-up BMP of an (H, W, 3) array."""
     height, width, _ = rgb.shape
@@ -102,8 +95,10 @@ def test_counts_are_ostrana_clis_from_a_file_and_from_an_array(cells, command, o
                 want = [line[k] for line in lines]
                 if name == "touches_edge":
                     assert ["yes" if v == "True" else "no" for v in got] == want
-                else:  # numbers as numbers, words (a region's class) as written
-                    assert [number(v) for v in got] == [number(v) for v in want], name
+                elif name == "class":
+                    assert got == want
+                else:
+                    assert [float(v) if v else v for v in got] == [float(v) if v else v for v in want], name
 
 
 def test_the_columns_are_the_tables_with_rows_or_none(cells):
