@@ -117,6 +117,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libzip is loaded by its soname when a RoiSet is read or written, so no binary names it: its
+# package is named here (libzip.so.4 is libzip4's), and dpkg-shlibdeps adds the rest.
+string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" OSTRANA_LIBZIP_PACKAGE "${OSTRANA_LIBZIP_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${OSTRANA_LIBZIP_PACKAGE}")
 # The Japanese texts need a CJK font, the region numbers an Arial-compatible one, Qt's own
 # dialogs in Japanese Qt's translations. The Python module needs Python and NumPy.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-liberation, qt6-translations-l10n, python3, python3-numpy")

@@ -1,6 +1,6 @@
 #include "core/exchange/roi_set.h"
 
-#include <zip.h>
+#include "core/exchange/zip_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,8 @@ constexpr int kOffOptions = 50;
 constexpr int kOffHeader2 = 60;
 constexpr int kH2NameOffset = 16;
 constexpr int kH2NameLength = 20;
+constexpr int kH2Group = 30;
+constexpr int kOffStrokeColor = 40;
 constexpr int kSubPixel = 128;
 constexpr int kSubtypeEllipse = 3;
 enum RoiType { kPolygon = 0, kRect = 1, kOval = 2, kLine = 3, kFreeLine = 4, kPolyLine = 5, kNoRoi = 6,
@@ -116,15 +118,15 @@ std::vector<Span> OvalSpans(double left, double top, double width, double height
     return spans;
 }
 
-std::string ZipErrorText(zip_error_t* e)
+std::string ZipErrorText(const ZipLibrary& z, zip_error_t* e)
 {
-    const char* s = zip_error_strerror(e);
+    const char* s = z.errorStrerror(e);
     return s ? s : "unknown error";
 }
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::string& name)
+std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::string& name, int group, int rgb)
 {
     if (outline.polygons.empty())
         return {};
@@ -189,6 +191,9 @@ std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::str
                 ringOut(h);
         }
     }
+    if (rgb >= 0)
+        PutInt(d, kOffStrokeColor, 0xFF000000u | static_cast<std::uint32_t>(rgb & 0xFFFFFF));
+    d[header2 + kH2Group] = static_cast<std::uint8_t>(std::clamp(group, 0, 255));
     PutInt(d, kOffHeader2, static_cast<std::uint32_t>(header2));
     PutInt(d, header2 + kH2NameOffset, static_cast<std::uint32_t>(header2 + kHeader2Size));
     PutInt(d, header2 + kH2NameLength, static_cast<std::uint32_t>(name16.size()));
@@ -197,59 +202,66 @@ std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::str
     return d;
 }
 
-bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outlines, std::string& error)
+bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outlines, std::string& error,
+                 const std::vector<int>& groups, const std::vector<int>& colors)
 {
-    // An archive of no entries would be no file at all.
-    if (outlines.empty()) {
+    // An archive of no entries would be no file at all. A number no region holds has no outline.
+    if (std::all_of(outlines.begin(), outlines.end(), [](const RegionOutline& o) { return o.polygons.empty(); })) {
         error = "there are no regions to write";
         return false;
     }
+    const ZipLibrary* z = LoadZipLibrary(error);
+    if (!z)
+        return false;
     int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* zip = z->open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!zip) {
         zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = ZipErrorText(&e);
-        zip_error_fini(&e);
+        z->errorInitWithCode(&e, code);
+        error = ZipErrorText(*z, &e);
+        z->errorFini(&e);
         return false;
     }
     for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (outlines[i].polygons.empty())
+            continue;
         const std::string name = std::to_string(i + 1);
-        std::vector<std::uint8_t> bytes = EncodeRoi(outlines[i], name);
+        std::vector<std::uint8_t> bytes = EncodeRoi(outlines[i], name, i < groups.size() ? groups[i] : 0,
+                                                    i < colors.size() ? colors[i] : -1);
         if (bytes.empty()) {
             error = "region " + name + " has no outline that an ROI can hold";
-            zip_discard(zip);
+            z->discard(zip);
             return false;
         }
         // libzip frees the copy when it has written it.
         void* copy = std::malloc(bytes.size());
         if (!copy) {
             error = "out of memory";
-            zip_discard(zip);
+            z->discard(zip);
             return false;
         }
         std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(zip, copy, bytes.size(), 1);
+        zip_source_t* source = z->sourceBuffer(zip, copy, bytes.size(), 1);
         if (!source) {
             std::free(copy);
-            error = ZipErrorText(zip_get_error(zip));
-            zip_discard(zip);
+            error = ZipErrorText(*z, z->getError(zip));
+            z->discard(zip);
             return false;
         }
         const std::string entry = name + ".roi";
-        const zip_int64_t index = zip_file_add(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = z->fileAdd(zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
-            error = ZipErrorText(zip_get_error(zip));
-            zip_discard(zip);
+            z->sourceFree(source);
+            error = ZipErrorText(*z, z->getError(zip));
+            z->discard(zip);
             return false;
         }
-        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        z->setFileCompression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
     }
     // libzip writes the archive beside the path and renames it into place when whole.
-    if (zip_close(zip) != 0) {
-        error = ZipErrorText(zip_get_error(zip));
-        zip_discard(zip);
+    if (z->close(zip) != 0) {
+        error = ZipErrorText(*z, z->getError(zip));
+        z->discard(zip);
         return false;
     }
     return true;
@@ -275,7 +287,10 @@ bool DecodeRoi(const std::uint8_t* data, std::size_t size, ShapeRegion& region, 
 
     // The name, from the second header where there is one.
     const std::uint32_t h2 = version >= 227 ? r.UInt(kOffHeader2) : 0;
+    if (version >= 228 && r.UInt(kOffStrokeColor) != 0)
+        region.classColor = static_cast<int>(r.UInt(kOffStrokeColor) & 0xFFFFFF);
     if (h2 >= kHeaderSize && r.Has(h2, kHeader2Size)) {
+        region.group = version >= 228 ? r.Byte(h2 + kH2Group) : 0;
         const std::uint32_t at = r.UInt(h2 + kH2NameOffset), len = r.UInt(h2 + kH2NameLength);
         if (len > 0 && len < 4096 && r.Has(at, 2 * std::size_t(len))) {
             for (std::uint32_t i = 0; i < len; ++i) {
@@ -406,8 +421,11 @@ bool DecodeRoi(const std::uint8_t* data, std::size_t size, ShapeRegion& region, 
 bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
 {
     file = {};
+    const ZipLibrary* z = LoadZipLibrary(error);
+    if (!z)
+        return false;
     int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* zip = z->open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip) {
         if (code == ZIP_ER_NOZIP) {
             // A single ROI file.
@@ -441,13 +459,13 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
             return true;
         }
         zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = "not a readable ROI set: " + ZipErrorText(&e);
-        zip_error_fini(&e);
+        z->errorInitWithCode(&e, code);
+        error = "not a readable ROI set: " + ZipErrorText(*z, &e);
+        z->errorFini(&e);
         return false;
     }
-    std::unique_ptr<zip_t, int (*)(zip_t*)> hold(zip, zip_close);
-    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    std::unique_ptr<zip_t, int (*)(zip_t*)> hold(zip, z->close);
+    const zip_int64_t entries = z->getNumEntries(zip, 0);
     if (entries < 0 || entries > kMaxShapeObjects) {
         error = "the ROI set holds too many entries";
         return false;
@@ -455,8 +473,8 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
     long long vertices = 0;
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        z->statInit(&st);
+        if (z->statIndex(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
             error = "entry " + std::to_string(i + 1) + " of the ROI set cannot be read";
             return false;
         }
@@ -468,15 +486,15 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
             return false;
         }
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.size));
-        zip_file_t* zf = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t* zf = z->fopenIndex(zip, static_cast<zip_uint64_t>(i), 0);
         if (!zf) {
-            error = "entry " + entry + ": " + ZipErrorText(zip_get_error(zip));
+            error = "entry " + entry + ": " + ZipErrorText(*z, z->getError(zip));
             return false;
         }
-        const zip_int64_t got = bytes.empty() ? 0 : zip_fread(zf, bytes.data(), bytes.size());
+        const zip_int64_t got = bytes.empty() ? 0 : z->fread(zf, bytes.data(), bytes.size());
         const bool whole = got == static_cast<zip_int64_t>(bytes.size());
-        std::string readError = whole ? "" : ZipErrorText(zip_file_get_error(zf));
-        zip_fclose(zf);
+        std::string readError = whole ? "" : ZipErrorText(*z, z->fileGetError(zf));
+        z->fclose(zf);
         if (!whole) {
             error = "entry " + entry + " is cut short or damaged: " + readError;
             return false;
