@@ -150,6 +150,42 @@ void BM_WaterCoins(benchmark::State& st)
 }
 BENCHMARK(BM_WaterCoins)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Long cells alone, cut by shape: ellipses of half axes 18 .. 30 by 8 .. 12 (1.5 to 3.75 times
+// as long as wide) at 12 angles, the distance estimated and set to 8; how many stay whole.
+void BM_LongCellsWhole(benchmark::State& st)
+{
+    int whole = 0, total = 0;
+    for (auto _ : st) {
+        whole = total = 0;
+        for (double a : {18.0, 22.0, 26.0, 30.0})
+            for (double b : {8.0, 10.0, 12.0})
+                for (int turn = 0; turn < 12; ++turn)
+                    for (int distance : {0, 8}) {
+                        const int w = 90, h = 90;
+                        const double angle = turn * M_PI / 12;
+                        std::vector<std::uint8_t> mask(w * h);
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) {
+                                const double dx = x - 45.3, dy = y - 44.7;
+                                const double u = (dx * std::cos(angle) + dy * std::sin(angle)) / a;
+                                const double v = (-dx * std::sin(angle) + dy * std::cos(angle)) / b;
+                                mask[y * w + x] = u * u + v * v <= 1.0;
+                            }
+                        std::vector<int> map;
+                        const int regions = synth::LabelMask(w, h, mask.data(), map);
+                        stages::StageInput in{w, h, map.data(), regions, nullptr, true, 1, 1 << 30, 9999};
+                        RegionStageOptions o;
+                        o.split = SplitMethod::Shape;
+                        o.splitDistance = distance;
+                        whole += stages::RunRegionStages(in, o, 1, std::chrono::milliseconds(20), nullptr).labelCount == 1;
+                        ++total;
+                    }
+    }
+    st.counters["whole"] = whole;
+    st.counters["cells"] = total;
+}
+BENCHMARK(BM_LongCellsWhole)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The stages alone on 8000 nuclei at 4096 x 4096, on every core: 0 none (the regions' numbering
 // only), 1 holes, 2 edges, 3 shape, 4 shape with the distance set, 5 intensity.
 void BM_StagesAt4096(benchmark::State& st)

@@ -1,3 +1,4 @@
+#include "app/class_commands.h"
 #include "app/ostrana_app.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "app/window_places.h"
 #include "app/ui_language.h"
 #include "app/region_files.h"
+#include "app/edit_commands.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
@@ -129,6 +131,7 @@ bool COstranaApp::InitInstance()
 
     CreateFunctionPanel();
     CreateResultPanel();
+    classcommands::InstallClassKeys(*this);
     m_pFileDrop->Watch(frame);
     RestoreWindowLayout(frameKept);
     return true;
@@ -304,9 +307,20 @@ bool COstranaApp::OnCommand(int id)
     case res::ID_LANGUAGE_ENGLISH:
         ChooseLanguage(id == res::ID_LANGUAGE_ENGLISH ? uilang::kEnglish : uilang::kJapanese);
         return true;
+    case res::ID_VIEW_CELL_CLASSES:
+        classcommands::OpenClassesDialog(*this);
+        return true;
     default:
+        if (id >= res::ID_CLASS_KEY_FIRST && id < res::ID_CLASS_KEY_FIRST + kMaxClasses) {
+            classcommands::ClassKey(*this, id - res::ID_CLASS_KEY_FIRST);
+            return true;
+        }
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
+            return true;
+        }
+        if (editcommands::Handles(id)) {
+            editcommands::Run(*this, id);
             return true;
         }
         return platform::AppBase::OnCommand(id);

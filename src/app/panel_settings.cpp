@@ -1,5 +1,6 @@
 #include "app/panel_settings.h"
 
+#include "app/class_commands.h"
 #include "app/ostrana_app.h"
 #include "platform/mdi_frame.h"
 #include "panels/operation/function_dlg.h"
@@ -75,6 +76,8 @@ settings::PanelSettings Collect(COstranaApp& app)
     s.range16 = app.Range16Rule();
     s.pixelSize = app.m_pixelSizeSetting;
     s.mode2 = app.m_mode2;
+    s.classes = app.m_classes;
+    s.currentClass = app.m_currentClass;
     return s;
 }
 
@@ -100,6 +103,9 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
     app.m_mode2 = s.mode2;
     if (FunctionDlg* panel = OperationPanel(app))
         panel->Page2().ShowMaskSource();
+    app.Flow().SetCellClasses(s.classes);
+    app.Flow().SetCurrentClass(s.currentClass);
+    classcommands::RefreshClassesDialog(app);
     ApplyArea(app, s.area);
     // The numbers and the highlight are drawn from the list page's settings.
     app.Flow().RefreshDisplay();
@@ -179,6 +185,12 @@ QString ErrorText(const settings::Error& e)
             break;
         case settings::ValueForm::Circularity:
             form = res::kSettingsFormCircularity;
+            break;
+        case settings::ValueForm::Classes:
+            form = res::kSettingsFormClasses;
+            break;
+        case settings::ValueForm::ClassNumber:
+            form = res::kSettingsFormClassNumber;
             break;
         }
         return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <new>
 
+#include "app/class_commands.h"
 #include "app/main_frame.h"
 #include "app/ostrana_app.h"
 #include "app/save_files.h"
 #include "core/exchange/feature_measures.h"
 #include "core/exchange/geojson.h"
 #include "core/exchange/outlines.h"
+#include "core/exchange/region_classes.h"
 #include "core/exchange/region_import.h"
 #include "core/exchange/roi_set.h"
 #include "core/measures/pixel_scale.h"
@@ -73,19 +75,21 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
     bool written = false;
     try {
         const auto outlines = exchange::TraceOutlines(set.labelMap.get(), app.m_width, app.m_height, set.count);
+        const exchange::RegionClassTags tags = exchange::ClassTagsOf(app, app.Flow().ActiveFillColor());
         const std::string target = QFile::encodeName(path).toStdString();
         if (geojson) {
             QSaveFile file(path);
             const measures::PixelScale scale = measures::PixelScaleOf(app);
             const std::string text = exchange::GeoJsonOf(
-                outlines, {}, exchange::MeasurementProperties(records::MeasuresOf(app), scale.Known() ? scale.Area() : 0));
+                outlines, tags.names,
+                exchange::MeasurementProperties(records::MeasuresOf(app), scale.Known() ? scale.Area() : 0), tags.colors);
             written = file.open(QIODevice::WriteOnly) &&
                       file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                       file.commit();
             if (!written)
                 error = (path + QStringLiteral(": ") + file.errorString()).toStdString();
         } else {
-            written = exchange::WriteRoiSet(target, outlines, error);
+            written = exchange::WriteRoiSet(target, outlines, error, tags.groups, tags.colors);
             if (!written)
                 error = path.toStdString() + ": " + error;
         }
@@ -96,7 +100,7 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
         platform::MessageBox(owner, res::Tr(res::kMsgSaveFailed), QString(), QString::fromStdString(error));
         return;
     }
-    app.ShowStatusText(Formatted(res::kStatusRegionsWritten, set.count, QFileInfo(path).fileName()));
+    app.ShowStatusText(Formatted(res::kStatusRegionsWritten, set.Held(), QFileInfo(path).fileName()));
 }
 
 void ImportRegionsCommand(COstranaApp& app, QWidget* owner)
@@ -193,8 +197,16 @@ bool ImportRegions(COstranaApp& app, QWidget* owner, const QString& path)
         panel->SelectModeTab(MODE_AUTO);
     else
         app.m_mode = MODE_AUTO;
+    // The file's classes: those of the list by name, new names added to it.
+    std::vector<CellClass> classes = app.m_classes;
+    const std::vector<std::uint8_t> regionClasses =
+        exchange::ResolveImportedClasses(regions, classes, app.m_currentClass);
+    if (classes != app.m_classes) {
+        app.Flow().SetCellClasses(classes);
+        classcommands::RefreshClassesDialog(app);
+    }
     if (!app.Flow().InstallAutoRegions(regions.labels.data(), regions.count, regions.pixelCount.data(),
-                                       regions.position.data(), regions.meanGray.data()))
+                                       regions.position.data(), regions.meanGray.data(), regionClasses.data()))
         return false;
     QString status = Formatted(res::kStatusRegionsRead, regions.count, QFileInfo(path).fileName());
     if (!regions.note.empty())

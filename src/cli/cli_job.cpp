@@ -11,6 +11,7 @@
 #include "core/exchange/feature_measures.h"
 #include "core/exchange/geojson.h"
 #include "core/exchange/outlines.h"
+#include "core/exchange/region_classes.h"
 #include "core/exchange/region_import.h"
 #include "core/exchange/roi_set.h"
 #include "core/image/image_file.h"
@@ -281,6 +282,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
     flow.SetDisplay(&display);
     state.m_mode = o.command == Command::Manual ? MODE_MANUAL : MODE_AUTO;
     state.m_pixelSizeSetting = o.pixelSize;
+    flow.SetCellClasses(o.classes);
+    flow.SetCurrentClass(o.currentClass);
     flow.ReplaceImage(std::move(image), path.substr(path.find_last_of('/') + 1));
 
     if (!o.area.empty()) {
@@ -314,8 +317,13 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
         }
         if (!regions.note.empty())
             scope.Add("--from: " + Printable(o.regionsFrom) + ": " + regions.note);
+        std::vector<CellClass> classes = state.m_classes;
+        const std::vector<std::uint8_t> regionClasses =
+            exchange::ResolveImportedClasses(regions, classes, state.m_currentClass);
+        if (classes != state.m_classes)
+            flow.SetCellClasses(classes);
         if (!flow.InstallAutoRegions(regions.labels.data(), regions.count, regions.pixelCount.data(),
-                                     regions.position.data(), regions.meanGray.data())) {
+                                     regions.position.data(), regions.meanGray.data(), regionClasses.data())) {
             if (!out.messages.memoryFailed)
                 scope.Add(res::kMsgMemoryAllocFailed);
             out.status = kExitFailed;
@@ -375,14 +383,18 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
         std::vector<exchange::RegionOutline> outlines;
         if (set.labelMap)
             outlines = exchange::TraceOutlines(set.labelMap.get(), state.m_width, state.m_height, set.count);
+        const exchange::RegionClassTags tags = exchange::ClassTagsOf(state, flow.ActiveFillColor());
         std::string error;
-        if (!roisPath.empty() && mayWrite("--rois", roisPath) && !exchange::WriteRoiSet(roisPath, outlines, error)) {
+        if (!roisPath.empty() && mayWrite("--rois", roisPath) &&
+            !exchange::WriteRoiSet(roisPath, outlines, error, tags.groups, tags.colors)) {
             scope.Add("--rois: " + Printable(roisPath) + ": " + error);
             out.status = kExitFailed;
         }
         if (!geojsonPath.empty() && mayWrite("--geojson", geojsonPath)) {
             const std::string text = exchange::GeoJsonOf(
-                outlines, {}, exchange::MeasurementProperties(records::MeasuresOf(state), scale.Known() ? scale.Area() : 0));
+                outlines, tags.names,
+                exchange::MeasurementProperties(records::MeasuresOf(state), scale.Known() ? scale.Area() : 0),
+                tags.colors);
             if (!image::WriteFileWhole(geojsonPath, text, error)) {
                 scope.Add("--geojson: " + error);
                 out.status = kExitFailed;

@@ -549,6 +549,8 @@ bool ApplySettingsFile(const std::string& path, Options& o, std::string& error)
     o.decode.range16 = s.range16;
     o.pixelSize = s.pixelSize;
     o.mode2 = s.mode2;
+    o.classes = s.classes;
+    o.currentClass = s.currentClass;
     return true;
 }
 

@@ -54,6 +54,9 @@ struct Options {
     double pixelSize = 0;
     // --threshold, --channel, --objects (and [mode2] of a settings file): Mode 2's mask source.
     mode2::Options mode2;
+    // [classes] of a settings file: the classes of cells and the one the regions take.
+    std::vector<CellClass> classes = DefaultCellClasses();
+    int currentClass = 0;
 };
 
 // The overlay file of an image: DIR/NAME.png, NAME the file name without its extension.

@@ -1,3 +1,5 @@
+#include "res/dialog_classes.h"
+#include "res/strings_classes.h"
 #include "res/dialog_result.h"
 
 #include "platform/commands.h"
@@ -26,7 +28,7 @@ constexpr unsigned kReadOnlyBox = kReadOnly | kBorder | kAutoHScroll;
 const platform::DialogTemplate& ResultDialog()
 {
     static const platform::DialogTemplate t{
-        IDD_RESULT, kResultTemplateCaption, kShellDlg, 8, 0, 0, 240, 278, false,
+        IDD_RESULT, kResultTemplateCaption, kShellDlg, 8, 0, 0, 240, 310, false,
         {
             {IDC_RESULT_TAB, ControlKind::Tab, "", 4, 4, 229, 272},
             {IDOK, ControlKind::DefButton, kOk, 162, 262, 50, 14, kHidden},
@@ -67,7 +69,7 @@ const platform::DialogTemplate& TabHistogramDialog()
 const platform::DialogTemplate& FileInfoDialog()
 {
     static const platform::DialogTemplate t{
-        IDD_FILE_INFO, "", kShellDlg, 8, 0, 0, 212, 258, true,
+        IDD_FILE_INFO, "", kShellDlg, 8, 0, 0, 212, 290, true,
         {
             {-1, ControlKind::Static, kInfoFileName, 15, 10, 70, 10},
             {IDC_INFO_FILE_NAME, ControlKind::Edit, "", 85, 10, 99, 12, kReadOnlyBox},
@@ -96,6 +98,10 @@ const platform::DialogTemplate& FileInfoDialog()
             {IDC_INFO_PIXEL_SIZE_LABEL, ControlKind::Static, kInfoPixelSize, 15, 232, 68, 10},
             {IDC_INFO_PIXEL_SIZE, ControlKind::Edit, "", 85, 231, 40, 12, kBorder | kAutoHScroll | kTabStop},
             {IDC_INFO_PIXEL_SIZE_SOURCE, ControlKind::Static, "", 15, 246, 185, 10},
+            {-1, ControlKind::Static, kInfoClassCounts, 15, 261, 68, 10},
+            {IDC_INFO_CLASS_COUNTS, ControlKind::Edit, "", 85, 260, 115, 12, kReadOnlyBox},
+            {-1, ControlKind::Static, kInfoPositiveClassRatio, 15, 276, 68, 10},
+            {IDC_INFO_CLASS_RATIO, ControlKind::Edit, "", 85, 275, 99, 12, kReadOnlyBox},
             {IDOK, ControlKind::DefButton, kOk, 107, 215, 50, 16, kHidden},
             {IDCANCEL, ControlKind::Button, kCancel, 159, 215, 50, 16, kHidden},
         }};

@@ -31,6 +31,7 @@ inline constexpr const char kColumnMinGray[] = OSTRANA_TEXT("最小グレース�
 inline constexpr const char kColumnMaxGray[] = OSTRANA_TEXT("最大グレースケール値");
 inline constexpr const char kColumnIntegratedDensity[] = OSTRANA_TEXT("積算濃度");
 inline constexpr const char kColumnTouchesEdge[] = OSTRANA_TEXT("画像端に接する");
+inline constexpr const char kColumnClass[] = OSTRANA_TEXT("クラス");
 // A yes of 画像端に接する; a no is empty.
 inline constexpr const char kTouchesEdgeYes[] = OSTRANA_TEXT("はい");
 

@@ -34,11 +34,14 @@ inline constexpr const char kSettingsFormCircularityEn[] =
     "MIN,MAX with 0 <= MIN <= MAX <= 1: only regions of that circularity (empty: no filter)";
 
 // What is wrong, in English; the line's number and the key are put before it.
+inline constexpr const char kSettingsFormClassesEn[] =
+    "NAME:fill or NAME:R,G,B, 1 to 9 of them separated by ';', names distinct, without ':' or ';'";
+inline constexpr const char kSettingsFormClassNumberEn[] = "a whole number 1 to the number of classes listed";
 inline constexpr const char kSettingsCannotOpenEn[] = "cannot be opened or read";
 inline constexpr const char kSettingsCannotWriteEn[] = "cannot be written";
 inline constexpr const char kSettingsNotUtf8En[] = "not UTF-8 text";
 inline constexpr const char kSettingsMalformedEn[] = "expected [section], key = value or a comment";
-inline constexpr const char kSettingsUnknownSectionEn[] = "unknown section; expected operation, mode1, mode2, list or image";
+inline constexpr const char kSettingsUnknownSectionEn[] = "unknown section; expected operation, mode1, mode2, list, image or classes";
 inline constexpr const char kSettingsOutsideSectionEn[] = "key before any [section]";
 inline constexpr const char kSettingsUnknownKeyEn[] = "unknown key";
 inline constexpr const char kSettingsDuplicateKeyEn[] = "given twice";
@@ -82,6 +85,9 @@ inline constexpr const char kSettingsFormObjects[] = "dark または bright";
 inline constexpr const char kSettingsFormSplit[] = "none、shape、intensity のいずれか";
 inline constexpr const char kSettingsFormDistance[] = "0〜10000 の整数 (0: 画像から推定)";
 inline constexpr const char kSettingsFormCircularity[] = "最小,最大 (0 ≦ 最小 ≦ 最大 ≦ 1、空: 円形度で選ばない)";
+inline constexpr const char kSettingsFormClasses[] =
+    "名前:fill または 名前:R,G,B を ';' で区切って 1〜9 個、名前は重複せず ':' と ';' を含まない";
+inline constexpr const char kSettingsFormClassNumber[] = "1〜クラスの数 の整数";
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
 inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
 inline constexpr const char kMenuRecentItem[] = "&%d %s";

@@ -68,7 +68,7 @@ TEST_F(CliMeasures, TableLabelImageAndPixelSize)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0] + "\n", records::MeasuresHeader(records::TableFormat::Tsv));
     const std::vector<std::string> block = Split(lines[1], '\t');
-    ASSERT_EQ(block.size(), 27u);
+    ASSERT_EQ(block.size(), 28u);
     // file, label, area_px, area_um2 (unknown), centroid, box, perimeter 4 (6 + 5) - 8 ...
     EXPECT_EQ(block[0], p);
     EXPECT_EQ(block[1], "1");
@@ -106,8 +106,10 @@ TEST_F(CliMeasures, TableLabelImageAndPixelSize)
         b[i] = static_cast<std::uint8_t>(c.b);
     }
     auto again = measures::MeasureRegions({zeroBased.data(), r.data(), g.data(), b.data(), w, h, 3}, 1);
-    for (auto& m : again)
+    for (auto& m : again) {
         m.meanGray = 80;
+        m.className = "陽性";
+    }
     EXPECT_EQ(records::MeasureLines(p, again, 0, records::TableFormat::Tsv), tsv.out.substr(lines[0].size() + 1));
 
     // A pixel size: area in µm², the same lines otherwise; CSV and JSON hold the same fields.
@@ -124,7 +126,7 @@ TEST_F(CliMeasures, TableLabelImageAndPixelSize)
     ASSERT_EQ(Lines(json.out).size(), 1u);
     EXPECT_NE(json.out.find("{\"label\":1,\"area_px\":30,\"area_um2\":null,\"centroid_x\":5.5,\"centroid_y\":5,"),
               std::string::npos);
-    EXPECT_NE(json.out.find("\"touches_edge\":true}"), std::string::npos);
+    EXPECT_NE(json.out.find("\"touches_edge\":true,\"class\":\"陽性\"}"), std::string::npos);
 
     // The settings file's size, and the option over it; the summary's figures per area.
     const std::string ini = WriteText("[image]\npixel_size = 2\n", "size.ini");
@@ -135,7 +137,7 @@ TEST_F(CliMeasures, TableLabelImageAndPixelSize)
     EXPECT_EQ(Split(Lines(over.out)[1], '\t')[3], "30");
     const CliRun summary = RunCli({"auto", "--target", "200,30,30", "--table", "summary", "--pixel-size", "10", p});
     const auto fields = Split(Lines(summary.out)[1], '\t');
-    ASSERT_EQ(fields.size(), 13u);
+    ASSERT_EQ(fields.size(), 15u);
     // (30 + 72 + 13) / 3 pixels of 100 µm²; 3 regions in 960 pixels = 0.096 mm².
     EXPECT_EQ(fields[9], "3833.3333333333335");
     EXPECT_EQ(fields[10], "31.25");

@@ -105,10 +105,10 @@ TEST_F(CliOutputsTest, CsvHoldsTheFieldsOfTsvWithNamesQuotedWhereNeeded)
         std::size_t fields;
     };
     const std::vector<Case> cases = {
-        {{"auto", "--target", "120,40,60"}, 6},
-        {{"auto", "--target", "120,40,60", "--table", "summary"}, 13},
-        {{"auto", "--threshold", "otsu", "--channel", "dab", "--table", "summary"}, 13},
-        {{"manual", "--click", "12,12"}, 6},
+        {{"auto", "--target", "120,40,60"}, 7},
+        {{"auto", "--target", "120,40,60", "--table", "summary"}, 15},
+        {{"auto", "--threshold", "otsu", "--channel", "dab", "--table", "summary"}, 15},
+        {{"manual", "--click", "12,12"}, 7},
         {{"info"}, 7},
     };
     for (const Case& c : cases) {

@@ -58,8 +58,8 @@ TEST_F(CliPages, APageTheFileDoesNotHaveFailsThatImage)
     };
     const std::vector<Case> cases = {
         {{"info", "--page", "2", p}, "file\twidth\theight\trgb_fnv1a64\tpage\tpages\tbits\n"},
-        {{"auto", "--target", "200,30,30", "--page=2", p}, "file\tlabel\tpixels\tmean_gray\tx\ty\n"},
-        {{"manual", "--click", "4,4", "--page", "7", p}, "file\tlabel\tpixels\tmean_gray\tx\ty\n"},
+        {{"auto", "--target", "200,30,30", "--page=2", p}, "file\tlabel\tpixels\tmean_gray\tx\ty\tclass\n"},
+        {{"manual", "--click", "4,4", "--page", "7", p}, "file\tlabel\tpixels\tmean_gray\tx\ty\tclass\n"},
         {{"auto", "--target", "200,30,30", "--table", "summary", "--page", "2", "--format", "json", p}, ""},
     };
     for (const Case& c : cases) {

@@ -146,9 +146,9 @@ void Describe(const std::string& file, const AnalysisState& s, Expected& e)
     const RegionSet& set = s.m_mode == MODE_AUTO ? s.m_auto : s.m_manual;
     std::string rows;
     for (int i = 0; i < set.count; ++i) {
-        e.regionsTsv += Fmt("%s\t%d\t%d\t%d\t%d\t%d\n", file.c_str(), i + 1, set.pixelCount[i],
+        e.regionsTsv += Fmt("%s\t%d\t%d\t%d\t%d\t%d\t陽性\n", file.c_str(), i + 1, set.pixelCount[i],
                             set.meanGray[i], set.position[i].x, set.position[i].y);
-        rows += Fmt("%s{\"label\":%d,\"pixels\":%d,\"mean_gray\":%d,\"x\":%d,\"y\":%d}", i ? "," : "", i + 1,
+        rows += Fmt("%s{\"label\":%d,\"pixels\":%d,\"mean_gray\":%d,\"x\":%d,\"y\":%d,\"class\":\"陽性\"}", i ? "," : "", i + 1,
                     set.pixelCount[i], set.meanGray[i], set.position[i].x, set.position[i].y);
     }
     e.regionsJson += "{\"file\":\"" + file + "\",\"regions\":[" + rows + "]}\n";
@@ -166,14 +166,18 @@ void Describe(const std::string& file, const AnalysisState& s, Expected& e)
             bytes.push_back(
                 static_cast<unsigned char>(static_cast<std::uint32_t>(set.labelMap[i]) >> (8 * k)));
     const std::string hash = Hex16(Fnv1a64(bytes));
-    e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\t\t\t\t\n", file.c_str(), s.m_width, s.m_height,
-                        set.count, masked, searched, double(maskRatio), double(positiveRatio), hash.c_str());
+    // Every region of the first class, the default.
+    const double firstShare = set.count ? 100.0 : 0.0;
+    e.summaryTsv += Fmt("%s\t%d\t%d\t%d\t%lld\t%lld\t%f\t%f\t%s\t\t\t\t\t陽性:%d;陰性:0\t%f\n", file.c_str(), s.m_width,
+                        s.m_height, set.count, masked, searched, double(maskRatio), double(positiveRatio), hash.c_str(),
+                        set.count, firstShare);
     e.summaryJson += Fmt("{\"file\":\"%s\",\"width\":%d,\"height\":%d,\"regions\":%d,\"mask_pixels\":%lld,"
                          "\"search_pixels\":%lld,\"mask_ratio\":%f,\"positive_ratio\":%f,"
                          "\"label_map_fnv1a64\":\"%s\",\"mean_area_um2\":null,\"cells_per_mm2\":null,"
-                         "\"channel\":null,\"threshold\":null}\n",
+                         "\"channel\":null,\"threshold\":null,\"class_counts\":{\"陽性\":%d,\"陰性\":0},"
+                         "\"positive_class_ratio\":%f}\n",
                          file.c_str(), s.m_width, s.m_height, set.count, masked, searched, double(maskRatio),
-                         double(positiveRatio), hash.c_str());
+                         double(positiveRatio), hash.c_str(), set.count, firstShare);
 }
 
 Expected ExpectAuto(const std::string& file, const Image& img, const Settings& st)
@@ -226,9 +230,10 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-const std::string kRegionsHeader = "file\tlabel\tpixels\tmean_gray\tx\ty\n";
+const std::string kRegionsHeader = "file\tlabel\tpixels\tmean_gray\tx\ty\tclass\n";
 const std::string kSummaryHeader = "file\twidth\theight\tregions\tmask_pixels\tsearch_pixels\tmask_"
-                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\tmean_area_um2\tcells_per_mm2\tchannel\tthreshold\n";
+                                   "ratio\tpositive_ratio\tlabel_map_fnv1a64\tmean_area_um2\tcells_per_mm2\tchannel\tthreshold\t"
+                                   "class_counts\tpositive_class_ratio\n";
 
 // Cells of a few shades of red on a pale, slightly noisy background, of all sizes.
 Image Cells(std::mt19937& rng, int w, int h)
@@ -269,16 +274,20 @@ TEST_F(CliRecognition, AutoCountsTwoCellsAsTheProgramDoes)
     const CliRun regions = RunCli({"auto", "--target", "200,30,30", p});
     EXPECT_EQ(regions.exit, 0);
     EXPECT_EQ(regions.err, "");
-    EXPECT_EQ(regions.out, kRegionsHeader + p + "\t1\t30\t80\t3\t3\n" + p + "\t2\t72\t80\t12\t10\n");
+    EXPECT_EQ(regions.out, kRegionsHeader + p + "\t1\t30\t80\t3\t3\t陽性\n" + p + "\t2\t72\t80\t12\t10\t陽性\n");
 
     // 102 of 768 pixels: 13.28125 %; 2 regions per 768 pixels, in single precision.
     const CliRun summary = RunCli({"auto", "--target-at", "4,4", "--table", "summary", p});
     EXPECT_EQ(summary.exit, 0);
     const auto lines = Lines(summary.out);
     ASSERT_EQ(lines.size(), 2u);
-    // Up to the hash; no pixel size and no threshold, so the four columns after it are empty.
-    EXPECT_EQ(lines[1].substr(0, lines[1].rfind('\t', lines[1].size() - 5)), p + "\t32\t24\t2\t102\t768\t13.281250\t0.260417");
-    EXPECT_EQ(lines[1].substr(lines[1].size() - 4), "\t\t\t\t");
+    // Up to the hash; no pixel size and no threshold, so the four columns after it are empty;
+    // both regions of the first class.
+    const std::string head = p + "\t32\t24\t2\t102\t768\t13.281250\t0.260417\t";
+    EXPECT_EQ(lines[1].substr(0, head.size()), head);
+    const std::string tail = "\t\t\t\t\t陽性:2;陰性:0\t100.000000";
+    ASSERT_GT(lines[1].size(), tail.size());
+    EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
 }
 
 TEST_F(CliRecognition, AutoMatchesTheEngineOverRandomImagesAndSettings)
@@ -331,13 +340,13 @@ TEST_F(CliRecognition, ManualClicksSeeTheFillColourOfEarlierClicks)
     const CliRun run = RunCli(Concat(common, {p}));
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, kRegionsHeader + p + "\t1\t30\t80\t5\t5\n" + p + "\t2\t1\t80\t6\t6\n");
+    EXPECT_EQ(run.out, kRegionsHeader + p + "\t1\t30\t80\t5\t5\t陽性\n" + p + "\t2\t1\t80\t6\t6\t陽性\n");
     // With the default minimum that one-pixel region is refused with the program's message.
     const CliRun refused = RunCli({"manual", "--fill", "0,0,255", "--low", "-10,-10,-10", "--high",
                                    "10,10,10", "--click", "5,5", "--click", "6,6", p});
     EXPECT_EQ(refused.exit, 0);
     EXPECT_EQ(refused.err, p + ": click 6,6: " + kMaskZero + " (クリックした領域は 1 画素で、最小 (10) に足りません)\n");
-    EXPECT_EQ(refused.out, kRegionsHeader + p + "\t1\t30\t80\t5\t5\n");
+    EXPECT_EQ(refused.out, kRegionsHeader + p + "\t1\t30\t80\t5\t5\t陽性\n");
 }
 
 TEST_F(CliRecognition, ManualMatchesTheEngineWithRejectedClicksReported)
@@ -407,7 +416,8 @@ TEST_F(CliRecognition, ManualStopsAtAThousandRegionsWithTheProgramsMessage)
     EXPECT_NE(err[0].find(p + ": click "), std::string::npos);
     EXPECT_NE(err[0].find("領域数が上限(1000)に達しました"), std::string::npos);
     const std::string line = Lines(run.out).at(1);
-    EXPECT_EQ(line.substr(0, line.rfind('\t', line.size() - 5)), p + "\t130\t40\t1000\t1000\t5200\t19.230770\t19.230770");
+    const std::string head = p + "\t130\t40\t1000\t1000\t5200\t19.230770\t19.230770\t";
+    EXPECT_EQ(line.substr(0, head.size()), head);
 }
 
 TEST_F(CliRecognition, OptionsOutsideAnImageFailThatImageWithStatusTwo)
@@ -422,7 +432,7 @@ TEST_F(CliRecognition, OptionsOutsideAnImageFailThatImageWithStatusTwo)
     const CliRun at = RunCli({"auto", "--target-at", "22,22", pl, ps, pl});
     EXPECT_EQ(at.exit, 2);
     EXPECT_EQ(at.err, ps + ": --target-at: 22,22 is outside the image (0 < X < 10, 0 < Y < 8)\n");
-    EXPECT_EQ(at.out, kRegionsHeader + pl + "\t1\t42\t80\t20\t20\n" + pl + "\t1\t42\t80\t20\t20\n");
+    EXPECT_EQ(at.out, kRegionsHeader + pl + "\t1\t42\t80\t20\t20\t陽性\n" + pl + "\t1\t42\t80\t20\t20\t陽性\n");
 
     const CliRun area = RunCli({"auto", "--target", "200,30,30", "--area", "1,1 9,1 9,7 1,7", ps, pl});
     EXPECT_EQ(area.exit, 0);
@@ -440,7 +450,7 @@ TEST_F(CliRecognition, ClicksOutsideTheImageFailIt)
     img.FillRect(2, 2, 6, 5, {200, 30, 30});
     const std::string p = Write(img, "small.bmp");
     const std::string range = " is outside the image (0 <= X < 10, 0 <= Y < 8)\n";
-    const std::string cell = p + "\t1\t20\t80\t3\t3\n";
+    const std::string cell = p + "\t1\t20\t80\t3\t3\t陽性\n";
     struct Case {
         std::vector<std::string> clicks;
         int exit;
@@ -459,7 +469,7 @@ TEST_F(CliRecognition, ClicksOutsideTheImageFailIt)
         {{"0,3"}, 0, p + ": click 0,3: " + kMaskZero + kOnTheEdge + "\n", ""},
         {{"3,0", "3,3"}, 0, p + ": click 3,0: " + kMaskZero + kOnTheEdge + "\n", cell},
         // The last column and row are on the image: the background from there.
-        {{"3,3", "9,7"}, 0, "", cell + p + "\t2\t28\t250\t9\t7\n"},
+        {{"3,3", "9,7"}, 0, "", cell + p + "\t2\t28\t250\t9\t7\t陽性\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"manual"};
@@ -509,7 +519,7 @@ TEST_F(CliRecognition, MinAboveMaxWarnsOnceAndKeepsNoRegion)
          "ostrana-cli: warning: --min 1 is greater than --max 0: no region can be kept\n", kRegionsHeader},
         // Equal limits are no reason to warn.
         {{"auto", "--target", "200,30,30", "--min", "30", "--max", "30", p}, 0, "",
-         kRegionsHeader + p + "\t1\t30\t80\t4\t4\n"},
+         kRegionsHeader + p + "\t1\t30\t80\t4\t4\t陽性\n"},
     };
     for (const Case& c : cases) {
         std::string shown;

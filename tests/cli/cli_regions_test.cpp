@@ -2,6 +2,8 @@
 // The label image that auto --labels writes, read back, gives auto's own region and measures
 // tables line for line; the command's errors as a script meets them.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "cli/cli_support.h"
 
@@ -18,6 +20,12 @@ std::vector<std::string> Fields(const std::string& line)
         else
             fields.back() += c;
     return fields;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class CliRegions : public CliTest {
@@ -133,6 +141,50 @@ TEST_F(CliRegions, ErrorsNameTheFileAndTheReason)
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_LE(Lines(r.out).size(), 1u); // at most the header: no record of a failed image
     }
+}
+
+// Classes through ostrana-cli: the settings file's current class goes to every region of a run,
+// which --geojson and --rois write with the class; read back with regions --from, GeoJSON gives
+// each region its class by name (a name the list lacks joins it), ROIs by group.
+TEST_F(CliRegions, ClassesGoOutWithTheRegionsAndComeBack)
+{
+    const std::string image = Cells();
+    const std::string ini = WriteText("[classes]\nlist = 陽性:fill; 陰性:0,0,255; Tumor:1,2,3\ncurrent = 2\n", "classes.ini");
+    const CliRun run = RunCli({"auto", "--settings", ini, "--target", "180,40,60", "--min", "1", "--max", "100000",
+                               "--geojson", Path("geo"), "--rois", Path("rois"), image});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_GT(lines.size(), 2u);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(Fields(lines[i]).back(), "陰性") << lines[i];
+    const std::string geo = ReadFileText(Path("geo/cells.geojson"));
+    EXPECT_NE(geo.find("\"classification\":{\"name\":\"陰性\",\"color\":[0,0,255]}"), std::string::npos);
+
+    // Read back with the default list: GeoJSON by name, the ROI set by group (the second).
+    for (const std::string from : {Path("geo/cells.geojson"), Path("rois/cells.zip")}) {
+        SCOPED_TRACE(from);
+        const CliRun back = RunCli({"regions", "--from", from, "--table", "summary", image});
+        ASSERT_EQ(back.exit, 0) << back.err;
+        const auto fields = Fields(Lines(back.out).at(1));
+        EXPECT_EQ(fields.at(fields.size() - 2), "陽性:0;陰性:" + std::to_string(lines.size() - 1));
+        EXPECT_EQ(fields.back(), "0.000000");
+    }
+    // A class the list lacks joins it, with the file's colour; the others take the current class.
+    const std::string tumor = WriteText(
+        "{\"type\":\"FeatureCollection\",\"features\":["
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[2,2],[13,2],[13,11],[2,11],[2,2]]]},"
+        "\"properties\":{\"classification\":{\"name\":\"Tumor\",\"color\":[9,8,7]}}},"
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[40,30],[50,30],[50,40],[40,40],[40,30]]]},"
+        "\"properties\":{}}]}",
+        "tumor.geojson");
+    const CliRun mixed = RunCli({"regions", "--from", tumor, "--geojson", Path("again"), image});
+    ASSERT_EQ(mixed.exit, 0) << mixed.err;
+    const auto rows = Lines(mixed.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Fields(rows[1]).back(), "Tumor");
+    EXPECT_EQ(Fields(rows[2]).back(), "陽性");
+    EXPECT_NE(ReadFileText(Path("again/cells.geojson")).find("{\"name\":\"Tumor\",\"color\":[9,8,7]}"),
+              std::string::npos);
 }
 
 } // namespace

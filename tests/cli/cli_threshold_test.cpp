@@ -61,8 +61,8 @@ TEST_F(CliThreshold, ThresholdRunsAndTheSummaryColumns)
     const std::string p = Cells();
     const CliRun otsu = RunCli({"auto", "--threshold", "otsu", "--min", "1", p});
     EXPECT_EQ(otsu.exit, 0) << otsu.err;
-    EXPECT_EQ(otsu.out, "file\tlabel\tpixels\tmean_gray\tx\ty\n" + p + "\t1\t20\t40\t2\t2\n" + p +
-                            "\t2\t12\t60\t12\t8\n");
+    EXPECT_EQ(otsu.out, "file\tlabel\tpixels\tmean_gray\tx\ty\tclass\n" + p + "\t1\t20\t40\t2\t2\t陽性\n" + p +
+                            "\t2\t12\t60\t12\t8\t陽性\n");
 
     struct Case {
         std::vector<std::string> args;
@@ -84,7 +84,8 @@ TEST_F(CliThreshold, ThresholdRunsAndTheSummaryColumns)
         ASSERT_EQ(run.exit, 0) << run.err;
         const auto lines = Lines(run.out);
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].substr(lines[0].size() - 18), "\tchannel\tthreshold");
+        const std::string tail = "\tchannel\tthreshold\tclass_counts\tpositive_class_ratio";
+        EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
         EXPECT_EQ(lines[1].substr(p.size() + 1, 7 + c.regions.size()), "24\t16\t" + c.regions + "\t");
         EXPECT_NE(lines[1].find(c.tail), std::string::npos) << lines[1];
     }
@@ -98,9 +99,9 @@ TEST_F(CliThreshold, SettingsKeysChooseTheThreshold)
         WriteText("[mode2]\nmask = threshold\nchannel = grey\nthreshold = 50\nobjects = dark\n", "s.ini");
     const CliRun run = RunCli({"auto", "--settings", file, "--min", "1", "--table", "summary", p});
     ASSERT_EQ(run.exit, 0) << run.err;
-    EXPECT_NE(run.out.find("\tgrey\t50\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\tgrey\t50\t"), std::string::npos) << run.out;
     const CliRun over = RunCli({"auto", "--settings", file, "--threshold", "otsu", "--min", "1", "--table", "summary", p});
-    EXPECT_NE(over.out.find("\tgrey\t60\n"), std::string::npos) << over.out;
+    EXPECT_NE(over.out.find("\tgrey\t60\t"), std::string::npos) << over.out;
     const std::string bad = WriteText("[mode2]\nthreshold = 300\n", "bad.ini");
     EXPECT_EQ(RunCli({"auto", "--settings", bad, p}).exit, 2);
 }

@@ -175,8 +175,10 @@ TEST_F(MeasuresWindowTest, SavedMeasuresAndLabelImageHoldTheRegions)
     ASSERT_TRUE(measured.open(QIODevice::ReadOnly));
     const std::string text = measured.readAll().toStdString();
     auto all = Measured();
-    for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t i = 0; i < all.size(); ++i) {
         all[i].meanGray = App().m_auto.meanGray[i];
+        all[i].className = "陽性";
+    }
     EXPECT_EQ(text, records::MeasuresHeader(records::TableFormat::Tsv) +
                         records::MeasureLines(App().m_fileName, all, 0, records::TableFormat::Tsv));
 

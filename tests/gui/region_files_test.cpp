@@ -101,11 +101,13 @@ TEST_F(RegionFilesTest, ARunWrittenAndReadBackGivesTheSameRegions)
         ASSERT_TRUE(messages.empty()) << messages.front().informative.toStdString();
         ASSERT_TRUE(QFile::exists(TempPath(name)));
         if (filter == 1) {
-            // QuPath's properties: the object kind, the number and the measures.
+            // QuPath's properties: the object kind, the number, the class with its colour (the
+            // fill colour the region is drawn in) and the measures.
             QFile f(TempPath(name));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             const QByteArray text = f.readAll();
-            EXPECT_TRUE(text.contains("\"objectType\":\"detection\",\"number\":1,\"measurements\":{\"area_px\":" +
+            EXPECT_TRUE(text.contains("\"objectType\":\"detection\",\"number\":1,\"classification\":{\"name\":"
+                                      "\"陽性\",\"color\":[255,0,0]},\"measurements\":{\"area_px\":" +
                                       QByteArray::number(App().m_auto.pixelCount[0]) + ",")) << text.left(400).toStdString();
         }
         EXPECT_EQ(saveRequests.back().initialName, TempPath("image_RoiSet.zip"));

@@ -158,7 +158,7 @@ TEST_F(ResultPanelTest, EveryTextFitsItsControl)
         EXPECT_LE(fm.horizontalAdvance(text), room) << text.toStdString();
         EXPECT_LE(fm.height(), w->height()) << text.toStdString();
     }
-    EXPECT_EQ(checked, 19); // every visible text of the three pages
+    EXPECT_EQ(checked, 21); // every visible text of the three pages
 }
 
 TEST_F(ResultPanelTest, InformationPageShowsTheExample)

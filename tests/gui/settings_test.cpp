@@ -166,10 +166,10 @@ TEST_F(SettingsTest, ModeTwoInTheWindowAndOstranaCliWithTheExportedSettingsCount
         EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
         return QString::fromUtf8(cli.readAllStandardOutput());
     };
-    QString regions = "file\tlabel\tpixels\tmean_gray\tx\ty\n";
+    QString regions = "file\tlabel\tpixels\tmean_gray\tx\ty\tclass\n";
     for (int i = 0; i < set.count; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        regions += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        regions += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t陽性\n")
                        .arg(image)
                        .arg(i + 1)
                        .arg(set.pixelCount[s])
@@ -191,7 +191,7 @@ TEST_F(SettingsTest, ModeTwoInTheWindowAndOstranaCliWithTheExportedSettingsCount
     const QStringList summary = runCli("summary").split('\n');
     ASSERT_GE(summary.size(), 2);
     const QStringList fields = summary[1].split('\t');
-    ASSERT_EQ(fields.size(), 13) << summary[1].toStdString();
+    ASSERT_EQ(fields.size(), 15) << summary[1].toStdString();
     EXPECT_EQ(fields[3].toInt(), set.count);
     EXPECT_EQ(fields[8], QString::number(hash, 16).rightJustified(16, '0'));
 }

@@ -111,7 +111,7 @@ TEST_F(ShellTest, StartsWithMainWindowMenusToolbarAndStatusBar)
         {"表示(&V)", "16ビット画像の変換", 0},
         {"表示(&V)", "拡大\tCtrl++", 32860}, {"表示(&V)", "縮小\tCtrl+-", 32861},
         {"表示(&V)", "等倍\tCtrl+0", 32862}, {"表示(&V)", "ウィンドウに合わせる", 32863},
-        {"表示(&V)", "言語 / Language", 0},
+        {"表示(&V)", "言語 / Language", 0}, {"表示(&V)", "クラスの設定...", 33475},
         {"ヘルプ(&H)", "バージョン情報 Ostrana(&A)...", 57664}, {"ヘルプ(&H)", "Ostrana Help", 32777},
     };
     const std::vector<MenuRow> rows = MenuRows(frame.menuBar());

@@ -94,6 +94,8 @@ def test_counts_are_ostrana_clis_from_a_file_and_from_an_array(cells, command, o
                 want = [line[k] for line in lines]
                 if name == "touches_edge":
                     assert ["yes" if v == "True" else "no" for v in got] == want
+                elif name == "class":
+                    assert got == want
                 else:
                     assert [float(v) if v else v for v in got] == [float(v) if v else v for v in want], name
 

@@ -129,14 +129,28 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
     SquaredDistances(width, height, inside, dist.data());
     std::vector<std::uint64_t> key(static_cast<std::size_t>(n), 0);
     std::vector<int> order;
+    // by shape: each distance in 1/256 pixel, rounded, then 1 2 1 / 2 4 2 / 1 2 1 around
+    std::vector<long long> root(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
+        if (dist[i] > 0)
+            root[i] = std::lround(256.0 * std::sqrt(static_cast<double>(dist[i])));
     for (int i = 0; i < n; ++i) {
         pieces[i] = -1;
         if (!inside[i])
             continue;
-        key[i] = static_cast<std::uint64_t>(dist[i]);
         if (params.byIntensity) {
             const int level = params.darkObjects ? 65280 - smooth[i] : smooth[i];
-            key[i] += static_cast<std::uint64_t>(level) << 32;
+            key[i] = (static_cast<std::uint64_t>(level) << 32) + static_cast<std::uint64_t>(dist[i]);
+        } else {
+            long long sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = i % width + dx;
+                    const int y = i / width + dy;
+                    if (x >= 0 && y >= 0 && x < width && y < height)
+                        sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) * root[y * width + x];
+                }
+            key[i] = static_cast<std::uint64_t>(sum);
         }
         order.push_back(i);
     }
@@ -162,6 +176,7 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
     // Its dynamic: take the pixels one after another after it; the first one after which the
     // maximum's set joins a pixel before it is its pass.
     std::vector<std::uint64_t> pass(maxima.size(), 0);
+    std::vector<std::uint64_t> higher(maxima.size(), 0);
     for (std::size_t m = 1; m < maxima.size(); ++m) {
         const int p = maxima[m];
         for (std::size_t k = static_cast<std::size_t>(rank[p]) + 1; k < order.size(); ++k) {
@@ -187,13 +202,31 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
             }
             if (joined) {
                 pass[m] = key[order[k]];
+                // the higher maximum: the highest pixel of everything joined at that pass
+                std::vector<int> joinedSet{p};
+                std::vector<int> in(static_cast<std::size_t>(n), 0);
+                in[p] = 1;
+                int top = p;
+                for (std::size_t j = 0; j < joinedSet.size(); ++j) {
+                    const Neighbours nb = Around(joinedSet[j], width, height);
+                    for (int c = 0; c < nb.count; ++c) {
+                        const int t = nb.at[c];
+                        if (!inside[t] || in[t] || rank[t] > static_cast<int>(k))
+                            continue;
+                        in[t] = 1;
+                        joinedSet.push_back(t);
+                        if (rank[t] < rank[top])
+                            top = t;
+                    }
+                }
+                higher[m] = key[top];
                 break;
             }
         }
     }
     std::vector<int> markers;
     for (std::size_t m = 0; m < maxima.size(); ++m) {
-        if (m > 0 && !declump::IsMarker(key[maxima[m]], pass[m], params))
+        if (m > 0 && !declump::IsMarker(key[maxima[m]], pass[m], higher[m], params))
             continue;
         const int p = maxima[m];
         bool far = true;
@@ -284,7 +317,8 @@ stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::
     params.darkObjects = in.darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? stages::kIntensityDynamic : stages::kShapeDynamic;
-    params.shapeDynamic = stages::kShapeDynamic;
+    params.shapeDynamic = stages::kLevelPassDynamic;
+    params.neckRatio = stages::kNeckRatio;
 
     // Every piece: its pixels.
     std::vector<std::vector<int>> pieces;

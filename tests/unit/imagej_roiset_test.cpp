@@ -83,7 +83,15 @@ TEST(ImageJRoiSet, ImageJOpensEveryRoiWithTheRegionsArea)
 
     const std::string zip = (dir / "RoiSet.zip").string();
     std::string error;
-    ASSERT_TRUE(exchange::WriteRoiSet(zip, exchange::TraceOutlines(labels.data(), w, h, count), error)) << error;
+    // A class on each region as ImageJ keeps one: the group (ImageJ draws a group in the group's
+    // colour of its own settings, over the stroke colour the file holds).
+    std::vector<int> groups(static_cast<std::size_t>(count)), colors(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        groups[static_cast<std::size_t>(k)] = 1 + k % 3;
+        colors[static_cast<std::size_t>(k)] = k % 3 == 0 ? 0xFF0000 : k % 3 == 1 ? 0x0000FF : 0x12AB34;
+    }
+    ASSERT_TRUE(exchange::WriteRoiSet(zip, exchange::TraceOutlines(labels.data(), w, h, count), error, groups, colors))
+        << error;
     const std::string macro = (dir / "read.ijm").string();
     std::ofstream(macro) << "setBatchMode(true);\n"
                          << "newImage(\"x\", \"8-bit black\", " << w << ", " << h << ", 1);\n"
@@ -91,7 +99,8 @@ TEST(ImageJRoiSet, ImageJOpensEveryRoiWithTheRegionsArea)
                          << "n = roiManager(\"count\");\nprint(\"count \" + n);\n"
                          << "for (i = 0; i < n; i++) {\n  roiManager(\"select\", i);\n"
                          << "  getStatistics(area);\n  getSelectionBounds(x, y, bw, bh);\n"
-                         << "  print(\"roi \" + call(\"ij.plugin.frame.RoiManager.getName\", i) + \" \" + area + \" \" + x + \" \" + y + \" \" + bw + \" \" + bh);\n}\n";
+                         << "  print(\"roi \" + call(\"ij.plugin.frame.RoiManager.getName\", i) + \" \" + area + \" \" + x + \" \" + y + \" \" + bw + \" \" + bh"
+                            " + \" \" + Roi.getGroup());\n}\n";
     // The virtual X server's socket folder is the system's; it goes again if this made it. The
     // JVM keeps no performance data file in /tmp.
     const bool hadSockets = fs::exists("/tmp/.X11-unix");
@@ -115,7 +124,8 @@ TEST(ImageJRoiSet, ImageJOpensEveryRoiWithTheRegionsArea)
         } else if (word == "roi") {
             std::string name;
             double area = 0, bx = 0, by = 0, bw = 0, bh = 0;
-            in >> name >> area >> bx >> by >> bw >> bh;
+            int group = -1;
+            in >> name >> area >> bx >> by >> bw >> bh >> group;
             ASSERT_EQ(name, std::to_string(rois + 1));
             const auto k = static_cast<std::size_t>(rois);
             EXPECT_EQ(area, pixels[k]) << "region " << name;
@@ -123,6 +133,7 @@ TEST(ImageJRoiSet, ImageJOpensEveryRoiWithTheRegionsArea)
             EXPECT_EQ(by, y0[k]) << "region " << name;
             EXPECT_EQ(bw, x1[k] - x0[k]) << "region " << name;
             EXPECT_EQ(bh, y1[k] - y0[k]) << "region " << name;
+            EXPECT_EQ(group, groups[k]) << "region " << name;
             ++rois;
         }
     }

@@ -274,11 +274,12 @@ TEST(MeasureLines, ColumnsAndFieldsOfTheThreeFormats)
     m.maxGray = 200;
     m.integratedDensity = 1234567890123;
     m.touchesEdge = true;
+    m.className = "陰性";
     using records::TableFormat;
     const std::string header =
         "file\tlabel\tarea_px\tarea_um2\tcentroid_x\tcentroid_y\tbbox_x\tbbox_y\tbbox_w\tbbox_h\tperimeter\t"
         "circularity\tequivalent_diameter\tmajor_axis\tminor_axis\torientation\tferet_max\tferet_min\tsolidity\t"
-        "mean_r\tmean_g\tmean_b\tmean_gray\tmin_gray\tmax_gray\tintegrated_density\ttouches_edge\n";
+        "mean_r\tmean_g\tmean_b\tmean_gray\tmin_gray\tmax_gray\tintegrated_density\ttouches_edge\tclass\n";
     EXPECT_EQ(records::MeasuresHeader(TableFormat::Tsv), header);
     std::string csvHeader = header;
     for (char& c : csvHeader)
@@ -289,12 +290,13 @@ TEST(MeasureLines, ColumnsAndFieldsOfTheThreeFormats)
 
     // Doubles as their shortest exact decimal: they read back as the same number.
     const std::string fields = "3\t12\t3\t2.5\t0.3333333333333333\t1\t0\t4\t3\t10.5\t1\t3.9088200952233594\t5\t0\t"
-                               "-0.7853981633974483\t4.5\t3\t0.75\t10\t20.25\t255\t17\t0\t200\t1234567890123\tyes\n";
+                               "-0.7853981633974483\t4.5\t3\t0.75\t10\t20.25\t255\t17\t0\t200\t1234567890123\tyes\t陰性\n";
     EXPECT_EQ(records::MeasureLines("a b.tif", {m}, 0.25, TableFormat::Tsv), "a b.tif\t" + fields);
     m.touchesEdge = false;
+    m.className = "a,b";
     const std::string unknown = records::MeasureLines("x,y.png", {m}, 0, TableFormat::Csv);
     EXPECT_EQ(unknown, "\"x,y.png\",3,12,,2.5,0.3333333333333333,1,0,4,3,10.5,1,3.9088200952233594,5,0,"
-                       "-0.7853981633974483,4.5,3,0.75,10,20.25,255,17,0,200,1234567890123,no\n");
+                       "-0.7853981633974483,4.5,3,0.75,10,20.25,255,17,0,200,1234567890123,no,\"a,b\"\n");
     const std::string json = records::MeasureLines("a.tif", {m, m}, 0, TableFormat::Json);
     const std::string one = "{\"label\":3,\"area_px\":12,\"area_um2\":null,\"centroid_x\":2.5,"
                             "\"centroid_y\":0.3333333333333333,\"bbox_x\":1,\"bbox_y\":0,\"bbox_w\":4,\"bbox_h\":3,"
@@ -302,7 +304,7 @@ TEST(MeasureLines, ColumnsAndFieldsOfTheThreeFormats)
                             "\"major_axis\":5,\"minor_axis\":0,\"orientation\":-0.7853981633974483,\"feret_max\":4.5,"
                             "\"feret_min\":3,\"solidity\":0.75,\"mean_r\":10,\"mean_g\":20.25,\"mean_b\":255,"
                             "\"mean_gray\":17,\"min_gray\":0,\"max_gray\":200,\"integrated_density\":1234567890123,"
-                            "\"touches_edge\":false}";
+                            "\"touches_edge\":false,\"class\":\"a,b\"}";
     EXPECT_EQ(json, "{\"file\":\"a.tif\",\"regions\":[" + one + "," + one + "]}\n");
     EXPECT_NE(records::MeasureLines("a.tif", {m}, 0.5, TableFormat::Json).find("\"area_um2\":6,"), std::string::npos);
     EXPECT_EQ(records::MeasureLines("a.tif", {}, 0, TableFormat::Json), "{\"file\":\"a.tif\",\"regions\":[]}\n");
@@ -324,18 +326,19 @@ TEST(MeasureLines, SummaryGainsMeanAreaAndCellsPerSquareMillimetre)
     EXPECT_EQ(r.cellsPerMm2, "");
     EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Json).find("\"mean_area_um2\":null,\"cells_per_mm2\":null,"),
               std::string::npos);
-    EXPECT_EQ(records::SummaryLine("a", r, records::TableFormat::Tsv).substr(
-                  records::SummaryLine("a", r, records::TableFormat::Tsv).size() - 5),
-              "\t\t\t\t\n"); // nor a threshold's channel and value after them
+    const std::string tail = "\t\t\t\t陽性:2;陰性:0\t100.000000\n"; // nor a threshold's channel and value
+    const std::string line = records::SummaryLine("a", r, records::TableFormat::Tsv);
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
     // 2 µm pixels: 20 pixels of 4 µm² on average; 5000 pixels are 0.02 mm², 2 regions in it.
     state.m_pixelSizeSetting = 2;
     r = records::SummaryOf(state);
     EXPECT_EQ(r.meanAreaUm2, "80");
     EXPECT_EQ(r.cellsPerMm2, "100");
-    EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Tsv).find("\t80\t100\t\t\n"), std::string::npos);
+    EXPECT_NE(records::SummaryLine("a", r, records::TableFormat::Tsv).find("\t80\t100\t\t\t"), std::string::npos);
     EXPECT_EQ(records::SummaryHeader(records::TableFormat::Tsv).substr(
                   records::SummaryHeader(records::TableFormat::Tsv).find("label_map_fnv1a64")),
-              "label_map_fnv1a64\tmean_area_um2\tcells_per_mm2\tchannel\tthreshold\n");
+              "label_map_fnv1a64\tmean_area_um2\tcells_per_mm2\tchannel\tthreshold\tclass_counts\tpositive_class_ratio\n");
     // A closed search area is what was searched.
     state.m_areaClosed = true;
     state.m_areaPixelCount = 1000;

@@ -11,6 +11,7 @@
 
 #include "core/exchange/geojson.h"
 #include "core/exchange/outlines.h"
+#include "core/exchange/region_classes.h"
 #include "core/exchange/region_import.h"
 #include "core/exchange/roi_set.h"
 #include "core/recognition/primitives.h"
@@ -180,6 +181,77 @@ TEST(RegionExchange, RoundTripsThroughEveryFormat)
             return;
     }
 }
+// Classes travel as each tool keeps them: GeoJSON's classification with its colour, an ROI's
+// group with its stroke colour; read back, they give each region its class of the list, a name
+// not in the list added to it, a group beyond the list or none the current class.
+TEST(RegionExchange, ClassesRoundTripThroughRoisAndGeoJson)
+{
+    TempDir dir;
+    std::mt19937 rng(3);
+    const Image im = RandomImage(rng, 40, 30);
+    ASSERT_GE(im.count, 4);
+    const auto outlines = TraceOutlines(im.labels.data(), im.width, im.height, im.count);
+    const auto n = static_cast<std::size_t>(im.count);
+    std::vector<int> groups(n), colors(n);
+    std::vector<std::string> names(n);
+    const std::vector<std::string> kNames = {"陽性", "陰性", "Tumor"};
+    const std::vector<int> kColors = {0xFF0000, 0x0000FF, 0x12AB34};
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t c = k % 3;
+        groups[k] = static_cast<int>(c) + 1;
+        colors[k] = kColors[c];
+        names[k] = kNames[c];
+    }
+    std::string error;
+    const std::string zip = dir.File("RoiSet.zip");
+    ASSERT_TRUE(WriteRoiSet(zip, outlines, error, groups, colors)) << error;
+    const std::string geo = dir.File("regions.geojson");
+    WriteBytes(geo, GeoJsonOf(outlines, names, {}, colors));
+    EXPECT_NE(GeoJsonOf(outlines, names, {}, colors).find("\"classification\":{\"name\":\"陽性\",\"color\":[255,0,0]}"),
+              std::string::npos);
+
+    ImportedRegions fromRoi, fromGeo;
+    ASSERT_TRUE(ImportRegionFile(zip, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), fromRoi, error));
+    ASSERT_TRUE(ImportRegionFile(geo, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), fromGeo, error));
+    ExpectSameRegions(im, fromRoi);
+    ExpectSameRegions(im, fromGeo);
+    // The regions come back in the order of their first pixels, as they were written.
+    EXPECT_EQ(fromRoi.groups, groups);
+    EXPECT_EQ(fromRoi.classColors, colors);
+    EXPECT_EQ(fromGeo.classes, names);
+    EXPECT_EQ(fromGeo.classColors, colors);
+
+    // GeoJSON by name: 陽性 and 陰性 are the list's; Tumor joins it with the file's colour.
+    std::vector<CellClass> classes = DefaultCellClasses();
+    const std::vector<std::uint8_t> byName = ResolveImportedClasses(fromGeo, classes, 1);
+    ASSERT_EQ(classes.size(), 3u);
+    EXPECT_EQ(classes[2], (CellClass{"Tumor", MakeColorRef(0x12, 0xAB, 0x34)}));
+    // ROIs by group: group 3 is beyond the default list of two, so it takes the current class.
+    std::vector<CellClass> two = DefaultCellClasses();
+    const std::vector<std::uint8_t> byGroup = ResolveImportedClasses(fromRoi, two, 1);
+    EXPECT_EQ(two, DefaultCellClasses());
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(byName[k], k % 3) << k;
+        EXPECT_EQ(byGroup[k], k % 3 == 2 ? 1 : k % 3) << k;
+    }
+    // A file without classes: every region the current class; QuPath's older packed colour and a
+    // name that can name no class of the list (the current class, the list unchanged).
+    ImportedRegions plain;
+    plain.count = 2;
+    plain.classes = {"", "a;b"};
+    plain.groups = {0, 0};
+    EXPECT_EQ(ResolveImportedClasses(plain, two, 1), (std::vector<std::uint8_t>{1, 1}));
+    EXPECT_EQ(two, DefaultCellClasses());
+    ShapeFile old;
+    ASSERT_TRUE(ParseGeoJson("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[4,0],[4,4],"
+                             "[0,0]]]},\"properties\":{\"classification\":{\"name\":\"Stroma\",\"colorRGB\":-13421773}}}",
+                             old, error))
+        << error;
+    ASSERT_EQ(old.regions.size(), 1u);
+    EXPECT_EQ(old.regions[0].className, "Stroma");
+    EXPECT_EQ(old.regions[0].classColor, 0x333333);
+}
+
 TEST(RegionExchange, HostileShapesGiveAReasonOrPixelsInsideTheImage)
 {
     // ROIs claiming more than they hold, and segments of no kind.

@@ -196,6 +196,44 @@ TEST(RegionMeasures, ColoursGreyAndEdgeOfEachRegion)
         for (int gg = 0; gg < 256; gg += 5)
             for (int bb = 0; bb < 256; ++bb)
                 ASSERT_EQ(measures::PixelGray(rr, gg, bb), gray(rr, gg, bb)) << rr << ' ' << gg << ' ' << bb;
+
+    // Every colour once, a region a row of 4096 (red and green fixed along the row, blue
+    // counting, then the next green): the sums, least and greatest of each region as the
+    // cursor's grey values give them pixel by pixel.
+    Map all = Blank(4096, 4096);
+    all.count = 4096;
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 4096 + static_cast<std::size_t>(x);
+            const int c = y * 4096 + x;
+            all.labels[i] = y;
+            all.red[i] = static_cast<std::uint8_t>(c >> 16);
+            all.green[i] = static_cast<std::uint8_t>(c >> 8);
+            all.blue[i] = static_cast<std::uint8_t>(c);
+        }
+    const auto rows = measures::MeasureRegions(all.View());
+    ASSERT_EQ(rows.size(), 4096u);
+    for (int y = 0; y < 4096; ++y) {
+        std::int64_t sum = 0, sr = 0, sg = 0, sb = 0;
+        int least = 256, greatest = -1;
+        for (int x = 0; x < 4096; ++x) {
+            const int c = y * 4096 + x;
+            const int v = gray(c >> 16, (c >> 8) & 255, c & 255);
+            sum += v;
+            sr += c >> 16;
+            sg += (c >> 8) & 255;
+            sb += c & 255;
+            least = std::min(least, v);
+            greatest = std::max(greatest, v);
+        }
+        const measures::RegionMeasures& m = rows[static_cast<std::size_t>(y)];
+        ASSERT_EQ(m.integratedDensity, sum) << "row " << y;
+        ASSERT_EQ(m.minGray, least) << "row " << y;
+        ASSERT_EQ(m.maxGray, greatest) << "row " << y;
+        ASSERT_EQ(m.meanR, static_cast<double>(sr) / 4096) << "row " << y;
+        ASSERT_EQ(m.meanG, static_cast<double>(sg) / 4096) << "row " << y;
+        ASSERT_EQ(m.meanB, static_cast<double>(sb) / 4096) << "row " << y;
+    }
 }
 
 // Random label maps: blobs grown from seeds, scattered pixels, labels held by several pieces,

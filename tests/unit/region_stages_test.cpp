@@ -237,6 +237,94 @@ TEST(RegionStages, CountsTouchingCellsApart)
             }
 }
 
+// The holes found from the rows' runs are the literal flood's, pixel for pixel and in number, on
+// random grids of rings, spirals of noise and specks, with free pixels everywhere, nowhere or at
+// random (a hole with one pixel that is not free stays).
+TEST(RegionStages, HolesByRunsEqualTheLiteralFlood)
+{
+    std::mt19937 rng(41);
+    stages::HoleWork work;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 1 + static_cast<int>(rng() % 30);
+        const int h = 1 + static_cast<int>(rng() % 30);
+        std::vector<std::uint8_t> inside(static_cast<std::size_t>(w) * h, 0);
+        const int density = 1 + static_cast<int>(rng() % 9);
+        for (auto& v : inside)
+            v = static_cast<int>(rng() % 10) < density;
+        for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+            const double cx = rng() % w, cy = rng() % h, r = 1 + rng() % 10, t = 0.5 + (rng() % 20) / 10.0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double d = std::hypot(x - cx, y - cy);
+                    if (std::abs(d - r) <= t / 2)
+                        inside[static_cast<std::size_t>(y) * w + x] = 1;
+                    else if (d < r - t / 2 && rng() % 3 == 0)
+                        inside[static_cast<std::size_t>(y) * w + x] = 0;
+                }
+        }
+        std::vector<std::uint8_t> free(inside.size());
+        const int freeKind = static_cast<int>(rng() % 3);
+        for (auto& v : free)
+            v = freeKind == 0 ? 1 : freeKind == 1 ? 0 : rng() % 8 != 0;
+        std::vector<std::uint8_t> expected = inside, got = inside;
+        ref::FillHoles(w, h, expected.data(), free.data());
+        const int added = stages::FillHolesByRuns(w, h, got.data(), free.data(), work);
+        ASSERT_EQ(got, expected);
+        int count = 0;
+        for (std::size_t i = 0; i < inside.size(); ++i)
+            count += expected[i] != inside[i];
+        ASSERT_EQ(added, count);
+    }
+}
+
+// Small pictures of stained nuclei, half of them in clumps, cut by shape with the distance
+// estimated: nearly every nucleus found whole, and far more than without cutting.
+TEST(RegionStages, CountsGeneratedNucleiApartByShape)
+{
+    struct Kind {
+        const char* name;
+        double overlapMin, overlapMax, elongation, roughness, texture;
+        double leastF1;
+        double countShare; // the count within this share of the truth
+    };
+    const Kind kinds[] = {
+        {"overlapping by 20 .. 33 %", 0.20, 0.33, 1.35, 0.03, 0.0, 0.97, 0.03},
+        {"overlapping by 25 .. 45 %, rough and grainy", 0.25, 0.45, 1.6, 0.06, 10.0, 0.88, 0.12},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        synth::NucleiParams params;
+        params.width = params.height = 512;
+        params.count = 150;
+        params.overlapMin = k.overlapMin;
+        params.overlapMax = k.overlapMax;
+        params.elongation = k.elongation;
+        params.roughness = k.roughness;
+        params.texture = k.texture;
+        params.seed = 2;
+        const synth::NucleiImage img = synth::MakeNuclei(params);
+        std::vector<std::uint8_t> mask(img.gray.size());
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            mask[i] = img.gray[i] <= 160;
+        auto cut = [&](SplitMethod method) {
+            std::vector<int> map;
+            const int regions = synth::LabelMask(img.width, img.height, mask.data(), map);
+            stages::StageInput in{img.width, img.height, map.data(), regions, img.gray.data(), true, 20, 1 << 30, 9999};
+            RegionStageOptions o;
+            o.split = method;
+            o.fillHoles = method == SplitMethod::None; // a stage that cuts nothing
+            stages::RunRegionStages(in, o, 2, std::chrono::milliseconds(0), nullptr);
+            return synth::Compare(map, img.truth);
+        };
+        const synth::Accuracy whole = cut(SplitMethod::None);
+        const synth::Accuracy shape = cut(SplitMethod::Shape);
+        EXPECT_GE(shape.F1(), k.leastF1) << shape.found << " found, " << shape.matched << " matched of " << shape.truth;
+        EXPECT_LT(whole.F1(), 0.8);
+        EXPECT_NEAR(shape.found, shape.truth, shape.truth * k.countShare);
+    }
+}
+
 TEST(RegionStages, FillsHolesEnclosedByOneRegionOnly)
 {
     Picture p(60, 40);

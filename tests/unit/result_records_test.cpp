@@ -39,7 +39,7 @@ TEST(ResultRecords, CsvQuotesOnlyFieldsThatNeedIt)
 
 TEST(ResultRecords, CsvAndTsvShareHeaderAndFields)
 {
-    const std::vector<records::RegionRecord> regions = {{1, 120, 66, 10, 4}, {2, 9, 200, 0, 31}};
+    const std::vector<records::RegionRecord> regions = {{1, 120, 66, 10, 4, "陽性"}, {2, 9, 200, 0, 31, "陰性"}};
     records::SummaryRecord s;
     s.width = 40;
     s.height = 30;
@@ -49,6 +49,8 @@ TEST(ResultRecords, CsvAndTsvShareHeaderAndFields)
     s.maskRatio = "10.750000";
     s.positiveRatio = "0.166667";
     s.labelMapHash = 0x0123456789abcdefull;
+    s.classCounts = {{"陽性", 1}, {"陰性", 1}};
+    s.positiveClassRatio = "50.000000";
     const auto tsvToCsv = [](std::string t) {
         for (char& c : t)
             if (c == '\t')
@@ -60,17 +62,26 @@ TEST(ResultRecords, CsvAndTsvShareHeaderAndFields)
     EXPECT_EQ(records::SummaryHeader(TableFormat::Csv), tsvToCsv(records::SummaryHeader(TableFormat::Tsv)));
     EXPECT_EQ(records::RegionLines("x.bmp", regions, TableFormat::Csv),
               tsvToCsv(records::RegionLines("x.bmp", regions, TableFormat::Tsv)));
-    EXPECT_EQ(records::RegionLines("x.bmp", regions, TableFormat::Csv), "x.bmp,1,120,66,10,4\nx.bmp,2,9,200,0,31\n");
+    EXPECT_EQ(records::RegionLines("x.bmp", regions, TableFormat::Csv),
+              "x.bmp,1,120,66,10,4,陽性\nx.bmp,2,9,200,0,31,陰性\n");
     EXPECT_EQ(records::SummaryLine("a,b.bmp", s, TableFormat::Csv),
-              "\"a,b.bmp\",40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,,,\n");
+              "\"a,b.bmp\",40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,,,,陽性:1;陰性:1,50.000000\n");
     s.channel = "dab";
     s.threshold = "97";
     EXPECT_EQ(records::SummaryLine("x.bmp", s, TableFormat::Csv),
-              "x.bmp,40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,,dab,97\n");
+              "x.bmp,40,30,2,129,1200,10.750000,0.166667,0123456789abcdef,,,dab,97,陽性:1;陰性:1,50.000000\n");
     EXPECT_EQ(records::SummaryLine("x.bmp", s, TableFormat::Json),
               "{\"file\":\"x.bmp\",\"width\":40,\"height\":30,\"regions\":2,\"mask_pixels\":129,"
               "\"search_pixels\":1200,\"mask_ratio\":10.750000,\"positive_ratio\":0.166667,"
-              "\"label_map_fnv1a64\":\"0123456789abcdef\",\"mean_area_um2\":null,\"cells_per_mm2\":null,\"channel\":\"dab\",\"threshold\":97}\n");
+              "\"label_map_fnv1a64\":\"0123456789abcdef\",\"mean_area_um2\":null,\"cells_per_mm2\":null,\"channel\":\"dab\",\"threshold\":97,"
+              "\"class_counts\":{\"陽性\":1,\"陰性\":1},\"positive_class_ratio\":50.000000}\n");
+    // Class names are the user's: each format quotes them as it quotes a file name.
+    const std::vector<records::RegionRecord> named = {{1, 5, 6, 7, 8, "a,b \"c\""}, {2, 5, 6, 7, 8, "tab\there"}};
+    EXPECT_EQ(records::RegionLines("x", named, TableFormat::Csv), "x,1,5,6,7,8,\"a,b \"\"c\"\"\"\nx,2,5,6,7,8,tab\there\n");
+    EXPECT_EQ(records::RegionLines("x", named, TableFormat::Tsv), "x\t1\t5\t6\t7\t8\ta,b \"c\"\nx\t2\t5\t6\t7\t8\ttab\\there\n");
+    EXPECT_EQ(records::RegionLines("x", named, TableFormat::Json),
+              "{\"file\":\"x\",\"regions\":[{\"label\":1,\"pixels\":5,\"mean_gray\":6,\"x\":7,\"y\":8,\"class\":\"a,b \\\"c\\\"\"},"
+              "{\"label\":2,\"pixels\":5,\"mean_gray\":6,\"x\":7,\"y\":8,\"class\":\"tab\\there\"}]}\n");
     EXPECT_EQ(records::RegionHeader(TableFormat::Json), "");
 }
 

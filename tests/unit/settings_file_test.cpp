@@ -27,6 +27,8 @@ settings::PanelSettings Changed()
     s.mode2.splitDistance = 17;
     s.mode2.fillHoles = true;
     s.mode2.excludeEdges = true;
+    s.classes = {{"Ki-67 陽性", MakeColorRef(200, 10, 0)}, {"陰性", kFillClassColor}, {"x y", MakeColorRef(0, 0, 0)}};
+    s.currentClass = 2;
     return s;
 }
 
@@ -80,6 +82,39 @@ TEST(SettingsFile, StartValuesAreThePanelsOwn)
     EXPECT_TRUE(s.label);
     EXPECT_TRUE(s.area.empty());
     EXPECT_EQ(s.range16.kind, image::Range16Kind::Auto);
+    EXPECT_EQ(s.classes, DefaultCellClasses());
+    EXPECT_EQ(s.currentClass, 0);
+}
+
+// The classes' keys: the list as written by hand, the current class checked against the list
+// wherever the two keys stand, a shorter list alone taking its first class.
+TEST(SettingsFile, ClassKeysReadTheListAndTheCurrentClass)
+{
+    struct Case {
+        const char* text;
+        std::vector<CellClass> classes;
+        int current;
+    };
+    const Case cases[] = {
+        {"[classes]\nlist = a:fill;  b b : 1, 2 ,3 ;c:0,0,0\ncurrent = 3",
+         {{"a", kFillClassColor}, {"b b", MakeColorRef(1, 2, 3)}, {"c", MakeColorRef(0, 0, 0)}},
+         2},
+        {"[classes]\ncurrent = 2\nlist = 陽性:fill; 陰性:0,0,255; 不明:9,9,9", {{"陽性", kFillClassColor},
+                                                                          {"陰性", MakeColorRef(0, 0, 255)},
+                                                                          {"不明", MakeColorRef(9, 9, 9)}},
+         1},
+        {"[classes]\ncurrent = 2", DefaultCellClasses(), 1},
+        {"[classes]\nlist = one:fill", {{"one", kFillClassColor}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings::PanelSettings s = settings::StartValues();
+        s.currentClass = 1;
+        settings::Error error;
+        ASSERT_TRUE(settings::ParseText(c.text, s, error)) << settings::EnglishMessage(error);
+        EXPECT_EQ(s.classes, c.classes);
+        EXPECT_EQ(s.currentClass, c.current);
+    }
 }
 
 struct BadCase {
@@ -126,9 +161,23 @@ TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
         {"[mode2]\nsplit_distance = -1", K::BadValue, 2, nullptr},
         {"[mode2]\nfill_holes = 2", K::BadValue, 2, nullptr},
         {"[mode2]\nexclude_edges = yes", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = a:fill; a:1,1,1", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = a", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = :fill", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = a:fill;", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = a:256,0,0", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = a:b:fill", K::BadValue, 2, nullptr},
+        {"[classes]\nlist = 1:fill;2:fill;3:fill;4:fill;5:fill;6:fill;7:fill;8:fill;9:fill;10:fill", K::BadValue, 2,
+         "line 2: [classes] list: expected NAME:fill or NAME:R,G,B, 1 to 9 of them separated by ';', names "
+         "distinct, without ':' or ';', got \"1:fill;2:fill;3:fill;4:fill;5:fill;6:fill;7:fill;8:fill;9:fill;10:fill\""},
+        {"[classes]\ncurrent = 0", K::BadValue, 2, nullptr},
+        // The list held has three classes; a fourth is none of them.
+        {"[classes]\ncurrent = 4", K::BadValue, 2,
+         "line 2: [classes] current: expected a whole number 1 to the number of classes listed, got \"4\""},
+        {"[classes]\ncurrent = 3\n\nlist = a:fill; b:fill", K::BadValue, 2, nullptr},
         {"low = 0,0,0", K::KeyOutsideSection, 1, "line 1: low: key before any [section]"},
         {"[colours]\n", K::UnknownSection, 1,
-         "line 1: [colours]: unknown section; expected operation, mode1, mode2, list or image"},
+         "line 1: [colours]: unknown section; expected operation, mode1, mode2, list, image or classes"},
         {"[mode1]\ntarget = 0,0,0", K::UnknownKey, 2, "line 2: [mode1] target: unknown key"},
         {"[mode2]\nfill = 1,1,1\nfill = 2,2,2", K::DuplicateKey, 3, "line 3: [mode2] fill: given twice"},
         {"[operation]\njust words", K::Malformed, 2,

@@ -165,16 +165,42 @@ std::string NameOf(const json& properties, const char* key)
     return {};
 }
 
+// The classification's colour, 0xRRGGBB, or -1.
+int ClassColorOf(const json& properties)
+{
+    if (!properties.is_object() || !properties.contains("classification"))
+        return -1;
+    const json& c = properties["classification"];
+    if (!c.is_object())
+        return -1;
+    if (c.contains("color") && c["color"].is_array() && c["color"].size() == 3) {
+        int rgb = 0;
+        for (const json& v : c["color"]) {
+            if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 255)
+                return -1;
+            rgb = (rgb << 8) | static_cast<int>(v.get<long long>());
+        }
+        return rgb;
+    }
+    if (c.contains("colorRGB") && c["colorRGB"].is_number_integer())
+        return static_cast<int>(c["colorRGB"].get<long long>() & 0xFFFFFF);
+    return -1;
+}
+
 } // namespace
 
 std::string GeoJsonOf(const std::vector<RegionOutline>& outlines, const std::vector<std::string>& classes,
-                      const std::vector<std::vector<FeatureProperty>>& measures)
+                      const std::vector<std::vector<FeatureProperty>>& measures, const std::vector<int>& colors)
 {
     std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
+    bool first = true;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const RegionOutline& o = outlines[i];
-        if (i)
+        if (o.polygons.empty())
+            continue; // a number no region holds
+        if (!first)
             out += ',';
+        first = false;
         out += "\n{\"type\":\"Feature\",\"geometry\":{\"type\":";
         if (o.polygons.size() == 1) {
             out += "\"Polygon\",\"coordinates\":";
@@ -189,8 +215,13 @@ std::string GeoJsonOf(const std::vector<RegionOutline>& outlines, const std::vec
             out += ']';
         }
         out += "},\"properties\":{\"objectType\":\"detection\",\"number\":" + std::to_string(i + 1);
-        if (i < classes.size() && !classes[i].empty())
-            out += ",\"classification\":{\"name\":" + records::JsonString(records::ValidUtf8(classes[i])) + "}";
+        if (i < classes.size() && !classes[i].empty()) {
+            out += ",\"classification\":{\"name\":" + records::JsonString(records::ValidUtf8(classes[i]));
+            if (i < colors.size() && colors[i] >= 0)
+                out += ",\"color\":[" + std::to_string((colors[i] >> 16) & 0xFF) + "," +
+                       std::to_string((colors[i] >> 8) & 0xFF) + "," + std::to_string(colors[i] & 0xFF) + "]";
+            out += '}';
+        }
         if (i < measures.size() && !measures[i].empty()) {
             out += ",\"measurements\":{";
             for (std::size_t m = 0; m < measures[i].size(); ++m) {
@@ -250,6 +281,7 @@ bool ParseGeoJson(const std::string& text, ShapeFile& file, std::string& error)
             region.className = NameOf(p, "classification");
             if (region.className.empty())
                 region.className = NameOf(p, "class");
+            region.classColor = ClassColorOf(p);
         }
         file.regions.push_back(std::move(region));
         return true;

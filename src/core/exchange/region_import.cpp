@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "core/exchange/geojson.h"
 #include "core/exchange/roi_set.h"
@@ -194,10 +195,12 @@ bool ReadPngLabels(const std::string& path, int width, int height, std::vector<s
 class Numbering {
 public:
     Numbering(ImportedRegions& out, int regions, int width, const std::vector<std::string>& classes,
-              const std::vector<std::string>& names)
+              const std::vector<std::string>& names, std::vector<int> colors = {}, std::vector<int> groups = {})
         : m_out(out), m_number(static_cast<std::size_t>(regions), -1), m_width(static_cast<std::size_t>(width)),
-          m_classes(classes), m_names(names)
+          m_classes(classes), m_names(names), m_colors(std::move(colors)), m_groups(std::move(groups))
     {
+        out.classColors.clear();
+        out.groups.clear();
         out.count = 0;
         out.pixelCount.clear();
         out.position.clear();
@@ -224,6 +227,8 @@ public:
             const auto at = static_cast<std::size_t>(id);
             m_out.classes.push_back(at < m_classes.size() ? m_classes[at] : "");
             m_out.names.push_back(at < m_names.size() ? m_names[at] : "");
+            m_out.classColors.push_back(at < m_colors.size() ? m_colors[at] : -1);
+            m_out.groups.push_back(at < m_groups.size() ? m_groups[at] : 0);
         }
         return num < 0 ? -1 : num;
     }
@@ -276,6 +281,8 @@ private:
     std::size_t m_width;
     const std::vector<std::string>& m_classes;
     const std::vector<std::string>& m_names;
+    std::vector<int> m_colors;
+    std::vector<int> m_groups;
     int m_beyond = 0;
 };
 
@@ -376,11 +383,14 @@ void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::
     const std::size_t w = static_cast<std::size_t>(width);
     out.labels.assign(w * static_cast<std::size_t>(height), -1);
     std::vector<std::string> classes, names;
+    std::vector<int> colors, groups;
     std::vector<Span> spans;
     for (std::size_t k = 0; k < file.regions.size(); ++k) {
         const ShapeRegion& region = file.regions[k];
         classes.push_back(region.className);
         names.push_back(region.name);
+        colors.push_back(region.classColor);
+        groups.push_back(region.group);
         const int mark = -2 - static_cast<int>(k);
         auto claim = [&](const Span& s) {
             int* row = out.labels.data() + static_cast<std::size_t>(s.y) * w;
@@ -398,7 +408,7 @@ void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::
     }
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
-    Numbering numbering(out, static_cast<int>(file.regions.size()), width, classes, names);
+    Numbering numbering(out, static_cast<int>(file.regions.size()), width, classes, names, colors, groups);
     int row = -1, done = 0; // the pixels of the row before `done` are numbered
     for (const Span& s : spans) {
         if (s.y != row) {

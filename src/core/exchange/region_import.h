@@ -30,6 +30,9 @@ struct ImportedRegions {
     std::vector<int> meanGray;
     std::vector<std::string> classes;
     std::vector<std::string> names;
+    // Each region's class colour (0xRRGGBB, -1: none) and ImageJ group (0: none).
+    std::vector<int> classColors;
+    std::vector<int> groups;
     // What the user is told besides: regions left out (no area, nothing inside the image,
     // more than the results hold).
     std::string note;

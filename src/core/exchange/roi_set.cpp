@@ -29,6 +29,8 @@ constexpr int kOffOptions = 50;
 constexpr int kOffHeader2 = 60;
 constexpr int kH2NameOffset = 16;
 constexpr int kH2NameLength = 20;
+constexpr int kH2Group = 30;
+constexpr int kOffStrokeColor = 40;
 constexpr int kSubPixel = 128;
 constexpr int kSubtypeEllipse = 3;
 enum RoiType { kPolygon = 0, kRect = 1, kOval = 2, kLine = 3, kFreeLine = 4, kPolyLine = 5, kNoRoi = 6,
@@ -124,7 +126,7 @@ std::string ZipErrorText(const ZipLibrary& z, zip_error_t* e)
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::string& name)
+std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::string& name, int group, int rgb)
 {
     if (outline.polygons.empty())
         return {};
@@ -189,6 +191,9 @@ std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::str
                 ringOut(h);
         }
     }
+    if (rgb >= 0)
+        PutInt(d, kOffStrokeColor, 0xFF000000u | static_cast<std::uint32_t>(rgb & 0xFFFFFF));
+    d[header2 + kH2Group] = static_cast<std::uint8_t>(std::clamp(group, 0, 255));
     PutInt(d, kOffHeader2, static_cast<std::uint32_t>(header2));
     PutInt(d, header2 + kH2NameOffset, static_cast<std::uint32_t>(header2 + kHeader2Size));
     PutInt(d, header2 + kH2NameLength, static_cast<std::uint32_t>(name16.size()));
@@ -197,10 +202,11 @@ std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::str
     return d;
 }
 
-bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outlines, std::string& error)
+bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outlines, std::string& error,
+                 const std::vector<int>& groups, const std::vector<int>& colors)
 {
-    // An archive of no entries would be no file at all.
-    if (outlines.empty()) {
+    // An archive of no entries would be no file at all. A number no region holds has no outline.
+    if (std::all_of(outlines.begin(), outlines.end(), [](const RegionOutline& o) { return o.polygons.empty(); })) {
         error = "there are no regions to write";
         return false;
     }
@@ -217,8 +223,11 @@ bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outl
         return false;
     }
     for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (outlines[i].polygons.empty())
+            continue;
         const std::string name = std::to_string(i + 1);
-        std::vector<std::uint8_t> bytes = EncodeRoi(outlines[i], name);
+        std::vector<std::uint8_t> bytes = EncodeRoi(outlines[i], name, i < groups.size() ? groups[i] : 0,
+                                                    i < colors.size() ? colors[i] : -1);
         if (bytes.empty()) {
             error = "region " + name + " has no outline that an ROI can hold";
             z->discard(zip);
@@ -278,7 +287,10 @@ bool DecodeRoi(const std::uint8_t* data, std::size_t size, ShapeRegion& region, 
 
     // The name, from the second header where there is one.
     const std::uint32_t h2 = version >= 227 ? r.UInt(kOffHeader2) : 0;
+    if (version >= 228 && r.UInt(kOffStrokeColor) != 0)
+        region.classColor = static_cast<int>(r.UInt(kOffStrokeColor) & 0xFFFFFF);
     if (h2 >= kHeaderSize && r.Has(h2, kHeader2Size)) {
+        region.group = version >= 228 ? r.Byte(h2 + kH2Group) : 0;
         const std::uint32_t at = r.UInt(h2 + kH2NameOffset), len = r.UInt(h2 + kH2NameLength);
         if (len > 0 && len < 4096 && r.Has(at, 2 * std::size_t(len))) {
             for (std::uint32_t i = 0; i < len; ++i) {

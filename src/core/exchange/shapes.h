@@ -15,6 +15,10 @@ struct ShapeRegion {
     std::vector<Span> spans;
     std::string name;
     std::string className;
+    // The class's colour the file gives (0xRRGGBB; -1: none), and an ImageJ ROI's group
+    // (0: none).
+    int classColor = -1;
+    int group = 0;
 };
 
 // What a region file gives: its regions in the file's order, how many of its objects were left

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/state/buffers.h"
@@ -154,32 +155,42 @@ void StoreImageRgb(DecodedImage& d, const std::uint8_t* rgb, std::ptrdiff_t rowS
     // Parts of about 1 MiB of samples, so that the cores share the rows evenly.
     const std::size_t partRows = std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(3 * w, 1));
     const bool packed = pixelStep == 3 && sampleStep == 1;
+    // Pixels further apart than rows (a column-major array) are read in blocks of this many
+    // columns across the part's rows, so that the lines of memory read for one row serve the
+    // rows after it; any other layout a whole row at a time.
+    const std::size_t block = std::abs(pixelStep) > std::abs(rowStep) ? 64 : std::max<std::size_t>(w, 1);
     parallel::ForChunks(static_cast<std::size_t>(d.height), partRows, [&](std::size_t first, std::size_t end) {
         FillLabelRows(d, static_cast<int>(first), static_cast<int>(end));
-        for (std::size_t y = first; y < end; ++y) {
-            const std::uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * rowStep;
-            std::uint8_t* red = d.red.get() + y * w;
-            std::uint8_t* green = d.green.get() + y * w;
-            std::uint8_t* blue = d.blue.get() + y * w;
-            if (packed) {
-                for (std::size_t x = 0; x < w; ++x) {
-                    red[x] = row[3 * x];
-                    green[x] = row[3 * x + 1];
-                    blue[x] = row[3 * x + 2];
-                }
-            } else {
-                for (std::size_t x = 0; x < w; ++x) {
-                    const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * pixelStep;
-                    red[x] = p[0];
-                    green[x] = p[sampleStep];
-                    blue[x] = p[2 * sampleStep];
+        for (std::size_t x0 = 0; x0 < w; x0 += block) {
+            const std::size_t x1 = std::min(w, x0 + block);
+            for (std::size_t y = first; y < end; ++y) {
+                const std::uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * rowStep;
+                std::uint8_t* red = d.red.get() + y * w;
+                std::uint8_t* green = d.green.get() + y * w;
+                std::uint8_t* blue = d.blue.get() + y * w;
+                if (packed) {
+                    for (std::size_t x = x0; x < x1; ++x) {
+                        red[x] = row[3 * x];
+                        green[x] = row[3 * x + 1];
+                        blue[x] = row[3 * x + 2];
+                    }
+                } else {
+                    for (std::size_t x = x0; x < x1; ++x) {
+                        const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * pixelStep;
+                        red[x] = p[0];
+                        green[x] = p[sampleStep];
+                        blue[x] = p[2 * sampleStep];
+                    }
                 }
             }
-            if (std::uint32_t* bits = d.bitmap.get()) {
-                bits += y * w;
+        }
+        if (std::uint32_t* bits = d.bitmap.get()) {
+            for (std::size_t y = first; y < end; ++y) {
+                const std::size_t at = y * w;
                 for (std::size_t x = 0; x < w; ++x)
-                    bits[x] = 0xFF000000u | (static_cast<std::uint32_t>(red[x]) << 16) |
-                              (static_cast<std::uint32_t>(green[x]) << 8) | static_cast<std::uint32_t>(blue[x]);
+                    bits[at + x] = 0xFF000000u | (static_cast<std::uint32_t>(d.red[at + x]) << 16) |
+                                   (static_cast<std::uint32_t>(d.green[at + x]) << 8) |
+                                   static_cast<std::uint32_t>(d.blue[at + x]);
             }
         }
     });

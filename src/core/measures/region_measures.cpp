@@ -9,6 +9,10 @@
 #include <limits>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/recognition/primitives.h"
 #include "core/state/parallel.h"
 
@@ -271,7 +275,67 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
 {
     std::uint64_t sr = 0, sg = 0, sb = 0, sgray = 0;
     int minGray = s.minGray, maxGray = s.maxGray;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    // Eight pixels at a time: v = 299 R + 587 G + 114 B exactly in 32 bits, and v / 1000 as
+    // the truncated single-precision v * 0.001f, which is exact for every v up to 255000. Only
+    // at a multiple of 1000 can the grey value differ from v / 1000 (PixelGray); a group of
+    // eight with one is taken pixel by pixel.
+    if (n >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weightsRG = _mm_set1_epi32((587 << 16) | 299);
+        const __m128i weightsB = _mm_set1_epi32(114);
+        const __m128 thousandth = _mm_set1_ps(0.001f);
+        const __m128 thousand = _mm_set1_ps(1000.0f);
+        __m128i sumR = zero, sumG = zero, sumB = zero, sumGray = zero;
+        __m128i least = _mm_set1_epi16(static_cast<short>(minGray));
+        __m128i greatest = _mm_set1_epi16(static_cast<short>(maxGray));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(red + i));
+            const __m128i g8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(green + i));
+            const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blue + i));
+            sumR = _mm_add_epi64(sumR, _mm_sad_epu8(r8, zero));
+            sumG = _mm_add_epi64(sumG, _mm_sad_epu8(g8, zero));
+            sumB = _mm_add_epi64(sumB, _mm_sad_epu8(b8, zero));
+            const __m128i r16 = _mm_unpacklo_epi8(r8, zero);
+            const __m128i g16 = _mm_unpacklo_epi8(g8, zero);
+            const __m128i b16 = _mm_unpacklo_epi8(b8, zero);
+            const __m128i vLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r16, g16), weightsRG),
+                                              _mm_madd_epi16(_mm_unpacklo_epi16(b16, zero), weightsB));
+            const __m128i vHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r16, g16), weightsRG),
+                                              _mm_madd_epi16(_mm_unpackhi_epi16(b16, zero), weightsB));
+            const __m128 fLo = _mm_cvtepi32_ps(vLo);
+            const __m128 fHi = _mm_cvtepi32_ps(vHi);
+            const __m128i qLo = _mm_cvttps_epi32(_mm_mul_ps(fLo, thousandth));
+            const __m128i qHi = _mm_cvttps_epi32(_mm_mul_ps(fHi, thousandth));
+            const int multiples = _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qLo), thousand), fLo)) |
+                                  _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qHi), thousand), fHi));
+            if (multiples != 0) {
+                for (int j = i; j < i + 8; ++j) {
+                    const int gray = PixelGray(red[j], green[j], blue[j]);
+                    sgray += static_cast<std::uint64_t>(gray);
+                    least = _mm_min_epi16(least, _mm_set1_epi16(static_cast<short>(gray)));
+                    greatest = _mm_max_epi16(greatest, _mm_set1_epi16(static_cast<short>(gray)));
+                }
+                continue;
+            }
+            const __m128i q16 = _mm_packs_epi32(qLo, qHi);
+            least = _mm_min_epi16(least, q16);
+            greatest = _mm_max_epi16(greatest, q16);
+            sumGray = _mm_add_epi64(sumGray, _mm_sad_epu8(_mm_packus_epi16(q16, zero), zero));
+        }
+        sr += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumR));
+        sg += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumG));
+        sb += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumB));
+        sgray += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumGray));
+        alignas(16) short lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+        minGray = *std::min_element(lanes, lanes + 8);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), greatest);
+        maxGray = *std::max_element(lanes, lanes + 8);
+    }
+#endif
+    for (; i < n; ++i) {
         const int r = red[i];
         const int g = green[i];
         const int b = blue[i];

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The measures of every region of a label map, defined as scikit-image 0.19's regionprops
@@ -34,6 +35,7 @@ struct RegionMeasures {
     std::int64_t integratedDensity = 0; // sum of the pixels' grey values
     bool touchesEdge = false;  // a pixel in the first or last row or column of the image
     int meanGray = 0;          // the result set's own mean grey value (not measured here)
+    std::string className;     // the region's class in the result set (not measured here)
 };
 
 // What the measures read: a label map of width x height ints (0 .. count-1 a region, anything

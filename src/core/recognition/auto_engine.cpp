@@ -931,13 +931,14 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
         set.position[l] = {first % width, first / width};
         set.pixelCount[l] = 0;
         m_regionSize[l] = piece.size;
-        m_regionMean[l] = -1;
+        std::int64_t gray = piece.gray;
+        int bits = piece.grayBits;
         if (piece.wholeRegion >= 0) {
             const BandLabels::Region& r = found[static_cast<std::size_t>(piece.wholeRegion)];
-            const std::int64_t gray = r.graySum + piece.addedGray;
-            if (!((r.exact | piece.addedExact) & kGrayNeedsExact) && gray <= kQuickGrayTotalLimit)
-                m_regionMean[l] = static_cast<int>(gray / piece.size);
+            gray += r.graySum;
+            bits |= r.exact;
         }
+        m_regionMean[l] = (bits & kGrayNeedsExact) || gray > kQuickGrayTotalLimit ? -1 : static_cast<int>(gray / piece.size);
         label[static_cast<std::size_t>(p)] = kept++;
     }
     for (std::size_t r = 0; r < regionValue.size(); ++r) {

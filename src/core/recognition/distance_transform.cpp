@@ -96,6 +96,9 @@ void Columns(int width, int height, const std::uint8_t* inside, std::int32_t* ou
     }
 }
 
+// Runs whose squares are at most this are finished by looking aside directly.
+constexpr std::int32_t kNear = 49;
+
 // A row: the envelope of its columns' squares, a run of inside pixels at a time (the outside
 // pixels on either side are nearer than anything beyond them). A run whose squares are all 1
 // stays as it is: nothing is nearer sideways then.
@@ -107,14 +110,30 @@ void Row(int width, std::int32_t* row, const Lines& lines)
             continue;
         }
         const int first = x;
-        bool any = false;
+        std::int32_t top = 0;
         for (; x < width && row[x] != 0; ++x) {
             lines.f[x - first] = row[x];
-            any |= row[x] > 1;
+            top = std::max(top, row[x]);
         }
-        if (!any)
+        if (top <= 1)
             continue;
         const int n = x - first;
+        if (top <= kNear) {
+            // Near the outside every pixel looks at the few columns k aside with k * k below its
+            // square, the outside pixels at either end of the run included.
+            const std::int64_t* f = lines.f;
+            for (int i = 0; i < n; ++i) {
+                std::int64_t d = f[i];
+                for (std::int64_t k = 1; k * k < d; ++k) {
+                    const std::int64_t left = i - k;
+                    const std::int64_t right = i + k;
+                    d = std::min(d, k * k + (left >= 0 ? f[left] : 0));
+                    d = std::min(d, k * k + (right < n ? f[right] : 0));
+                }
+                row[first + i] = static_cast<std::int32_t>(d);
+            }
+            continue;
+        }
         Envelope(lines.f, n, lines.d, lines.work);
         for (int i = 0; i < n; ++i)
             row[first + i] = static_cast<std::int32_t>(lines.d[i]);

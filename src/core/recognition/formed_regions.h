@@ -53,12 +53,12 @@ struct Piece {
     int first = 0; // its first pixel, y * width + x
     int size = 0;
     bool kept = false;     // within the size limits and not left out
-    // The region whose pixels it holds, with size - the region's size pixels more whose grey
-    // whole parts (gray_sum.h) add up to addedGray, their bits in addedExact; -1 when it holds
-    // others.
+    // The region whose pixels it holds with size - the region's size pixels more (-1: it holds
+    // others), and the grey whole parts (gray_sum.h) of those more pixels, or of all its pixels
+    // when it holds others: their sum and their bits.
     int wholeRegion = -1;
-    std::int64_t addedGray = 0;
-    int addedExact = 0;
+    std::int64_t gray = 0;
+    int grayBits = 0;
 };
 
 // What a stage made of the regions: regionPiece[r], the piece the pixels of region r that it

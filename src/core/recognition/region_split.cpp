@@ -10,6 +10,7 @@ namespace declump {
 namespace {
 
 constexpr std::uint64_t kIntensityShift = 32;
+constexpr std::int64_t kDistanceUnit = 256 * 16; // a pixel of the smoothed distance
 
 int Find(std::vector<std::int32_t>& parent, int i)
 {
@@ -22,18 +23,49 @@ int Find(std::vector<std::int32_t>& parent, int i)
 
 } // namespace
 
-bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params)
+bool IsMarker(std::uint64_t peak, std::uint64_t pass, std::uint64_t higher, const SplitParams& params)
 {
     if (peak <= pass)
         return false;
+    if (!params.byIntensity) {
+        const double unit = kDistanceUnit;
+        return static_cast<double>(peak - pass) / unit >= params.minDynamic ||
+               static_cast<double>(pass) < params.neckRatio * static_cast<double>(higher);
+    }
     auto distance = [](std::uint64_t key) { return std::sqrt(static_cast<double>(key & 0xffffffffu)); };
-    if (!params.byIntensity)
-        return distance(peak) - distance(pass) >= params.minDynamic;
     const std::uint64_t peakLevel = peak >> kIntensityShift;
     const std::uint64_t passLevel = pass >> kIntensityShift;
     if (peakLevel == passLevel)
         return distance(peak) - distance(pass) >= params.shapeDynamic;
     return static_cast<double>(peakLevel - passLevel) / 256.0 >= params.minDynamic;
+}
+
+void SmoothedDistances(int w, int h, const std::int32_t* squares, std::int32_t* out, std::vector<std::int32_t>& roots)
+{
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    roots.resize(n);
+    // the distances in 1/256 pixel, rounded
+    for (std::size_t i = 0; i < n; ++i)
+        roots[i] = squares[i] == 0 ? 0 : static_cast<std::int32_t>(std::lround(256.0 * std::sqrt(static_cast<double>(squares[i]))));
+    // 1 2 1 across, then down; beyond the patch counts as 0
+    for (int y = 0; y < h; ++y) {
+        const std::int32_t* r = roots.data() + static_cast<std::size_t>(y) * w;
+        std::int32_t* o = out + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            o[x] = (x > 0 ? r[x - 1] : 0) + 2 * r[x] + (x + 1 < w ? r[x + 1] : 0);
+    }
+    std::int32_t* above = roots.data(); // the row above before this row's sum, kept here
+    for (int x = 0; x < w; ++x)
+        above[x] = 0;
+    for (int y = 0; y < h; ++y) {
+        std::int32_t* o = out + static_cast<std::size_t>(y) * w;
+        const std::int32_t* below = y + 1 < h ? out + static_cast<std::size_t>(y + 1) * w : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const std::int32_t mid = o[x];
+            o[x] = above[x] + 2 * mid + (below ? below[x] : 0);
+            above[x] = mid;
+        }
+    }
 }
 
 void SmoothPatch(const std::uint8_t* channel, int imageWidth, int imageHeight, int x0, int y0, int w,
@@ -153,37 +185,39 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
         return 1;
     };
 
+    // By shape the height is the distance smoothed (SmoothedDistances); by intensity the level.
+    std::vector<std::int32_t>& heights = scratch.heights;
+    heights.resize(static_cast<std::size_t>(n));
+    if (!params.byIntensity)
+        SmoothedDistances(w, h, dist, heights.data(), scratch.roots);
+    else
+        for (int i = 0; i < n; ++i)
+            heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
+
     // The heights as keys that order like them.
     std::vector<std::uint64_t>& keys = scratch.keys;
-    keys.assign(static_cast<std::size_t>(n), 0);
+    keys.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t>& order = scratch.order;
     order.clear();
-    std::vector<std::int32_t>& levels = scratch.levels; // by intensity: the level of each pixel
-    if (params.byIntensity)
-        levels.resize(static_cast<std::size_t>(n));
     std::int32_t largest = 0;
-    std::int32_t levelLow = std::numeric_limits<std::int32_t>::max();
-    std::int32_t levelHigh = 0;
+    std::int32_t low = std::numeric_limits<std::int32_t>::max();
+    std::int32_t high = 0;
     for (int i = 0; i < n; ++i) {
         if (!inside[i])
             continue;
-        std::uint64_t key = static_cast<std::uint64_t>(dist[i]);
         largest = std::max(largest, dist[i]);
-        if (params.byIntensity) {
-            const std::int32_t level = params.darkObjects ? 65280 - smooth[i] : smooth[i];
-            levels[i] = level;
-            levelLow = std::min(levelLow, level);
-            levelHigh = std::max(levelHigh, level);
-            key |= static_cast<std::uint64_t>(level) << kIntensityShift;
-        }
-        keys[i] = key;
+        low = std::min(low, heights[i]);
+        high = std::max(high, heights[i]);
+        keys[i] = params.byIntensity
+                      ? static_cast<std::uint64_t>(heights[i]) << kIntensityShift | static_cast<std::uint64_t>(dist[i])
+                      : static_cast<std::uint64_t>(heights[i]);
         order.push_back(i);
     }
     if (order.empty())
         return 0;
-    // Highest key first, equal keys in row-major order: counting sorts (stable) by the distance
-    // (no square is above a quarter of the patch), then by the level, a byte at a time when its
-    // range is wide.
+    // Highest key first, equal keys in row-major order: by intensity a counting sort (stable) by
+    // the distance first (no square is above a quarter of the patch); then by the height, in one
+    // counting sort when its range is narrow, a byte at a time otherwise.
     const std::size_t count = order.size();
     std::vector<std::int32_t>& sorted = scratch.sorted;
     sorted.resize(count);
@@ -199,15 +233,16 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             sorted[static_cast<std::size_t>(bucket[range - 1 - digit(i)]++)] = i;
         order.swap(sorted);
     };
-    countingSort(static_cast<std::size_t>(largest) + 1, [&](int i) { return static_cast<std::size_t>(dist[i]); });
-    if (params.byIntensity) {
-        const std::size_t range = static_cast<std::size_t>(levelHigh - levelLow) + 1;
-        const std::int32_t* level = levels.data();
+    if (params.byIntensity)
+        countingSort(static_cast<std::size_t>(largest) + 1, [&](int i) { return static_cast<std::size_t>(dist[i]); });
+    {
+        const std::uint32_t range = static_cast<std::uint32_t>(high - low) + 1;
+        const std::int32_t* height = heights.data();
         if (range <= 2 * count + 256) {
-            countingSort(range, [&](int i) { return static_cast<std::size_t>(level[i] - levelLow); });
+            countingSort(range, [&](int i) { return static_cast<std::size_t>(height[i] - low); });
         } else {
-            countingSort(256, [&](int i) { return static_cast<std::size_t>((level[i] - levelLow) & 0xff); });
-            countingSort(256, [&](int i) { return static_cast<std::size_t>((level[i] - levelLow) >> 8); });
+            for (int shift = 0; shift < 32 && (range - 1) >> shift; shift += 8)
+                countingSort(256, [&](int i) { return static_cast<std::size_t>((static_cast<std::uint32_t>(height[i] - low) >> shift) & 0xff); });
         }
     }
 
@@ -220,6 +255,8 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     peaks.resize(static_cast<std::size_t>(n));
     std::vector<std::uint64_t>& pass = scratch.pass; // per peak pixel: the key where it joins a higher one
     pass.assign(static_cast<std::size_t>(n), 0);
+    std::vector<std::uint64_t>& higher = scratch.higher; // .. and the key of that higher one's peak
+    higher.resize(static_cast<std::size_t>(n));
     for (std::size_t r = 0; r < order.size(); ++r)
         rank[order[r]] = static_cast<std::int32_t>(r);
     // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
@@ -268,6 +305,7 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             if (roots[k] == winner)
                 continue;
             pass[peaks[roots[k]]] = keys[q];
+            higher[peaks[roots[k]]] = keys[peaks[winner]];
             parent[roots[k]] = winner;
         }
         parent[q] = winner;
@@ -279,7 +317,7 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     markers.clear();
     const long long minSquare = static_cast<long long>(params.minDistance) * params.minDistance;
     for (const int m : maxima) {
-        if (m != order[0] && !IsMarker(keys[m], pass[m], params))
+        if (m != order[0] && !IsMarker(keys[m], pass[m], higher[m], params))
             continue;
         const long long mx = m % w;
         const long long my = m / w;

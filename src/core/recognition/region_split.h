@@ -10,33 +10,46 @@ namespace declump {
 
 // How a region is cut.
 //  - By shape: the height of a pixel is its distance to the nearest pixel outside the region
-//    (the exact Euclidean distance, edt::SquaredDistances); the cells' centres are its maxima.
+//    (the exact Euclidean distance, edt::SquaredDistances) smoothed over its 3 x 3 neighbours
+//    (SmoothedDistances), which levels the steps the pixel grid leaves along a cell's ridge; the
+//    cells' centres are its maxima.
 //  - By intensity: the height is the lightly smoothed channel (binomial 5 x 5, in 1/256 of a
 //    grey level), turned over for dark objects so that the centres are again maxima; ties are
 //    broken by the distance.
 // The pixels are taken from the highest down (equal heights in row-major order). A maximum, a
 // connected set of pixels of one height with no higher pixel beside it (a plateau is one),
 // becomes a marker when it stands high enough above the highest pass leading to a higher
-// maximum (IsMarker); the highest maximum always is one. Taken from the highest down, a marker
-// closer than `minDistance` pixels to a marker kept before it is dropped. The pieces are then
-// grown from the markers by a priority flood of the region (4-neighbours; the higher pixel
-// first, among equal ones the one queued first), so every piece is 4-connected.
+// maximum, or, by shape, when that pass is narrow beside the higher maximum (IsMarker); the
+// highest maximum always is one. Taken from the highest down, a marker closer than
+// `minDistance` pixels to a marker kept before it is dropped. The pieces are then grown from the
+// markers by a priority flood of the region (4-neighbours; the higher pixel first, among equal
+// ones the one queued first), so every piece is 4-connected.
 struct SplitParams {
     bool byIntensity = false;
     bool darkObjects = true;  // by intensity: the cells are darker than what lies between them
     int minDistance = 1;      // pixels
-    double minDynamic = 1.0;
+    double minDynamic = 1.0;  // by shape in pixels, by intensity in grey levels
+    double neckRatio = 0.0;   // by shape: a pass below this share of the higher maximum
     double shapeDynamic = 0.5; // by intensity, on a level pass: the least dynamic of the distance
 };
 
-// A pixel's key orders the pixels as their heights do: by shape its squared distance, by
-// intensity the smoothed level (turned over for dark cells) above it, the squared distance
-// below (bits 0 .. 31).
-// Whether a maximum of key `peak` whose pass to a higher maximum has key `pass` is a marker: by
-// shape when its distance lies minDynamic above the pass's; by intensity when its level lies
-// minDynamic grey levels above it, or, on a level pass, when its distance lies shapeDynamic
-// above the pass's (cells of an even stain are then cut by their shape).
-bool IsMarker(std::uint64_t peak, std::uint64_t pass, const SplitParams& params);
+// A pixel's key orders the pixels as their heights do: by shape its smoothed distance (in
+// 1/4096 pixel), by intensity the smoothed level (turned over for dark cells) above it, the
+// squared distance below (bits 0 .. 31).
+// Whether a maximum of key `peak` whose pass to a higher maximum (of key `higher`) has key
+// `pass` is a marker: by shape when it lies minDynamic pixels above the pass, or when it lies
+// above the pass at all and the pass is below neckRatio times the higher maximum (a small cell
+// on the side of a larger one: the neck is about as wide as the small cell, but much narrower
+// than the large one); by intensity when its level lies minDynamic grey levels above it, or, on
+// a level pass, when its distance lies shapeDynamic above the pass's (cells of an even stain
+// are then cut by their shape).
+bool IsMarker(std::uint64_t peak, std::uint64_t pass, std::uint64_t higher, const SplitParams& params);
+
+// The smoothed distance of every pixel of a w x h patch from its squared distances: each
+// distance in 1/256 pixel, rounded to the nearest (256 * sqrt), then summed with the weights
+// 1 2 1 / 2 4 2 / 1 2 1 over the pixel and its 8 neighbours, those beyond the patch 0: in 1/4096
+// pixel. `roots` is working memory.
+void SmoothedDistances(int w, int h, const std::int32_t* squares, std::int32_t* out, std::vector<std::int32_t>& roots);
 
 // Working memory kept between patches.
 struct Scratch {
@@ -48,9 +61,11 @@ struct Scratch {
     std::vector<std::int32_t> rank;
     std::vector<std::int32_t> peaks;
     std::vector<std::uint64_t> pass;
+    std::vector<std::uint64_t> higher;
+    std::vector<std::int32_t> heights;
+    std::vector<std::int32_t> roots;
     std::vector<std::int32_t> maxima;
     std::vector<std::int32_t> markers;
-    std::vector<std::int32_t> levels;
     std::vector<std::int32_t> sorted;
     std::vector<std::int32_t> bucket;
     std::vector<std::int32_t> step;

@@ -94,6 +94,8 @@ struct Patch {
     std::vector<std::uint8_t> free;
     std::vector<std::int32_t> smooth;
     std::vector<std::int32_t> pieces;
+    std::vector<std::uint8_t> region;
+    HoleWork holes;
 
     void Take(const StageInput& in, const Box& b, int region, bool wantFree)
     {
@@ -264,7 +266,8 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.darkObjects = in.darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
-    params.shapeDynamic = kShapeDynamic;
+    params.shapeDynamic = kLevelPassDynamic;
+    params.neckRatio = kNeckRatio;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
@@ -366,6 +369,117 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
 }
 
 
+int FillHolesByRuns(int w, int h, std::uint8_t* inside, const std::uint8_t* free, HoleWork& work)
+{
+    if (w <= 0 || h <= 0)
+        return 0;
+    const std::size_t rows = static_cast<std::size_t>(h);
+    work.span.resize(2 * rows);
+    work.rowGap.resize(rows + 1);
+    work.gap.clear();
+    int* spanL = work.span.data();
+    int* spanR = spanL + rows;
+    std::vector<int>& gap = work.gap;
+    std::vector<int>& rowGap = work.rowGap;
+    int gaps = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = inside + static_cast<std::size_t>(y) * w;
+        rowGap[static_cast<std::size_t>(y)] = gaps;
+        int l = 0;
+        while (l < w && !row[l])
+            ++l;
+        int r = w - 1;
+        while (r >= l && !row[r])
+            --r;
+        spanL[y] = l;
+        spanR[y] = r; // r < l: no inside pixel
+        for (int x = l; x <= r;) {
+            if (row[x]) {
+                ++x;
+                continue;
+            }
+            const int a = x;
+            while (!row[x])
+                ++x;
+            gap.insert(gap.end(), {a, x - 1, y});
+            ++gaps;
+        }
+    }
+    rowGap[rows] = gaps;
+    if (gaps == 0)
+        return 0;
+    std::vector<int>& parent = work.parent;
+    parent.resize(static_cast<std::size_t>(gaps));
+    for (int g = 0; g < gaps; ++g)
+        parent[static_cast<std::size_t>(g)] = g;
+    std::vector<std::uint8_t>& outside = work.outside;
+    outside.assign(static_cast<std::size_t>(gaps), 0);
+    const auto find = [&](int g) {
+        while (parent[static_cast<std::size_t>(g)] != g) {
+            parent[static_cast<std::size_t>(g)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(g)])];
+            g = parent[static_cast<std::size_t>(g)];
+        }
+        return g;
+    };
+    for (int g = 0; g < gaps; ++g) {
+        const int a = gap[3 * static_cast<std::size_t>(g)];
+        const int b = gap[3 * static_cast<std::size_t>(g) + 1];
+        const int y = gap[3 * static_cast<std::size_t>(g) + 2];
+        for (const int n : {y - 1, y + 1}) {
+            // beyond the grid, a row of no inside pixel, or past that row's span: the outside
+            if (n < 0 || n >= h || spanR[n] < spanL[n]) {
+                outside[static_cast<std::size_t>(g)] = 1;
+                continue;
+            }
+            if (a < spanL[n] || b > spanR[n])
+                outside[static_cast<std::size_t>(g)] = 1;
+            if (n < y)
+                continue;
+            // the gaps of the next row that share a column with this one
+            for (int k = rowGap[static_cast<std::size_t>(n)]; k < rowGap[static_cast<std::size_t>(n) + 1]; ++k) {
+                const int ka = gap[3 * static_cast<std::size_t>(k)];
+                const int kb = gap[3 * static_cast<std::size_t>(k) + 1];
+                if (ka > b)
+                    break;
+                if (kb >= a) {
+                    const int ra = find(g);
+                    const int rb = find(k);
+                    if (ra != rb)
+                        parent[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+                }
+            }
+        }
+    }
+    // A set is a hole when none of its gaps touches the outside; it is filled when all its
+    // pixels are free.
+    std::vector<std::uint8_t>& blocked = work.blocked;
+    blocked.assign(static_cast<std::size_t>(gaps), 0);
+    for (int g = 0; g < gaps; ++g) {
+        const int root = find(g);
+        std::uint8_t& b = blocked[static_cast<std::size_t>(root)];
+        if (outside[static_cast<std::size_t>(g)]) {
+            b = 1;
+            continue;
+        }
+        const int ga = gap[3 * static_cast<std::size_t>(g)];
+        const int gb = gap[3 * static_cast<std::size_t>(g) + 1];
+        const std::uint8_t* f = free + static_cast<std::size_t>(gap[3 * static_cast<std::size_t>(g) + 2]) * w;
+        for (int x = ga; x <= gb && !b; ++x)
+            b = !f[x];
+    }
+    int added = 0;
+    for (int g = 0; g < gaps; ++g) {
+        if (blocked[static_cast<std::size_t>(find(g))])
+            continue;
+        const int ga = gap[3 * static_cast<std::size_t>(g)];
+        const int gb = gap[3 * static_cast<std::size_t>(g) + 1];
+        std::uint8_t* row = inside + static_cast<std::size_t>(gap[3 * static_cast<std::size_t>(g) + 2]) * w;
+        std::fill(row + ga, row + gb + 1, std::uint8_t(1));
+        added += gb - ga + 1;
+    }
+    return added;
+}
+
 StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions& options, const std::uint8_t* channel,
                             bool darkObjects, int minCount, int maxCount, int threads,
                             std::chrono::steady_clock::duration pumpInterval,
@@ -393,7 +507,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             patch.TakeFormed(in, region, r, holes);
             int size = region.size;
             if (holes)
-                size += declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+                size += FillHolesByRuns(patch.w, patch.h, patch.inside.data(), patch.free.data(), patch.holes);
             sizes[static_cast<std::size_t>(r)] = size;
             radii[static_cast<std::size_t>(r)] = declump::LargestSquaredDistance(patch.w, patch.h, patch.inside.data(), scratch);
         });
@@ -414,7 +528,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.darkObjects = darkObjects;
     params.minDistance = distance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
-    params.shapeDynamic = kShapeDynamic;
+    params.shapeDynamic = kLevelPassDynamic;
+    params.neckRatio = kNeckRatio;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
     struct Made {
@@ -467,8 +582,10 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         }
         patch.TakeFormed(in, region, r, holes);
         int added = 0;
+        if (holes && split)
+            patch.region = patch.inside; // the region's own pixels, before its holes
         if (holes)
-            added = declump::FillHoles(patch.w, patch.h, patch.inside.data(), patch.free.data(), scratch);
+            added = FillHolesByRuns(patch.w, patch.h, patch.inside.data(), patch.free.data(), patch.holes);
         if (!split) {
             const int number = whole(added);
             if (added == 0)
@@ -493,8 +610,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                     }
                 }
             }
-            list.back().piece.addedGray = gray;
-            list.back().piece.addedExact = exact;
+            list.back().piece.gray = gray;
+            list.back().piece.grayBits = exact;
             return;
         }
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
@@ -521,17 +638,19 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             list[at0 + static_cast<std::size_t>(k)].number = base + k;
         out.regionPiece[static_cast<std::size_t>(r)] = home >= 0 ? base + home : -1;
         int dropped = -1;
+        const std::uint8_t* own = added > 0 ? patch.region.data() : patch.inside.data();
         for (int py = 1; py + 1 < patch.h; ++py) {
             const int y = patch.y0 + py;
             int* row = in.map + static_cast<std::size_t>(y) * iw;
+            const std::size_t at = static_cast<std::size_t>(py) * patch.w;
             for (int px = 1; px + 1 < patch.w; ++px) {
-                const int piece = patch.pieces[static_cast<std::size_t>(py) * patch.w + px];
+                const int piece = patch.pieces[at + px];
                 const int x = patch.x0 + px;
                 if (piece < 0) {
                     // A pixel of the region that no piece holds leaves the results: it takes a
                     // piece of no pixels, which no one keeps (and which no other region's
                     // patch takes for a free pixel).
-                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r) {
+                    if (own[at + px]) {
                         if (dropped < 0) {
                             dropped = numbers.fetch_add(1, std::memory_order_relaxed);
                             list.push_back({dropped, formed::Piece{0, 0, false, -1}, false});
@@ -544,9 +663,15 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                 if (m.piece.first < 0)
                     m.piece.first = y * in.width + x;
                 ++m.piece.size;
+                const std::size_t i = static_cast<std::size_t>(y) * iw + static_cast<std::size_t>(x);
+                int whole = AutoGrayWholeQuick(in.red[i], in.green[i], in.blue[i]);
+                if (whole == kGrayNeedsExact)
+                    whole = AutoGrayWhole(in.red[i], in.green[i], in.blue[i]);
+                m.piece.gray += whole & 0xFF;
+                m.piece.grayBits |= whole;
                 if (options.excludeEdges && !m.atEdge)
                     m.atEdge = atEdge(x, y);
-                if (piece != home || in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) != r)
+                if (piece != home || !own[at + px])
                     Store(row, static_cast<std::size_t>(x), in.Code(y, base + piece));
             }
         }

@@ -26,12 +26,18 @@ struct RegionStageOptions {
 constexpr int kFree = -1;        // no region, inside the search area (or no area)
 constexpr int kOutsideArea = -2; // outside the search area
 
-// The least dynamic of a marker: by shape in pixels of distance (half a pixel: the bumps that
-// the pixel grid leaves on the ridge of a long cell, while the pass between two touching cells
-// of unequal sizes is often hardly deeper), by intensity in grey levels (the grain of the
-// chromatin stays one cell).
-constexpr double kShapeDynamic = 0.5;
+// The least dynamic of a marker: by shape in pixels of the smoothed distance (a fifth of a
+// pixel: what the smoothing leaves of the pixel grid's bumps on the ridge of a long cell, while
+// the pass between two touching cells of unequal sizes is often hardly deeper), by intensity in
+// grey levels (the grain of the chromatin stays one cell), and by intensity on a level pass in
+// pixels of the distance.
+constexpr double kShapeDynamic = 0.2;
 constexpr double kIntensityDynamic = 4.0;
+constexpr double kLevelPassDynamic = 0.5;
+// By shape, a maximum whose pass lies below this share of the higher maximum is a cell of its
+// own however little it stands above the pass: a small cell on the side of a larger one, whose
+// ridge runs into the larger one's with hardly a dip.
+constexpr double kNeckRatio = 0.75;
 
 struct StageInput {
     int width = 0;
@@ -77,6 +83,22 @@ int EstimateSplitDistance(std::vector<int> squaredRadii);
 StageResult RunRegionStages(const StageInput& input, const RegionStageOptions& options, int threads,
                             std::chrono::steady_clock::duration pumpInterval,
                             const std::function<bool(double)>& pump);
+
+// The holes of a patch filled as declump::FillHoles fills them (the same pixels, the same count),
+// from the rows' runs: only a pixel between the first and the last inside pixel of its row can
+// be in a hole, so the gaps between a row's runs are joined with those above and below them
+// that they touch, and a set of gaps touching neither the grid's edge nor a pixel beyond a
+// neighbouring row's first or last inside pixel is a hole. The work's memory is kept between
+// calls.
+struct HoleWork {
+    std::vector<int> span;   // per row: its first and last inside pixel
+    std::vector<int> rowGap; // per row: its first gap
+    std::vector<int> gap;    // per gap: start, end (inclusive), row
+    std::vector<int> parent;
+    std::vector<std::uint8_t> outside;
+    std::vector<std::uint8_t> blocked;
+};
+int FillHolesByRuns(int w, int h, std::uint8_t* inside, const std::uint8_t* free, HoleWork& work);
 
 // The same stages on the regions as the engine's bands form them (formed_regions.h), without a
 // pass over the whole map: each region worked on within its box, the map written only where a

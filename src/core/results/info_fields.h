@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 class AnalysisState;
 
@@ -11,7 +12,14 @@ struct ResultFields {
     std::string searchPixels;  // E, the pixels of the search area or of the whole image
     std::string maskRatio;     // P x 100 / E in single precision, "%f " with a trailing blank
     std::string positiveRatio; // N x 100 / E in single precision, "%f"
+    // The regions of each class of the list, in its order, and the first class's share of all
+    // regions (N1 x 100 / N in single precision, "%f"; 0 without regions).
+    std::vector<long long> classCounts;
+    std::string positiveClassRatio;
 };
+
+// The classes and their counts as the information page shows them: "陽性 3, 陰性 1".
+std::string ClassCountsText(const AnalysisState& state, const std::vector<long long>& counts);
 
 // The four result fields for the result set of the active mode (m_mode). False, and `out` left
 // alone, when m_mode names no mode.

@@ -12,7 +12,7 @@ constexpr const char* kNames[kMeasureColumnCount] = {
     "label", "area_px", "area_um2", "centroid_x", "centroid_y", "bbox_x", "bbox_y", "bbox_w", "bbox_h",
     "perimeter", "circularity", "equivalent_diameter", "major_axis", "minor_axis", "orientation", "feret_max",
     "feret_min", "solidity", "mean_r", "mean_g", "mean_b", "mean_gray", "min_gray", "max_gray",
-    "integrated_density", "touches_edge",
+    "integrated_density", "touches_edge", "class",
 };
 
 std::string Real(double v, int digits)
@@ -71,6 +71,7 @@ std::string MeasureText(const measures::RegionMeasures& m, MeasureColumn column,
     case MeasureColumn::MaxGray: return Whole(m.maxGray);
     case MeasureColumn::IntegratedDensity: return Whole(m.integratedDensity);
     case MeasureColumn::TouchesEdge: return m.touchesEdge ? "yes" : "no";
+    case MeasureColumn::Class: return m.className;
     }
     return {};
 }
@@ -94,7 +95,11 @@ std::string MeasureLines(std::string_view file, const std::vector<measures::Regi
             s += name;
             for (int c = 0; c < kMeasureColumnCount; ++c) {
                 s += sep;
-                s += MeasureText(m, static_cast<MeasureColumn>(c), pixelArea);
+                const auto column = static_cast<MeasureColumn>(c);
+                if (column == MeasureColumn::Class)
+                    s += format == TableFormat::Csv ? CsvField(m.className) : TsvField(m.className);
+                else
+                    s += MeasureText(m, column, pixelArea);
             }
             s += '\n';
         }
@@ -115,6 +120,8 @@ std::string MeasureLines(std::string_view file, const std::vector<measures::Regi
             s += "\":";
             if (column == MeasureColumn::TouchesEdge)
                 s += regions[i].touchesEdge ? "true" : "false";
+            else if (column == MeasureColumn::Class)
+                s += JsonString(regions[i].className);
             else if (column == MeasureColumn::AreaUm2 && !(pixelArea > 0))
                 s += "null";
             else
@@ -133,9 +140,17 @@ std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state)
         return {};
     measures::LabelImage image{set.labelMap.get(), state.m_red.get(), state.m_green.get(), state.m_blue.get(),
                                state.m_width, state.m_height, set.count};
-    std::vector<measures::RegionMeasures> out = measures::MeasureRegions(image);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i].meanGray = set.meanGray[i];
+    std::vector<measures::RegionMeasures> all = measures::MeasureRegions(image);
+    // One entry per region held: emptied slots are left out.
+    std::vector<measures::RegionMeasures> out;
+    out.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (set.Holds(static_cast<int>(i))) {
+            out.push_back(all[i]);
+            out.back().meanGray = set.meanGray[i];
+            const std::size_t c = set.regionClass[i];
+            out.back().className = c < state.m_classes.size() ? state.m_classes[c].name : std::string();
+        }
     return out;
 }
 

@@ -17,22 +17,23 @@ namespace records {
 enum class MeasureColumn {
     Label, AreaPx, AreaUm2, CentroidX, CentroidY, BboxX, BboxY, BboxW, BboxH, Perimeter, Circularity,
     EquivalentDiameter, MajorAxis, MinorAxis, Orientation, FeretMax, FeretMin, Solidity, MeanR, MeanG,
-    MeanB, MeanGray, MinGray, MaxGray, IntegratedDensity, TouchesEdge,
+    MeanB, MeanGray, MinGray, MaxGray, IntegratedDensity, TouchesEdge, Class,
 };
-inline constexpr int kMeasureColumnCount = 26;
+inline constexpr int kMeasureColumnCount = 27;
 // The column's name in the table's header ("area_px", ...).
 const char* MeasureColumnName(MeasureColumn column);
 
 // A column's value: whole numbers in decimal, the others as the shortest decimal that reads
 // back as the same double (`digits` < 0) or with that many decimals; area_um2 empty when
-// `pixelArea` (square micrometres a pixel) is 0; touches_edge "yes" or "no".
+// `pixelArea` (square micrometres a pixel) is 0; touches_edge "yes" or "no"; class the class's
+// name as it is (the table quotes it as its format needs).
 std::string MeasureText(const measures::RegionMeasures& m, MeasureColumn column, double pixelArea, int digits = -1);
 
 std::string MeasuresHeader(TableFormat format);
 std::string MeasureLines(std::string_view file, const std::vector<measures::RegionMeasures>& regions, double pixelArea,
                          TableFormat format);
 
-// The measures of the active mode's result set, each with the set's mean grey value; empty
+// The measures of the active mode's result set, each with the set's mean grey value and class; empty
 // without an image or when memory runs short.
 std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state);
 

@@ -78,6 +78,20 @@ std::string FileField(std::string_view file, TableFormat format)
     return format == TableFormat::Csv ? CsvField(file) : TsvField(file);
 }
 
+// NAME:COUNT;NAME:COUNT... (class names hold neither ':' nor ';').
+std::string ClassCountsField(const SummaryRecord& r)
+{
+    std::string s;
+    for (std::size_t c = 0; c < r.classCounts.size(); ++c) {
+        if (c > 0)
+            s += ';';
+        s += r.classCounts[c].first;
+        s += ':';
+        AppendInt(s, r.classCounts[c].second);
+    }
+    return s;
+}
+
 } // namespace
 
 std::string ValidUtf8(std::string_view text)
@@ -194,14 +208,14 @@ std::string HeaderOf(const std::vector<const char*>& names, TableFormat format)
 
 std::string RegionHeader(TableFormat format)
 {
-    return HeaderOf({"file", "label", "pixels", "mean_gray", "x", "y"}, format);
+    return HeaderOf({"file", "label", "pixels", "mean_gray", "x", "y", "class"}, format);
 }
 
 std::string SummaryHeader(TableFormat format)
 {
     return HeaderOf({"file", "width", "height", "regions", "mask_pixels", "search_pixels", "mask_ratio",
                      "positive_ratio", "label_map_fnv1a64", "mean_area_um2", "cells_per_mm2", "channel",
-                     "threshold"},
+                     "threshold", "class_counts", "positive_class_ratio"},
                     format);
 }
 
@@ -218,6 +232,8 @@ std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& 
                 s += sep;
                 AppendInt(s, v);
             }
+            s += sep;
+            s += FileField(r.className, format);
             s += '\n';
         }
         return s;
@@ -239,6 +255,8 @@ std::string RegionLines(std::string_view file, const std::vector<RegionRecord>& 
         AppendInt(s, r.x);
         s += ",\"y\":";
         AppendInt(s, r.y);
+        s += ",\"class\":";
+        s += JsonString(r.className);
         s += '}';
     }
     s += "]}\n";
@@ -271,6 +289,10 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
         s += r.channel;
         s += sep;
         s += r.threshold;
+        s += sep;
+        s += FileField(ClassCountsField(r), format);
+        s += sep;
+        s += r.positiveClassRatio;
         s += '\n';
         return s;
     }
@@ -300,6 +322,16 @@ std::string SummaryLine(std::string_view file, const SummaryRecord& r, TableForm
     s += r.channel.empty() ? std::string("null") : JsonString(r.channel);
     s += ",\"threshold\":";
     s += r.threshold.empty() ? std::string("null") : r.threshold;
+    s += ",\"class_counts\":{";
+    for (std::size_t c = 0; c < r.classCounts.size(); ++c) {
+        if (c > 0)
+            s += ',';
+        s += JsonString(r.classCounts[c].first);
+        s += ':';
+        AppendInt(s, r.classCounts[c].second);
+    }
+    s += "},\"positive_class_ratio\":";
+    s += r.positiveClassRatio.empty() ? std::string("null") : r.positiveClassRatio;
     s += "}\n";
     return s;
 }
@@ -310,8 +342,12 @@ std::vector<RegionRecord> RegionsOf(const AnalysisState& state)
     std::vector<RegionRecord> regions;
     regions.reserve(static_cast<std::size_t>(set.count));
     for (int i = 0; i < set.count; ++i) {
+        if (!set.Holds(i))
+            continue;
         const auto s = static_cast<std::size_t>(i);
-        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y});
+        const std::size_t c = set.regionClass[s];
+        regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y,
+                           c < state.m_classes.size() ? state.m_classes[c].name : std::string()});
     }
     return regions;
 }
@@ -330,7 +366,7 @@ SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash)
     SummaryRecord r;
     r.width = state.m_width;
     r.height = state.m_height;
-    r.regions = set.count;
+    r.regions = set.Held();
     info::ResultFields fields;
     info::ComputeResultFields(state, fields);
     r.maskPixels = fields.maskPixels;
@@ -339,18 +375,22 @@ SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash)
     while (!r.maskRatio.empty() && r.maskRatio.back() == ' ')
         r.maskRatio.pop_back(); // the page writes a blank after it
     r.positiveRatio = fields.positiveRatio;
+    for (std::size_t c = 0; c < state.m_classes.size() && c < fields.classCounts.size(); ++c)
+        r.classCounts.emplace_back(state.m_classes[c].name, fields.classCounts[c]);
+    r.positiveClassRatio = fields.positiveClassRatio;
     r.labelMapHash = labelMapHash;
     const measures::PixelScale scale = measures::PixelScaleOf(state);
     if (scale.Known()) {
         long long pixels = 0;
         for (int i = 0; i < set.count; ++i)
-            pixels += set.pixelCount[static_cast<std::size_t>(i)];
+            if (set.Holds(i))
+                pixels += set.pixelCount[static_cast<std::size_t>(i)];
         const long long searched = state.m_areaClosed ? static_cast<long long>(state.m_areaPixelCount)
                                                       : static_cast<long long>(state.m_width) * state.m_height;
-        if (set.count > 0)
-            r.meanAreaUm2 = settings::DecimalText(static_cast<double>(pixels) / set.count * scale.Area());
+        if (r.regions > 0)
+            r.meanAreaUm2 = settings::DecimalText(static_cast<double>(pixels) / r.regions * scale.Area());
         if (searched > 0)
-            r.cellsPerMm2 = settings::DecimalText(set.count / (static_cast<double>(searched) * scale.Area() / 1e6));
+            r.cellsPerMm2 = settings::DecimalText(r.regions / (static_cast<double>(searched) * scale.Area() / 1e6));
     }
     if (&set == &state.m_auto && state.m_autoMask.threshold) {
         r.channel = mode2::ChannelName(state.m_autoMask.channel);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class AnalysisState;
@@ -64,6 +65,7 @@ struct RegionRecord {
     int meanGray = 0;
     int x = 0;
     int y = 0;
+    std::string className;
 };
 
 // What the information page shows at the end of a run: its texts, in decimal.
@@ -84,6 +86,9 @@ struct SummaryRecord {
     // and for Mode 1.
     std::string channel;
     std::string threshold;
+    // Each class's name and its regions, in the list's order; the first class's share.
+    std::vector<std::pair<std::string, long long>> classCounts;
+    std::string positiveClassRatio;
 };
 
 // The header lines (with their LF) of the two tables; empty for JSON.

@@ -121,6 +121,7 @@ constexpr KeyDef kKeys[] = {
     {"mode2", "split", ValueForm::Split},         {"mode2", "split_distance", ValueForm::Distance},
     {"mode2", "fill_holes", ValueForm::Flag},     {"mode2", "exclude_edges", ValueForm::Flag},
     {"mode2", "circularity", ValueForm::Circularity},
+    {"classes", "list", ValueForm::Classes},      {"classes", "current", ValueForm::ClassNumber},
 };
 constexpr std::size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -209,6 +210,14 @@ bool Apply(std::size_t index, std::string_view value, PanelSettings& s)
             return false;
         s.mode2.circularity = true;
         return true;
+    case 21:
+        return ParseClassList(value, s.classes);
+    case 22:
+        // Checked against the list once the whole file is read.
+        if (!ParseInt(value, n) || n < 1 || n > kMaxClasses)
+            return false;
+        s.currentClass = n - 1;
+        return true;
     default:
         return false;
     }
@@ -275,6 +284,8 @@ PanelSettings StartValues()
     s.label = true;
     s.highlight = {RedOf(kSelectionColor), GreenOf(kSelectionColor), BlueOf(kSelectionColor)};
     s.range16 = {};
+    s.classes = DefaultCellClasses();
+    s.currentClass = 0;
     return s;
 }
 
@@ -311,6 +322,10 @@ const char* EnglishForm(ValueForm form)
         return res::kSettingsFormDistanceEn;
     case ValueForm::Circularity:
         return res::kSettingsFormCircularityEn;
+    case ValueForm::Classes:
+        return res::kSettingsFormClassesEn;
+    case ValueForm::ClassNumber:
+        return res::kSettingsFormClassNumberEn;
     }
     return "";
 }
@@ -372,6 +387,9 @@ std::string WriteText(const PanelSettings& s)
     out += "\n[image]\n";
     put("range16", ValueForm::Range16, range16);
     put("pixel_size", ValueForm::PixelSize, s.pixelSize > 0 ? DecimalText(s.pixelSize) : std::string());
+    out += "\n[classes]\n";
+    put("list", ValueForm::Classes, ClassListText(s.classes));
+    put("current", ValueForm::ClassNumber, std::to_string(s.currentClass + 1));
     return out;
 }
 
@@ -385,6 +403,8 @@ bool ParseText(std::string_view text, PanelSettings& out, Error& error)
     std::string section;
     bool inSection = false;
     int lineNumber = 0;
+    int currentLine = 0;
+    std::string currentValue;
     while (!text.empty()) {
         ++lineNumber;
         const std::size_t lf = text.find('\n');
@@ -439,7 +459,25 @@ bool ParseText(std::string_view text, PanelSettings& out, Error& error)
             error.form = kKeys[index].form;
             return fail(ErrorKind::BadValue);
         }
+        if (kKeys[index].form == ValueForm::ClassNumber) {
+            currentLine = lineNumber;
+            currentValue = std::string(value);
+        }
         error.key.clear();
+    }
+    // The current class must be one of the list, wherever the two keys stand.
+    if (s.currentClass >= static_cast<int>(s.classes.size())) {
+        if (currentLine == 0) {
+            s.currentClass = 0; // a shorter list given alone: its first class
+        } else {
+            error.kind = ErrorKind::BadValue;
+            error.line = currentLine;
+            error.section = "classes";
+            error.key = "current";
+            error.value = currentValue;
+            error.form = ValueForm::ClassNumber;
+            return false;
+        }
     }
     out = std::move(s);
     return true;
@@ -516,6 +554,64 @@ std::string EnglishMessage(const Error& e)
         return m + res::kSettingsTooLargeEn;
     }
     return m;
+}
+
+bool IsClassName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxClassNameBytes || Trim(name).size() != name.size() ||
+        ValidUtf8Length(name) != name.size())
+        return false;
+    for (const char c : name)
+        if (c == ':' || c == ';' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+bool ParseClassList(std::string_view text, std::vector<CellClass>& out)
+{
+    std::vector<CellClass> classes;
+    while (true) {
+        const std::size_t semi = text.find(';');
+        const std::string_view item = Trim(text.substr(0, semi));
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        CellClass c;
+        c.name = std::string(Trim(item.substr(0, colon)));
+        const std::string_view color = Trim(item.substr(colon + 1));
+        Rgb rgb{};
+        if (color == "fill")
+            c.color = kFillClassColor;
+        else if (ParseRgb(color, rgb, 0, 255))
+            c.color = MakeColorRef(rgb[0], rgb[1], rgb[2]);
+        else
+            return false;
+        if (!IsClassName(c.name) || classes.size() >= static_cast<std::size_t>(kMaxClasses))
+            return false;
+        for (const CellClass& held : classes)
+            if (held.name == c.name)
+                return false;
+        classes.push_back(std::move(c));
+        if (semi == std::string_view::npos)
+            break;
+        text.remove_prefix(semi + 1);
+    }
+    out = std::move(classes);
+    return true;
+}
+
+std::string ClassListText(const std::vector<CellClass>& classes)
+{
+    std::string out;
+    for (const CellClass& c : classes) {
+        if (!out.empty())
+            out += "; ";
+        out += c.name;
+        out += ':';
+        out += c.color == kFillClassColor ? std::string("fill")
+                                          : RgbText({RedOf(c.color), GreenOf(c.color), BlueOf(c.color)});
+    }
+    return out;
 }
 
 bool ParsePixelSize(std::string_view text, double& out)

@@ -19,6 +19,7 @@
 //                exclude_edges = 0|1
 //   [list]       label = 0|1    highlight = R,G,B
 //   [image]      range16 = auto|full|LOW,HIGH   pixel_size = UM (empty: the file's)
+//   [classes]    list = NAME:fill|NAME:R,G,B; ...   current = N (1 .. the classes listed)
 //
 // Lines starting with ';' or '#' are comments; blanks around names and values are ignored.
 // A key left out keeps its start value, so a file may hold only the keys it changes.
@@ -40,6 +41,8 @@ struct PanelSettings {
     image::Range16 range16;
     double pixelSize = 0; // micrometres a pixel; 0: the size the image file states, if any
     mode2::Options mode2; // mask, channel, threshold, objects of [mode2]
+    std::vector<CellClass> classes; // [classes] list
+    int currentClass = 0;           // [classes] current, from 0 here
     friend bool operator==(const PanelSettings&, const PanelSettings&) = default;
 };
 
@@ -63,6 +66,8 @@ enum class ValueForm {
     Split,       // none, shape or intensity
     Distance,    // a whole number 0 .. 10000 (0: estimated from the image)
     Circularity, // MIN,MAX with 0 <= MIN <= MAX <= 1, or empty
+    Classes,     // NAME:fill or NAME:R,G,B, 1 .. 9 of them separated by ';', names distinct
+    ClassNumber, // a whole number 1 .. the classes listed
 };
 
 enum class ErrorKind {
@@ -93,6 +98,13 @@ std::string WriteText(const PanelSettings& s);
 // Parses over `out` (start from StartValues() for a full description): keys read replace
 // their values; false with the first problem in `error`, `out` then unchanged.
 bool ParseText(std::string_view text, PanelSettings& out, Error& error);
+// A list of classes as the key holds it, and back: names trimmed, not empty, distinct, without
+// ':', ';' or control characters, at most kMaxClassNameBytes bytes.
+bool ParseClassList(std::string_view text, std::vector<CellClass>& out);
+std::string ClassListText(const std::vector<CellClass>& classes);
+// Whether `name` may name a class (as above, already trimmed).
+bool IsClassName(std::string_view name);
+inline constexpr std::size_t kMaxClassNameBytes = 64;
 // A pixel size in micrometres: a finite decimal number above 0 (blanks around it allowed).
 bool ParsePixelSize(std::string_view text, double& out);
 // The shortest decimal that reads back as `value`.

@@ -7,6 +7,7 @@
 #include "app/ostrana_app.h"
 #include "core/measures/pixel_scale.h"
 #include "core/state/settings_file.h"
+#include "res/dialog_classes.h"
 #include "res/strings_measures.h"
 #include "core/results/clipboard_tables.h"
 #include "core/results/info_fields.h"
@@ -28,6 +29,8 @@ void FileInfoDlg::DoDataExchange(platform::DataExchange& dx)
     dx.Text(res::IDC_INFO_MASK_RATIO, m_maskRatio);
     dx.Text(res::IDC_INFO_SEARCH_PIXELS, m_searchPixels);
     dx.Text(res::IDC_INFO_POSITIVE_RATIO, m_positiveRatio);
+    dx.Text(res::IDC_INFO_CLASS_COUNTS, m_classCounts);
+    dx.Text(res::IDC_INFO_CLASS_RATIO, m_classRatio);
     dx.Text(res::IDC_INFO_FILE_NAME, m_fileNameText);
     // The comment box belongs to the user: refreshes of the page (mouse moves over the image,
     // finished recognitions) must not overwrite what is being typed there.
@@ -117,6 +120,8 @@ void FileInfoDlg::UpdateInfo()
         m_searchPixels = std::move(fields.searchPixels);
         m_maskRatio = std::move(fields.maskRatio);
         m_positiveRatio = std::move(fields.positiveRatio);
+        m_classCounts = info::ClassCountsText(*COstranaApp::Get(), fields.classCounts);
+        m_classRatio = std::move(fields.positiveClassRatio);
     }
     UpdateData(false);
 }
@@ -128,6 +133,8 @@ void FileInfoDlg::ClearResultFields()
     m_searchPixels.clear();
     m_maskRatio.clear();
     m_positiveRatio.clear();
+    m_classCounts.clear();
+    m_classRatio.clear();
     UpdateData(false);
 }
 

@@ -43,6 +43,8 @@ private:
     std::string m_maskRatio;
     std::string m_searchPixels;
     std::string m_positiveRatio;
+    std::string m_classCounts;
+    std::string m_classRatio;
     std::string m_fileNameText;
     std::string m_comment;
     std::string m_clipText;
