@@ -145,13 +145,17 @@ void AppFixture::ProcessEvents(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    do {
+    for (;;) {
+        // The time is read before the pass, so the last pass begins once it is over: a timer
+        // due within it has run, however late a loaded machine gave this thread its turn.
+        const bool last = timer.elapsed() >= milliseconds;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         // As the program's event loop does: windows closed with delete-on-close go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (milliseconds > 0)
-            QThread::msleep(5);
-    } while (timer.elapsed() < milliseconds);
+        if (last)
+            return;
+        QThread::msleep(5);
+    }
 }
 
 QString AppFixture::TempPath(const QString& name) const { return m_dir.filePath(name); }

@@ -50,7 +50,8 @@ protected:
     void RestartApp(bool closeFirst = true);
     // Ends the program and starts it again, as a user would (the handlers above stay).
     void Restart();
-    // Lets queued events (repaints, timers due) run.
+    // Lets queued events (repaints, timers due) run, for at least `milliseconds`; the last
+    // pass comes after that time, so every timer due by then has run.
     static void ProcessEvents(int milliseconds = 0);
 
     // Writes a 24-bit bitmap from an image into the temporary folder and returns its path.
