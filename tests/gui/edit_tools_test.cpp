@@ -275,6 +275,37 @@ TEST_F(EditToolsTest, UndoWalkThroughTheMenus)
     EXPECT_FALSE(Enabled(res::ID_EDIT_REDO));
 }
 
+// An edit composes again only the part of the frame it changed: after every tool, undo and redo,
+// with the numbers shown and rows highlighted before, the frame is the one a full redraw gives.
+TEST_F(EditToolsTest, AnEditRedrawsWhatAFullRedrawWouldShow)
+{
+    ClickSquares();
+    ShowNumbers(true);
+    COstranaView* view = View();
+    auto expectFull = [&](const char* what) {
+        const QImage part = ShownImage();
+        view->Invalidate();
+        EXPECT_TRUE(ShownImage() == part) << what;
+    };
+    SelectRows({0, 2}); // highlighted, then gone with the edit
+    Trigger(res::ID_EDIT_TOOL_DELETE);
+    Click(kB.center());
+    expectFull("delete");
+    Trigger(res::ID_EDIT_TOOL_SPLIT);
+    Draw({{45, 27}, {45, 42}});
+    expectFull("split");
+    Trigger(res::ID_EDIT_TOOL_ADD);
+    Draw({{2, 40}, {12, 40}, {12, 50}, {2, 50}});
+    expectFull("outline");
+    Trigger(platform::ID_EDIT_UNDO);
+    expectFull("undo");
+    Trigger(res::ID_EDIT_REDO);
+    expectFull("redo");
+    SelectRows({0});
+    Trigger(res::ID_EDIT_RENUMBER);
+    expectFull("renumber");
+}
+
 // クリア and オールクリア of Mode 1 are steps too.
 TEST_F(EditToolsTest, ClearAndClearAllAreUndone)
 {

@@ -27,6 +27,8 @@ public:
     virtual bool ShownColor(int x, int y, COLORREF& color) = 0;
     // The off-screen image or something drawn over it changed.
     virtual void Invalidate() = 0;
+    // Only the image pixels minX .. maxX, minY .. maxY changed, and what is drawn over them.
+    virtual void InvalidatePixels(int /*minX*/, int /*minY*/, int /*maxX*/, int /*maxY*/) { Invalidate(); }
 };
 
 // What an automatic run reports while it works; the program's progress window.
@@ -211,7 +213,12 @@ private:
     void ResultsDiscarded();
     void ResultsStored(Mode mode);
     void LastManualRemoved();
-    void ResultsEdited();
+    // `changed`: the image pixels the step changed, with the numbers and highlights drawn over
+    // them (null: all of it).
+    void ResultsEdited(const edit::Box* changed = nullptr);
+    // What a step changed of the picture: its label runs, and the numbers of the regions whose
+    // records changed, where they were and where they are.
+    edit::Box ChangedExtent(const edit::Step& step) const;
     void RegionClassesChanged();
     void ImageReplaced();
     void SearchAreaChanged();
@@ -256,4 +263,5 @@ private:
     edit::History m_history;
     edit::StepRecorder m_recorder;
     std::vector<int> m_selection;
+    edit::Box m_lastChanged; // ChangedExtent of the step EndStep kept last
 };
