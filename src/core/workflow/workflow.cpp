@@ -390,7 +390,7 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
         return ManualOutcome::NoMemory;
     }
     PanelClickHost host(*this);
-    m_manualEngine.SetLog(&m_recorder.Log(m_state, m_state.m_manual));
+    m_manualEngine.SetLog(m_recorder.Active() ? &m_recorder.Log(m_state, m_state.m_manual) : nullptr);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
     m_manualEngine.SetLog(nullptr);
     ReportStatus(RefusalText(result));
@@ -458,7 +458,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         parallel::Fill(runMap, m_state.PixelCount(), -1);
     m_running = false;
     // The run labelled an empty map: what it left there is what it changed.
-    if (m_state.m_auto.labelMap)
+    if (m_state.m_auto.labelMap && m_recorder.Active())
         m_recorder.Log(m_state, m_state.m_auto).AddLabelledFrom(m_state.m_auto.labelMap.get(), m_state.PixelCount(), -1);
     switch (outcome) {
     case AutoOutcome::Completed:
@@ -664,17 +664,24 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
     set.selected = -1;
     PaintRegionClasses(set, -1);
     ResultsStored(MODE_AUTO);
-    m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
+    if (m_recorder.Active())
+        m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
     EndStep();
     return true;
 }
 
 // --- the history ------------------------------------------------------------------------------
 
-void Workflow::BeginStep() { m_recorder.Begin(m_state); }
+void Workflow::BeginStep()
+{
+    if (m_keepHistory)
+        m_recorder.Begin(m_state);
+}
 
 void Workflow::LogDiscard()
 {
+    if (!m_recorder.Active())
+        return;
     const std::size_t n = m_state.PixelCount();
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         if (set->labelMap && n > 0)
@@ -683,8 +690,10 @@ void Workflow::LogDiscard()
 
 void Workflow::EndStep()
 {
-    if (!m_recorder.Active())
+    if (!m_recorder.Active()) {
+        m_recorder.Drop();
         return;
+    }
     edit::Step step;
     if (!m_recorder.Finish(m_state, step))
         return;

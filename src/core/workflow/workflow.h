@@ -169,6 +169,14 @@ public:
     bool CanUndo() const { return !m_running && m_history.CanUndo(); }
     bool CanRedo() const { return !m_running && m_history.CanRedo(); }
     edit::History& StepHistory() { return m_history; }
+    // Whether the steps are kept for undo (the window program); ostrana-cli keeps none, and
+    // its runs then log nothing.
+    void SetHistoryKept(bool kept)
+    {
+        m_keepHistory = kept;
+        if (!kept)
+            m_history.Clear();
+    }
     // The fill colour the pages give a set's regions.
     COLORREF FillColorOf(const RegionSet& set) const;
 
@@ -263,5 +271,6 @@ private:
     edit::History m_history;
     edit::StepRecorder m_recorder;
     std::vector<int> m_selection;
+    bool m_keepHistory = true;
     edit::Box m_lastChanged; // ChangedExtent of the step EndStep kept last
 };
