@@ -306,6 +306,29 @@ TEST_F(EditToolsTest, AnEditRedrawsWhatAFullRedrawWouldShow)
     expectFull("renumber");
 }
 
+// A class given by its key is a step: undone and redone with the region's colour.
+TEST_F(EditToolsTest, AClassChangeIsUndoneAndRedone)
+{
+    ClickSquares();
+    const QPoint a = kA.center();
+    const COLORREF fill = Shown(a.x(), a.y());
+    SelectRows({0});
+    Command(res::ID_CLASS_KEY_FIRST + 1); // the second class, 陰性, drawn in blue
+    ListPage().List()->clearSelection();
+    App().Flow().SelectRegions({});
+    EXPECT_EQ(Shown(a.x(), a.y()), MakeColorRef(0, 0, 255));
+    Trigger(platform::ID_EDIT_UNDO);
+    EXPECT_EQ(Shown(a.x(), a.y()), fill);
+    EXPECT_EQ(App().m_manual.regionClass[0], 0);
+    Trigger(res::ID_EDIT_REDO);
+    EXPECT_EQ(Shown(a.x(), a.y()), MakeColorRef(0, 0, 255));
+    EXPECT_EQ(App().m_manual.regionClass[0], 1);
+    // The three clicks are still there to undo behind it.
+    for (int step = 0; step < 4; ++step)
+        Trigger(platform::ID_EDIT_UNDO);
+    EXPECT_EQ(ListRows(), 0);
+}
+
 // クリア and オールクリア of Mode 1 are steps too.
 TEST_F(EditToolsTest, ClearAndClearAllAreUndone)
 {
