@@ -156,10 +156,15 @@ TEST_F(EditToolsTest, EachToolOnDesignedRegions)
     Trigger(res::ID_EDIT_TOOL_DELETE); // put down again
     EXPECT_FALSE(MenuItem(res::ID_EDIT_TOOL_DELETE)->isChecked());
 
-    // 削除 of the selected rows, several at once; undone.
+    // 削除 of the selected rows, several at once, by the menu or by Del on the list; undone.
     SelectRows({0, 2});
     Trigger(res::ID_EDIT_DELETE);
     EXPECT_EQ(Numbers(), (QStringList{"2"}));
+    Trigger(platform::ID_EDIT_UNDO);
+    SelectRows({1});
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(ListPage().List(), &del);
+    EXPECT_EQ(Numbers(), (QStringList{"1", "3"}));
     Trigger(platform::ID_EDIT_UNDO);
 
     // 結合: 1 and 3 do not touch (refused with the message), 1 and 2 do.
