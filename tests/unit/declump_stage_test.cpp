@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -358,6 +359,39 @@ TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
                 ASSERT_EQ(c.m_auto.labelMap[i], -1) << "pixel " << i;
         }
     AutoEngine::SetThreads(0);
+}
+
+// A run whose bands take several slabs, pumping between them: its progress only grows, the
+// bands' up to 40, the stage's 41 .. 79, then 80 and 90.
+TEST(DeclumpStage, ProgressOfARunOfSeveralSlabsOnlyGrows)
+{
+    Discs discs;
+    for (int k = 0; k < 40; ++k)
+        discs.discs.push_back({50.0 + (k % 8) * 250, 50.0 + (k / 8) * 400, 20.0 + k % 7});
+    AnalysisState s;
+    LoadDiscs(s, discs, 2100, 2100);
+    Host host;
+    Surface shown(s);
+    mode2::Options options;
+    options.split = mode2::Split::Shape;
+    options.fillHoles = true;
+    s.m_mode2 = options;
+    AutoEngine::SetThreads(2);
+    AutoEngine engine;
+    engine.SetPumpInterval(std::chrono::nanoseconds(1));
+    mode2::Pipeline pipeline;
+    mode2::MaskPlan plan;
+    ASSERT_EQ(pipeline.PlanMask(s, options, plan), mode2::MaskRefusal::None);
+    mode2::RegionStages stages = mode2::MakeRegionStages(options);
+    ASSERT_EQ(pipeline.RunRegions(s, engine, host, shown.view, plan, stages), AutoOutcome::Completed);
+    AutoEngine::SetThreads(0);
+    EXPECT_TRUE(engine.LastRunBanded());
+    EXPECT_EQ(s.m_auto.count, 40);
+    EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+    EXPECT_GT(host.pumps, 3);
+    ASSERT_GE(host.progress.size(), 2u);
+    EXPECT_EQ(host.progress.end()[-2], 80);
+    EXPECT_EQ(host.progress.back(), 90);
 }
 
 // Past the 9999 stop (10816 squares of 2 x 2, some with a pixel cut out, some touching in

@@ -835,7 +835,27 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
                                   window, state.m_areaClosed ? &m_area : nullptr, bytes};
     if (!bands.Plan(input, threads))
         return std::nullopt;
-    RunPump pump(state, host, m_pumpInterval, 40);
+    // The bands' progress stays at 40: the stage's runs from 41.
+    class Forming final : public AutoRunHost {
+    public:
+        explicit Forming(AutoRunHost& host) : m_host(host) {}
+        void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+        {
+            m_host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+        }
+        void GetMaskPixelLimits(int& maxC, int& minC) override { m_host.GetMaskPixelLimits(maxC, minC); }
+        COLORREF GetFillColor() override { return m_host.GetFillColor(); }
+        void SetProgress(int position) override
+        {
+            if (position <= 40)
+                m_host.SetProgress(position);
+        }
+        bool PumpMessages() override { return m_host.PumpMessages(); }
+
+    private:
+        AutoRunHost& m_host;
+    } forming(host);
+    RunPump pump(state, forming, m_pumpInterval, 40);
     if (pump(0))
         return pump.stopped;
     for (int slab = 0; slab < bands.SlabCount(); ++slab) {
