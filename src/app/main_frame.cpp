@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
+#include "app/edit_commands.h"
 #include "app/ostrana_app.h"
 #include "app/save_files.h"
 #include "app/user_config.h"
@@ -111,6 +112,10 @@ void CMainFrame::OnUpdateCommand(int id, platform::CmdUI& ui)
     default:
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             UpdateRecentFileItem(id - res::ID_FILE_RECENT_FIRST, ui);
+            break;
+        }
+        if (editcommands::Handles(id)) {
+            editcommands::Update(*app, id, ui);
             break;
         }
         platform::MdiFrameBase::OnUpdateCommand(id, ui);

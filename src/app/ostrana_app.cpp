@@ -25,6 +25,7 @@
 #include "app/window_places.h"
 #include "app/ui_language.h"
 #include "app/region_files.h"
+#include "app/edit_commands.h"
 #include "panels/operation/function_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "platform/commands.h"
@@ -316,6 +317,10 @@ bool COstranaApp::OnCommand(int id)
         }
         if (id >= res::ID_FILE_RECENT_FIRST && id < res::ID_FILE_RECENT_FIRST + res::kRecentFileCount) {
             OpenRecentFile(id - res::ID_FILE_RECENT_FIRST);
+            return true;
+        }
+        if (editcommands::Handles(id)) {
+            editcommands::Run(*this, id);
             return true;
         }
         return platform::AppBase::OnCommand(id);

@@ -100,7 +100,7 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
         platform::MessageBox(owner, res::Tr(res::kMsgSaveFailed), QString(), QString::fromStdString(error));
         return;
     }
-    app.ShowStatusText(Formatted(res::kStatusRegionsWritten, set.count, QFileInfo(path).fileName()));
+    app.ShowStatusText(Formatted(res::kStatusRegionsWritten, set.Held(), QFileInfo(path).fileName()));
 }
 
 void ImportRegionsCommand(COstranaApp& app, QWidget* owner)

@@ -118,6 +118,12 @@ void View::mouseDoubleClickEvent(QMouseEvent* event)
 
 void View::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(event->position().toPoint()); }
 
+void View::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(event->position().toPoint());
+}
+
 void View::timerEvent(QTimerEvent* event)
 {
     for (const auto& [id, qtId] : m_timers) {

@@ -61,6 +61,7 @@ public:
     // Mouse input in client coordinates.
     virtual void OnLButtonDown(QPoint) {}
     virtual void OnLButtonDblClk(QPoint) {}
+    virtual void OnLButtonUp(QPoint) {}
     virtual void OnRButtonDown(QPoint) {}
     virtual void OnRButtonDblClk(QPoint) {}
     virtual void OnMouseMove(QPoint) {}
@@ -76,6 +77,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:

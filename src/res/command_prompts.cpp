@@ -3,6 +3,7 @@
 #include "platform/commands.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
+#include "res/strings_edit.h"
 #include "res/strings_prompts.h"
 #include "res/strings_classes.h"
 
@@ -38,6 +39,14 @@ const std::vector<platform::ToolButtonDef>& CommandPrompts()
             {platform::ID_APP_ABOUT, kAboutPrompt},
             {ID_HELP_MAIN, kPromptHelp},
             {ID_HELP_DOC, kPromptHelp},
+            {platform::ID_EDIT_UNDO, kPromptEditUndo},
+            {ID_EDIT_REDO, kPromptEditRedo},
+            {ID_EDIT_DELETE, kPromptEditDelete},
+            {ID_EDIT_MERGE, kPromptEditMerge},
+            {ID_EDIT_TOOL_DELETE, kPromptEditDeleteTool},
+            {ID_EDIT_TOOL_SPLIT, kPromptEditSplitTool},
+            {ID_EDIT_TOOL_ADD, kPromptEditAddTool},
+            {ID_EDIT_RENUMBER, kPromptEditRenumber},
             {ID_VIEW_CELL_CLASSES, kPromptCellClasses},
         };
         for (int i = 0; i < kRecentFileCount; ++i)

@@ -4,6 +4,7 @@
 #include "res/resource_ids.h"
 #include "res/strings_measures.h"
 #include "res/strings.h"
+#include "res/strings_edit.h"
 #include "res/strings_exchange.h"
 #include "res/strings_classes.h"
 #include "res/strings_settings.h"
@@ -22,10 +23,11 @@ std::vector<platform::MenuItemDef> RecentItems()
     return items;
 }
 
-platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
+// `edits`: the menu 編集, for the windows that hold an image.
+platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand, bool edits)
 {
     using platform::MenuItemDef;
-    return platform::MenuDef{
+    platform::MenuDef menu{
         id,
         {
             {kMenuFile, {MenuItemDef{kMenuOpen, openCommand}, MenuItemDef{"", 0},
@@ -59,18 +61,30 @@ platform::MenuDef MakeMenu(int id, int openCommand, int helpCommand)
             {kMenuHelp, {MenuItemDef{kMenuAbout, platform::ID_APP_ABOUT},
                          MenuItemDef{kMenuHelpTopics, helpCommand}}},
         }};
+    if (!edits)
+        return menu;
+    menu.popups.push_back(
+            {kMenuEdit, {MenuItemDef{kMenuEditUndo, platform::ID_EDIT_UNDO},
+                         MenuItemDef{kMenuEditRedo, ID_EDIT_REDO}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuEditDelete, ID_EDIT_DELETE},
+                         MenuItemDef{kMenuEditMerge, ID_EDIT_MERGE}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuEditDeleteTool, ID_EDIT_TOOL_DELETE},
+                         MenuItemDef{kMenuEditSplitTool, ID_EDIT_TOOL_SPLIT},
+                         MenuItemDef{kMenuEditAddTool, ID_EDIT_TOOL_ADD}, MenuItemDef{"", 0},
+                         MenuItemDef{kMenuEditRenumber, ID_EDIT_RENUMBER}}});
+    return menu;
 }
 } // namespace
 
 const platform::MenuDef& MainMenu()
 {
-    static const platform::MenuDef menu = MakeMenu(IDR_MAINFRAME, ID_FILE_OPEN_NOIMAGE, ID_HELP_MAIN);
+    static const platform::MenuDef menu = MakeMenu(IDR_MAINFRAME, ID_FILE_OPEN_NOIMAGE, ID_HELP_MAIN, false);
     return menu;
 }
 
 const platform::MenuDef& DocumentMenu()
 {
-    static const platform::MenuDef menu = MakeMenu(IDR_OSTRANATYPE, ID_FILE_OPEN_IMAGE, ID_HELP_DOC);
+    static const platform::MenuDef menu = MakeMenu(IDR_OSTRANATYPE, ID_FILE_OPEN_IMAGE, ID_HELP_DOC, true);
     return menu;
 }
 
@@ -84,6 +98,7 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
         {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
+        {"Ctrl+Y", res::ID_EDIT_REDO}, {"Ctrl+Shift+Z", res::ID_EDIT_REDO}, {"Del", res::ID_EDIT_DELETE},
     };
     return table;
 }

@@ -58,6 +58,15 @@ inline constexpr int IDC_INFO_PIXEL_SIZE_LABEL = 1301;
 inline constexpr int IDC_INFO_PIXEL_SIZE = 1302;
 inline constexpr int IDC_INFO_PIXEL_SIZE_SOURCE = 1303;
 
+// 編集: 元に戻す is the framework's ID_EDIT_UNDO (Ctrl+Z); the others, in both menus.
+inline constexpr int ID_EDIT_REDO = 33450;
+inline constexpr int ID_EDIT_DELETE = 33451;
+inline constexpr int ID_EDIT_MERGE = 33452;
+inline constexpr int ID_EDIT_TOOL_DELETE = 33453;
+inline constexpr int ID_EDIT_TOOL_SPLIT = 33454;
+inline constexpr int ID_EDIT_TOOL_ADD = 33455;
+inline constexpr int ID_EDIT_RENUMBER = 33456;
+
 // 表示 → クラスの設定..., in both menus; the keys 1 .. 9 (the classes in the list's order).
 inline constexpr int ID_VIEW_CELL_CLASSES = 33475;
 inline constexpr int ID_CLASS_KEY_FIRST = 33476; // .. ID_CLASS_KEY_FIRST + 8

@@ -207,6 +207,31 @@ void COstranaView::OnDraw(platform::DeviceContext& dc)
     DrawHighlight(dc, *clip, SelectionColor());
     DrawNumbers(dc, ScreenMap{});
     DrawSearchArea(dc, ScreenMap{});
+    DrawEditTrace(dc, ScreenMap{});
+}
+
+void COstranaView::DrawEditTrace(platform::DeviceContext& dc, const ScreenMap& map)
+{
+    if (!m_tracing || m_trace.size() < 2)
+        return;
+    QPainter& painter = dc.Painter();
+    const QPen previousPen = painter.pen();
+    dc.SelectPen(res::defaults::kAreaColor, 1);
+    for (std::size_t i = 0; i + 1 < m_trace.size(); ++i) {
+        const QPoint from = map(m_trace[i].x, m_trace[i].y);
+        const QPoint to = map(m_trace[i + 1].x, m_trace[i + 1].y);
+        dc.MoveTo(from.x(), from.y());
+        dc.LineTo(to.x(), to.y());
+    }
+    painter.setPen(previousPen);
+}
+
+void COstranaView::SetEditTool(EditTool tool)
+{
+    m_editTool = tool;
+    m_tracing = false;
+    m_trace.clear();
+    Invalidate();
 }
 
 void COstranaView::DrawHighlight(platform::DeviceContext& dc, const QRect& clip, COLORREF color)
@@ -221,8 +246,13 @@ void COstranaView::DrawHighlight(platform::DeviceContext& dc, const QRect& clip,
     if (QImage* target = dc.TargetImage()) {
         // Pixels outside the clip box would not change, so only the clipped part is scanned.
         const QRect area = clip.intersected(imageRect).intersected(target->rect());
-        if (!area.isEmpty())
+        if (!area.isEmpty()) {
             PaintLabelPixels(set.labelMap.get(), app.m_width, set.selected, rgb, *target, area);
+            // The further rows selected in the list, for the edits.
+            for (const int slot : app.Flow().SelectedRegions())
+                if (slot != set.selected && set.Holds(slot))
+                    PaintLabelPixels(set.labelMap.get(), app.m_width, slot, rgb, *target, area);
+        }
         return;
     }
     // A painter without an image behind it (the printer): the highlight goes on a transparent
@@ -275,6 +305,8 @@ void COstranaView::DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map
         const int count = std::min(set.count, set.Capacity());
         // At screen size wherever the zoom puts their pixel.
         for (int i = 0; i < count; ++i) {
+            if (!set.Holds(i))
+                continue;
             const QPoint at = map(set.position[i].x, set.position[i].y);
             dc.TextOut(at.x(), at.y(), QString::number(i + 1));
         }
@@ -398,6 +430,18 @@ void COstranaView::OnLButtonDown(QPoint point)
         PressAreaPoint(pixel);
         return;
     }
+    // Then an edit tool; the workflow refuses every edit during a run.
+    if (m_editTool == EditTool::Delete) {
+        flow.DeleteRegionAt(x, y);
+        return;
+    }
+    if (m_editTool == EditTool::Split || m_editTool == EditTool::Add) {
+        if (flow.CanEdit()) {
+            m_tracing = true;
+            m_trace.assign(1, Point{x, y});
+        }
+        return;
+    }
     if (app.m_mode == MODE_MANUAL) {
         // The recognition refuses points outside the image itself, with its message.
         if (app.m_pModePage1 && app.m_pModePage1->IsStartOn())
@@ -488,12 +532,53 @@ void COstranaView::EndAreaEntry()
 
 void COstranaView::OnRButtonDblClk(QPoint /*point*/) {}
 
+void COstranaView::OnLButtonUp(QPoint point)
+{
+    if (!std::exchange(m_tracing, false))
+        return;
+    const QPoint pixel = ImagePointAt(point);
+    const Point end{pixel.x(), pixel.y()};
+    std::vector<Point> trace = std::move(m_trace);
+    m_trace.clear();
+    if (trace.empty())
+        return;
+    if (!(trace.back() == end))
+        trace.push_back(end);
+    Invalidate();
+    Workflow& flow = App().Flow();
+    if (m_editTool == EditTool::Split) {
+        flow.SplitAlong(trace.front(), trace.back());
+        return;
+    }
+    // An outline that encloses at least a pixel's width both ways; else the press was a click.
+    int minX = trace.front().x, maxX = minX, minY = trace.front().y, maxY = minY;
+    for (const Point& p : trace) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (trace.size() >= 3 && maxX - minX >= 2 && maxY - minY >= 2)
+        flow.AddOutline(trace);
+    else
+        flow.AddPatchAt(trace.front().x, trace.front().y);
+}
+
 void COstranaView::OnMouseMove(QPoint point)
 {
     COstranaApp& app = App();
     const QPoint pixel = ImagePointAt(point);
     const int x = pixel.x();
     const int y = pixel.y();
+    if (m_tracing && !m_trace.empty()) {
+        // The split's line runs from the press to the pointer; the outline follows the pointer.
+        const Point at{x, y};
+        if (m_editTool == EditTool::Split)
+            m_trace.resize(1);
+        if (!(m_trace.back() == at))
+            m_trace.push_back(at);
+        Invalidate();
+    }
     if (OverScrollBars(point) || !app.m_red || !app.m_green || !app.m_blue || !app.m_imageLoaded || !app.Flow().IsInsideImage(x, y) ||
         !app.m_pFileInfoDlg)
         return;

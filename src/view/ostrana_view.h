@@ -45,7 +45,15 @@ public:
     void OnRButtonDown(QPoint point) override;
     void OnRButtonDblClk(QPoint point) override;
     void OnMouseMove(QPoint point) override;
+    void OnLButtonUp(QPoint point) override;
     void OnTimer(int id) override;
+
+    // The edit tool the left button works with (after area entry): a click deletes the region
+    // under it, a line drawn splits the regions it crosses, a click adds Mode 1's patch and an
+    // outline drawn adds its pixels. None: the modes' own clicks.
+    enum class EditTool { None, Delete, Split, Add };
+    EditTool CurrentEditTool() const { return m_editTool; }
+    void SetEditTool(EditTool tool);
 
     // The off-screen image (with fill colours painted by recognition).
     const QImage& OffscreenImage() const { return m_bitmap; }
@@ -99,6 +107,8 @@ private:
     void DrawHighlight(platform::DeviceContext& dc, const QRect& clip, COLORREF color);
     void DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map);
     void DrawSearchArea(platform::DeviceContext& dc, const ScreenMap& map);
+    // The line or outline being drawn with an edit tool.
+    void DrawEditTrace(platform::DeviceContext& dc, const ScreenMap& map);
     COLORREF SelectionColor() const;
     void PaintZoomed(const QRect& exposed);
     QSize ZoomedSize() const;
@@ -136,4 +146,7 @@ private:
     QPoint m_pendingPoint;              // that point, in image pixels
     bool m_pointPending = false;        // a press's point waits to be added
     bool m_pressAddedPoint = false;     // the last left press added an area point at once
+    EditTool m_editTool = EditTool::None;
+    bool m_tracing = false;             // the left button is down with the split or add tool
+    std::vector<Point> m_trace;         // the image pixels it went over, the press's first
 };

@@ -103,6 +103,7 @@ struct MenuCase {
     QStringList view;
     QStringList range16;
     QStringList help;
+    QStringList edit; // the image window's menu 編集, its title first
 };
 
 TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
@@ -118,7 +119,9 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
           "拡大\tCtrl++", "縮小\tCtrl+-", "等倍\tCtrl+0", "ウィンドウに合わせる", "言語 / Language",
           "クラスの設定..."},
          {"自動 (最小〜最大)", "全範囲 (0〜65535)", "範囲を指定..."},
-         {"バージョン情報 Ostrana(&A)...", "Ostrana Help"}},
+         {"バージョン情報 Ostrana(&A)...", "Ostrana Help"},
+         {"編集(&E)", "元に戻す(&U)\tCtrl+Z", "やり直し(&R)\tCtrl+Y", "-", "削除(&D)\tDel", "結合(&M)", "-",
+          "クリックで削除(&C)", "線で分割(&S)", "クリック・囲みで追加(&A)", "-", "番号を振り直す(&N)"}},
         {"en",
          {"&File", "&View", "&Help"},
          {"Open\tCtrl+O", "-", "E&xit", "-", "Save Results...", "Save Image...", "-", "Export Settings...",
@@ -128,7 +131,9 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
           "Zoom In\tCtrl++", "Zoom Out\tCtrl+-", "Actual Size\tCtrl+0", "Fit to Window", "言語 / Language",
           "Cell Classes..."},
          {"Automatic (Minimum to Maximum)", "Full Range (0 to 65535)", "Custom Range..."},
-         {"&About Ostrana...", "Ostrana Help"}},
+         {"&About Ostrana...", "Ostrana Help"},
+         {"&Edit", "&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "&Delete\tDel", "&Merge", "-", "Delete by &Click",
+          "&Split along a Line", "&Add by Click or Outline", "-", "Re&number"}},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.language);
@@ -141,8 +146,11 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
             }
             ProcessEvents();
             QMenuBar* bar = Frame().menuBar();
-            EXPECT_EQ(Texts(bar->actions()), c.bar);
-            ASSERT_EQ(bar->actions().size(), 3);
+            // The image window's menu has 編集 after the others.
+            EXPECT_EQ(Texts(bar->actions()), pass == 0 ? c.bar : c.bar + QStringList{c.edit.front()});
+            ASSERT_EQ(bar->actions().size(), pass == 0 ? 3 : 4);
+            if (pass == 1)
+                EXPECT_EQ(Texts(bar->actions()[3]->menu()->actions()), c.edit.mid(1));
             EXPECT_EQ(Texts(bar->actions()[0]->menu()->actions()), c.file);
             QMenu* view = bar->actions()[1]->menu();
             ASSERT_EQ(Texts(view->actions()), c.view);

@@ -138,6 +138,9 @@ TEST_F(ViewRenderTest, NumbersShowLabelPlusOneOverTheHighlightWhileTicked)
     app.m_manual.position[0] = {10, 8};
     app.m_manual.position[1] = {45, 30};
     Label(app, app.m_manual, QRect(0, 0, 40, 30), 0);
+    Label(app, app.m_manual, QRect(45, 30, 1, 1), 1);
+    app.m_manual.pixelCount[0] = 40 * 30; // numbers are drawn for regions that hold pixels
+    app.m_manual.pixelCount[1] = 1;
     app.m_manual.selected = 0;
 
     QSize box1, box2;
@@ -297,6 +300,7 @@ TEST_F(ViewPrintTest, PrintsTheImageWithOverlaysOnOnePage)
     COstranaApp& app = App();
     Label(app, app.m_manual, QRect(5, 5, 10, 10), 0);
     app.m_manual.count = 1;
+    app.m_manual.pixelCount[0] = 10 * 10;
     app.m_manual.selected = 0;
     app.m_manual.position[0] = {30, 30};
     ShowNumbers(true);

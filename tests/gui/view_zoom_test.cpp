@@ -309,6 +309,7 @@ TEST_F(ViewZoomTest, OverlaysAreDrawnAtTheZoomWithPointsAtScreenSize)
             LabelMap(app.m_manual)[static_cast<std::size_t>(y) * kWidth + x] = x < 15 ? 0 : 1;
         }
     app.m_manual.count = 2;
+    app.m_manual.pixelCount[0] = app.m_manual.pixelCount[1] = 5 * 4; // numbers are drawn for regions with pixels
     app.m_manual.selected = 1;
     ChooseSelectionColor(MakeColorRef(10, 250, 60));
     view->Invalidate();

@@ -1,5 +1,7 @@
 #include "core/exchange/feature_measures.h"
 
+#include <algorithm>
+
 #include "core/results/measure_lines.h"
 
 namespace exchange {
@@ -8,9 +10,15 @@ std::vector<std::vector<FeatureProperty>> MeasurementProperties(const std::vecto
                                                                  double pixelArea)
 {
     using records::MeasureColumn;
+    // Placed by number, so that they follow the outlines of a map whose emptied slots have none.
     std::vector<std::vector<FeatureProperty>> out;
-    out.reserve(regions.size());
+    int highest = 0;
+    for (const measures::RegionMeasures& m : regions)
+        highest = std::max(highest, m.label);
+    out.resize(static_cast<std::size_t>(highest));
     for (const measures::RegionMeasures& m : regions) {
+        if (m.label < 1)
+            continue;
         std::vector<FeatureProperty> props;
         for (int c = static_cast<int>(MeasureColumn::AreaPx); c < records::kMeasureColumnCount; ++c) {
             const auto column = static_cast<MeasureColumn>(c);
@@ -25,7 +33,7 @@ std::vector<std::vector<FeatureProperty>> MeasurementProperties(const std::vecto
                 value.assign("null", 4);
             props.push_back({records::MeasureColumnName(column), value});
         }
-        out.push_back(std::move(props));
+        out[static_cast<std::size_t>(m.label - 1)] = std::move(props);
     }
     return out;
 }

@@ -193,10 +193,14 @@ std::string GeoJsonOf(const std::vector<RegionOutline>& outlines, const std::vec
                       const std::vector<std::vector<FeatureProperty>>& measures, const std::vector<int>& colors)
 {
     std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
+    bool first = true;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const RegionOutline& o = outlines[i];
-        if (i)
+        if (o.polygons.empty())
+            continue; // a number no region holds
+        if (!first)
             out += ',';
+        first = false;
         out += "\n{\"type\":\"Feature\",\"geometry\":{\"type\":";
         if (o.polygons.size() == 1) {
             out += "\"Polygon\",\"coordinates\":";

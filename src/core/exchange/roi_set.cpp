@@ -205,8 +205,8 @@ std::vector<std::uint8_t> EncodeRoi(const RegionOutline& outline, const std::str
 bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outlines, std::string& error,
                  const std::vector<int>& groups, const std::vector<int>& colors)
 {
-    // An archive of no entries would be no file at all.
-    if (outlines.empty()) {
+    // An archive of no entries would be no file at all. A number no region holds has no outline.
+    if (std::all_of(outlines.begin(), outlines.end(), [](const RegionOutline& o) { return o.polygons.empty(); })) {
         error = "there are no regions to write";
         return false;
     }
@@ -223,6 +223,8 @@ bool WriteRoiSet(const std::string& path, const std::vector<RegionOutline>& outl
         return false;
     }
     for (std::size_t i = 0; i < outlines.size(); ++i) {
+        if (outlines[i].polygons.empty())
+            continue;
         const std::string name = std::to_string(i + 1);
         std::vector<std::uint8_t> bytes = EncodeRoi(outlines[i], name, i < groups.size() ? groups[i] : 0,
                                                     i < colors.size() ? colors[i] : -1);

@@ -286,6 +286,8 @@ ManualResult ManualEngine::Recognize(AnalysisState& state, int x, int y, ManualC
     std::int64_t total = 0;
     int added = 0;
     auto take = [&](int px, int py, std::size_t i) {
+        if (m_log)
+            m_log->Add(i, labels[i], s);
         labels[i] = s;
         if (paint && px < surface.width && py < surface.height)
             surface.SetPixel(px, py, fill);

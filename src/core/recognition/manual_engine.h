@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/edit/edit_history.h"
 #include "core/state/analysis_state.h"
 #include "core/state/colorref.h"
 #include "core/state/pixel_surface.h"
@@ -101,6 +102,9 @@ public:
     // Frees the buffers kept between clicks (the view calls it when its image goes).
     void ReleaseBuffers();
 
+    // The labels a click writes are logged there (null: not logged).
+    void SetLog(edit::LabelLog* log) { m_log = log; }
+
 private:
     struct SlotExtent {
         const int* labelMap = nullptr; // the map the region was written to
@@ -131,4 +135,5 @@ private:
     AreaInside m_area; // inside of the last closed curve seen, rebuilt when the curve changes
     std::array<SlotExtent, kManualCapacity> m_extents{};
     int m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0; // extent of the region being grown
+    edit::LabelLog* m_log = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "core/recognition/region_split.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -173,6 +174,16 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
                const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
 {
     const int n = w * h;
+    // The margin holds no region pixel, so every region pixel has its four neighbours on the patch.
+    assert([&] {
+        for (int x = 0; x < w; ++x)
+            if (inside[x] || inside[(h - 1) * w + x])
+                return false;
+        for (int y = 0; y < h; ++y)
+            if (inside[y * w] || inside[y * w + w - 1])
+                return false;
+        return true;
+    }());
     std::fill(pieces, pieces + n, -1);
     scratch.dist.resize(static_cast<std::size_t>(n));
     std::int32_t* dist = scratch.dist.data();
@@ -265,24 +276,23 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     for (int i = 0; i < n && starts < 2; ++i) {
         if (!inside[i])
             continue;
-        const int x = i % w;
         const int ri = rank[i];
-        starts += !(i >= w && inside[i - w] && rank[i - w] < ri) && !(x + 1 < w && inside[i + 1] && rank[i + 1] < ri) &&
-                  !(i + w < n && inside[i + w] && rank[i + w] < ri) && !(x > 0 && inside[i - 1] && rank[i - 1] < ri);
+        starts += !(inside[i - w] && rank[i - w] < ri) && !(inside[i + 1] && rank[i + 1] < ri) &&
+                  !(inside[i + w] && rank[i + w] < ri) && !(inside[i - 1] && rank[i - 1] < ri);
     }
     if (starts < 2)
         return whole(order[0]);
     std::vector<std::int32_t>& maxima = scratch.maxima;
     maxima.clear();
+    // Components joined by size (the larger one's root stays), each root knowing its peak.
+    std::vector<std::int32_t>& sizes = scratch.sizes;
+    sizes.resize(static_cast<std::size_t>(n));
     for (const int q : order) {
-        const int x = q % w;
-        const int y = q / w;
-        const int next[4] = {y > 0 ? q - w : -1, x + 1 < w ? q + 1 : -1, y + 1 < h ? q + w : -1,
-                             x > 0 ? q - 1 : -1};
+        const int next[4] = {q - w, q + 1, q + w, q - 1};
         int roots[4];
         int rootCount = 0;
         for (int j : next) {
-            if (j < 0 || parent[j] < 0)
+            if (parent[j] < 0)
                 continue;
             const int root = Find(parent, j);
             bool seen = false;
@@ -294,21 +304,32 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
         if (rootCount == 0) {
             parent[q] = q;
             peaks[q] = q;
+            sizes[q] = 1;
             maxima.push_back(q);
             continue;
         }
-        int winner = roots[0];
-        for (int k = 1; k < rootCount; ++k)
+        int winner = roots[0]; // the component of the highest peak
+        int bigger = roots[0];
+        for (int k = 1; k < rootCount; ++k) {
             if (rank[peaks[roots[k]]] < rank[peaks[winner]])
                 winner = roots[k];
-        for (int k = 0; k < rootCount; ++k) {
-            if (roots[k] == winner)
-                continue;
-            pass[peaks[roots[k]]] = keys[q];
-            higher[peaks[roots[k]]] = keys[peaks[winner]];
-            parent[roots[k]] = winner;
+            if (sizes[roots[k]] > sizes[bigger])
+                bigger = roots[k];
         }
-        parent[q] = winner;
+        const int peak = peaks[winner];
+        for (int k = 0; k < rootCount; ++k) {
+            if (roots[k] != winner) {
+                pass[peaks[roots[k]]] = keys[q];
+                higher[peaks[roots[k]]] = keys[peak];
+            }
+            if (roots[k] != bigger) {
+                parent[roots[k]] = bigger;
+                sizes[bigger] += sizes[roots[k]];
+            }
+        }
+        peaks[bigger] = peak;
+        parent[q] = bigger;
+        ++sizes[bigger];
     }
 
     // The markers: from the highest maximum down, those high enough above their pass and far
@@ -377,25 +398,12 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             break;
         const int q = head[top];
         head[top] = next[q];
-        const int x = q % w;
-        const int y = q / w;
         const int piece = pieces[q];
-        if (y > 0 && inside[q - w] && pieces[q - w] < 0) {
-            pieces[q - w] = piece;
-            push(q - w);
-        }
-        if (x + 1 < w && inside[q + 1] && pieces[q + 1] < 0) {
-            pieces[q + 1] = piece;
-            push(q + 1);
-        }
-        if (y + 1 < h && inside[q + w] && pieces[q + w] < 0) {
-            pieces[q + w] = piece;
-            push(q + w);
-        }
-        if (x > 0 && inside[q - 1] && pieces[q - 1] < 0) {
-            pieces[q - 1] = piece;
-            push(q - 1);
-        }
+        for (const int j : {q - w, q + 1, q + w, q - 1})
+            if (inside[j] && pieces[j] < 0) {
+                pieces[j] = piece;
+                push(j);
+            }
     }
     return static_cast<int>(markers.size());
 }

@@ -59,6 +59,7 @@ struct Scratch {
     std::vector<std::int32_t> order;
     std::vector<std::int32_t> parent;
     std::vector<std::int32_t> rank;
+    std::vector<std::int32_t> sizes;
     std::vector<std::int32_t> peaks;
     std::vector<std::uint64_t> pass;
     std::vector<std::uint64_t> higher;

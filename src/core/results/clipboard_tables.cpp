@@ -72,6 +72,8 @@ bool BuildRegionTable(const AnalysisState& state, std::string& out)
         out += res::kListTableGray;
         out += kLineEnd;
         for (int i = 0; i < n; ++i) {
+            if (!set->Holds(i))
+                continue;
             const auto slot = static_cast<std::size_t>(i);
             AppendInt(out, i + 1);
             out += kTab;

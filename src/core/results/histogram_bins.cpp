@@ -23,6 +23,8 @@ Bins BinRegionSizes(const RegionSet& set, int plotHeight)
     b.range = RangeAbove(largest, kRangeCap, kRangeStep);
     b.binWidth = b.range >= kRangeStep ? b.range / kBinCount : 1;
     for (int i = 0; i < n; ++i) {
+        if (!set.Holds(i))
+            continue; // an emptied slot
         const int bin = set.pixelCount[static_cast<std::size_t>(i)] / b.binWidth;
         // Sizes past the capped range, and any negative count, go to the end bins.
         ++b.counts[static_cast<std::size_t>(std::clamp(bin, 0, kBinCount - 1))];

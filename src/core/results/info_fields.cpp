@@ -51,23 +51,26 @@ bool ComputeResultFields(const AnalysisState& state, ResultFields& out)
     const int n = std::clamp(set->count, 0, set->Capacity());
     long long maskPixels = 0;
     for (int i = 0; i < n; ++i)
-        maskPixels += set->pixelCount[static_cast<std::size_t>(i)];
+        if (set->Holds(i))
+            maskPixels += set->pixelCount[static_cast<std::size_t>(i)];
 
     // The floats are widened back to double for printing: six decimals of single precision.
     const float maskRatio = Ratio(maskPixels, searchPixels);
-    const float positiveRatio = Ratio(n, searchPixels);
+    const float positiveRatio = Ratio(set->Held(), searchPixels);
     out.maskPixels = FormatInt(maskPixels);
     out.searchPixels = FormatInt(searchPixels);
     out.maskRatio = Format("%f ", static_cast<double>(maskRatio));
     out.positiveRatio = Format("%f", static_cast<double>(positiveRatio));
     out.classCounts.assign(state.m_classes.size(), 0);
     for (int i = 0; i < n; ++i) {
+        if (!set->Holds(i))
+            continue;
         const std::size_t c = set->regionClass[static_cast<std::size_t>(i)];
         if (c < out.classCounts.size())
             ++out.classCounts[c];
     }
     const long long first = out.classCounts.empty() ? 0 : out.classCounts[0];
-    out.positiveClassRatio = Format("%f", static_cast<double>(Ratio(first, n)));
+    out.positiveClassRatio = Format("%f", static_cast<double>(Ratio(first, set->Held())));
     return true;
 }
 

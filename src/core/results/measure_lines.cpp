@@ -140,12 +140,17 @@ std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state)
         return {};
     measures::LabelImage image{set.labelMap.get(), state.m_red.get(), state.m_green.get(), state.m_blue.get(),
                                state.m_width, state.m_height, set.count};
-    std::vector<measures::RegionMeasures> out = measures::MeasureRegions(image);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i].meanGray = set.meanGray[i];
-        const std::size_t c = set.regionClass[i];
-        out[i].className = c < state.m_classes.size() ? state.m_classes[c].name : std::string();
-    }
+    std::vector<measures::RegionMeasures> all = measures::MeasureRegions(image);
+    // One entry per region held: emptied slots are left out.
+    std::vector<measures::RegionMeasures> out;
+    out.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (set.Holds(static_cast<int>(i))) {
+            out.push_back(all[i]);
+            out.back().meanGray = set.meanGray[i];
+            const std::size_t c = set.regionClass[i];
+            out.back().className = c < state.m_classes.size() ? state.m_classes[c].name : std::string();
+        }
     return out;
 }
 

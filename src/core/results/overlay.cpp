@@ -152,6 +152,8 @@ void DrawRegionNumbers(const AnalysisState& state, const PixelSurface& target, c
     const RegionSet& set = state.ActiveSet();
     const int count = std::min(set.count, set.Capacity());
     for (int i = 0; i < count; ++i) {
+        if (!set.Holds(i))
+            continue;
         const Point& p = set.position[static_cast<std::size_t>(i)];
         DrawNumber(target, clip, p.x, p.y, i + 1);
     }

@@ -342,6 +342,8 @@ std::vector<RegionRecord> RegionsOf(const AnalysisState& state)
     std::vector<RegionRecord> regions;
     regions.reserve(static_cast<std::size_t>(set.count));
     for (int i = 0; i < set.count; ++i) {
+        if (!set.Holds(i))
+            continue;
         const auto s = static_cast<std::size_t>(i);
         const std::size_t c = set.regionClass[s];
         regions.push_back({i + 1, set.pixelCount[s], set.meanGray[s], set.position[s].x, set.position[s].y,
@@ -364,7 +366,7 @@ SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash)
     SummaryRecord r;
     r.width = state.m_width;
     r.height = state.m_height;
-    r.regions = set.count;
+    r.regions = set.Held();
     info::ResultFields fields;
     info::ComputeResultFields(state, fields);
     r.maskPixels = fields.maskPixels;
@@ -381,13 +383,14 @@ SummaryRecord SummaryOf(const AnalysisState& state, std::uint64_t labelMapHash)
     if (scale.Known()) {
         long long pixels = 0;
         for (int i = 0; i < set.count; ++i)
-            pixels += set.pixelCount[static_cast<std::size_t>(i)];
+            if (set.Holds(i))
+                pixels += set.pixelCount[static_cast<std::size_t>(i)];
         const long long searched = state.m_areaClosed ? static_cast<long long>(state.m_areaPixelCount)
                                                       : static_cast<long long>(state.m_width) * state.m_height;
-        if (set.count > 0)
-            r.meanAreaUm2 = settings::DecimalText(static_cast<double>(pixels) / set.count * scale.Area());
+        if (r.regions > 0)
+            r.meanAreaUm2 = settings::DecimalText(static_cast<double>(pixels) / r.regions * scale.Area());
         if (searched > 0)
-            r.cellsPerMm2 = settings::DecimalText(set.count / (static_cast<double>(searched) * scale.Area() / 1e6));
+            r.cellsPerMm2 = settings::DecimalText(r.regions / (static_cast<double>(searched) * scale.Area() / 1e6));
     }
     if (&set == &state.m_auto && state.m_autoMask.threshold) {
         r.channel = mode2::ChannelName(state.m_autoMask.channel);

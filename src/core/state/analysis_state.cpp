@@ -12,6 +12,30 @@ RegionSet::RegionSet(int capacity)
 {
 }
 
+int RegionSet::Held() const
+{
+    int held = 0;
+    const int n = std::min(count, Capacity());
+    for (int k = 0; k < n; ++k)
+        held += pixelCount[static_cast<std::size_t>(k)] > 0 ? 1 : 0;
+    return held;
+}
+
+RegionSlot RegionSet::SlotOf(int k) const
+{
+    const auto s = static_cast<std::size_t>(k);
+    return {pixelCount[s], position[s], meanGray[s], regionClass[s]};
+}
+
+void RegionSet::SetSlot(int k, const RegionSlot& slot)
+{
+    const auto s = static_cast<std::size_t>(k);
+    pixelCount[s] = slot.pixelCount;
+    position[s] = slot.position;
+    meanGray[s] = slot.meanGray;
+    regionClass[s] = slot.regionClass;
+}
+
 namespace {
 void EmptySet(RegionSet& set)
 {

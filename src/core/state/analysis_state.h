@@ -26,11 +26,28 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
-// One mode's results.
+// Everything a result set records of one region, as an edit or the undo history moves it.
+struct RegionSlot {
+    int pixelCount = 0;
+    Point position{};
+    int meanGray = -1;
+    std::uint8_t regionClass = 0;
+    friend bool operator==(const RegionSlot&, const RegionSlot&) = default;
+};
+
+// One mode's results. Slot k holds the region numbered k + 1, and the label map holds k at its
+// pixels. Numbers stay with their regions: an edit that removes a region empties its slot
+// (pixelCount 0), so slots below `count` may be empty, and every consumer lists, counts and
+// draws only the slots that hold a region (Holds). New regions take the slots from `count` on.
 struct RegionSet {
     explicit RegionSet(int capacity);
 
     int Capacity() const { return static_cast<int>(pixelCount.size()); }
+    bool Holds(int k) const { return k >= 0 && k < count && k < Capacity() && pixelCount[static_cast<std::size_t>(k)] > 0; }
+    // The regions held (the slots below count that hold one).
+    int Held() const;
+    RegionSlot SlotOf(int k) const;
+    void SetSlot(int k, const RegionSlot& slot);
 
     std::unique_ptr<int[]> labelMap; // label per pixel, or negative
     int count = 0;

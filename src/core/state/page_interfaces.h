@@ -52,6 +52,8 @@ public:
     virtual COLORREF GetSelectionColor() = 0;
     // The rows' measures written again (the pixel size changed).
     virtual void RefreshMeasures() {}
+    // The rows replaced by one per region the shown mode holds (its results were edited).
+    virtual void ReplaceRows() {}
 };
 
 class TabHistogramOps {

@@ -12,6 +12,7 @@
 #include "res/strings.h"
 #include "res/strings_mode2.h"
 #include "res/strings_declump.h"
+#include "res/strings_edit.h"
 
 namespace {
 
@@ -113,11 +114,17 @@ bool Workflow::PrepareLabelMap(RegionSet& set, RegionSet& other, bool justDiscar
     // The other mode's map holds no results (none found, or all discarded): this mode takes it
     // over, unlabelled, instead of making a second one. Just after ResultsDiscarded it holds
     // only -1 already.
+    // A step being recorded keeps what the map held (a run leaves marks other than -1 in it).
     const std::size_t n = m_state.PixelCount();
     if (other.labelMap && other.count == 0 && n > 0) {
         if (set.labelMap) {
+            if (m_recorder.Active())
+                m_recorder.Log(m_state, other).AddLabelled(other.labelMap.get(), n, -1);
             other.labelMap.reset();
         } else {
+            // The marks were the other set's: an undo gives them back to it.
+            if (!justDiscarded && m_recorder.Active())
+                m_recorder.Log(m_state, other).AddLabelled(other.labelMap.get(), n, -1);
             set.labelMap = std::move(other.labelMap);
             if (!justDiscarded)
                 parallel::Fill(set.labelMap.get(), n, -1);
@@ -139,6 +146,9 @@ void Workflow::RefreshHistogram()
 void Workflow::ResultsDiscarded()
 {
     m_state.ResetResults();
+    m_editor.Emptied(m_state, m_state.m_manual);
+    m_editor.Emptied(m_state, m_state.m_auto);
+    m_selection.clear();
     RestoreImagePixels();
     m_state.ClearHistogramReady();
     Invalidate();
@@ -183,6 +193,24 @@ void Workflow::LastManualRemoved()
     RefreshHistogram();
     if (FileInfoOps* info = m_state.m_pFileInfoDlg)
         info->UpdateInfo();
+}
+
+void Workflow::ResultsEdited()
+{
+    ++m_resultsVersion;
+    m_selection.clear();
+    Invalidate();
+    if (TabListOps* list = m_state.m_pTabList)
+        list->ReplaceRows();
+    if (FileInfoOps* info = m_state.m_pFileInfoDlg) {
+        if (m_state.m_resultMode == RESULT_NONE)
+            info->ClearResultFields();
+        else
+            info->UpdateInfo();
+    }
+    if (TabListOps* list = m_state.m_pTabList)
+        list->RedrawPage();
+    RefreshHistogram();
 }
 
 void Workflow::RegionClassesChanged()
@@ -234,6 +262,9 @@ void Workflow::ReplaceImage(DecodedImage&& image, std::string fileName)
     m_manualEngine.ReleaseBuffers();
     m_autoEngine.ReleaseBuffers();
     m_pipeline.Forget();
+    m_history.Clear();
+    m_editor.Forget();
+    m_selection.clear();
 
     m_state.m_fileName = std::move(fileName);
     m_state.m_width = image.width;
@@ -262,6 +293,9 @@ void Workflow::SetPixelSizeSetting(double micrometres)
 
 void Workflow::ReleaseImage()
 {
+    m_history.Clear();
+    m_editor.Forget();
+    m_selection.clear();
     m_manualEngine.ReleaseBuffers();
     m_autoEngine.ReleaseBuffers();
     m_pipeline.Forget();
@@ -326,12 +360,19 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
     // Manual results are never held together with automatic ones. The colour window is then
     // taken around the unpainted colour, which the display shows again.
     const bool discard = m_state.m_auto.count != 0;
-    if (discard)
+    BeginStep();
+    if (discard) {
+        LogDiscard();
         ResultsDiscarded();
-    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto, discard))
+    }
+    if (!PrepareLabelMap(m_state.m_manual, m_state.m_auto, discard)) {
+        EndStep();
         return ManualOutcome::NoMemory;
+    }
     PanelClickHost host(*this);
+    m_manualEngine.SetLog(&m_recorder.Log(m_state, m_state.m_manual));
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
+    m_manualEngine.SetLog(nullptr);
     ReportStatus(RefusalText(result));
     if (result.outcome == ManualOutcome::EmptyRegion)
         Invalidate();
@@ -339,6 +380,7 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
         m_state.m_manual.regionClass[static_cast<std::size_t>(result.slot)] = CurrentClass();
         ResultsStored(MODE_MANUAL);
     }
+    EndStep();
     return result.outcome;
 }
 
@@ -346,8 +388,11 @@ void Workflow::UndoLastManual()
 {
     if (m_running || m_state.m_manual.count == 0 || !m_state.m_imageLoaded)
         return;
-    m_manualEngine.UndoLast(m_state, Surface());
-    m_state.m_manual.regionClass[static_cast<std::size_t>(m_state.m_manual.count)] = 0;
+    // The newest region held goes (the numbers after it are free again), as a step.
+    BeginStep();
+    m_editor.RemoveNewest(m_state, m_state.m_manual, m_recorder.Log(m_state, m_state.m_manual),
+                          PainterOf(m_state.m_manual));
+    EndStep();
     LastManualRemoved();
 }
 
@@ -373,6 +418,8 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     }
     mode2::RegionStages stages = mode2::MakeRegionStages(m_state.m_mode2);
     m_running = true;
+    BeginStep();
+    LogDiscard();
     ResultsDiscarded();
     // A run over the planes writes every pixel of the map before it reads one, so a new map is
     // not filled first; a run that ends otherwise leaves it at -1.
@@ -381,6 +428,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true, writesWholeMap ? &unwritten : nullptr)) {
         m_running = false;
         Invalidate();
+        EndStep();
         return AutoOutcome::NoMemory;
     }
     int* const runMap = m_state.m_auto.labelMap.get();
@@ -389,6 +437,9 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     if (unwritten && outcome != AutoOutcome::Completed && m_state.m_auto.labelMap.get() == runMap)
         parallel::Fill(runMap, m_state.PixelCount(), -1);
     m_running = false;
+    // The run labelled an empty map: what it left there is what it changed.
+    if (m_state.m_auto.labelMap)
+        m_recorder.Log(m_state, m_state.m_auto).AddLabelledFrom(m_state.m_auto.labelMap.get(), m_state.PixelCount(), -1);
     switch (outcome) {
     case AutoOutcome::Completed:
         m_state.m_autoMask = plan.report;
@@ -420,6 +471,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         Invalidate();
         break;
     }
+    EndStep();
     return outcome;
 }
 
@@ -465,7 +517,10 @@ void Workflow::ClearAll()
 {
     if (m_running)
         return;
+    BeginStep();
+    LogDiscard();
     ResultsDiscarded();
+    EndStep();
 }
 
 // --- search area and target -------------------------------------------------------------------
@@ -490,9 +545,12 @@ bool Workflow::AddAreaPoint(int x, int y)
     const bool wasClosed = m_state.m_areaClosed;
     if (wasClosed)
         m_state.ClearSearchArea();
-    // A new area invalidates the results measured against the old one.
-    if (m_state.m_manual.count != 0 || m_state.m_auto.count != 0)
+    // A new area invalidates the results measured against the old one, and the history of
+    // results counted in the old one.
+    if (m_state.m_manual.count != 0 || m_state.m_auto.count != 0) {
         ResultsDiscarded();
+        m_history.Clear();
+    }
     m_state.m_areaPoints[static_cast<std::size_t>(m_state.m_areaPointCount)] = Point{x, y};
     if (++m_state.m_areaPointCount >= kAreaPointCapacity)
         m_state.m_areaPointCount = 0;
@@ -526,8 +584,18 @@ void Workflow::ClearSearchArea()
     SearchAreaChanged();
 }
 
+void Workflow::SelectRegions(const std::vector<int>& regionSlots)
+{
+    std::vector<int> chosen = regionSlots;
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    SelectRegion(chosen.empty() ? -1 : chosen.front());
+    m_selection = std::move(chosen);
+}
+
 void Workflow::SelectRegion(int index)
 {
+    m_selection.assign(index >= 0 ? 1 : 0, index);
     if (m_state.m_mode == MODE_MANUAL)
         m_state.m_manual.selected = index;
     else if (m_state.m_mode == MODE_AUTO)
@@ -553,10 +621,13 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
     if (m_running || m_state.m_mode != MODE_AUTO || !m_state.m_imageLoaded || count < 0 ||
         count > m_state.m_auto.Capacity() - 1)
         return false;
+    BeginStep();
+    LogDiscard();
     ResultsDiscarded();
     bool unwritten = false; // the copy below writes every pixel
     if (!PrepareLabelMap(m_state.m_auto, m_state.m_manual, true, &unwritten)) {
         Invalidate();
+        EndStep();
         return false;
     }
     RegionSet& set = m_state.m_auto;
@@ -573,7 +644,307 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
     set.selected = -1;
     PaintRegionClasses(set, -1);
     ResultsStored(MODE_AUTO);
+    m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
+    EndStep();
     return true;
+}
+
+// --- the history ------------------------------------------------------------------------------
+
+void Workflow::BeginStep() { m_recorder.Begin(m_state); }
+
+void Workflow::LogDiscard()
+{
+    const std::size_t n = m_state.PixelCount();
+    for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
+        if (set->labelMap && n > 0)
+            m_recorder.Log(m_state, *set).AddLabelled(set->labelMap.get(), n, -1);
+}
+
+void Workflow::EndStep()
+{
+    if (!m_recorder.Active())
+        return;
+    edit::Step step;
+    if (!m_recorder.Finish(m_state, step))
+        return;
+    m_editor.Track(m_state, m_state.m_manual, step.manual.runs);
+    m_editor.Track(m_state, m_state.m_auto, step.autoSet.runs);
+    m_history.Push(std::move(step));
+}
+
+void Workflow::ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChange& change, bool undo)
+{
+    if (!change.touched)
+        return;
+    const std::size_t n = m_state.PixelCount();
+    if (!set.labelMap && other.labelMap && other.count == 0 && n > 0)
+        set.labelMap = std::move(other.labelMap); // it holds only -1
+    if (!EnsureLabelMap(set))
+        return;
+    int* labels = set.labelMap.get();
+    const edit::Painter paint = PainterOf(set);
+    const int width = m_state.m_width;
+    auto write = [&](const edit::LabelRun& r, int label) {
+        for (std::size_t i = r.start; i < r.start + static_cast<std::size_t>(r.length) && i < n; ++i) {
+            labels[i] = label;
+            paint.Paint(m_state, static_cast<int>(i % static_cast<std::size_t>(width)),
+                        static_cast<int>(i / static_cast<std::size_t>(width)), label);
+        }
+    };
+    // The records first, so that the pixels are painted in their regions' classes.
+    bool classChanged = false;
+    for (const edit::SlotChange& c : change.regionSlots) {
+        set.SetSlot(c.slot, undo ? c.before : c.after);
+        classChanged = classChanged || c.before.regionClass != c.after.regionClass;
+    }
+    std::vector<edit::LabelRun> applied;
+    if (undo) {
+        for (auto r = change.runs.rbegin(); r != change.runs.rend(); ++r)
+            write(*r, r->before);
+    } else {
+        for (const edit::LabelRun& r : change.runs)
+            write(r, r.after);
+    }
+    set.count = undo ? change.countBefore : change.countAfter;
+    set.selected = -1;
+    // The extents grow over the labels written.
+    applied.reserve(change.runs.size());
+    for (const edit::LabelRun& r : change.runs)
+        applied.push_back({r.start, r.length, -1, undo ? r.before : r.after});
+    m_editor.Track(m_state, set, applied);
+    // A region whose class changed without its pixels shows its class's colour again.
+    if (classChanged && set.count > 0)
+        PaintRegionClasses(set, -1);
+}
+
+void Workflow::ApplyStep(const edit::Step& step, bool undo)
+{
+    RegionSet& manual = m_state.m_manual;
+    RegionSet& autoSet = m_state.m_auto;
+    // The set that holds results at the end being undone (or at the start being redone) goes
+    // first, so that its map is empty when the other takes it over.
+    const bool manualFirst = undo ? step.manual.countAfter > 0 : step.manual.countBefore > 0;
+    if (manualFirst) {
+        ApplyChange(manual, autoSet, step.manual, undo);
+        ApplyChange(autoSet, manual, step.autoSet, undo);
+    } else {
+        ApplyChange(autoSet, manual, step.autoSet, undo);
+        ApplyChange(manual, autoSet, step.manual, undo);
+    }
+    edit::SetGlobals(m_state, undo ? step.before : step.after);
+    if (manual.count == 0 && autoSet.count == 0)
+        m_state.m_histogramReady = false;
+    ResultsEdited();
+}
+
+bool Workflow::Undo()
+{
+    if (m_running || !m_state.m_imageLoaded)
+        return false;
+    const edit::Step* step = m_history.TakeUndo();
+    if (!step)
+        return false;
+    ApplyStep(*step, true);
+    return true;
+}
+
+bool Workflow::Redo()
+{
+    if (m_running || !m_state.m_imageLoaded)
+        return false;
+    const edit::Step* step = m_history.TakeRedo();
+    if (!step)
+        return false;
+    ApplyStep(*step, false);
+    return true;
+}
+
+// --- edits ------------------------------------------------------------------------------------
+
+COLORREF Workflow::FillColorOf(const RegionSet& set) const
+{
+    if (&set == &m_state.m_manual && m_state.m_pModePage1)
+        return m_state.m_pModePage1->GetFillColor();
+    if (&set == &m_state.m_auto && m_state.m_pModePage2)
+        return m_state.m_pModePage2->GetFillColor();
+    return res::defaults::kFillColor;
+}
+
+edit::Painter Workflow::PainterOf(const RegionSet& set)
+{
+    // Each region in its class's colour, read when it is painted.
+    edit::Painter paint;
+    paint.surface = Surface();
+    const COLORREF fill = FillColorOf(set);
+    paint.fillOf = [this, &set, fill](int slot) {
+        const int cls = slot >= 0 && slot < set.Capacity() ? set.regionClass[static_cast<std::size_t>(slot)] : 0;
+        return ClassDrawColor(m_state.m_classes, cls, fill);
+    };
+    return paint;
+}
+
+RegionSet* Workflow::EditSet()
+{
+    if (m_running || !m_state.m_imageLoaded || (m_state.m_mode != MODE_MANUAL && m_state.m_mode != MODE_AUTO))
+        return nullptr;
+    RegionSet& set = m_state.ActiveSet();
+    RegionSet& other = &set == &m_state.m_manual ? m_state.m_auto : m_state.m_manual;
+    if (other.count != 0)
+        return nullptr;
+    return &set;
+}
+
+bool Workflow::CanEdit() const { return const_cast<Workflow*>(this)->EditSet() != nullptr; }
+
+edit::EditOutcome Workflow::EndEdit(edit::EditOutcome outcome)
+{
+    EndStep();
+    switch (outcome) {
+    case edit::EditOutcome::Done:
+        ResultsEdited();
+        break;
+    case edit::EditOutcome::NotTouching:
+        ReportMessage(res::kMsgMergeNotTouching, "");
+        break;
+    case edit::EditOutcome::LimitReached:
+        ReportMessage(res::kMsgEditRegionLimit, "");
+        break;
+    case edit::EditOutcome::NothingToDo:
+    case edit::EditOutcome::Refused:
+        break;
+    }
+    return outcome;
+}
+
+edit::EditOutcome Workflow::DeleteRegions(const std::vector<int>& regionSlots)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    BeginStep();
+    return EndEdit(m_editor.Delete(m_state, *set, regionSlots, m_recorder.Log(m_state, *set), PainterOf(*set)));
+}
+
+edit::EditOutcome Workflow::DeleteRegionAt(int x, int y)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    const int slot = edit::RegionEditor::SlotAt(m_state, *set, x, y);
+    if (slot < 0)
+        return edit::EditOutcome::NothingToDo;
+    return DeleteRegions({slot});
+}
+
+edit::EditOutcome Workflow::MergeRegions(const std::vector<int>& regionSlots)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    BeginStep();
+    return EndEdit(m_editor.Merge(m_state, *set, regionSlots, rule, m_recorder.Log(m_state, *set), PainterOf(*set)));
+}
+
+edit::EditOutcome Workflow::SplitAlong(Point a, Point b)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    BeginStep();
+    return EndEdit(m_editor.Split(m_state, *set, a, b, rule, m_recorder.Log(m_state, *set), PainterOf(*set)));
+}
+
+edit::EditOutcome Workflow::AddPatchAt(int x, int y)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    RegionSet& other = set == &m_state.m_manual ? m_state.m_auto : m_state.m_manual;
+    if (!PrepareLabelMap(*set, other, false))
+        return edit::EditOutcome::NothingToDo;
+    ManualResult refusal;
+    refusal.outcome = ManualOutcome::Rejected;
+    ColorWindow window;
+    if (m_state.m_areaClosed && !IsInsideArea(x, y, m_state.m_width, m_state.m_height, m_state.m_curveCount,
+                                              m_state.m_curveX.get(), m_state.m_curveY.get())) {
+        refusal.refusal = Refusal::OutsideArea;
+        ReportStatus(RefusalText(refusal));
+        return edit::EditOutcome::Refused;
+    }
+    if (!GetColorWindow(x, y, window)) {
+        refusal.refusal = Refusal::OutsideImage;
+        ReportStatus(RefusalText(refusal));
+        return edit::EditOutcome::Refused;
+    }
+    int maxCount = 0;
+    int minCount = 0;
+    if (FunctionDlgOps* panel = m_state.m_pFunctionDlg)
+        panel->GetMaskPixelLimits(maxCount, minCount);
+    else
+        maxCount = static_cast<int>(std::min<std::size_t>(m_state.PixelCount(), 0x7FFFFFFF));
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    int size = 0;
+    bool small = false;
+    BeginStep();
+    // The new region takes the current class (and is painted in its colour).
+    const int slot = set->count;
+    const std::uint8_t kept = slot < set->Capacity() ? set->regionClass[static_cast<std::size_t>(slot)] : 0;
+    if (slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = CurrentClass();
+    const edit::EditOutcome outcome = m_editor.AddPatch(m_state, *set, x, y, window, maxCount, minCount, rule,
+                                                        m_recorder.Log(m_state, *set), PainterOf(*set), &size, &small);
+    if (outcome != edit::EditOutcome::Done && slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = kept;
+    if (outcome == edit::EditOutcome::Refused && size > 0) {
+        refusal.refusal = small ? Refusal::TooSmall : Refusal::TooLarge;
+        refusal.pixels = size;
+        refusal.limit = small ? minCount : maxCount;
+        ReportStatus(RefusalText(refusal));
+    }
+    if (outcome == edit::EditOutcome::Done && m_state.m_resultMode == RESULT_NONE) {
+        m_state.m_resultMode = set == &m_state.m_manual ? MODE_MANUAL : MODE_AUTO;
+        m_state.m_resultSearchPixels = m_state.m_areaClosed ? static_cast<long long>(m_state.m_areaPixelCount)
+                                                            : static_cast<long long>(m_state.m_width) * m_state.m_height;
+    }
+    return EndEdit(outcome);
+}
+
+edit::EditOutcome Workflow::AddOutline(const std::vector<Point>& outline)
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    RegionSet& other = set == &m_state.m_manual ? m_state.m_auto : m_state.m_manual;
+    if (!PrepareLabelMap(*set, other, false))
+        return edit::EditOutcome::NothingToDo;
+    const edit::GrayRule rule = set == &m_state.m_manual ? edit::GrayRule::Manual : edit::GrayRule::Auto;
+    BeginStep();
+    const int slot = set->count;
+    const std::uint8_t kept = slot < set->Capacity() ? set->regionClass[static_cast<std::size_t>(slot)] : 0;
+    if (slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = CurrentClass();
+    const edit::EditOutcome outcome =
+        m_editor.AddOutline(m_state, *set, outline, rule, m_recorder.Log(m_state, *set), PainterOf(*set));
+    if (outcome != edit::EditOutcome::Done && slot < set->Capacity())
+        set->regionClass[static_cast<std::size_t>(slot)] = kept;
+    if (outcome == edit::EditOutcome::Done && m_state.m_resultMode == RESULT_NONE) {
+        m_state.m_resultMode = set == &m_state.m_manual ? MODE_MANUAL : MODE_AUTO;
+        m_state.m_resultSearchPixels = m_state.m_areaClosed ? static_cast<long long>(m_state.m_areaPixelCount)
+                                                            : static_cast<long long>(m_state.m_width) * m_state.m_height;
+    }
+    return EndEdit(outcome);
+}
+
+edit::EditOutcome Workflow::RenumberRegions()
+{
+    RegionSet* set = EditSet();
+    if (!set)
+        return edit::EditOutcome::NothingToDo;
+    BeginStep();
+    return EndEdit(m_editor.Renumber(m_state, *set, m_recorder.Log(m_state, *set)));
 }
 
 // --- classes of cells -------------------------------------------------------------------------
@@ -596,7 +967,7 @@ void Workflow::PaintRegionClasses(const RegionSet& set, int onlyClass)
     if (!surface.Valid() || !set.labelMap || set.count <= 0)
         return;
     std::uint32_t colors[kMaxClasses + 1];
-    const COLORREF fill = ActiveFillColor();
+    const COLORREF fill = FillColorOf(set);
     for (int c = 0; c <= kMaxClasses; ++c)
         colors[c] = PixelSurface::FromColorRef(ClassDrawColor(m_state.m_classes, c, fill));
     const int w = std::min(m_state.m_width, surface.width);
@@ -633,12 +1004,15 @@ bool Workflow::SetRegionClass(const std::vector<int>& indices, int cls)
     RegionSet& set = m_state.ActiveSet();
     const int count = std::min(set.count, set.Capacity());
     bool changed = false;
+    // A step of the history: the records carry the classes.
+    BeginStep();
     for (const int i : indices) {
-        if (i < 0 || i >= count || set.regionClass[static_cast<std::size_t>(i)] == cls)
+        if (i < 0 || i >= count || !set.Holds(i) || set.regionClass[static_cast<std::size_t>(i)] == cls)
             continue;
         set.regionClass[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(cls);
         changed = true;
     }
+    EndStep();
     if (!changed)
         return false;
     PaintRegionClasses(set, cls);
@@ -655,10 +1029,13 @@ bool Workflow::SetCellClasses(std::vector<CellClass> classes)
             return false;
     m_state.m_classes = std::move(classes);
     const auto n = static_cast<std::uint8_t>(m_state.m_classes.size());
+    // The regions that lose their class are a step of the history (the list itself is a setting).
+    BeginStep();
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         for (std::uint8_t& c : set->regionClass)
             if (c >= n)
                 c = 0;
+    EndStep();
     if (m_state.m_currentClass < 0 || m_state.m_currentClass >= n)
         m_state.m_currentClass = 0;
     PaintRegionClasses(m_state.ActiveSet(), -1);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/edit/edit_history.h"
+#include "core/edit/region_edits.h"
 #include "core/image/decoded_image.h"
 #include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
@@ -140,6 +142,34 @@ public:
     // a save wrote tells whether the results shown are saved.
     std::uint64_t ResultsVersion() const { return m_resultsVersion; }
 
+    // --- edits of the shown mode's results (the active mode's set), each a step of the history;
+    // all refused during a run, without an image, or while the other mode holds results.
+    // Regions are given by slot (number - 1).
+    bool CanEdit() const;
+    edit::EditOutcome DeleteRegions(const std::vector<int>& regionSlots);
+    edit::EditOutcome DeleteRegionAt(int x, int y);
+    // "接していない領域は結合できません" shown for regions that do not touch.
+    edit::EditOutcome MergeRegions(const std::vector<int>& regionSlots);
+    edit::EditOutcome SplitAlong(Point a, Point b);
+    // The patch Mode 1 would grow at the click (its colour window, limits and area), over the
+    // unlabelled pixels only.
+    edit::EditOutcome AddPatchAt(int x, int y);
+    edit::EditOutcome AddOutline(const std::vector<Point>& outline);
+    edit::EditOutcome RenumberRegions();
+    // The list's selection of the shown set (regionSlots); the lowest is highlighted.
+    void SelectRegions(const std::vector<int>& regionSlots);
+    const std::vector<int>& SelectedRegions() const { return m_selection; }
+
+    // The history of every recognition, edit, クリア and オールクリア: false when there was
+    // nothing to undo or redo, or during a run.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const { return !m_running && m_history.CanUndo(); }
+    bool CanRedo() const { return !m_running && m_history.CanRedo(); }
+    edit::History& StepHistory() { return m_history; }
+    // The fill colour the pages give a set's regions.
+    COLORREF FillColorOf(const RegionSet& set) const;
+
     // The class new regions take (m_currentClass, the first while it names none) and the
     // colour they are painted in.
     std::uint8_t CurrentClass() const;
@@ -159,7 +189,19 @@ public:
     // run, for a class not in the list or the last class left.
     bool RemoveCellClass(int cls);
 
+
 private:
+    // The steps of the history: Begin before anything changes (discarding logs what goes),
+    // End when the operation is over (a step is kept when anything changed).
+    void BeginStep();
+    void LogDiscard();
+    void EndStep();
+    void ApplyStep(const edit::Step& step, bool undo);
+    void ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChange& change, bool undo);
+    edit::Painter PainterOf(const RegionSet& set);
+    RegionSet* EditSet();
+    edit::EditOutcome EndEdit(edit::EditOutcome outcome);
+
     // Paints the regions of `set` in their classes' colours (those of class `onlyClass` alone
     // when it is not negative).
     void PaintRegionClasses(const RegionSet& set, int onlyClass);
@@ -169,6 +211,7 @@ private:
     void ResultsDiscarded();
     void ResultsStored(Mode mode);
     void LastManualRemoved();
+    void ResultsEdited();
     void RegionClassesChanged();
     void ImageReplaced();
     void SearchAreaChanged();
@@ -209,4 +252,8 @@ private:
     } m_preview;
     bool m_running = false;
     std::uint64_t m_resultsVersion = 0;
+    edit::RegionEditor m_editor;
+    edit::History m_history;
+    edit::StepRecorder m_recorder;
+    std::vector<int> m_selection;
 };

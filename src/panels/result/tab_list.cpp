@@ -228,11 +228,12 @@ void Tab_List::FillManualRows()
     if (app->m_mode != MODE_MANUAL)
         return;
     const int n = app->m_manual.count;
-    // The region just added has index n - 1; with no region there is no row to add.
+    // The region just added has index n - 1; with no region there is no row to add. Its row
+    // comes last, after the rows of the regions held before it.
     if (n < 1 || n > app->m_manual.Capacity())
         return;
     const auto slot = static_cast<std::size_t>(n - 1);
-    m_pRows->InsertRow(n - 1, {n, app->m_manual.pixelCount[slot], app->m_manual.meanGray[slot]});
+    m_pRows->InsertRow(m_pRows->rowCount(), {n, app->m_manual.pixelCount[slot], app->m_manual.meanGray[slot]});
     RefreshMeasures();
 }
 
@@ -250,6 +251,8 @@ void Tab_List::FillAutoRows()
         return;
     }
     for (int i = 0; i < n; ++i) {
+        if (!set.Holds(i))
+            continue;
         const auto slot = static_cast<std::size_t>(i);
         rows.push_back({i + 1, set.pixelCount[slot], set.meanGray[slot]});
     }
@@ -257,9 +260,32 @@ void Tab_List::FillAutoRows()
     RefreshMeasures();
 }
 
+void Tab_List::ReplaceRows()
+{
+    const COstranaApp* app = COstranaApp::Get();
+    m_pRows->DeleteAllRows();
+    if (app->m_mode != MODE_MANUAL && app->m_mode != MODE_AUTO)
+        return;
+    const RegionSet& set = app->ActiveSet();
+    const int n = std::min(set.count, set.Capacity());
+    std::vector<RegionRowModel::Row> rows;
+    try {
+        rows.reserve(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        RefreshMeasures();
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (set.Holds(i))
+            rows.push_back({i + 1, set.pixelCount[static_cast<std::size_t>(i)], set.meanGray[static_cast<std::size_t>(i)]});
+    m_pRows->InsertRows(0, rows);
+    RefreshMeasures();
+}
+
 void Tab_List::RemoveLastManualRow()
 {
-    m_pRows->DeleteRow(COstranaApp::Get()->m_manual.count);
+    // The newest region held has the last row.
+    m_pRows->DeleteRow(m_pRows->rowCount() - 1);
     RefreshMeasures();
 }
 
@@ -318,14 +344,20 @@ void Tab_List::SetLabelShown(bool shown)
 
 void Tab_List::OnListClick(int /*id*/)
 {
+    // Rows name their regions by number: slot = number - 1.
+    COstranaApp::Get()->Flow().SelectRegions(SelectedSlots());
+}
+
+std::vector<int> Tab_List::SelectedSlots() const
+{
+    std::vector<int> regionSlots;
     QTableView* list = List();
-    int sel = -1;
-    if (list && list->selectionModel()) {
+    if (list && list->selectionModel())
         for (const QModelIndex& index : list->selectionModel()->selectedRows())
-            if (sel < 0 || index.row() < sel)
-                sel = index.row();
-    }
-    COstranaApp::Get()->Flow().SelectRegion(sel);
+            if (index.row() >= 0 && index.row() < m_pRows->rowCount())
+                regionSlots.push_back(m_pRows->RowAt(index.row())[0] - 1);
+    std::sort(regionSlots.begin(), regionSlots.end());
+    return regionSlots;
 }
 
 void Tab_List::OnCopyList()

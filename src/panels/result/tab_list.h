@@ -29,6 +29,9 @@ public:
     bool IsLabelShown() override;
     COLORREF GetSelectionColor() override;
     void RefreshMeasures() override;
+    void ReplaceRows() override;
+    // The slots of the rows selected, lowest first.
+    std::vector<int> SelectedSlots() const;
     // The measures the page offers as further columns, in their order, and those shown.
     static const std::vector<records::MeasureColumn>& OfferedColumns();
     const std::vector<records::MeasureColumn>& ShownColumns() const { return m_further; }

@@ -922,6 +922,80 @@ Fit to Window</translation>
         <translation>Circularity (min, max)</translation>
     </message>
     <message>
+        <source>編集(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>元に戻す(&amp;U)	Ctrl+Z</source>
+        <translation>&amp;Undo	Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>やり直し(&amp;R)	Ctrl+Y</source>
+        <translation>&amp;Redo	Ctrl+Y</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)	Del</source>
+        <translation>&amp;Delete	Del</translation>
+    </message>
+    <message>
+        <source>結合(&amp;M)</source>
+        <translation>&amp;Merge</translation>
+    </message>
+    <message>
+        <source>クリックで削除(&amp;C)</source>
+        <translation>Delete by &amp;Click</translation>
+    </message>
+    <message>
+        <source>線で分割(&amp;S)</source>
+        <translation>&amp;Split along a Line</translation>
+    </message>
+    <message>
+        <source>クリック・囲みで追加(&amp;A)</source>
+        <translation>&amp;Add by Click or Outline</translation>
+    </message>
+    <message>
+        <source>番号を振り直す(&amp;N)</source>
+        <translation>Re&amp;number</translation>
+    </message>
+    <message>
+        <source>最後の操作を元に戻します。</source>
+        <translation>Undoes the last step.</translation>
+    </message>
+    <message>
+        <source>元に戻した操作をやり直します。</source>
+        <translation>Redoes the step undone.</translation>
+    </message>
+    <message>
+        <source>リストで選択した領域を削除します。</source>
+        <translation>Deletes the regions selected in the list.</translation>
+    </message>
+    <message>
+        <source>リストで選択した接する領域を一つにします。</source>
+        <translation>Merges the touching regions selected in the list into one.</translation>
+    </message>
+    <message>
+        <source>画像上でクリックした領域を削除します。</source>
+        <translation>Deletes the region clicked on the image.</translation>
+    </message>
+    <message>
+        <source>画像上に引いた線で領域を切り分けます。</source>
+        <translation>Cuts regions along a line drawn on the image.</translation>
+    </message>
+    <message>
+        <source>クリックした部分、または囲んだ部分を領域として加えます。</source>
+        <translation>Adds the patch clicked, or the part outlined, as a region.</translation>
+    </message>
+    <message>
+        <source>領域の番号を左上から順に振り直します。</source>
+        <translation>Numbers the regions again from the top left.</translation>
+    </message>
+    <message>
+        <source>接していない領域は結合できません</source>
+        <translation>Regions that do not touch cannot be merged</translation>
+    </message>
+    <message>
+        <source>領域数が上限に達しました</source>
+        <translation>The number of regions has reached its limit</translation>
         <source>クラスの設定...</source>
         <translation>Cell Classes...</translation>
     </message>
