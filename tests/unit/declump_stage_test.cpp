@@ -61,7 +61,7 @@ public:
 };
 
 AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options,
-                        bool* banded = nullptr)
+                        bool* banded = nullptr, std::chrono::steady_clock::duration pumpInterval = {})
 {
     state.m_mode2 = options;
     mode2::Pipeline pipeline;
@@ -69,6 +69,8 @@ AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, cons
     EXPECT_EQ(pipeline.PlanMask(state, options, plan), mode2::MaskRefusal::None);
     mode2::RegionStages stages = mode2::MakeRegionStages(options);
     AutoEngine engine;
+    if (pumpInterval > std::chrono::steady_clock::duration::zero())
+        engine.SetPumpInterval(pumpInterval);
     const AutoOutcome outcome = pipeline.RunRegions(state, engine, host, surface.view, plan, stages);
     if (banded)
         *banded = engine.LastRunBanded();
@@ -351,9 +353,12 @@ TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
             Surface shown(s);
             mode2::Options options;
             options.split = split;
-            ASSERT_EQ(RunPipeline(s, host, shown, options), AutoOutcome::Completed);
+            // Pumped after every band of rows, so the progress seen is every step a run can show.
+            ASSERT_EQ(RunPipeline(s, host, shown, options, nullptr, std::chrono::nanoseconds(1)),
+                      AutoOutcome::Completed);
             EXPECT_EQ(s.m_auto.count, 2);
-            EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+            EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()))
+                << testing::PrintToString(host.progress);
 
             // Cancelled at the stage's first pump, its progress past the regions' 40.
             AnalysisState c;

@@ -991,7 +991,8 @@ void Workflow::PaintRegionClasses(const RegionSet& set, int onlyClass)
 
 bool Workflow::SetCurrentClass(int cls)
 {
-    if (cls < 0 || cls >= static_cast<int>(m_state.m_classes.size()))
+    // A run gives its regions the class current when it began, whose colour it paints.
+    if (m_running || cls < 0 || cls >= static_cast<int>(m_state.m_classes.size()))
         return false;
     m_state.m_currentClass = cls;
     return true;

@@ -174,7 +174,8 @@ public:
     // colour they are painted in.
     std::uint8_t CurrentClass() const;
     COLORREF CurrentClassColor() const;
-    // The class new regions take; false (nothing changed) for a class not in the list.
+    // The class new regions take; false (nothing changed) during a run or for a class not in
+    // the list.
     bool SetCurrentClass(int cls);
     // The regions `indices` (0-based) of the active mode's results take class `cls` and are
     // painted in its colour; indices out of range are passed over. False, with nothing
