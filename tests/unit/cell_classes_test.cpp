@@ -165,9 +165,11 @@ TEST(CellClasses, RegionClassChangesAndRefusals)
         EXPECT_EQ(f.state.m_auto.regionClass[i], want[i]) << i;
     EXPECT_EQ(f.PaintedRegions(f.state.m_auto), f.Expected(f.state.m_auto, {kFill, kBlue}));
     // Pixels outside the regions stay as they were.
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (f.state.m_auto.labelMap[i] < 0)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (f.state.m_auto.labelMap[i] < 0) {
             ASSERT_EQ(f.display.surface.bits[i], before[i]) << i;
+        }
+    }
 
     // Back to the first class: the image as the run painted it, bit for bit.
     EXPECT_TRUE(f.flow.SetRegionClass({0, 1, 2, 3}, 0));
