@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -63,6 +64,40 @@ struct Taken {
     std::string summary;  // the records as JSON lines
     std::string regions;
     std::string measures;
+};
+
+// The cores are shared out among the jobs that run at once, as ostrana-cli's batch shares them:
+// the jobs this process's threads run now, or as many as share_cores said (a Dask worker: the
+// tasks of every worker on its machine), whichever is more.
+std::atomic<int> g_jobsRunning{0};
+std::atomic<int> g_jobsShared{1};
+
+void ShareOutCores()
+{
+    parallel::SetJobsAtOnce(std::max(g_jobsShared.load(), g_jobsRunning.load()));
+}
+
+void ShareCores(int jobs)
+{
+    g_jobsShared = std::max(1, jobs);
+    ShareOutCores();
+}
+
+// One job under way for as long as it lives.
+class RunningJob {
+public:
+    RunningJob()
+    {
+        ++g_jobsRunning;
+        ShareOutCores();
+    }
+    ~RunningJob()
+    {
+        --g_jobsRunning;
+        ShareOutCores();
+    }
+    RunningJob(const RunningJob&) = delete;
+    RunningJob& operator=(const RunningJob&) = delete;
 };
 
 // Runs one job of `args` (an ostrana-cli command line naming one image) on the file, or on
@@ -164,6 +199,7 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
     cli::JobOutput out;
     {
         py::gil_scoped_release unlocked;
+        const RunningJob running;
         cli::RunImage(options, options.images[0], out, {}, nullptr, &hooks);
     }
     if (out.status != cli::kExitOk)
@@ -285,7 +321,7 @@ PYBIND11_MODULE(_ostrana, m)
     m.def("settings_text", &SettingsText, py::arg("path") = std::string(),
           "The settings file's text as written back, or the start values' for no path.");
     m.def("write_settings", &WriteSettings, py::arg("text"), py::arg("path"));
-    m.def("share_cores", &parallel::SetJobsAtOnce, py::arg("jobs"),
+    m.def("share_cores", &ShareCores, py::arg("jobs"),
           "Jobs that run at once on this process's cores (as ostrana-cli --jobs), each taking its part of them.");
     m.def("cores_per_job", &parallel::Cores, "The cores one job of this process takes.");
     m.def("reuse_memory", &ReuseMemory, py::arg("on") = true,

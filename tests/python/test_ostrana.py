@@ -5,6 +5,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -210,6 +211,39 @@ def test_other_threads_run_while_an_image_is_counted(tmp_path):
         os.close(reader)
     assert not fired.exists(), "no other thread ran while the image was counted"
     assert raised.value.args[1] == 1
+
+
+def test_counts_at_once_share_the_cores_out(tmp_path):
+    # Two threads' counts held at the opening of their images (named pipes) until the cores
+    # are seen shared between them; then let through.
+    cores = len(os.sched_getaffinity(0))
+    pipes = [str(tmp_path / ("pipe%d.bmp" % k)) for k in range(2)]
+    failures = []
+
+    def count(pipe):
+        try:
+            ostrana.count_auto(pipe, target_at=(3, 3))
+        except ostrana.OstranaError as e:
+            failures.append(e.status)
+
+    assert ostrana._ostrana.cores_per_job() == cores
+    threads = []
+    for pipe in pipes:
+        os.mkfifo(pipe)
+        threads.append(threading.Thread(target=count, args=(pipe,)))
+        threads[-1].start()
+    shared = None
+    for _ in range(6000):  # until both are under way, a minute at most
+        shared = ostrana._ostrana.cores_per_job()
+        if shared == max(1, cores // 2):
+            break
+        time.sleep(0.01)
+    for pipe in pipes:
+        os.close(os.open(pipe, os.O_WRONLY))
+    for thread in threads:
+        thread.join()
+    assert shared == max(1, cores // 2) and failures == [1, 1]
+    assert ostrana._ostrana.cores_per_job() == cores  # all of them again, for the next count alone
 
 
 def test_settings_load_save_and_count_as_ostrana_clis_settings_file(cells, tmp_path):

@@ -2,6 +2,7 @@
 // they are painted in, and the workflow's changes of a region's class and of the list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -164,13 +165,50 @@ TEST(CellClasses, RegionClassChangesAndRefusals)
         EXPECT_EQ(f.state.m_auto.regionClass[i], want[i]) << i;
     EXPECT_EQ(f.PaintedRegions(f.state.m_auto), f.Expected(f.state.m_auto, {kFill, kBlue}));
     // Pixels outside the regions stay as they were.
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (f.state.m_auto.labelMap[i] < 0)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (f.state.m_auto.labelMap[i] < 0) {
             ASSERT_EQ(f.display.surface.bits[i], before[i]) << i;
+        }
+    }
 
     // Back to the first class: the image as the run painted it, bit for bit.
     EXPECT_TRUE(f.flow.SetRegionClass({0, 1, 2, 3}, 0));
     EXPECT_EQ(f.display.surface.bits, before);
+}
+
+// While a run pumps, every change of classes is refused: the run's regions take the class
+// current when it began, in that class's colour.
+TEST(CellClasses, ChangesDuringARunAreRefused)
+{
+    Fixture f;
+    f.state.m_mode = MODE_AUTO;
+    NoPump first;
+    ASSERT_EQ(f.flow.RunAutomatic(first), AutoOutcome::Completed);
+    struct Meddling : RunProgress {
+        Workflow* flow = nullptr;
+        int calls = 0;
+        int accepted = 0;
+        void SetProgress(int) override {}
+        bool PumpMessages() override
+        {
+            ++calls;
+            accepted += flow->SetCurrentClass(1);
+            accepted += flow->SetRegionClass({0}, 1);
+            accepted += flow->SetCellClasses({{"x", kBlue}});
+            accepted += flow->RemoveCellClass(1);
+            return false;
+        }
+    } meddling;
+    meddling.flow = &f.flow;
+    f.flow.SetPumpInterval(std::chrono::steady_clock::duration::zero());
+    ASSERT_EQ(f.flow.RunAutomatic(meddling), AutoOutcome::Completed);
+    ASSERT_GT(meddling.calls, 0);
+    EXPECT_EQ(meddling.accepted, 0);
+    EXPECT_EQ(f.state.m_classes, DefaultCellClasses());
+    EXPECT_EQ(f.state.m_currentClass, 0);
+    for (int i = 0; i < f.state.m_auto.count; ++i)
+        EXPECT_EQ(f.state.m_auto.regionClass[static_cast<std::size_t>(i)], 0);
+    EXPECT_EQ(f.PaintedRegions(f.state.m_auto), f.Expected(f.state.m_auto, {kFill, kBlue}));
 }
 
 // A new list: colours repainted, regions and the current class of a class gone fall back to

@@ -349,16 +349,31 @@ Map CellsMap(std::mt19937& rng, int w, int h)
 TEST(RegionMeasures, CellsAcrossChunksEqualToTheLiteralTwin)
 {
     std::mt19937 rng(8141);
-    const Map m = CellsMap(rng, 800, 720);
-    ASSERT_GT(m.count, 400);
-    const auto plain = ref::MeasureRegions(m.View());
-    for (const int threads : {1, 3, 16}) {
-        const auto fast = measures::MeasureRegions(m.View(), threads);
-        ASSERT_EQ(fast.size(), plain.size());
-        for (std::size_t k = 0; k < fast.size(); ++k)
-            ExpectSame(fast[k], plain[k], std::to_string(threads) + " threads, region " + std::to_string(k + 1));
-        if (HasFailure())
-            return;
+    const Map cells = CellsMap(rng, 800, 720);
+    ASSERT_GT(cells.count, 400);
+    // A row, cut into more chunks than it has rows: a region every 10000 columns, of pixels
+    // in some of its 40 columns.
+    const Map strip = [&] {
+        Map m = Blank(600000, 1);
+        m.count = 60;
+        std::uniform_int_distribution<int> coin(0, 2);
+        for (int x = 0; x < m.width; ++x)
+            if (x % 10000 < 40 && coin(rng) != 0)
+                m.labels[static_cast<std::size_t>(x)] = x / 10000;
+        return m;
+    }();
+    for (const Map* m : {&cells, &strip}) {
+        const auto plain = ref::MeasureRegions(m->View());
+        for (const int threads : {1, 3, 16}) {
+            const auto fast = measures::MeasureRegions(m->View(), threads);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (std::size_t k = 0; k < fast.size(); ++k)
+                ExpectSame(fast[k], plain[k],
+                           std::to_string(m->width) + " wide, " + std::to_string(threads) + " threads, region " +
+                               std::to_string(k + 1));
+            if (HasFailure())
+                return;
+        }
     }
 }
 

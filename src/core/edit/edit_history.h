@@ -120,6 +120,12 @@ public:
     // The step made, or false when nothing changed.
     bool Finish(const AnalysisState& state, Step& step);
     bool Active() const { return m_active; }
+    // Forgets what the logs hold (an operation done while no step was recorded).
+    void Drop()
+    {
+        m_manualLog.Runs().clear();
+        m_autoLog.Runs().clear();
+    }
 
 private:
     bool m_active = false;

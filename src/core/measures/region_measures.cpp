@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <memory>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #ifdef __SSE2__
@@ -447,8 +447,9 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
     }
 }
 
-constexpr int kAhead = 4; // rows
+constexpr int kAhead = 4; // rows between the row gathered and the row asked for ahead
 
+// Asks for bytes [data, data + bytes) to be brought into the cache.
 void Prefetch(const void* data, std::size_t bytes)
 {
     const char* p = static_cast<const char*>(data);
@@ -460,6 +461,8 @@ void Prefetch(const void* data, std::size_t bytes)
 // (its runs and border pixels), the row before `first` for its border pixels only.
 void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
 {
+    if (first >= end)
+        return; // an image of fewer rows than chunks
     const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
     for (auto& b : wk.borderRows) {
         b.resize(stride);

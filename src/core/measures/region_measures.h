@@ -53,9 +53,10 @@ struct LabelImage {
 // The grey value of a pixel, as the information page computes it for the cursor.
 int PixelGray(int r, int g, int b);
 
-// Every region's measures, region i at index i (label i + 1). One pass over the map on up to
-// `threads` threads finds the bounding boxes, then each region is measured over its own box,
-// the regions shared among the threads.
+// Every region's measures, region i at index i (label i + 1). One pass over the map and the
+// planes in chunks of rows on up to `threads` threads gathers every region's sums, the first
+// and last column of each of its rows and its border pixels' neighbourhoods; then each region's
+// shape is measured from its rows' ends, the regions shared among the threads.
 // Empty when the vectors cannot be allocated.
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& image, int threads);
 // The same on the cores this job may use.

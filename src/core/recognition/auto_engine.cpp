@@ -63,14 +63,14 @@ Snapshot TakeSnapshot(const AnalysisState& s)
             s.m_width,     s.m_height,      s.m_imageLoaded};
 }
 
-// The pumps of a run: the progress as the rows advance (40 to 79), pending input, and whether
-// the run is to stop, with the outcome then in `stopped`.
+// The pumps of a run: the progress as the rows advance (40 to 40 + span, 79 at most), pending
+// input, and whether the run is to stop, with the outcome then in `stopped`.
 class RunPump {
 public:
     using Clock = std::chrono::steady_clock;
 
-    RunPump(AnalysisState& state, AutoRunHost& host, Clock::duration interval, int progress)
-        : m_state(state), m_host(host), m_interval(interval), m_progress(progress),
+    RunPump(AnalysisState& state, AutoRunHost& host, Clock::duration interval, int progress, int span = 40)
+        : m_state(state), m_host(host), m_interval(interval), m_progress(progress), m_span(span),
           m_before(TakeSnapshot(state))
     {
         if (m_interval > Clock::duration::zero())
@@ -88,7 +88,7 @@ public:
 
     bool operator()(int row)
     {
-        const int p = 40 + static_cast<int>(40LL * row / m_before.height);
+        const int p = 40 + static_cast<int>(static_cast<long long>(m_span) * row / m_before.height);
         if (p > m_progress) {
             m_progress = p;
             m_host.SetProgress(p);
@@ -116,6 +116,7 @@ private:
     AutoRunHost& m_host;
     Clock::duration m_interval;
     int m_progress;
+    int m_span;
     Snapshot m_before;
     Clock::time_point m_last{};
 };
@@ -835,7 +836,8 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
                                   window, state.m_areaClosed ? &m_area : nullptr, bytes};
     if (!bands.Plan(input, threads))
         return std::nullopt;
-    RunPump pump(state, host, m_pumpInterval, 40);
+    // The stages report 41 .. 79 after the labelling, so the labelling's rows keep the bar at 40.
+    RunPump pump(state, host, m_pumpInterval, 40, 0);
     if (pump(0))
         return pump.stopped;
     for (int slab = 0; slab < bands.SlabCount(); ++slab) {
