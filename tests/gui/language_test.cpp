@@ -149,8 +149,9 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
             // The image window's menu has 編集 after the others.
             EXPECT_EQ(Texts(bar->actions()), pass == 0 ? c.bar : c.bar + QStringList{c.edit.front()});
             ASSERT_EQ(bar->actions().size(), pass == 0 ? 3 : 4);
-            if (pass == 1)
+            if (pass == 1) {
                 EXPECT_EQ(Texts(bar->actions()[3]->menu()->actions()), c.edit.mid(1));
+            }
             EXPECT_EQ(Texts(bar->actions()[0]->menu()->actions()), c.file);
             QMenu* view = bar->actions()[1]->menu();
             ASSERT_EQ(Texts(view->actions()), c.view);
