@@ -74,6 +74,8 @@ struct ResultGlobals {
     long long resultSearchPixels = -1;
     mode2::MaskReport autoMask;
     int autoLeftOut = 0;
+    // The list of classes the regions' class numbers refer to.
+    std::vector<CellClass> classes;
 };
 
 struct Step {

@@ -801,6 +801,15 @@ void Workflow::ApplyStep(const edit::Step& step, bool undo)
     edit::SetGlobals(m_state, undo ? step.before : step.after);
     if (manual.count == 0 && autoSet.count == 0)
         m_state.m_histogramReady = false;
+    if (step.before.classes != step.after.classes) {
+        // The list of classes came back: every region shows its class's colour and name again.
+        for (RegionSet* set : {&manual, &autoSet})
+            if (set->count > 0)
+                PaintRegionClasses(*set, -1);
+        ResultsEdited(nullptr);
+        RegionClassesChanged();
+        return;
+    }
     const edit::Box changed = ChangedExtent(step);
     ResultsEdited(&changed);
 }
@@ -1096,10 +1105,10 @@ bool Workflow::SetCellClasses(std::vector<CellClass> classes)
     for (const CellClass& c : classes)
         if (c.name.empty())
             return false;
+    // The new list and the regions that lose their class are one step of the history.
+    BeginStep();
     m_state.m_classes = std::move(classes);
     const auto n = static_cast<std::uint8_t>(m_state.m_classes.size());
-    // The regions that lose their class are a step of the history (the list itself is a setting).
-    BeginStep();
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         for (std::uint8_t& c : set->regionClass)
             if (c >= n)
@@ -1117,11 +1126,13 @@ bool Workflow::RemoveCellClass(int cls)
     const int n = static_cast<int>(m_state.m_classes.size());
     if (m_running || cls < 0 || cls >= n || n <= 1)
         return false;
+    BeginStep();
     m_state.m_classes.erase(m_state.m_classes.begin() + cls);
     const auto moved = [cls](int c) { return c == cls ? 0 : c > cls ? c - 1 : c; };
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         for (std::uint8_t& c : set->regionClass)
             c = static_cast<std::uint8_t>(moved(c));
+    EndStep();
     m_state.m_currentClass = moved(m_state.m_currentClass);
     PaintRegionClasses(m_state.ActiveSet(), -1);
     RegionClassesChanged();
