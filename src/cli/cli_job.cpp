@@ -274,6 +274,7 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
     panel.Install(state);
     BufferDisplay display(state, panel.GetFillColor());
     Workflow flow(state);
+    flow.SetHistoryKept(false); // nothing is undone here
     // Ends (and stops reading the map) before the state and the workflow go.
     results::RowOrderedHash mapHash;
     // The summary is made for its table and for a hook that takes it.

@@ -98,7 +98,7 @@ const std::vector<platform::AcceleratorDef>& Accelerators()
         {"Shift+Del", ID_EDIT_CUT},    {"Ctrl+Ins", ID_EDIT_COPY},     {"Shift+Ins", ID_EDIT_PASTE},
         {"F6", ID_NEXT_PANE},          {"Shift+F6", ID_PREV_PANE},
         {"Ctrl++", res::ID_VIEW_ZOOM_IN}, {"Ctrl+-", res::ID_VIEW_ZOOM_OUT}, {"Ctrl+0", res::ID_VIEW_ZOOM_ACTUAL},
-        {"Ctrl+Y", res::ID_EDIT_REDO}, {"Ctrl+Shift+Z", res::ID_EDIT_REDO}, {"Del", res::ID_EDIT_DELETE},
+        {"Ctrl+Y", res::ID_EDIT_REDO}, {"Ctrl+Shift+Z", res::ID_EDIT_REDO},
     };
     return table;
 }

@@ -303,11 +303,17 @@ void COstranaView::DrawNumbers(platform::DeviceContext& dc, const ScreenMap& map
     if (app.m_pTabList && app.m_pTabList->IsLabelShown()) {
         const RegionSet& set = app.ActiveSet();
         const int count = std::min(set.count, set.Capacity());
+        // A number is drawn to the right of and below its point, within this much: those whose
+        // box misses the part being drawn are passed over.
+        const std::optional<QRect> clip = dc.GetClipBox();
+        const QRect reach = clip ? clip->adjusted(-64, -32, 0, 0) : QRect();
         // At screen size wherever the zoom puts their pixel.
         for (int i = 0; i < count; ++i) {
             if (!set.Holds(i))
                 continue;
             const QPoint at = map(set.position[i].x, set.position[i].y);
+            if (clip && !reach.contains(at))
+                continue;
             dc.TextOut(at.x(), at.y(), QString::number(i + 1));
         }
     }
@@ -376,7 +382,9 @@ void COstranaView::ComposeFrame(const QRect& clip)
         m_presented = QImage(frameSize, QImage::Format_RGB32);
         m_presentedStale = true;
     }
-    const QRect area = m_presentedStale ? m_presented.rect() : clip.intersected(m_presented.rect());
+    const QRect area = m_presentedStale ? m_presented.rect()
+                                        : clip.united(m_presentedDirty).intersected(m_presented.rect());
+    m_presentedDirty = QRect();
     {
         // The background the window erases to, then what OnDraw puts over it. Where OnDraw
         // copies the image the erased pixels would be overwritten at once, so they are skipped.
@@ -398,6 +406,8 @@ const QImage& COstranaView::PresentedFrame()
     // A pending repaint is composed now, so what is read is what the window is about to show.
     if (m_presentedStale || m_presented.size() != FrameSize())
         ComposeFrame(rect());
+    else if (!m_presentedDirty.isNull())
+        ComposeFrame(m_presentedDirty);
     return m_presented;
 }
 
@@ -617,6 +627,20 @@ void COstranaView::Invalidate()
 {
     m_presentedStale = true;
     update();
+}
+
+void COstranaView::InvalidatePixels(int minX, int minY, int maxX, int maxY)
+{
+    if (m_presentedStale) {
+        update();
+        return;
+    }
+    const QRect pixels(QPoint(minX, minY), QPoint(maxX, maxY));
+    m_presentedDirty = m_presentedDirty.united(pixels);
+    if (m_zoom == 1.0)
+        update(pixels.translated(-ScrollOffset()));
+    else
+        update();
 }
 
 void COstranaView::paintEvent(QPaintEvent* event)

@@ -25,6 +25,8 @@ public:
     QSize PrintSize() const override;
     // Marks the presented frame for a full redraw and schedules the repaint.
     void Invalidate() override;
+    // Only that part of the frame is composed again (and what the window shows of it repainted).
+    void InvalidatePixels(int minX, int minY, int maxX, int maxY) override;
 
     // Reads the file's page by the options; shows the failure message with its reason and
     // changes nothing when it cannot be read. `result`, when given, receives the decoder's word.
@@ -136,6 +138,7 @@ private:
     QImage m_bitmap;    // the off-screen image
     QImage m_presented; // the frame at 1:1: off-screen image plus overlays
     bool m_presentedStale = true;
+    QRect m_presentedDirty; // a part of the frame to compose again, in image pixels
     double m_zoom = 1.0;
     QScrollBar* m_hBar = nullptr;
     QScrollBar* m_vBar = nullptr;

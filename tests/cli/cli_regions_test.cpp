@@ -161,12 +161,12 @@ TEST_F(CliRegions, ClassesGoOutWithTheRegionsAndComeBack)
     EXPECT_NE(geo.find("\"classification\":{\"name\":\"陰性\",\"color\":[0,0,255]}"), std::string::npos);
 
     // Read back with the default list: GeoJSON by name, the ROI set by group (the second).
-    for (const std::string from : {Path("geo/cells.geojson"), Path("rois/cells.zip")}) {
+    for (const std::string& from : {Path("geo/cells.geojson"), Path("rois/cells.zip")}) {
         SCOPED_TRACE(from);
         const CliRun back = RunCli({"regions", "--from", from, "--table", "summary", image});
         ASSERT_EQ(back.exit, 0) << back.err;
         const auto fields = Fields(Lines(back.out).at(1));
-        EXPECT_EQ(fields.at(fields.size() - 2), "陽性:0;陰性:" + std::to_string(lines.size() - 1));
+        EXPECT_EQ(fields.at(fields.size() - 2), Cat("陽性:0;陰性:", std::to_string(lines.size() - 1)));
         EXPECT_EQ(fields.back(), "0.000000");
     }
     // A class the list lacks joins it, with the file's colour; the others take the current class.

@@ -225,7 +225,7 @@ TEST_F(CellClassesTest, TheDialogEditsTheClassesAndTheSettingsFileKeepsThem)
     LeaveName();
     EXPECT_EQ(Items(), (QStringList{"1: 陽性", "2: Ki-67 陰性"}));
     EXPECT_EQ(Dialog().ControlText(res::IDC_CLASSES_STATE), "");
-    for (const QString bad : {QStringLiteral("a;b"), QStringLiteral("陽性"), QStringLiteral(" ")}) {
+    for (const QString& bad : {QStringLiteral("a;b"), QStringLiteral("陽性"), QStringLiteral(" ")}) {
         TypeName(bad);
         EXPECT_EQ(Dialog().ControlText(res::IDC_CLASSES_STATE),
                   "名前は空にできず、ほかのクラスと同じ名前や ':' ';' は使えません。") << bad.toStdString();

@@ -156,10 +156,15 @@ TEST_F(EditToolsTest, EachToolOnDesignedRegions)
     Trigger(res::ID_EDIT_TOOL_DELETE); // put down again
     EXPECT_FALSE(MenuItem(res::ID_EDIT_TOOL_DELETE)->isChecked());
 
-    // 削除 of the selected rows, several at once; undone.
+    // 削除 of the selected rows, several at once, by the menu or by Del on the list; undone.
     SelectRows({0, 2});
     Trigger(res::ID_EDIT_DELETE);
     EXPECT_EQ(Numbers(), (QStringList{"2"}));
+    Trigger(platform::ID_EDIT_UNDO);
+    SelectRows({1});
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(ListPage().List(), &del);
+    EXPECT_EQ(Numbers(), (QStringList{"1", "3"}));
     Trigger(platform::ID_EDIT_UNDO);
 
     // 結合: 1 and 3 do not touch (refused with the message), 1 and 2 do.
@@ -273,6 +278,60 @@ TEST_F(EditToolsTest, UndoWalkThroughTheMenus)
         ASSERT_TRUE(Look() == seen[k]) << "redo to " << k;
     }
     EXPECT_FALSE(Enabled(res::ID_EDIT_REDO));
+}
+
+// An edit composes again only the part of the frame it changed: after every tool, undo and redo,
+// with the numbers shown and rows highlighted before, the frame is the one a full redraw gives.
+TEST_F(EditToolsTest, AnEditRedrawsWhatAFullRedrawWouldShow)
+{
+    ClickSquares();
+    ShowNumbers(true);
+    COstranaView* view = View();
+    auto expectFull = [&](const char* what) {
+        const QImage part = ShownImage();
+        view->Invalidate();
+        EXPECT_TRUE(ShownImage() == part) << what;
+    };
+    SelectRows({0, 2}); // highlighted, then gone with the edit
+    Trigger(res::ID_EDIT_TOOL_DELETE);
+    Click(kB.center());
+    expectFull("delete");
+    Trigger(res::ID_EDIT_TOOL_SPLIT);
+    Draw({{45, 27}, {45, 42}});
+    expectFull("split");
+    Trigger(res::ID_EDIT_TOOL_ADD);
+    Draw({{2, 40}, {12, 40}, {12, 50}, {2, 50}});
+    expectFull("outline");
+    Trigger(platform::ID_EDIT_UNDO);
+    expectFull("undo");
+    Trigger(res::ID_EDIT_REDO);
+    expectFull("redo");
+    SelectRows({0});
+    Trigger(res::ID_EDIT_RENUMBER);
+    expectFull("renumber");
+}
+
+// A class given by its key is a step: undone and redone with the region's colour.
+TEST_F(EditToolsTest, AClassChangeIsUndoneAndRedone)
+{
+    ClickSquares();
+    const QPoint a = kA.center();
+    const COLORREF fill = Shown(a.x(), a.y());
+    SelectRows({0});
+    Command(res::ID_CLASS_KEY_FIRST + 1); // the second class, 陰性, drawn in blue
+    ListPage().List()->clearSelection();
+    App().Flow().SelectRegions({});
+    EXPECT_EQ(Shown(a.x(), a.y()), MakeColorRef(0, 0, 255));
+    Trigger(platform::ID_EDIT_UNDO);
+    EXPECT_EQ(Shown(a.x(), a.y()), fill);
+    EXPECT_EQ(App().m_manual.regionClass[0], 0);
+    Trigger(res::ID_EDIT_REDO);
+    EXPECT_EQ(Shown(a.x(), a.y()), MakeColorRef(0, 0, 255));
+    EXPECT_EQ(App().m_manual.regionClass[0], 1);
+    // The three clicks are still there to undo behind it.
+    for (int step = 0; step < 4; ++step)
+        Trigger(platform::ID_EDIT_UNDO);
+    EXPECT_EQ(ListRows(), 0);
 }
 
 // クリア and オールクリア of Mode 1 are steps too.

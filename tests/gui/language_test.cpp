@@ -120,7 +120,7 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
           "クラスの設定..."},
          {"自動 (最小〜最大)", "全範囲 (0〜65535)", "範囲を指定..."},
          {"バージョン情報 Ostrana(&A)...", "Ostrana Help"},
-         {"編集(&E)", "元に戻す(&U)\tCtrl+Z", "やり直し(&R)\tCtrl+Y", "-", "削除(&D)\tDel", "結合(&M)", "-",
+         {"編集(&E)", "元に戻す(&U)\tCtrl+Z", "やり直し(&R)\tCtrl+Y", "-", "削除(&D)", "結合(&M)", "-",
           "クリックで削除(&C)", "線で分割(&S)", "クリック・囲みで追加(&A)", "-", "番号を振り直す(&N)"}},
         {"en",
          {"&File", "&View", "&Help"},
@@ -132,7 +132,7 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
           "Cell Classes..."},
          {"Automatic (Minimum to Maximum)", "Full Range (0 to 65535)", "Custom Range..."},
          {"&About Ostrana...", "Ostrana Help"},
-         {"&Edit", "&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "&Delete\tDel", "&Merge", "-", "Delete by &Click",
+         {"&Edit", "&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "&Delete", "&Merge", "-", "Delete by &Click",
           "&Split along a Line", "&Add by Click or Outline", "-", "Re&number"}},
     };
     for (const MenuCase& c : cases) {
@@ -149,8 +149,9 @@ TEST_F(LanguageTest, MenusSpeakTheLanguageOfTheRunAndTheLanguageMenuBoth)
             // The image window's menu has 編集 after the others.
             EXPECT_EQ(Texts(bar->actions()), pass == 0 ? c.bar : c.bar + QStringList{c.edit.front()});
             ASSERT_EQ(bar->actions().size(), pass == 0 ? 3 : 4);
-            if (pass == 1)
+            if (pass == 1) {
                 EXPECT_EQ(Texts(bar->actions()[3]->menu()->actions()), c.edit.mid(1));
+            }
             EXPECT_EQ(Texts(bar->actions()[0]->menu()->actions()), c.file);
             QMenu* view = bar->actions()[1]->menu();
             ASSERT_EQ(Texts(view->actions()), c.view);

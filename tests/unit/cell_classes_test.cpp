@@ -165,9 +165,11 @@ TEST(CellClasses, RegionClassChangesAndRefusals)
         EXPECT_EQ(f.state.m_auto.regionClass[i], want[i]) << i;
     EXPECT_EQ(f.PaintedRegions(f.state.m_auto), f.Expected(f.state.m_auto, {kFill, kBlue}));
     // Pixels outside the regions stay as they were.
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (f.state.m_auto.labelMap[i] < 0)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (f.state.m_auto.labelMap[i] < 0) {
             ASSERT_EQ(f.display.surface.bits[i], before[i]) << i;
+        }
+    }
 
     // Back to the first class: the image as the run painted it, bit for bit.
     EXPECT_TRUE(f.flow.SetRegionClass({0, 1, 2, 3}, 0));
@@ -239,3 +241,59 @@ TEST(CellClasses, NewListRepaintsAndFallsBack)
 }
 
 } // namespace
+
+// A change of the list is a step with the regions it re-classes: undone, the list, every
+// region's class and its colour come back together, so no region is left with a number the
+// list no longer has; redone, the change is made again.
+TEST(CellClasses, ListChangesAreUndoneWithTheRegionsTheyReclassed)
+{
+    Fixture f;
+    f.state.m_mode = MODE_AUTO;
+    constexpr COLORREF kGreen = MakeColorRef(0, 200, 0);
+    ASSERT_TRUE(f.flow.SetCellClasses({{"陽性", kFillClassColor}, {"陰性", kBlue}, {"不明", kGreen}}));
+    NoPump run;
+    ASSERT_EQ(f.flow.RunAutomatic(run), AutoOutcome::Completed);
+    ASSERT_EQ(f.state.m_auto.count, 4);
+    ASSERT_TRUE(f.flow.SetRegionClass({1}, 1));
+    ASSERT_TRUE(f.flow.SetRegionClass({2, 3}, 2));
+    const std::vector<CellClass> three = f.state.m_classes;
+    const std::vector<std::uint8_t> classesBefore(f.state.m_auto.regionClass.begin(), f.state.m_auto.regionClass.begin() + 4);
+    const std::vector<COLORREF> paintedBefore = f.PaintedRegions(f.state.m_auto);
+    ASSERT_EQ(paintedBefore, f.Expected(f.state.m_auto, {kFill, kBlue, kGreen}));
+
+    struct Change {
+        const char* what;
+        bool (*apply)(Workflow&);
+        std::vector<std::uint8_t> classesAfter;
+    };
+    const Change changes[] = {
+        {"the middle class removed", [](Workflow& w) { return w.RemoveCellClass(1); }, {0, 0, 1, 1}},
+        {"a list of one class", [](Workflow& w) { return w.SetCellClasses({{"細胞", kFillClassColor}}); }, {0, 0, 0, 0}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.apply(f.flow));
+        const std::vector<CellClass> after = f.state.m_classes;
+        ASSERT_EQ(std::vector<std::uint8_t>(f.state.m_auto.regionClass.begin(), f.state.m_auto.regionClass.begin() + 4),
+                  c.classesAfter);
+
+        ASSERT_TRUE(f.flow.Undo());
+        EXPECT_EQ(f.state.m_classes, three);
+        EXPECT_EQ(std::vector<std::uint8_t>(f.state.m_auto.regionClass.begin(), f.state.m_auto.regionClass.begin() + 4),
+                  classesBefore);
+        EXPECT_EQ(f.PaintedRegions(f.state.m_auto), paintedBefore);
+
+        ASSERT_TRUE(f.flow.Redo());
+        EXPECT_EQ(f.state.m_classes, after);
+        EXPECT_EQ(std::vector<std::uint8_t>(f.state.m_auto.regionClass.begin(), f.state.m_auto.regionClass.begin() + 4),
+                  c.classesAfter);
+        ASSERT_TRUE(f.flow.Undo());
+    }
+    // Further back, the class changes of the regions, then the run, as before.
+    ASSERT_TRUE(f.flow.Undo());
+    EXPECT_EQ(f.state.m_auto.regionClass[1], 1);
+    EXPECT_EQ(f.state.m_auto.regionClass[2], 0);
+    ASSERT_TRUE(f.flow.Undo());
+    EXPECT_EQ(f.state.m_auto.regionClass[1], 0);
+    EXPECT_EQ(f.state.m_classes, three);
+}

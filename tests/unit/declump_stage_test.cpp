@@ -11,6 +11,7 @@
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/gray_sum.h"
 #include "core/recognition/search_area.h"
+#include "core/state/parallel.h"
 #include "reference/literal_recognition.h"
 #include "reference/literal_stages.h"
 #include "unit/engine_test_support.h"
@@ -45,8 +46,18 @@ public:
     bool PumpMessages() override
     {
         ++pumps;
+        if (replaceIn && !progress.empty() && progress.back() > 40) {
+            // a command the window layer should have refused: the image's planes replaced
+            const std::size_t n = replaceIn->PixelCount();
+            for (auto* plane : {&replaceIn->m_red, &replaceIn->m_green, &replaceIn->m_blue}) {
+                plane->reset(new std::uint8_t[n]);
+                std::fill_n(plane->get(), n, std::uint8_t(7));
+            }
+            replaceIn = nullptr;
+        }
         return pumps == cancelAtPump || (cancelInStages && !progress.empty() && progress.back() > 40);
     }
+    AnalysisState* replaceIn = nullptr; // at the first pump of the stage
 };
 
 AutoOutcome RunPipeline(AnalysisState& state, Host& host, Surface& surface, const mode2::Options& options,
@@ -364,6 +375,68 @@ TEST(DeclumpStage, TwoTouchingDiscsAreTwoAndACancelDuringTheCutLeavesNothing)
                 ASSERT_EQ(c.m_auto.labelMap[i], -1) << "pixel " << i;
         }
     AutoEngine::SetThreads(0);
+}
+
+// A run whose bands take several slabs, pumping between them: its progress only grows, the
+// bands' up to 40, the stage's 41 .. 79, then 80 and 90.
+TEST(DeclumpStage, ProgressOfARunOfSeveralSlabsOnlyGrows)
+{
+    Discs discs;
+    for (int k = 0; k < 40; ++k)
+        discs.discs.push_back({50.0 + (k % 8) * 250, 50.0 + (k / 8) * 400, 20.0 + k % 7});
+    AnalysisState s;
+    LoadDiscs(s, discs, 2100, 2100);
+    Host host;
+    Surface shown(s);
+    mode2::Options options;
+    options.split = mode2::Split::Shape;
+    options.fillHoles = true;
+    s.m_mode2 = options;
+    AutoEngine::SetThreads(2);
+    AutoEngine engine;
+    engine.SetPumpInterval(std::chrono::nanoseconds(1));
+    mode2::Pipeline pipeline;
+    mode2::MaskPlan plan;
+    ASSERT_EQ(pipeline.PlanMask(s, options, plan), mode2::MaskRefusal::None);
+    mode2::RegionStages stages = mode2::MakeRegionStages(options);
+    ASSERT_EQ(pipeline.RunRegions(s, engine, host, shown.view, plan, stages), AutoOutcome::Completed);
+    AutoEngine::SetThreads(0);
+    EXPECT_TRUE(engine.LastRunBanded());
+    EXPECT_EQ(s.m_auto.count, 40);
+    EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+    EXPECT_GT(host.pumps, 3);
+    ASSERT_GE(host.progress.size(), 2u);
+    EXPECT_EQ(host.progress.end()[-2], 80);
+    EXPECT_EQ(host.progress.back(), 90);
+}
+
+// Should a command pumped during the stage replace the image anyway (the window layer refuses
+// such commands during a run), the stage reads it no further and the run says it was
+// abandoned, on both ways of a run (the stage on one thread, so that no other one is still at
+// work when the pump returns).
+TEST(DeclumpStage, AnImageReplacedDuringTheStageAbandonsTheRun)
+{
+    const Discs pair{{{{30, 30, 12}}, {{52, 30, 12}}, {{30, 70, 12}}, {{52, 70, 12}}}};
+    parallel::SetJobsAtOnce(1 << 20);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        AutoEngine::SetThreads(threads);
+        AnalysisState s;
+        LoadDiscs(s, pair, 90, 100);
+        Host host;
+        host.replaceIn = &s;
+        Surface shown(s);
+        mode2::Options options;
+        options.split = mode2::Split::Intensity;
+        options.fillHoles = true;
+        bool banded = false;
+        EXPECT_EQ(RunPipeline(s, host, shown, options, &banded), AutoOutcome::Abandoned);
+        EXPECT_EQ(banded, threads > 1);
+        EXPECT_EQ(host.replaceIn, nullptr);
+        EXPECT_EQ(s.m_auto.count, 0);
+    }
+    AutoEngine::SetThreads(0);
+    parallel::SetJobsAtOnce(1);
 }
 
 // Past the 9999 stop (10816 squares of 2 x 2, some with a pixel cut out, some touching in

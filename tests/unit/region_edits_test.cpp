@@ -439,6 +439,32 @@ TEST(RegionEdits, RunAfterEditsIsUndoneAndEditsAreRefusedDuringTheRun)
     EXPECT_TRUE(SeenOf(b) == ran) << Differences(SeenOf(b), ran);
 }
 
+// ostrana-cli keeps no history: the same runs, clicks and edits give the same results, and
+// nothing is kept to undo.
+TEST(RegionEdits, WithoutAHistoryTheResultsAreTheSame)
+{
+    auto colour = [](int x, int y) {
+        return ((x / 6 + y / 5) % 3 == 0) ? std::array<int, 3>{200, 60, 60} : std::array<int, 3>{30, 30, 30};
+    };
+    Bench kept(48, 32, colour);
+    Bench none(48, 32, colour);
+    none.flow.SetHistoryKept(false);
+    for (Bench* b : {&kept, &none}) {
+        b->state.m_mode = MODE_AUTO;
+        b->state.m_targetColor = {200, 60, 60};
+        Progress progress;
+        ASSERT_EQ(b->flow.RunAutomatic(progress), AutoOutcome::Completed);
+        b->flow.SplitAlong({0, 2}, {47, 2});
+        b->flow.DeleteRegions({0});
+        b->state.m_mode = MODE_MANUAL;
+        b->flow.RecognizeManual(3, 3);
+    }
+    EXPECT_TRUE(SeenOf(kept) == SeenOf(none)) << Differences(SeenOf(kept), SeenOf(none));
+    EXPECT_EQ(kept.flow.StepHistory().Steps(), 4u);
+    EXPECT_EQ(none.flow.StepHistory().Steps(), 0u);
+    EXPECT_FALSE(none.flow.Undo());
+}
+
 // Seeded random walks over every step the history takes (clicks, runs, imports, クリア,
 // オールクリア, all the edits, class changes, in both modes): N undos give back every state on the way bit for
 // bit (maps, tables, the pixels shown), N redos the states after each step; the records always

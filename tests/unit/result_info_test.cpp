@@ -100,7 +100,7 @@ TEST(ResultInfo, SetFollowsTheActiveModeNotTheResultMode)
     EXPECT_EQ(f.positiveRatio, "2.000000");
 
     state.m_mode = static_cast<Mode>(0);
-    info::ResultFields untouched{"a", "b", "c", "d"};
+    info::ResultFields untouched{"a", "b", "c", "d", {}, {}};
     EXPECT_FALSE(info::ComputeResultFields(state, untouched));
     EXPECT_EQ(untouched.maskPixels, "a");
 }

@@ -41,6 +41,9 @@ std::size_t Step::Bytes() const
     std::size_t bytes = sizeof(Step);
     for (const SetChange* c : {&manual, &autoSet})
         bytes += c->runs.capacity() * sizeof(LabelRun) + c->regionSlots.capacity() * sizeof(SlotChange);
+    for (const ResultGlobals* g : {&before, &after})
+        for (const CellClass& c : g->classes)
+            bytes += sizeof(CellClass) + c.name.capacity();
     return bytes;
 }
 
@@ -95,7 +98,7 @@ const Step* History::TakeRedo()
 
 ResultGlobals GlobalsOf(const AnalysisState& state)
 {
-    return {state.m_resultMode, state.m_resultSearchPixels, state.m_autoMask, state.m_autoLeftOut};
+    return {state.m_resultMode, state.m_resultSearchPixels, state.m_autoMask, state.m_autoLeftOut, state.m_classes};
 }
 
 void SetGlobals(AnalysisState& state, const ResultGlobals& globals)
@@ -104,6 +107,10 @@ void SetGlobals(AnalysisState& state, const ResultGlobals& globals)
     state.m_resultSearchPixels = globals.resultSearchPixels;
     state.m_autoMask = globals.autoMask;
     state.m_autoLeftOut = globals.autoLeftOut;
+    if (!globals.classes.empty())
+        state.m_classes = globals.classes;
+    if (state.m_currentClass < 0 || state.m_currentClass >= static_cast<int>(state.m_classes.size()))
+        state.m_currentClass = 0;
 }
 
 namespace {
@@ -137,7 +144,7 @@ bool SameGlobals(const ResultGlobals& a, const ResultGlobals& b)
     return a.resultMode == b.resultMode && a.resultSearchPixels == b.resultSearchPixels &&
            a.autoMask.threshold == b.autoMask.threshold && a.autoMask.channel == b.autoMask.channel &&
            a.autoMask.method == b.autoMask.method && a.autoMask.value == b.autoMask.value &&
-           a.autoLeftOut == b.autoLeftOut;
+           a.autoLeftOut == b.autoLeftOut && a.classes == b.classes;
 }
 
 } // namespace

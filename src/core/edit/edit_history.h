@@ -74,6 +74,8 @@ struct ResultGlobals {
     long long resultSearchPixels = -1;
     mode2::MaskReport autoMask;
     int autoLeftOut = 0;
+    // The list of classes the regions' class numbers refer to.
+    std::vector<CellClass> classes;
 };
 
 struct Step {
@@ -120,6 +122,12 @@ public:
     // The step made, or false when nothing changed.
     bool Finish(const AnalysisState& state, Step& step);
     bool Active() const { return m_active; }
+    // Forgets what the logs hold (an operation done while no step was recorded).
+    void Drop()
+    {
+        m_manualLog.Runs().clear();
+        m_autoLog.Runs().clear();
+    }
 
 private:
     bool m_active = false;

@@ -94,6 +94,16 @@ public:
     // The newest region (the highest slot held) goes and the numbers after it are free again.
     EditOutcome RemoveNewest(AnalysisState& state, RegionSet& set, LabelLog& log, const Painter& paint);
 
+    // The extent kept for a slot (empty when none is known).
+    Box ExtentOf(const AnalysisState& state, const RegionSet& set, int slot) const
+    {
+        const int s = Index(state, set);
+        return m_valid[s] && slot >= 0 && static_cast<std::size_t>(slot) < m_boxes[s].size()
+                   ? m_boxes[s][static_cast<std::size_t>(slot)]
+                   : Box{};
+    }
+    bool HasExtents(const AnalysisState& state, const RegionSet& set) const { return m_valid[Index(state, set)]; }
+
     // The slot whose region holds pixel (x, y), or -1.
     static int SlotAt(const AnalysisState& state, const RegionSet& set, int x, int y);
 

@@ -145,16 +145,17 @@ bool DeclumpStage::BeforeLimitsFormed(FormedRegionMap& m)
         } else {
             if (!(grey = buffers::Allocate<std::uint8_t>(pixels)))
                 return false;
-            ComputeChannel(Channel::Grey, m.red, m.green, m.blue, grey.get(), pixels);
             channel = grey.get();
-            // The regions' pixels against the others inside the search area: integer sums, the
-            // same in any order.
+            // The grey a row at a time, and the regions' pixels against the others inside the
+            // search area in the same pass: integer sums, the same in any order.
             std::atomic<long long> inSum{0}, inCount{0}, outSum{0}, outCount{0};
-            const std::uint8_t* g = grey.get();
-            parallel::ForChunks(static_cast<std::size_t>(height), 64, [&](std::size_t y0, std::size_t y1) {
+            std::uint8_t* g = grey.get();
+            parallel::ForChunks(static_cast<std::size_t>(height), 16, [&](std::size_t y0, std::size_t y1) {
                 long long is = 0, ic = 0, os = 0, oc = 0;
                 for (std::size_t y = y0; y < y1; ++y) {
                     const std::size_t row = y * static_cast<std::size_t>(width);
+                    ComputeChannel(Channel::Grey, m.red + row, m.green + row, m.blue + row, g + row,
+                                   static_cast<std::size_t>(width));
                     for (int x = 0; x < width; ++x) {
                         const int v = regions.map[row + static_cast<std::size_t>(x)];
                         if (v >= 0) {

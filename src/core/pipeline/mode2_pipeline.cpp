@@ -61,6 +61,38 @@ private:
 
 std::atomic<bool> g_formedPath{true};
 
+// The run's host as a stage sees it: a pumped command that replaced the image or the map (which
+// the window layer refuses during a run) cancels the stage at that pump, so that it reads them
+// no further; the run then says it was abandoned.
+class StageHost final : public AutoRunHost {
+public:
+    explicit StageHost(AutoRunHost& host, const AnalysisState& state)
+        : m_host(host), m_state(state), m_planes{state.m_red.get(), state.m_green.get(), state.m_blue.get()},
+          m_width(state.m_width), m_height(state.m_height), m_map(state.m_auto.labelMap.get())
+    {
+    }
+    void GetToleranceOffsets(int& lowR, int& highR, int& lowG, int& highG, int& lowB, int& highB) override
+    {
+        m_host.GetToleranceOffsets(lowR, highR, lowG, highG, lowB, highB);
+    }
+    void GetMaskPixelLimits(int& maxC, int& minC) override { m_host.GetMaskPixelLimits(maxC, minC); }
+    COLORREF GetFillColor() override { return m_host.GetFillColor(); }
+    void SetProgress(int position) override { m_host.SetProgress(position); }
+    bool PumpMessages() override
+    {
+        const bool cancel = m_host.PumpMessages();
+        return cancel || !SamePlanes(m_state, m_planes, m_width, m_height) || m_state.m_auto.labelMap.get() != m_map;
+    }
+
+private:
+    AutoRunHost& m_host;
+    const AnalysisState& m_state;
+    const std::uint8_t* m_planes[3];
+    int m_width;
+    int m_height;
+    const int* m_map;
+};
+
 // The one stage before the limits on the regions as the engine's bands form them.
 class FormedStage : public formed::Stage {
 public:
@@ -79,7 +111,8 @@ public:
         map.channel = m_plan.bytes.bytes;
         map.minCount = minCount;
         map.maxCount = maxCount;
-        map.host = &m_host;
+        StageHost host(m_host, m_state);
+        map.host = &host;
         if (!m_stage.BeforeLimitsFormed(map))
             return formed::StageOutcome::NoMemory;
         return map.cancelled ? formed::StageOutcome::Cancelled : formed::StageOutcome::Done;
@@ -261,7 +294,8 @@ AutoOutcome Pipeline::RunWithStages(AnalysisState& state, AutoEngine& engine, Au
     regions.inside = inside;
     regions.minCount = minCount;
     regions.maxCount = maxCount;
-    regions.host = &host;
+    StageHost stageHost(host, state);
+    regions.host = &stageHost;
     FillQueue queue;
     int sx = 0, sy = 0;
     bool found = set.count >= kAutoCapacity - 1 && FindFirstValue(sx, sy, width, height, map, -1);

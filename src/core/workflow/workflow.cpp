@@ -195,11 +195,31 @@ void Workflow::LastManualRemoved()
         info->UpdateInfo();
 }
 
-void Workflow::ResultsEdited()
+void Workflow::ResultsEdited(const edit::Box* changed)
 {
     ++m_resultsVersion;
+    // The selection goes with the rows; what was highlighted is drawn again.
+    edit::Box dirty = changed ? *changed : edit::Box{};
+    RegionSet& shown = m_state.ActiveSet();
+    bool whole = !changed || !m_editor.HasExtents(m_state, shown);
+    std::vector<int> highlighted = m_selection;
+    if (shown.selected >= 0)
+        highlighted.push_back(shown.selected);
+    for (const int slot : highlighted) {
+        const edit::Box box = m_editor.ExtentOf(m_state, shown, slot);
+        if (box.Empty() && shown.Holds(slot))
+            whole = true;
+        dirty.Add(box);
+    }
     m_selection.clear();
-    Invalidate();
+    shown.selected = -1;
+    // A step over much of the image is drawn again whole.
+    const long long area = dirty.Empty() ? 0
+                                         : static_cast<long long>(dirty.maxX - dirty.minX + 1) * (dirty.maxY - dirty.minY + 1);
+    if (whole || area * 4 > static_cast<long long>(m_state.PixelCount()))
+        Invalidate();
+    else if (!dirty.Empty() && m_pDisplay)
+        m_pDisplay->InvalidatePixels(dirty.minX, dirty.minY, dirty.maxX, dirty.maxY);
     if (TabListOps* list = m_state.m_pTabList)
         list->ReplaceRows();
     if (FileInfoOps* info = m_state.m_pFileInfoDlg) {
@@ -370,7 +390,7 @@ ManualOutcome Workflow::RecognizeManual(int x, int y)
         return ManualOutcome::NoMemory;
     }
     PanelClickHost host(*this);
-    m_manualEngine.SetLog(&m_recorder.Log(m_state, m_state.m_manual));
+    m_manualEngine.SetLog(m_recorder.Active() ? &m_recorder.Log(m_state, m_state.m_manual) : nullptr);
     const ManualResult result = m_manualEngine.Recognize(m_state, x, y, host, Surface());
     m_manualEngine.SetLog(nullptr);
     ReportStatus(RefusalText(result));
@@ -438,7 +458,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         parallel::Fill(runMap, m_state.PixelCount(), -1);
     m_running = false;
     // The run labelled an empty map: what it left there is what it changed.
-    if (m_state.m_auto.labelMap)
+    if (m_state.m_auto.labelMap && m_recorder.Active())
         m_recorder.Log(m_state, m_state.m_auto).AddLabelledFrom(m_state.m_auto.labelMap.get(), m_state.PixelCount(), -1);
     switch (outcome) {
     case AutoOutcome::Completed:
@@ -644,17 +664,24 @@ bool Workflow::InstallAutoRegions(const int* labels, int count, const int* pixel
     set.selected = -1;
     PaintRegionClasses(set, -1);
     ResultsStored(MODE_AUTO);
-    m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
+    if (m_recorder.Active())
+        m_recorder.Log(m_state, set).AddLabelledFrom(set.labelMap.get(), n, -1);
     EndStep();
     return true;
 }
 
 // --- the history ------------------------------------------------------------------------------
 
-void Workflow::BeginStep() { m_recorder.Begin(m_state); }
+void Workflow::BeginStep()
+{
+    if (m_keepHistory)
+        m_recorder.Begin(m_state);
+}
 
 void Workflow::LogDiscard()
 {
+    if (!m_recorder.Active())
+        return;
     const std::size_t n = m_state.PixelCount();
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         if (set->labelMap && n > 0)
@@ -663,14 +690,53 @@ void Workflow::LogDiscard()
 
 void Workflow::EndStep()
 {
-    if (!m_recorder.Active())
+    if (!m_recorder.Active()) {
+        m_recorder.Drop();
         return;
+    }
     edit::Step step;
     if (!m_recorder.Finish(m_state, step))
         return;
     m_editor.Track(m_state, m_state.m_manual, step.manual.runs);
     m_editor.Track(m_state, m_state.m_auto, step.autoSet.runs);
+    m_lastChanged = ChangedExtent(step);
     m_history.Push(std::move(step));
+}
+
+edit::Box Workflow::ChangedExtent(const edit::Step& step) const
+{
+    // A number is drawn from its region's position to the right and down, at most this far.
+    constexpr int kNumberWidth = 64;
+    constexpr int kNumberHeight = 32;
+    edit::Box box;
+    const auto width = static_cast<std::size_t>(std::max(m_state.m_width, 1));
+    for (const edit::SetChange* c : {&step.manual, &step.autoSet}) {
+        for (const edit::LabelRun& r : c->runs) {
+            const std::size_t last = r.start + static_cast<std::size_t>(std::max(r.length, 1)) - 1;
+            const int y0 = static_cast<int>(r.start / width);
+            const int y1 = static_cast<int>(last / width);
+            if (y0 == y1) {
+                box.Add(static_cast<int>(r.start % width), y0);
+                box.Add(static_cast<int>(last % width), y1);
+            } else {
+                box.Add(0, y0);
+                box.Add(m_state.m_width - 1, y1);
+            }
+        }
+        for (const edit::SlotChange& s : c->regionSlots)
+            for (const RegionSlot& r : {s.before, s.after})
+                if (r.pixelCount > 0) {
+                    box.Add(r.position.x, r.position.y);
+                    box.Add(r.position.x + kNumberWidth, r.position.y + kNumberHeight);
+                }
+    }
+    if (!box.Empty()) {
+        box.minX = std::max(box.minX, 0);
+        box.minY = std::max(box.minY, 0);
+        box.maxX = std::min(box.maxX, m_state.m_width - 1);
+        box.maxY = std::min(box.maxY, m_state.m_height - 1);
+    }
+    return box;
 }
 
 void Workflow::ApplyChange(RegionSet& set, RegionSet& other, const edit::SetChange& change, bool undo)
@@ -735,7 +801,17 @@ void Workflow::ApplyStep(const edit::Step& step, bool undo)
     edit::SetGlobals(m_state, undo ? step.before : step.after);
     if (manual.count == 0 && autoSet.count == 0)
         m_state.m_histogramReady = false;
-    ResultsEdited();
+    if (step.before.classes != step.after.classes) {
+        // The list of classes came back: every region shows its class's colour and name again.
+        for (RegionSet* set : {&manual, &autoSet})
+            if (set->count > 0)
+                PaintRegionClasses(*set, -1);
+        ResultsEdited(nullptr);
+        RegionClassesChanged();
+        return;
+    }
+    const edit::Box changed = ChangedExtent(step);
+    ResultsEdited(&changed);
 }
 
 bool Workflow::Undo()
@@ -799,10 +875,11 @@ bool Workflow::CanEdit() const { return const_cast<Workflow*>(this)->EditSet() !
 
 edit::EditOutcome Workflow::EndEdit(edit::EditOutcome outcome)
 {
+    m_lastChanged = edit::Box{};
     EndStep();
     switch (outcome) {
     case edit::EditOutcome::Done:
-        ResultsEdited();
+        ResultsEdited(&m_lastChanged);
         break;
     case edit::EditOutcome::NotTouching:
         ReportMessage(res::kMsgMergeNotTouching, "");
@@ -1028,10 +1105,10 @@ bool Workflow::SetCellClasses(std::vector<CellClass> classes)
     for (const CellClass& c : classes)
         if (c.name.empty())
             return false;
+    // The new list and the regions that lose their class are one step of the history.
+    BeginStep();
     m_state.m_classes = std::move(classes);
     const auto n = static_cast<std::uint8_t>(m_state.m_classes.size());
-    // The regions that lose their class are a step of the history (the list itself is a setting).
-    BeginStep();
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         for (std::uint8_t& c : set->regionClass)
             if (c >= n)
@@ -1049,11 +1126,13 @@ bool Workflow::RemoveCellClass(int cls)
     const int n = static_cast<int>(m_state.m_classes.size());
     if (m_running || cls < 0 || cls >= n || n <= 1)
         return false;
+    BeginStep();
     m_state.m_classes.erase(m_state.m_classes.begin() + cls);
     const auto moved = [cls](int c) { return c == cls ? 0 : c > cls ? c - 1 : c; };
     for (RegionSet* set : {&m_state.m_manual, &m_state.m_auto})
         for (std::uint8_t& c : set->regionClass)
             c = static_cast<std::uint8_t>(moved(c));
+    EndStep();
     m_state.m_currentClass = moved(m_state.m_currentClass);
     PaintRegionClasses(m_state.ActiveSet(), -1);
     RegionClassesChanged();

@@ -27,6 +27,8 @@ public:
     virtual bool ShownColor(int x, int y, COLORREF& color) = 0;
     // The off-screen image or something drawn over it changed.
     virtual void Invalidate() = 0;
+    // Only the image pixels minX .. maxX, minY .. maxY changed, and what is drawn over them.
+    virtual void InvalidatePixels(int /*minX*/, int /*minY*/, int /*maxX*/, int /*maxY*/) { Invalidate(); }
 };
 
 // What an automatic run reports while it works; the program's progress window.
@@ -167,6 +169,14 @@ public:
     bool CanUndo() const { return !m_running && m_history.CanUndo(); }
     bool CanRedo() const { return !m_running && m_history.CanRedo(); }
     edit::History& StepHistory() { return m_history; }
+    // Whether the steps are kept for undo (the window program); ostrana-cli keeps none, and
+    // its runs then log nothing.
+    void SetHistoryKept(bool kept)
+    {
+        m_keepHistory = kept;
+        if (!kept)
+            m_history.Clear();
+    }
     // The fill colour the pages give a set's regions.
     COLORREF FillColorOf(const RegionSet& set) const;
 
@@ -212,7 +222,12 @@ private:
     void ResultsDiscarded();
     void ResultsStored(Mode mode);
     void LastManualRemoved();
-    void ResultsEdited();
+    // `changed`: the image pixels the step changed, with the numbers and highlights drawn over
+    // them (null: all of it).
+    void ResultsEdited(const edit::Box* changed = nullptr);
+    // What a step changed of the picture: its label runs, and the numbers of the regions whose
+    // records changed, where they were and where they are.
+    edit::Box ChangedExtent(const edit::Step& step) const;
     void RegionClassesChanged();
     void ImageReplaced();
     void SearchAreaChanged();
@@ -257,4 +272,6 @@ private:
     edit::History m_history;
     edit::StepRecorder m_recorder;
     std::vector<int> m_selection;
+    bool m_keepHistory = true;
+    edit::Box m_lastChanged; // ChangedExtent of the step EndStep kept last
 };

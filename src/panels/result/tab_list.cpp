@@ -1,6 +1,7 @@
 #include "panels/result/tab_list.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -107,6 +108,7 @@ bool Tab_List::OnInitDialog()
         list->horizontalHeader()->setStretchLastSection(false);
         list->horizontalHeader()->setHighlightSections(false);
         list->setWordWrap(false);
+        list->installEventFilter(this);
     }
     // The further columns kept from the last start, by their names in the measures table.
     const QStringList kept = userconfig::ReadList(kColumnsKey);
@@ -358,6 +360,20 @@ std::vector<int> Tab_List::SelectedSlots() const
                 regionSlots.push_back(m_pRows->RowAt(index.row())[0] - 1);
     std::sort(regionSlots.begin(), regionSlots.end());
     return regionSlots;
+}
+
+bool Tab_List::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // The selection first, as a click would have given it.
+        COstranaApp* app = COstranaApp::Get();
+        app->Flow().SelectRegions(SelectedSlots());
+        app->OnCommand(res::ID_EDIT_DELETE);
+        return true;
+    }
+    return platform::Dialog::eventFilter(watched, event);
 }
 
 void Tab_List::OnCopyList()

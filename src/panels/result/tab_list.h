@@ -48,6 +48,8 @@ protected:
     void DoDataExchange(platform::DataExchange& dx) override;
     void OnCommand(int id) override;
     void OnListClick(int id) override;
+    // Del on the list deletes the rows selected, as 編集 → 削除 does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnLabelClicked();

@@ -934,8 +934,8 @@ Fit to Window</translation>
         <translation>&amp;Redo	Ctrl+Y</translation>
     </message>
     <message>
-        <source>削除(&amp;D)	Del</source>
-        <translation>&amp;Delete	Del</translation>
+        <source>削除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
     </message>
     <message>
         <source>結合(&amp;M)</source>
