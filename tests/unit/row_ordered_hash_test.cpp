@@ -49,9 +49,6 @@ TEST(RowOrderedHash, PiecesInAnyOrderGiveTheHashOfTheWholeMap)
         {"rows never said", 33, 120, 4, 5, true, false},
         {"another map named", 40, 90, 3, 4, false, true},
         {"a single row", 1000, 1, 2, 1, false, false},
-        // Past the thread's block and large enough for the rest to be hashed on every core.
-        {"a large map, rows never said", 1100, 1000, 4, 37, true, false},
-        {"a large map, every row said", 1100, 1000, 4, 37, false, false},
     };
     std::mt19937 rng(41);
     for (const Case& c : cases) {

@@ -26,8 +26,7 @@ public:
     void RowsFinal(const int* labels, int width, int height, int firstRow, int endRow);
 
     // The hash of the whole map `labels` (width x height) as it is now: the rows already
-    // consumed, and the rest hashed here (on every core when it is large). Ends the hash's
-    // thread; call once.
+    // consumed, and the rest hashed here. Ends the hash's thread; call once.
     std::uint64_t Value(const int* labels, int width, int height);
 
 private:
