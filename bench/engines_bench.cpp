@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/state/analysis_state.h"
-#include "core/state/parallel.h"
 #include "core/state/pixel_surface.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/manual_engine.h"
@@ -275,7 +274,7 @@ BENCHMARK(BM_AutoThreads)
     ->Unit(benchmark::kMillisecond);
 
 // The label-map hash of a run's map (4096 x 4096, 7921 regions) against FNV-1a written byte
-// by byte: argument 1 the program's on one thread, 2 in chunks on every core, 0 the plain one.
+// by byte: argument 1 the program's, 0 the plain one.
 void BM_LabelMapHash(benchmark::State& st)
 {
     CellImage& img = *Image(4096);
@@ -288,9 +287,7 @@ void BM_LabelMapHash(benchmark::State& st)
     const std::size_t n = img.state.PixelCount();
     for (auto _ : st) {
         std::uint64_t h = 0xcbf29ce484222325ull;
-        if (st.range(0) == 2) {
-            h = results::ContinueLabelMapHashOn(h, map, n, std::min(parallel::Cores(), parallel::kMaxParts));
-        } else if (st.range(0)) {
+        if (st.range(0)) {
             h = results::HashLabelMap(map, n);
         } else {
             for (std::size_t i = 0; i < n; ++i)
@@ -304,7 +301,7 @@ void BM_LabelMapHash(benchmark::State& st)
     st.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(st.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
 }
-BENCHMARK(BM_LabelMapHash)->Name("LabelMapHash")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LabelMapHash)->Name("LabelMapHash")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One white region over a whole 4096 x 4096 image: its grey total (255 a pixel) passes 2^31.
 class WideHost : public QuietHost {

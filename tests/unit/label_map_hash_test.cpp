@@ -67,41 +67,6 @@ TEST(LabelMapHash, LongRunsOfManyLabelsEqualTheByteByByteHash)
     }
 }
 
-// The map in chunks on several threads, carried on from any hash: maps of every length around
-// the chunks, runs of -1 and -2 across their ends and longer than the longest span, labels of
-// every kind, equal to the byte-by-byte hash.
-TEST(LabelMapHash, InChunksOnThreadsEqualsTheByteByByteHash)
-{
-    constexpr std::size_t kChunk = 16000;
-    std::mt19937 rng(29);
-    const int values[] = {-1, -2, 0, 7, 9998, 0xFFFF, 0x10000, -3, 0x7FFFFFFF, static_cast<int>(0x80000000u)};
-    const std::size_t lengths[] = {0, 1, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, 8 * kChunk, 8 * kChunk + 3,
-                                   9 * kChunk - 1, 17 * kChunk + 5};
-    for (std::size_t trial = 0; trial < std::size(lengths) * 4; ++trial) {
-        const std::size_t n = lengths[trial % std::size(lengths)];
-        std::vector<int> labels;
-        while (labels.size() < n) {
-            const int v = values[rng() % (trial % 4 == 3 ? 3 : std::size(values))];
-            // Runs up to a few spans long, now and then one longer than the longest (2048 words).
-            const std::size_t length = rng() % 20 == 0 ? 2000 + rng() % 5000 : 1 + rng() % 300;
-            labels.insert(labels.end(), std::min(length, n - labels.size()), v);
-        }
-        // Carried on from the offset, or from a hash whose low byte is anything.
-        const std::uint64_t h = trial % 2 ? 0xcbf29ce484222325ull : (std::uint64_t(rng()) << 32 | rng());
-        std::uint64_t expected = h;
-        for (const int label : labels) {
-            const auto v = static_cast<std::uint32_t>(label);
-            for (int k = 0; k < 4; ++k) {
-                expected ^= (v >> (8 * k)) & 0xFFu;
-                expected *= 0x100000001b3ull;
-            }
-        }
-        for (const int threads : {1, 3, 16})
-            ASSERT_EQ(results::ContinueLabelMapHashOn(h, labels.data(), n, threads), expected)
-                << "n " << n << " trial " << trial << " threads " << threads;
-    }
-}
-
 // The map of a mode not needed yet hashes as a map of -1 of the image's size.
 TEST(LabelMapHash, UnlabelledMapEqualsAMapOfMinusOne)
 {

@@ -16,8 +16,6 @@ namespace results {
 std::uint64_t HashLabelMap(const int* labels, std::size_t n);
 // The hash `h` of the labels before these, carried on over n more: the map's hash in pieces.
 std::uint64_t ContinueLabelMapHash(std::uint64_t h, const int* labels, std::size_t n);
-// The same on `threads` threads, in chunks (core/results/chunked_fnv.h), with the same value.
-std::uint64_t ContinueLabelMapHashOn(std::uint64_t h, const int* labels, std::size_t n, int threads);
 // The hash of n labels of -1: the map of a mode that has not been needed yet.
 std::uint64_t HashUnlabelledMap(std::size_t n);
 
