@@ -4,7 +4,10 @@
 
 namespace edit {
 
-void LabelLog::AddLabelled(const int* labels, std::size_t n, int after)
+namespace {
+
+// Calls run(start, length, label) for each run of one label other than -1.
+template <class Run> void ForLabelledRuns(const int* labels, std::size_t n, const Run& run)
 {
     for (std::size_t i = 0; i < n;) {
         const int label = labels[i];
@@ -15,25 +18,25 @@ void LabelLog::AddLabelled(const int* labels, std::size_t n, int after)
         std::size_t end = i + 1;
         while (end < n && labels[end] == label && end - i < 0x7FFFFFFF)
             ++end;
-        m_runs.push_back({i, static_cast<int>(end - i), label, after});
+        run(i, static_cast<int>(end - i), label);
         i = end;
     }
 }
 
+} // namespace
+
+void LabelLog::AddLabelled(const int* labels, std::size_t n, int after)
+{
+    ForLabelledRuns(labels, n, [&](std::size_t start, int length, int label) {
+        m_runs.push_back({start, length, label, after});
+    });
+}
+
 void LabelLog::AddLabelledFrom(const int* labels, std::size_t n, int before)
 {
-    for (std::size_t i = 0; i < n;) {
-        const int label = labels[i];
-        if (label == -1) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < n && labels[end] == label && end - i < 0x7FFFFFFF)
-            ++end;
-        m_runs.push_back({i, static_cast<int>(end - i), before, label});
-        i = end;
-    }
+    ForLabelledRuns(labels, n, [&](std::size_t start, int length, int label) {
+        m_runs.push_back({start, length, before, label});
+    });
 }
 
 std::size_t Step::Bytes() const

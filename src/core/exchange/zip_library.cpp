@@ -6,7 +6,7 @@ namespace exchange {
 namespace {
 
 struct Loaded {
-    ZipLibrary library{};
+    ZipLibrary functions{};
     std::string error;
     bool ok = false;
 };
@@ -28,7 +28,7 @@ Loaded LoadOnce()
         l.error = why ? why : OSTRANA_LIBZIP_SONAME " cannot be loaded";
         return l;
     }
-    ZipLibrary& z = l.library;
+    ZipLibrary& z = l.functions;
     l.ok = Take(handle, "zip_open", z.open, l.error) && Take(handle, "zip_close", z.close, l.error) &&
            Take(handle, "zip_discard", z.discard, l.error) &&
            Take(handle, "zip_error_init_with_code", z.errorInitWithCode, l.error) &&
@@ -58,7 +58,7 @@ const ZipLibrary* LoadZipLibrary(std::string& error)
         error = loaded.error;
         return nullptr;
     }
-    return &loaded.library;
+    return &loaded.functions;
 }
 
 } // namespace exchange

@@ -63,6 +63,23 @@ Snapshot TakeSnapshot(const AnalysisState& s)
             s.m_width,     s.m_height,      s.m_imageLoaded};
 }
 
+// The last pump of a run that got through its final pass, and the run's outcome: abandoned
+// when the buffers changed under it, cancelled when the user asked, else completed.
+AutoOutcome ClosingPump(AnalysisState& state, AutoRunHost& host, const Snapshot& before)
+{
+    const bool cancel = host.PumpMessages();
+    if (!(TakeSnapshot(state) == before)) {
+        if (state.m_auto.labelMap.get() == before.labels)
+            state.ResetResults();
+        return AutoOutcome::Abandoned;
+    }
+    if (cancel) {
+        state.ResetResults();
+        return AutoOutcome::Cancelled;
+    }
+    return AutoOutcome::Completed;
+}
+
 // The pumps of a run: the progress as the rows advance (40 to 40 + span, 79 at most), pending
 // input, and whether the run is to stop, with the outcome then in `stopped`.
 class RunPump {
@@ -400,17 +417,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     host.SetProgress(90);
     // A cancel pressed after the last region's pump, while the run painted and measured, still
     // wins: one closing pump ends every run that got this far.
-    const bool cancel = host.PumpMessages();
-    if (!(TakeSnapshot(state) == before)) {
-        if (state.m_auto.labelMap.get() == before.labels)
-            state.ResetResults();
-        return AutoOutcome::Abandoned;
-    }
-    if (cancel) {
-        state.ResetResults();
-        return AutoOutcome::Cancelled;
-    }
-    return AutoOutcome::Completed;
+    return ClosingPump(state, host, before);
 }
 
 // Each row is first prepared: prepare(y, row) makes it final, or gives the table that turns
@@ -960,15 +967,5 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
            [&bands, rows](int y, int*) { return rows + bands.RowOffset(y); });
     m_finalRows = nullptr;
     host.SetProgress(90);
-    const bool cancel = host.PumpMessages();
-    if (!(TakeSnapshot(state) == before)) {
-        if (state.m_auto.labelMap.get() == before.labels)
-            state.ResetResults();
-        return AutoOutcome::Abandoned;
-    }
-    if (cancel) {
-        state.ResetResults();
-        return AutoOutcome::Cancelled;
-    }
-    return AutoOutcome::Completed;
+    return ClosingPump(state, host, before);
 }
