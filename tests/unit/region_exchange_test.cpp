@@ -312,4 +312,70 @@ TEST(RegionExchange, HostileShapesGiveAReasonOrPixelsInsideTheImage)
     EXPECT_EQ(out.note, "2 regions hold no pixel of the image and were left out; 1 features without an area (points, lines) were left out");
 }
 
+// A zip archive written byte by byte: each entry's local header and data as `data` gives them,
+// deflated, declaring `declared` bytes once inflated (never checked against the data, since a
+// set that claims too much must be refused before any entry is inflated).
+std::string ZipClaiming(const std::vector<std::string>& names, const std::string& data, std::uint32_t declared)
+{
+    auto u16 = [](std::string& o, unsigned v) { o += char(v & 0xFF), o += char((v >> 8) & 0xFF); };
+    auto u32 = [&](std::string& o, std::uint32_t v) { u16(o, v & 0xFFFF), u16(o, v >> 16); };
+    std::string out, dir;
+    for (const std::string& name : names) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        for (std::string* o : {&out, &dir}) {
+            u32(*o, o == &out ? 0x04034b50 : 0x02014b50);
+            if (o == &dir)
+                u16(*o, 20); // made by
+            u16(*o, 20), u16(*o, 0), u16(*o, 8), u16(*o, 0), u16(*o, 0); // version, flags, deflate, time, date
+            u32(*o, 0), u32(*o, static_cast<std::uint32_t>(data.size())), u32(*o, declared); // crc, sizes
+            u16(*o, static_cast<unsigned>(name.size())), u16(*o, 0);
+            if (o == &dir) {
+                u16(*o, 0), u16(*o, 0), u16(*o, 0), u32(*o, 0); // comment, disk, attributes
+                u32(*o, offset);
+            }
+            *o += name;
+        }
+        out += data;
+    }
+    const auto dirAt = static_cast<std::uint32_t>(out.size());
+    out += dir;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0);
+    u16(out, static_cast<unsigned>(names.size())), u16(out, static_cast<unsigned>(names.size()));
+    u32(out, static_cast<std::uint32_t>(dir.size())), u32(out, dirAt), u16(out, 0);
+    return out;
+}
+
+TEST(RegionExchange, RoiSetsThatInflateBeyondAnySetAreRefusedUnread)
+{
+    TempDir dir;
+    const std::string empty("\x03\x00", 2); // a deflate stream of nothing
+    std::vector<std::string> names;
+    for (int k = 0; k < 17; ++k)
+        names.push_back(std::to_string(k + 10) + ".roi");
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::uint32_t declared;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"17 entries of 64 MiB: a gigabyte in all", names, 64u << 20,
+         "ImageJ ROI file: the ROI set's entries hold more than 1024 MiB in all, more than any set of regions"},
+        {"one entry past the size of an ROI", {"1.roi"}, (64u << 20) + 1,
+         "ImageJ ROI file: entry 1.roi is too large for an ROI"},
+        {"16 entries of 64 MiB, whose data is not what they claim", {names.begin(), names.end() - 1}, 64u << 20,
+         "ImageJ ROI file: entry 10.roi is cut short or damaged: "},
+    };
+    const std::vector<std::uint8_t> grey(100, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("set.zip");
+        WriteBytes(path, ZipClaiming(c.names, empty, c.declared));
+        ImportedRegions out;
+        std::string error;
+        EXPECT_FALSE(ImportRegionFile(path, 10, 10, grey.data(), grey.data(), grey.data(), out, error));
+        EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
+    }
+}
+
 } // namespace
