@@ -16,6 +16,7 @@
 #include "core/exchange/roi_set.h"
 #include "core/recognition/primitives.h"
 #include "fixtures/tiff_writer.h"
+#include "reference/literal_import.h"
 
 namespace {
 
@@ -310,6 +311,76 @@ TEST(RegionExchange, HostileShapesGiveAReasonOrPixelsInsideTheImage)
     ASSERT_EQ(out.count, 1);
     EXPECT_EQ(out.pixelCount[0], 100);
     EXPECT_EQ(out.note, "2 regions hold no pixel of the image and were left out; 1 features without an area (points, lines) were left out");
+}
+
+// Many shapes over one another, over the image's edges and far outside it, in random order: the
+// regions are those of the plain rule (each pixel the first shape's), numbered and measured as
+// a run's; and a file of a thousand shapes over the whole image claims each pixel once.
+TEST(RegionExchange, OverlappingShapesAsThePlainRuleGivesThem)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto coord = [&](int size) { return static_cast<double>(static_cast<int>(rng() % (size + 20)) - 10) + (rng() % 4) * 0.25; };
+        Image im = RandomImage(rng, 40 + static_cast<int>(rng() % 20), 30 + static_cast<int>(rng() % 20));
+        ShapeFile file;
+        for (int k = 100 + static_cast<int>(rng() % 200); k > 0; --k) {
+            ShapeRegion region;
+            const int kind = static_cast<int>(rng() % 4);
+            if (kind == 3) { // spans as an oval gives them, some past the edges
+                const int y0 = static_cast<int>(rng() % (im.height + 10)) - 5;
+                for (int y = y0; y < y0 + static_cast<int>(rng() % 12); ++y) {
+                    const int x0 = static_cast<int>(rng() % (im.width + 10)) - 5;
+                    region.spans.push_back({y, x0, x0 + static_cast<int>(rng() % 15)});
+                }
+            } else {
+                for (int p = 1 + kind % 2; p > 0; --p) { // a polygon, or two (a ring and its hole)
+                    std::vector<RingD> rings;
+                    for (int r = 1 + static_cast<int>(rng() % 2); r > 0; --r) {
+                        RingD ring;
+                        for (int v = 3 + static_cast<int>(rng() % 5); v > 0; --v)
+                            ring.push_back({coord(im.width), coord(im.height)});
+                        rings.push_back(ring);
+                    }
+                    region.polygons.push_back(rings);
+                }
+            }
+            region.name = std::to_string(k);
+            file.regions.push_back(region);
+        }
+        ImportedRegions got;
+        RegionsFromShapes(file, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), got);
+        // The plain rule's map, numbered by first pixel.
+        const std::vector<int> shape = literal::ShapeOfEachPixel(file, im.width, im.height);
+        std::vector<int> number(file.regions.size(), -1);
+        std::vector<std::string> names;
+        im.labels.assign(shape.size(), -1);
+        im.count = 0;
+        for (std::size_t i = 0; i < shape.size(); ++i)
+            if (shape[i] >= 0) {
+                int& num = number[static_cast<std::size_t>(shape[i])];
+                if (num < 0) {
+                    num = im.count++;
+                    names.push_back(file.regions[static_cast<std::size_t>(shape[i])].name);
+                }
+                im.labels[i] = num;
+            }
+        ExpectSameRegions(im, got);
+        EXPECT_EQ(got.names, names);
+        if (HasFailure())
+            return;
+    }
+
+    ShapeFile many;
+    ShapeRegion whole;
+    whole.polygons.push_back({{{-5, -5}, {1005, -5}, {1005, 1005}, {-5, 1005}}});
+    many.regions.assign(1000, whole);
+    const std::vector<std::uint8_t> grey(1000 * 1000, 90);
+    ImportedRegions out;
+    RegionsFromShapes(many, 1000, 1000, grey.data(), grey.data(), grey.data(), out);
+    ASSERT_EQ(out.count, 1);
+    EXPECT_EQ(out.pixelCount[0], 1000 * 1000);
+    EXPECT_EQ(out.note, "999 regions hold no pixel of the image and were left out");
 }
 
 // A zip archive written byte by byte: each entry's local header and data as `data` gives them,
