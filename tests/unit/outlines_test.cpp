@@ -222,8 +222,9 @@ TEST(PolygonFill, CoordinatesAtTheEndsOfTheDoubleRange)
                 << s.y << ": " << s.x0 << " .. " << s.x1;
             perRow[static_cast<std::size_t>(s.y)] += s.x1 - s.x0;
         }
-        if (!c.perRow.empty())
+        if (!c.perRow.empty()) {
             EXPECT_EQ(perRow, c.perRow);
+        }
     }
 }
 

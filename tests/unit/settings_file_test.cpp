@@ -129,8 +129,11 @@ TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
     using K = settings::ErrorKind;
     const std::string many = [] {
         std::string s = "[operation]\narea =";
-        for (int i = 1; i <= 500; ++i)
-            s += " " + std::to_string(i) + ",1";
+        for (int i = 1; i <= 500; ++i) {
+            s += ' ';
+            s += std::to_string(i);
+            s += ",1";
+        }
         return s;
     }();
     const BadCase cases[] = {
