@@ -125,8 +125,9 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
     if (!pixels.is_none()) {
         array = py::array::ensure(pixels);
         if (array && !array.dtype().is(py::dtype::of<std::uint8_t>())) {
-            // Another type is converted only when every value is one of 0 .. 255: a cast would
-            // wrap -5 to 251 and make anything of a NaN, and count what the array never held.
+            // Another type is converted only when every value lies from 0 to 255 (a fraction
+            // dropped): a cast would wrap -5 to 251 and make anything of a NaN, and count what
+            // the array never held.
             const char kind = array.dtype().kind();
             if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
                 throw py::value_error("image: expected an (H, W, 3) array of 0 .. 255");
