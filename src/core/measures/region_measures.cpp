@@ -143,6 +143,8 @@ struct Sums {
     std::uint64_t codes[11]; // the border pixels by their neighbourhood code (kCodeBin)
     int x0, x1, y0, y1;
     int rows;                // rows that hold pixels of it
+    int lastRow;             // the worker's latest row of the region
+    int firstRecord;         // the worker's row record for its first row of the region
     int lastRecord;          // the worker's row record for its latest row
     int minGray, maxGray;
 
@@ -153,7 +155,7 @@ struct Sums {
         x0 = y0 = std::numeric_limits<int>::max();
         x1 = y1 = -1;
         rows = 0;
-        lastRecord = -1;
+        lastRow = firstRecord = lastRecord = -1;
         minGray = 256;
         maxGray = -1;
     }
@@ -202,12 +204,13 @@ double PerimeterOfCodes(const std::uint64_t* codes)
     return PerimeterOfHistogram(histogram);
 }
 
-// One row's first and last pixel of a region (image columns).
+// One row's first and last pixel of a region (image columns), and the worker's record of the
+// region's next row it took (-1: none).
 struct RowRecord {
-    int label;
     int y;
     int lo;
     int hi;
+    int next;
 };
 
 struct Run {
@@ -222,18 +225,31 @@ struct Scratch {
     std::vector<P> hull, lows, highs;
 };
 
-// What a worker gathers over the rows it takes: every region's sums (made ready when the
-// worker first meets the region, `lastRow` -1 until then), a record per region and row, and
-// the rows it looks at around the current one: their runs of one label and which of their
-// pixels are border pixels (a 4-neighbour outside the region or the image).
+// What a worker gathers over the rows it takes: the sums of the regions it meets (region k's
+// at slot[k], -1 until the worker meets it, so that a worker's sums stay as few as its
+// regions), a record per region and row, and the rows it looks at around the current one:
+// their runs of one label and which of their pixels are border pixels (a 4-neighbour outside
+// the region or the image).
 struct Worker {
-    std::unique_ptr<Sums[]> sums;
-    std::vector<int> lastRow;
+    bool ready = false;
+    std::vector<int> slot;
+    std::vector<Sums> sums;
     std::vector<RowRecord> records;
     std::vector<std::uint8_t> borderRows[4]; // rows y - 1, y, y + 1 and a row of 0; one more column each side
     std::vector<Run> runRows[3];
     Scratch scratch;
 };
+
+// The worker's sums of region k, made ready when it first meets the region.
+Sums& SumsOf(Worker& wk, int k)
+{
+    int& i = wk.slot[static_cast<std::size_t>(k)];
+    if (i < 0) {
+        i = static_cast<int>(wk.sums.size());
+        wk.sums.emplace_back().Clear();
+    }
+    return wk.sums[static_cast<std::size_t>(i)];
+}
 
 // The runs of one region along row y and whether each of their pixels is a border pixel
 // (border + 1 is the row's first column). Only the runs' pixels are written: a neighbour's
@@ -385,14 +401,16 @@ void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& w
 {
     const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
     const std::uint64_t yy = static_cast<std::uint64_t>(y);
-    Sums& s = wk.sums[static_cast<std::size_t>(k)];
-    int& last = wk.lastRow[static_cast<std::size_t>(k)];
-    if (last < 0)
-        s.Clear();
-    if (last != y) {
-        last = y;
-        s.lastRecord = static_cast<int>(wk.records.size());
-        wk.records.push_back({k, y, start, end - 1});
+    Sums& s = SumsOf(wk, k);
+    if (s.lastRow != y) {
+        s.lastRow = y;
+        const int record = static_cast<int>(wk.records.size());
+        wk.records.push_back({y, start, end - 1, -1});
+        if (s.lastRecord >= 0)
+            wk.records[static_cast<std::size_t>(s.lastRecord)].next = record;
+        else
+            s.firstRecord = record;
+        s.lastRecord = record;
         ++s.rows;
     } else {
         wk.records[static_cast<std::size_t>(s.lastRecord)].hi = end - 1;
@@ -439,12 +457,7 @@ void GatherCodes(const LabelImage& im, int y, const std::vector<Run>& runs, cons
     ++below;
     for (const Run& run : runs) {
         const int k = run.label;
-        Sums& s = wk.sums[static_cast<std::size_t>(k)];
-        int& last = wk.lastRow[static_cast<std::size_t>(k)];
-        if (last < 0) {
-            s.Clear();
-            last = y;
-        }
+        Sums& s = SumsOf(wk, k);
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
         // region. The bytes are 0 or 1; a byte of another region's pixel or of no pixel,
         // whatever it holds, fails the label's test, and the rows outside the image hold 0.
@@ -753,7 +766,7 @@ private:
         std::atomic<int> next{0};
         std::atomic<int> done{0};
     };
-    Step m_steps[5];
+    Step m_steps[2];
 };
 
 } // namespace
@@ -792,14 +805,13 @@ Axes AxesOf(std::int64_t n, __int128 rows, __int128 cols, __int128 mixed)
 
 namespace {
 
-// The workers of one measurement and the steps after the sums are gathered: each region's sums
-// from the workers that met it, the room for its rows' ends, the workers' row records into it,
-// and the measures.
+// The workers of one measurement and the step after the sums are gathered: each region's sums
+// from the workers that met it, its rows' ends from their records, and its measures.
 class Measurer {
 public:
     Measurer(const LabelImage& im, int workers) : m_im(im), m_count(static_cast<std::size_t>(im.count)), m_workers(workers) {}
 
-    // Worker 0's sums become the regions' own. False when they cannot be had.
+    // Worker 0 made ready. False when it cannot be.
     bool Prepare()
     {
         try {
@@ -816,9 +828,9 @@ public:
     Worker& Ready(int worker)
     {
         Worker& w = At(worker);
-        if (!w.sums) {
-            w.sums.reset(new Sums[m_count]);
-            w.lastRow.assign(m_count, -1);
+        if (!w.ready) {
+            w.slot.assign(m_count, -1);
+            w.ready = true;
         }
         return w;
     }
@@ -826,7 +838,7 @@ public:
     bool Failed() const { return m_failed; }
 
     // Runs `items` of the first step (item 0 makes the room for the measures meanwhile; the
-    // others are gather(worker, item - 1)), then the rest, on the workers.
+    // others are gather(worker, item - 1)), then the measures, on the workers.
     template <class Gather> std::vector<RegionMeasures> Run(int items, const Gather& gather)
     {
         const auto first = [&](int worker, int item) {
@@ -850,10 +862,7 @@ public:
             steps.Run(0, items + 1, first, worker);
             if (m_failed)
                 return;
-            steps.Run(1, blocks, [&](int, int block) { Add(block); }, worker);
-            steps.Run(2, 1, [&](int, int) { Room(); }, worker);
-            steps.Run(3, m_workers, [&](int, int w) { Place(w); }, worker);
-            steps.Run(4, blocks, [&](int w, int block) { Measure(w, block); }, worker);
+            steps.Run(1, blocks, [&](int w, int block) { Measure(w, block); }, worker);
         });
         if (m_failed)
             return {};
@@ -863,82 +872,41 @@ public:
 private:
     static constexpr int kBlock = 64; // regions an item
 
-    void BlockOf(int block, std::size_t& first, std::size_t& end) const
-    {
-        first = static_cast<std::size_t>(block) * kBlock;
-        end = std::min(m_count, first + kBlock);
-    }
-    Sums* Total() { return m_wk[0].sums.get(); }
-
-    // Each region's sums from the workers that met it.
-    void Add(int block)
-    {
-        std::size_t first, end;
-        BlockOf(block, first, end);
-        Sums* total = Total();
-        for (std::size_t k = first; k < end; ++k) {
-            Sums& s = total[k];
-            if (m_wk[0].lastRow[k] < 0)
-                s.Clear();
-            for (std::size_t w = 1; w < m_wk.size(); ++w)
-                if (m_wk[w].sums && m_wk[w].lastRow[k] >= 0)
-                    s.Add(m_wk[w].sums[k]);
-        }
-    }
-    // Room for every region's first and last column of each row of its box (box
-    // coordinates), -1 where the row holds none of its pixels.
-    void Room()
-    {
-        const Sums* total = Total();
-        try {
-            m_offset.assign(m_count + 1, 0);
-            for (std::size_t k = 0; k < m_count; ++k)
-                m_offset[k + 1] =
-                    m_offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
-            m_lo.reset(new int[m_offset[m_count]]);
-            m_hi.reset(new int[m_offset[m_count]]);
-        } catch (const std::bad_alloc&) {
-            m_failed = true;
-            return;
-        }
-        for (std::size_t k = 0; k < m_count; ++k)
-            if (static_cast<std::size_t>(total[k].rows) != m_offset[k + 1] - m_offset[k]) {
-                std::fill(m_lo.get() + m_offset[k], m_lo.get() + m_offset[k + 1], -1);
-                std::fill(m_hi.get() + m_offset[k], m_hi.get() + m_offset[k + 1], -1);
-            }
-    }
-    // A worker's row records into that room.
-    void Place(int worker)
-    {
-        if (m_failed)
-            return;
-        const Sums* total = Total();
-        for (const RowRecord& r : At(worker).records) {
-            const Sums& s = total[static_cast<std::size_t>(r.label)];
-            const std::size_t i = m_offset[static_cast<std::size_t>(r.label)] + static_cast<std::size_t>(r.y - s.y0);
-            m_lo[i] = r.lo - s.x0;
-            m_hi[i] = r.hi - s.x0;
-        }
-    }
+    // Each region's sums from the workers that met it, its first and last column of each row
+    // of its box (box coordinates, -1 for a row without its pixels) from their row records
+    // (each row is one worker's), and its measures.
     void Measure(int worker, int block)
     {
         if (m_failed)
             return;
         Scratch& scratch = At(worker).scratch;
-        const Sums* total = Total();
-        std::size_t first, end;
-        BlockOf(block, first, end);
+        const std::size_t first = static_cast<std::size_t>(block) * kBlock;
+        const std::size_t end = std::min(m_count, first + kBlock);
         for (std::size_t k = first; k < end; ++k) {
+            Sums s;
+            s.Clear();
+            for (const Worker& w : m_wk)
+                if (w.ready && w.slot[k] >= 0)
+                    s.Add(w.sums[static_cast<std::size_t>(w.slot[k])]);
             RegionMeasures& m = m_out[k];
             m.label = static_cast<int>(k) + 1;
-            const Sums& s = total[k];
             if (s.n == 0)
                 continue;
             try {
                 FromSums(m_im, s, m);
                 const std::size_t bh = static_cast<std::size_t>(m.bboxH);
-                scratch.rowLo.assign(m_lo.get() + m_offset[k], m_lo.get() + m_offset[k] + bh);
-                scratch.rowHi.assign(m_hi.get() + m_offset[k], m_hi.get() + m_offset[k] + bh);
+                scratch.rowLo.assign(bh, -1);
+                scratch.rowHi.assign(bh, -1);
+                for (const Worker& w : m_wk) {
+                    if (!w.ready || w.slot[k] < 0)
+                        continue;
+                    for (int i = w.sums[static_cast<std::size_t>(w.slot[k])].firstRecord; i >= 0;) {
+                        const RowRecord& r = w.records[static_cast<std::size_t>(i)];
+                        scratch.rowLo[static_cast<std::size_t>(r.y - s.y0)] = r.lo - s.x0;
+                        scratch.rowHi[static_cast<std::size_t>(r.y - s.y0)] = r.hi - s.x0;
+                        i = r.next;
+                    }
+                }
                 MeasureShape(m.bboxW, m.bboxH, scratch, m);
             } catch (const std::bad_alloc&) {
                 m_failed = true;
@@ -952,8 +920,6 @@ private:
     std::vector<Worker> m_wk;
     std::atomic<bool> m_failed{false};
     std::vector<RegionMeasures> m_out;
-    std::vector<std::size_t> m_offset;
-    std::unique_ptr<int[]> m_lo, m_hi;
 };
 
 bool Measurable(const LabelImage& im) { return im.count > 0 && im.labels && im.width > 0 && im.height > 0; }
