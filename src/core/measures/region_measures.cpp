@@ -144,8 +144,8 @@ struct Sums {
     int x0, x1, y0, y1;
     int rows;                // rows that hold pixels of it
     int lastRow;             // the worker's latest row of the region
-    int firstRecord;         // the worker's row record for its first row of the region
-    int lastRecord;          // the worker's row record for its latest row
+    int firstBlock;          // the worker's first block of the region's rows (RowBlock)
+    int lastBlock;           // and its latest
     int minGray, maxGray;
 
     void Clear()
@@ -155,7 +155,7 @@ struct Sums {
         x0 = y0 = std::numeric_limits<int>::max();
         x1 = y1 = -1;
         rows = 0;
-        lastRow = firstRecord = lastRecord = -1;
+        lastRow = firstBlock = lastBlock = -1;
         minGray = 256;
         maxGray = -1;
     }
@@ -204,13 +204,16 @@ double PerimeterOfCodes(const std::uint64_t* codes)
     return PerimeterOfHistogram(histogram);
 }
 
-// One row's first and last pixel of a region (image columns), and the worker's record of the
-// region's next row it took (-1: none).
-struct RowRecord {
-    int y;
-    int lo;
-    int hi;
+// A few rows of one region as a worker took them, each with its first and last pixel (image
+// columns), and the worker's next block of the region's rows (-1: none): the blocks of a
+// region are read one after the other, a few rows to a read.
+struct RowBlock {
+    static constexpr int kRows = 8;
+    int count;
     int next;
+    int y[kRows];
+    int lo[kRows];
+    int hi[kRows];
 };
 
 struct Run {
@@ -227,14 +230,14 @@ struct Scratch {
 
 // What a worker gathers over the rows it takes: the sums of the regions it meets (region k's
 // at slot[k], -1 until the worker meets it, so that a worker's sums stay as few as its
-// regions), a record per region and row, and the rows it looks at around the current one:
+// regions), its row blocks of each region, and the rows it looks at around the current one:
 // their runs of one label and which of their pixels are border pixels (a 4-neighbour outside
 // the region or the image).
 struct Worker {
     bool ready = false;
     std::vector<int> slot;
     std::vector<Sums> sums;
-    std::vector<RowRecord> records;
+    std::vector<RowBlock> blocks;
     std::vector<std::uint8_t> borderRows[4]; // rows y - 1, y, y + 1 and a row of 0; one more column each side
     std::vector<Run> runRows[3];
     Scratch scratch;
@@ -396,7 +399,7 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
     s.maxGray = maxGray;
 }
 
-// A run of region k along row y into the worker's sums and records.
+// A run of region k along row y into the worker's sums and row blocks.
 void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& wk)
 {
     const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
@@ -404,16 +407,25 @@ void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& w
     Sums& s = SumsOf(wk, k);
     if (s.lastRow != y) {
         s.lastRow = y;
-        const int record = static_cast<int>(wk.records.size());
-        wk.records.push_back({y, start, end - 1, -1});
-        if (s.lastRecord >= 0)
-            wk.records[static_cast<std::size_t>(s.lastRecord)].next = record;
-        else
-            s.firstRecord = record;
-        s.lastRecord = record;
+        if (s.lastBlock < 0 || wk.blocks[static_cast<std::size_t>(s.lastBlock)].count == RowBlock::kRows) {
+            const int block = static_cast<int>(wk.blocks.size());
+            wk.blocks.emplace_back().count = 0;
+            wk.blocks.back().next = -1;
+            if (s.lastBlock >= 0)
+                wk.blocks[static_cast<std::size_t>(s.lastBlock)].next = block;
+            else
+                s.firstBlock = block;
+            s.lastBlock = block;
+        }
+        RowBlock& b = wk.blocks[static_cast<std::size_t>(s.lastBlock)];
+        b.y[b.count] = y;
+        b.lo[b.count] = start;
+        b.hi[b.count] = end - 1;
+        ++b.count;
         ++s.rows;
     } else {
-        wk.records[static_cast<std::size_t>(s.lastRecord)].hi = end - 1;
+        RowBlock& b = wk.blocks[static_cast<std::size_t>(s.lastBlock)];
+        b.hi[b.count - 1] = end - 1;
     }
     s.x0 = std::min(s.x0, start);
     s.x1 = std::max(s.x1, end - 1);
@@ -494,7 +506,7 @@ void GatherCodes(const LabelImage& im, int y, const std::vector<Run>& runs, cons
     }
 }
 
-// Row y's runs into the worker's sums and records, and their border pixels' codes.
+// Row y's runs into the worker's sums and row blocks, and their border pixels' codes.
 void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
                const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
 {
@@ -806,7 +818,7 @@ Axes AxesOf(std::int64_t n, __int128 rows, __int128 cols, __int128 mixed)
 namespace {
 
 // The workers of one measurement and the step after the sums are gathered: each region's sums
-// from the workers that met it, its rows' ends from their records, and its measures.
+// from the workers that met it, its rows' ends from their row blocks, and its measures.
 class Measurer {
 public:
     Measurer(const LabelImage& im, int workers) : m_im(im), m_count(static_cast<std::size_t>(im.count)), m_workers(workers) {}
@@ -873,7 +885,7 @@ private:
     static constexpr int kBlock = 64; // regions an item
 
     // Each region's sums from the workers that met it, its first and last column of each row
-    // of its box (box coordinates, -1 for a row without its pixels) from their row records
+    // of its box (box coordinates, -1 for a row without its pixels) from their row blocks
     // (each row is one worker's), and its measures.
     void Measure(int worker, int block)
     {
@@ -900,11 +912,13 @@ private:
                 for (const Worker& w : m_wk) {
                     if (!w.ready || w.slot[k] < 0)
                         continue;
-                    for (int i = w.sums[static_cast<std::size_t>(w.slot[k])].firstRecord; i >= 0;) {
-                        const RowRecord& r = w.records[static_cast<std::size_t>(i)];
-                        scratch.rowLo[static_cast<std::size_t>(r.y - s.y0)] = r.lo - s.x0;
-                        scratch.rowHi[static_cast<std::size_t>(r.y - s.y0)] = r.hi - s.x0;
-                        i = r.next;
+                    for (int i = w.sums[static_cast<std::size_t>(w.slot[k])].firstBlock; i >= 0;) {
+                        const RowBlock& b = w.blocks[static_cast<std::size_t>(i)];
+                        for (int j = 0; j < b.count; ++j) {
+                            scratch.rowLo[static_cast<std::size_t>(b.y[j] - s.y0)] = b.lo[j] - s.x0;
+                            scratch.rowHi[static_cast<std::size_t>(b.y[j] - s.y0)] = b.hi[j] - s.x0;
+                        }
+                        i = b.next;
                     }
                 }
                 MeasureShape(m.bboxW, m.bboxH, scratch, m);
