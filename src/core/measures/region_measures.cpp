@@ -313,31 +313,56 @@ void MarkBorders(const LabelImage& im, int y, const std::vector<Run>& runs, std:
     }
 }
 
-// The colours and grey values of n pixels into a region's sums.
+#ifdef __SSE2__
+// The least and the greatest of eight 16-bit lanes.
+int LeastLane(__m128i x)
+{
+    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    x = _mm_min_epi16(x, _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<short>(_mm_cvtsi128_si32(x));
+}
+int GreatestLane(__m128i x)
+{
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    x = _mm_max_epi16(x, _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<short>(_mm_cvtsi128_si32(x));
+}
+#endif
+
+// The colours and grey values of n pixels into a region's sums; `room` bytes may be read from
+// each plane's pointer on (n or more).
 void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
-                const std::uint8_t* __restrict blue, int n, Sums& s)
+                const std::uint8_t* __restrict blue, int n, std::size_t room, Sums& s)
 {
     std::uint64_t sr = 0, sg = 0, sb = 0, sgray = 0;
     int minGray = s.minGray, maxGray = s.maxGray;
     int i = 0;
 #ifdef __SSE2__
-    // Eight pixels at a time: v = 299 R + 587 G + 114 B exactly in 32 bits, and v / 1000 as
-    // the truncated single-precision v * 0.001f, which is exact for every v up to 255000. Only
-    // at a multiple of 1000 can the grey value differ from v / 1000 (PixelGray); a group of
-    // eight with one is taken pixel by pixel.
-    if (n >= 8) {
+    // Eight pixels at a time, the last group too where the planes hold eight bytes from it (its
+    // lanes past the n pixels taken as none): v = 299 R + 587 G + 114 B exactly in 32 bits, and
+    // v / 1000 as the truncated single-precision v * 0.001f, which is exact for every v up to
+    // 255000. Only at a multiple of 1000 can the grey value differ from v / 1000 (PixelGray);
+    // a group with one is taken pixel by pixel.
+    if (n >= 8 || room >= 8) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i weightsRG = _mm_set1_epi32((587 << 16) | 299);
         const __m128i weightsB = _mm_set1_epi32(114);
         const __m128 thousandth = _mm_set1_ps(0.001f);
         const __m128 thousand = _mm_set1_ps(1000.0f);
+        const __m128i lane = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
         __m128i sumR = zero, sumG = zero, sumB = zero, sumGray = zero;
         __m128i least = _mm_set1_epi16(static_cast<short>(minGray));
         __m128i greatest = _mm_set1_epi16(static_cast<short>(maxGray));
-        for (; i + 8 <= n; i += 8) {
-            const __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(red + i));
-            const __m128i g8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(green + i));
-            const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blue + i));
+        for (; i < n && room - static_cast<std::size_t>(i) >= 8; i += 8) {
+            const int left = n - i;
+            // All ones in the lanes of the pixels taken.
+            const __m128i taken16 = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(std::min(left, 8))), lane);
+            const __m128i taken8 = _mm_packs_epi16(taken16, zero);
+            const __m128i r8 = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(red + i)), taken8);
+            const __m128i g8 = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(green + i)), taken8);
+            const __m128i b8 = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blue + i)), taken8);
             sumR = _mm_add_epi64(sumR, _mm_sad_epu8(r8, zero));
             sumG = _mm_add_epi64(sumG, _mm_sad_epu8(g8, zero));
             sumB = _mm_add_epi64(sumB, _mm_sad_epu8(b8, zero));
@@ -352,10 +377,11 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
             const __m128 fHi = _mm_cvtepi32_ps(vHi);
             const __m128i qLo = _mm_cvttps_epi32(_mm_mul_ps(fLo, thousandth));
             const __m128i qHi = _mm_cvttps_epi32(_mm_mul_ps(fHi, thousandth));
-            const int multiples = _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qLo), thousand), fLo)) |
-                                  _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qHi), thousand), fHi));
+            const int multiples = (_mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qLo), thousand), fLo)) |
+                                   _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qHi), thousand), fHi)) << 4) &
+                                  ((1 << std::min(left, 8)) - 1);
             if (multiples != 0) {
-                for (int j = i; j < i + 8; ++j) {
+                for (int j = i; j < std::min(n, i + 8); ++j) {
                     const int gray = PixelGray(red[j], green[j], blue[j]);
                     sgray += static_cast<std::uint64_t>(gray);
                     least = _mm_min_epi16(least, _mm_set1_epi16(static_cast<short>(gray)));
@@ -363,8 +389,8 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
                 }
                 continue;
             }
-            const __m128i q16 = _mm_packs_epi32(qLo, qHi);
-            least = _mm_min_epi16(least, q16);
+            const __m128i q16 = _mm_packs_epi32(qLo, qHi); // 0 in the lanes not taken
+            least = _mm_min_epi16(least, _mm_or_si128(_mm_and_si128(taken16, q16), _mm_andnot_si128(taken16, _mm_set1_epi16(255))));
             greatest = _mm_max_epi16(greatest, q16);
             sumGray = _mm_add_epi64(sumGray, _mm_sad_epu8(_mm_packus_epi16(q16, zero), zero));
         }
@@ -372,11 +398,8 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
         sg += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumG));
         sb += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumB));
         sgray += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumGray));
-        alignas(16) short lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
-        minGray = *std::min_element(lanes, lanes + 8);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), greatest);
-        maxGray = *std::max_element(lanes, lanes + 8);
+        minGray = LeastLane(least);
+        maxGray = GreatestLane(greatest);
     }
 #endif
     for (; i < n; ++i) {
@@ -451,7 +474,9 @@ void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& w
     s.syy += static_cast<std::uint64_t>(c) * yy * yy;
     s.sxy += sumX * yy;
 
-    AddColours(im.red + at + start, im.green + at + start, im.blue + at + start, end - start, s);
+    const std::size_t room = static_cast<std::size_t>(im.width) * static_cast<std::size_t>(im.height) - at -
+                             static_cast<std::size_t>(start);
+    AddColours(im.red + at + start, im.green + at + start, im.blue + at + start, end - start, room, s);
 }
 
 // The border pixels' codes of row y's runs into the worker's sums; `above`, `here`, `below`
