@@ -767,8 +767,13 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
         for (std::size_t i = 0; i < hn; ++i) {
             const P& a = h[i];
             const P& b = h[next(i)];
-            while (Cross(a, b, h[next(j)]) > Cross(a, b, h[j]))
+            for (std::int64_t here = Cross(a, b, h[j]);;) {
+                const std::int64_t ahead = Cross(a, b, h[next(j)]);
+                if (ahead <= here)
+                    break;
                 j = next(j);
+                here = ahead;
+            }
             const P& c = h[j];
             const P& d = h[next(j)];
             best2 = std::max({best2, dist2(a, c), dist2(b, c), dist2(a, d), dist2(b, d)});
@@ -920,11 +925,19 @@ private:
         const std::size_t first = static_cast<std::size_t>(block) * kBlock;
         const std::size_t end = std::min(m_count, first + kBlock);
         for (std::size_t k = first; k < end; ++k) {
+            // The region's sums of the workers that met it.
+            const Worker* metBy[parallel::kMaxParts];
+            const Sums* met[parallel::kMaxParts];
+            int metCount = 0;
+            for (const Worker& w : m_wk)
+                if (w.ready && w.slot[k] >= 0) {
+                    metBy[metCount] = &w;
+                    met[metCount++] = &w.sums[static_cast<std::size_t>(w.slot[k])];
+                }
             Sums s;
             s.Clear();
-            for (const Worker& w : m_wk)
-                if (w.ready && w.slot[k] >= 0)
-                    s.Add(w.sums[static_cast<std::size_t>(w.slot[k])]);
+            for (int i = 0; i < metCount; ++i)
+                s.Add(*met[i]);
             RegionMeasures& m = m_out[k];
             m.label = static_cast<int>(k) + 1;
             if (s.n == 0)
@@ -934,11 +947,9 @@ private:
                 const std::size_t bh = static_cast<std::size_t>(m.bboxH);
                 scratch.rowLo.assign(bh, -1);
                 scratch.rowHi.assign(bh, -1);
-                for (const Worker& w : m_wk) {
-                    if (!w.ready || w.slot[k] < 0)
-                        continue;
-                    for (int i = w.sums[static_cast<std::size_t>(w.slot[k])].firstBlock; i >= 0;) {
-                        const RowBlock& b = w.blocks[static_cast<std::size_t>(i)];
+                for (int mi = 0; mi < metCount; ++mi) {
+                    for (int i = met[mi]->firstBlock; i >= 0;) {
+                        const RowBlock& b = metBy[mi]->blocks[static_cast<std::size_t>(i)];
                         for (int j = 0; j < b.count; ++j) {
                             scratch.rowLo[static_cast<std::size_t>(b.y[j] - s.y0)] = b.lo[j] - s.x0;
                             scratch.rowHi[static_cast<std::size_t>(b.y[j] - s.y0)] = b.hi[j] - s.x0;
