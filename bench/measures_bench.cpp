@@ -1,6 +1,7 @@
 // The region measures of every region of a Mode 2 run on a 4096 x 4096 image of about 8000
-// cells, against the run itself (both on every core, and on one thread), and the literal twin
-// on a smaller image. The counter "of_run" is the measures' time over the run's.
+// cells, against the run itself (both on every core, and on one thread): by the separate pass
+// after the run, and taken in the run's own final pass; and the literal twin on a smaller
+// image. The counter "of_run" is the measures' time over the run's.
 
 #include <benchmark/benchmark.h>
 
