@@ -170,32 +170,16 @@ std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Sc
     return edt::LargestSquaredDistance(w, h, inside, scratch.dist.data(), scratch.edt);
 }
 
-int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
-               const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
+namespace {
+
+// The heights of the region's pixels by the params (scratch.dist holding their squared
+// distances) as keys that order like them, and the pixels in scratch.order from the highest
+// key down, equal keys in row-major order.
+void RankPixels(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                Scratch& scratch)
 {
     const int n = w * h;
-    // The margin holds no region pixel, so every region pixel has its four neighbours on the patch.
-    assert([&] {
-        for (int x = 0; x < w; ++x)
-            if (inside[x] || inside[(h - 1) * w + x])
-                return false;
-        for (int y = 0; y < h; ++y)
-            if (inside[y * w] || inside[y * w + w - 1])
-                return false;
-        return true;
-    }());
-    std::fill(pieces, pieces + n, -1);
-    scratch.dist.resize(static_cast<std::size_t>(n));
-    std::int32_t* dist = scratch.dist.data();
-    edt::SquaredDistances(w, h, inside, dist, scratch.edt);
-
-    // With one marker the piece is the whole region (4-connected).
-    auto whole = [&](int) {
-        for (int i = 0; i < n; ++i)
-            pieces[i] = inside[i] ? 0 : -1;
-        return 1;
-    };
-
+    const std::int32_t* dist = scratch.dist.data();
     // By shape the height is the distance smoothed (SmoothedDistances); by intensity the level.
     std::vector<std::int32_t>& heights = scratch.heights;
     heights.resize(static_cast<std::size_t>(n));
@@ -225,7 +209,7 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
         order.push_back(i);
     }
     if (order.empty())
-        return 0;
+        return;
     // Highest key first, equal keys in row-major order: by intensity a counting sort (stable) by
     // the distance first (no square is above a quarter of the patch); then by the height, in one
     // counting sort when its range is narrow, a byte at a time otherwise.
@@ -256,7 +240,17 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
                 countingSort(256, [&](int i) { return static_cast<std::size_t>((static_cast<std::uint32_t>(height[i] - low) >> shift) & 0xff); });
         }
     }
+}
 
+// The markers (scratch.markers) from the ranked pixels: the highest maximum, and from the
+// highest down the maxima that IsMarker takes and that lie at least minDistance from every
+// marker kept before.
+void ChooseMarkers(int w, const std::uint8_t* inside, const SplitParams& params, Scratch& scratch)
+{
+    const int n = static_cast<int>(scratch.keys.size());
+    const std::vector<std::int32_t>& order = scratch.order;
+    const std::vector<std::uint64_t>& keys = scratch.keys;
+    std::vector<std::int32_t>& markers = scratch.markers;
     // The maxima and their dynamics, by joining the pixels from the highest down.
     std::vector<std::int32_t>& parent = scratch.parent;
     parent.assign(static_cast<std::size_t>(n), -1);
@@ -280,8 +274,10 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
         starts += !(inside[i - w] && rank[i - w] < ri) && !(inside[i + 1] && rank[i + 1] < ri) &&
                   !(inside[i + w] && rank[i + w] < ri) && !(inside[i - 1] && rank[i - 1] < ri);
     }
-    if (starts < 2)
-        return whole(order[0]);
+    if (starts < 2) {
+        markers.assign(1, order[0]);
+        return;
+    }
     std::vector<std::int32_t>& maxima = scratch.maxima;
     maxima.clear();
     // Components joined by size (the larger one's root stays), each root knowing its peak.
@@ -334,7 +330,6 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
 
     // The markers: from the highest maximum down, those high enough above their pass and far
     // enough from the markers kept before.
-    std::vector<std::int32_t>& markers = scratch.markers;
     markers.clear();
     const long long minSquare = static_cast<long long>(params.minDistance) * params.minDistance;
     for (const int m : maxima) {
@@ -355,8 +350,22 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             markers.push_back(m);
     }
 
-    if (markers.size() == 1)
-        return whole(markers[0]);
+}
+
+// The pieces grown from scratch.markers over the ranked pixels; returns their number.
+int FloodFromMarkers(int w, int h, const std::uint8_t* inside, std::int32_t* pieces, Scratch& scratch)
+{
+    const int n = w * h;
+    const std::vector<std::int32_t>& order = scratch.order;
+    const std::vector<std::uint64_t>& keys = scratch.keys;
+    const std::vector<std::int32_t>& markers = scratch.markers;
+    const std::size_t count = order.size();
+    std::fill(pieces, pieces + n, -1);
+    if (markers.size() == 1) {
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    }
 
     // The flood from the markers: the queued pixel of the highest key first, the one queued first
     // among equal keys. A queue for every key (by its place among the keys, 0 the highest), each
@@ -406,6 +415,85 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
             }
     }
     return static_cast<int>(markers.size());
+}
+
+} // namespace
+
+int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
+               const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
+{
+    const int n = w * h;
+    // The margin holds no region pixel, so every region pixel has its four neighbours on the patch.
+    assert([&] {
+        for (int x = 0; x < w; ++x)
+            if (inside[x] || inside[(h - 1) * w + x])
+                return false;
+        for (int y = 0; y < h; ++y)
+            if (inside[y * w] || inside[y * w + w - 1])
+                return false;
+        return true;
+    }());
+    scratch.dist.resize(static_cast<std::size_t>(n));
+    edt::SquaredDistances(w, h, inside, scratch.dist.data(), scratch.edt);
+    RankPixels(w, h, inside, smooth, params, scratch);
+    if (scratch.order.empty()) {
+        std::fill(pieces, pieces + n, -1);
+        return 0;
+    }
+    ChooseMarkers(w, inside, params, scratch);
+    const int count = FloodFromMarkers(w, h, inside, pieces, scratch);
+    if (params.byIntensity || !params.levelCentres || smooth == nullptr)
+        return count;
+    return AddLevelCentres(w, h, inside, smooth, params, count, pieces, scratch);
+}
+
+int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                    int count, std::int32_t* pieces, Scratch& scratch)
+{
+    const int n = w * h;
+    const std::int32_t* dist = scratch.dist.data();
+    std::vector<std::int32_t>& shape = scratch.shapeMarkers;
+    shape = scratch.markers;
+    // A centre has to lie half the least distance inside the region and as far from every
+    // marker by shape: without such a pixel there is none to find.
+    const long long least = static_cast<long long>(params.minDistance) * params.minDistance;
+    const auto candidate = [&](int i) {
+        if (4LL * dist[i] < least)
+            return false;
+        for (const int s : shape) {
+            const long long dx = s % w - i % w;
+            const long long dy = s / w - i / w;
+            if (4 * (dx * dx + dy * dy) < least)
+                return false;
+        }
+        return true;
+    };
+    bool any = false;
+    for (int i = 0; i < n && !any; ++i)
+        any = inside[i] && candidate(i);
+    if (!any)
+        return count;
+    // The channel's centres: by its smoothed levels as by intensity, each at least levelDynamic
+    // grey levels above its pass (a level pass does not count), two of them at least.
+    SplitParams level = params;
+    level.byIntensity = true;
+    level.minDynamic = params.levelDynamic;
+    level.shapeDynamic = std::numeric_limits<double>::infinity();
+    RankPixels(w, h, inside, smooth, level, scratch);
+    ChooseMarkers(w, inside, level, scratch);
+    if (scratch.markers.size() < 2)
+        return count;
+    std::vector<std::int32_t>& markers = scratch.markers;
+    const std::size_t levelCount = markers.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < levelCount; ++k)
+        if (candidate(markers[k]))
+            markers[kept++] = markers[k];
+    if (kept == 0)
+        return count;
+    markers.resize(kept);
+    markers.insert(markers.begin(), shape.begin(), shape.end());
+    return FloodFromMarkers(w, h, inside, pieces, scratch);
 }
 
 } // namespace declump

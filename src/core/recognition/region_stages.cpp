@@ -268,6 +268,8 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
+    params.levelCentres = !params.byIntensity && in.channel != nullptr;
+    params.levelDynamic = kCentreDynamic;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
@@ -283,7 +285,7 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
         patch.pieces.resize(n);
         int count = 1;
         if (split) {
-            if (params.byIntensity) {
+            if (params.byIntensity || params.levelCentres) {
                 patch.smooth.resize(n);
                 declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
             }
@@ -530,6 +532,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
+    params.levelCentres = !params.byIntensity && channel != nullptr;
+    params.levelDynamic = kCentreDynamic;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
     struct Made {
@@ -616,7 +620,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         }
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
         patch.pieces.resize(n);
-        if (params.byIntensity) {
+        if (params.byIntensity || params.levelCentres) {
             patch.smooth.resize(n);
             declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
         }
