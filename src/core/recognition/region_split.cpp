@@ -447,32 +447,43 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     return AddLevelCentres(w, h, inside, smooth, params, count, pieces, scratch);
 }
 
+namespace {
+
+// Whether pixel i lies at least half of minDistance inside the region and as far from every
+// marker.
+bool CentreCandidate(int w, int i, const std::vector<std::int32_t>& markers, const SplitParams& params,
+                     const Scratch& scratch)
+{
+    const long long least = static_cast<long long>(params.minDistance) * params.minDistance;
+    if (4LL * scratch.dist[static_cast<std::size_t>(i)] < least)
+        return false;
+    for (const int m : markers) {
+        const long long dx = m % w - i % w;
+        const long long dy = m / w - i / w;
+        if (4 * (dx * dx + dy * dy) < least)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MayHaveLevelCentres(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch)
+{
+    const int n = w * h;
+    for (int i = 0; i < n; ++i)
+        if (inside[i] && CentreCandidate(w, i, scratch.markers, params, scratch))
+            return true;
+    return false;
+}
+
 int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
                     int count, std::int32_t* pieces, Scratch& scratch)
 {
-    const int n = w * h;
-    const std::int32_t* dist = scratch.dist.data();
+    if (!MayHaveLevelCentres(w, h, inside, params, scratch))
+        return count;
     std::vector<std::int32_t>& shape = scratch.shapeMarkers;
     shape = scratch.markers;
-    // A centre has to lie half the least distance inside the region and as far from every
-    // marker by shape: without such a pixel there is none to find.
-    const long long least = static_cast<long long>(params.minDistance) * params.minDistance;
-    const auto candidate = [&](int i) {
-        if (4LL * dist[i] < least)
-            return false;
-        for (const int s : shape) {
-            const long long dx = s % w - i % w;
-            const long long dy = s / w - i / w;
-            if (4 * (dx * dx + dy * dy) < least)
-                return false;
-        }
-        return true;
-    };
-    bool any = false;
-    for (int i = 0; i < n && !any; ++i)
-        any = inside[i] && candidate(i);
-    if (!any)
-        return count;
     // The channel's centres: by its smoothed levels as by intensity, each at least levelDynamic
     // grey levels above its pass (a level pass does not count), two of them at least.
     SplitParams level = params;
@@ -487,7 +498,7 @@ int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t
     const std::size_t levelCount = markers.size();
     std::size_t kept = 0;
     for (std::size_t k = 0; k < levelCount; ++k)
-        if (candidate(markers[k]))
+        if (CentreCandidate(w, markers[k], shape, params, scratch))
             markers[kept++] = markers[k];
     if (kept == 0)
         return count;

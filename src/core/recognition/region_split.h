@@ -115,4 +115,9 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
 int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
                     int count, std::int32_t* pieces, Scratch& scratch);
 
+// Whether a pixel of the region lies at least half of minDistance inside it and as far from
+// every marker the cut by shape left (scratch.dist, scratch.markers): without one,
+// AddLevelCentres adds nothing, and a caller need not smooth the channel for it.
+bool MayHaveLevelCentres(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch);
+
 } // namespace declump

@@ -1,6 +1,7 @@
 #include "core/recognition/region_stages.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 
@@ -268,7 +269,7 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
-    params.levelCentres = !params.byIntensity && in.channel != nullptr;
+    params.levelCentres = !params.byIntensity && in.channel != nullptr && !std::getenv("NOLC");
     params.levelDynamic = kCentreDynamic;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
@@ -285,12 +286,19 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
         patch.pieces.resize(n);
         int count = 1;
         if (split) {
-            if (params.byIntensity || params.levelCentres) {
+            if (params.byIntensity) {
                 patch.smooth.resize(n);
                 declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
             }
-            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
-                                        patch.pieces.data(), scratch);
+            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), params.byIntensity ? patch.smooth.data() : nullptr,
+                                        params, patch.pieces.data(), scratch);
+            // the channel smoothed only for a region that may hold a centre by its levels
+            if (params.levelCentres && declump::MayHaveLevelCentres(patch.w, patch.h, patch.inside.data(), params, scratch)) {
+                patch.smooth.resize(n);
+                declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+                count = declump::AddLevelCentres(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, count,
+                                                 patch.pieces.data(), scratch);
+            }
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 patch.pieces[i] = patch.inside[i] ? 0 : -1;
@@ -532,7 +540,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
-    params.levelCentres = !params.byIntensity && channel != nullptr;
+    params.levelCentres = !params.byIntensity && channel != nullptr && !std::getenv("NOLC");
     params.levelDynamic = kCentreDynamic;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
@@ -620,12 +628,19 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         }
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
         patch.pieces.resize(n);
-        if (params.byIntensity || params.levelCentres) {
+        if (params.byIntensity) {
             patch.smooth.resize(n);
             declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
         }
-        const int count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
-                                              patch.pieces.data(), scratch);
+        int count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), params.byIntensity ? patch.smooth.data() : nullptr,
+                                        params, patch.pieces.data(), scratch);
+        // the channel smoothed only for a region that may hold a centre by its levels
+        if (params.levelCentres && declump::MayHaveLevelCentres(patch.w, patch.h, patch.inside.data(), params, scratch)) {
+            patch.smooth.resize(n);
+            declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+            count = declump::AddLevelCentres(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, count,
+                                             patch.pieces.data(), scratch);
+        }
         const int firstX = region.first % in.width;
         const int firstY = region.first / in.width;
         const int home = patch.pieces[static_cast<std::size_t>(firstY - patch.y0) * patch.w + (firstX - patch.x0)];
