@@ -1,7 +1,6 @@
 #include "core/recognition/region_stages.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <cmath>
 
@@ -269,7 +268,7 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
-    params.levelCentres = !params.byIntensity && in.channel != nullptr && !std::getenv("NOLC");
+    params.levelCentres = !params.byIntensity && in.channel != nullptr;
     params.levelDynamic = kCentreDynamic;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
@@ -540,7 +539,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
-    params.levelCentres = !params.byIntensity && channel != nullptr && !std::getenv("NOLC");
+    params.levelCentres = !params.byIntensity && channel != nullptr;
     params.levelDynamic = kCentreDynamic;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
