@@ -174,6 +174,26 @@ private:
     }
 };
 
+// Asks for the cache lines of rows y0 .. y1, columns x0 .. x1 (clipped to the image) of a plane
+// of `width` values of T, so that a region's patch read a little later does not wait for them.
+template <class T> void PrefetchBox(const T* plane, int width, int height, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, width - 1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, height - 1);
+    if (x1 < x0)
+        return;
+    constexpr std::size_t kLine = 64;
+    for (int y = y0; y <= y1; ++y) {
+        const char* first = reinterpret_cast<const char*>(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0);
+        const char* last = reinterpret_cast<const char*>(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x1);
+        for (const char* p = first; p <= last; p += kLine)
+            __builtin_prefetch(p);
+        __builtin_prefetch(last);
+    }
+}
+
 // Each worker's working memory, kept from one pass over the regions to the next.
 struct WorkerMemory {
     std::vector<declump::Scratch> scratch;
@@ -203,6 +223,14 @@ bool ForRegions(int regionCount, int workers, int block, WorkerMemory& memory, s
     const int blocks = (regionCount + block - 1) / block;
     std::vector<declump::Scratch>& scratch = memory.scratch;
     std::vector<Patch>& patches = memory.patches;
+    // The first pump on the caller before the work is handed out, so that every pass is pumped
+    // (and may be cancelled) at its start.
+    if (pump && regionCount > 0) {
+        pumpedFirst = true;
+        if (pump(from))
+            return false;
+        last = std::chrono::steady_clock::now();
+    }
     parallel::RunShared(blocks, workers, [&](int worker, int b) {
         for (int r = b * block; r < std::min(regionCount, (b + 1) * block); ++r) {
             if (cancel.load(std::memory_order_relaxed))
@@ -698,6 +726,11 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     bool ok = ForRegions(regionCount, workers, BlockFor(regionCount, workers), memory, pumpInterval, pump, 0.0,
                          estimate ? 0.5 : 1.0, [&](int worker, int r, declump::Scratch& scratch, Patch& patch) {
         const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+        if (r + 1 < regionCount) {
+            const formed::Region& next = in.regions[static_cast<std::size_t>(r) + 1];
+            if (split || holesOf(r + 1))
+                PrefetchBox(in.map, in.width, in.height, next.x0 - 1, next.y0 - 1, next.x1 + 1, next.y1 + 1);
+        }
         if (estimate) {
             sizes[static_cast<std::size_t>(r)] = region.size;
             radii[static_cast<std::size_t>(r)] = 0;
@@ -801,8 +834,22 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         });
         ok = ForRegions(static_cast<int>(refs.size()), workers, 1, memory, pumpInterval, pump, 0.5, 1.0,
                         [&](int worker, int k, declump::Scratch& scratch, Patch& patch) {
+            const auto waiting = [&](int at) -> const Waiting& {
+                const Ref& ref = refs[static_cast<std::size_t>(at)];
+                return waits[static_cast<std::size_t>(ref.worker)].list[static_cast<std::size_t>(ref.index)];
+            };
             const Waits& wait = waits[static_cast<std::size_t>(refs[static_cast<std::size_t>(k)].worker)];
-            const Waiting& w = wait.list[static_cast<std::size_t>(refs[static_cast<std::size_t>(k)].index)];
+            const Waiting& w = waiting(k);
+            if (k + 1 < static_cast<int>(refs.size())) {
+                // the next one's rows of the map and the planes, which its pieces are written to
+                // and measured from
+                const Waiting& next = waiting(k + 1);
+                const int x1 = next.x0 + next.w - 1;
+                const int y1 = next.y0 + next.h - 1;
+                PrefetchBox(in.map, in.width, in.height, next.x0, next.y0, x1, y1);
+                for (const std::uint8_t* plane : {in.red, in.green, in.blue})
+                    PrefetchBox(plane, in.width, in.height, next.x0, next.y0, x1, y1);
+            }
             const std::size_t n = static_cast<std::size_t>(w.w) * static_cast<std::size_t>(w.h);
             int added = w.added;
             if (w.kept) {
