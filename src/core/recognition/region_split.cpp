@@ -22,6 +22,25 @@ int Find(std::vector<std::int32_t>& parent, int i)
     return i;
 }
 
+// A distance in 1/256 pixel from its square, rounded to the nearest.
+std::int32_t Root256(std::int32_t square)
+{
+    return square == 0 ? 0 : static_cast<std::int32_t>(std::lround(256.0 * std::sqrt(static_cast<double>(square))));
+}
+
+constexpr std::int32_t kRootTableSize = 1 << 14;
+
+const std::int32_t* RootTable()
+{
+    static const std::vector<std::int32_t> table = [] {
+        std::vector<std::int32_t> t(static_cast<std::size_t>(kRootTableSize));
+        for (std::int32_t q = 0; q < kRootTableSize; ++q)
+            t[static_cast<std::size_t>(q)] = Root256(q);
+        return t;
+    }();
+    return table.data();
+}
+
 } // namespace
 
 bool IsMarker(std::uint64_t peak, std::uint64_t pass, std::uint64_t higher, const SplitParams& params)
@@ -45,9 +64,13 @@ void SmoothedDistances(int w, int h, const std::int32_t* squares, std::int32_t* 
 {
     const std::size_t n = static_cast<std::size_t>(w) * h;
     roots.resize(n);
-    // the distances in 1/256 pixel, rounded
-    for (std::size_t i = 0; i < n; ++i)
-        roots[i] = squares[i] == 0 ? 0 : static_cast<std::int32_t>(std::lround(256.0 * std::sqrt(static_cast<double>(squares[i]))));
+    // the distances in 1/256 pixel, rounded; those of the squares of cells' sizes from a table
+    // of the same roots
+    const std::int32_t* table = RootTable();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t q = squares[i];
+        roots[i] = q < kRootTableSize ? table[q] : Root256(q);
+    }
     // 1 2 1 across, then down; beyond the patch counts as 0
     for (int y = 0; y < h; ++y) {
         const std::int32_t* r = roots.data() + static_cast<std::size_t>(y) * w;
@@ -170,16 +193,24 @@ std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Sc
     return edt::LargestSquaredDistance(w, h, inside, scratch.dist.data(), scratch.edt);
 }
 
-namespace {
-
-// The heights of the region's pixels by the params (scratch.dist holding their squared
-// distances) as keys that order like them, and the pixels in scratch.order from the highest
-// key down, equal keys in row-major order.
-void RankPixels(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
-                Scratch& scratch)
+void PrepareSplit(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                  Scratch& scratch)
 {
     const int n = w * h;
-    const std::int32_t* dist = scratch.dist.data();
+    // The margin holds no region pixel, so every region pixel has its four neighbours on the patch.
+    assert([&] {
+        for (int x = 0; x < w; ++x)
+            if (inside[x] || inside[(h - 1) * w + x])
+                return false;
+        for (int y = 0; y < h; ++y)
+            if (inside[y * w] || inside[y * w + w - 1])
+                return false;
+        return true;
+    }());
+    scratch.dist.resize(static_cast<std::size_t>(n));
+    std::int32_t* dist = scratch.dist.data();
+    edt::SquaredDistances(w, h, inside, dist, scratch.edt);
+
     // By shape the height is the distance smoothed (SmoothedDistances); by intensity the level.
     std::vector<std::int32_t>& heights = scratch.heights;
     heights.resize(static_cast<std::size_t>(n));
@@ -188,7 +219,51 @@ void RankPixels(int w, int h, const std::uint8_t* inside, const std::int32_t* sm
     else
         for (int i = 0; i < n; ++i)
             heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
+}
 
+int MaximumStarts(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch)
+{
+    const int n = w * h;
+    const std::int32_t* dist = scratch.dist.data();
+    const std::int32_t* heights = scratch.heights.data();
+    // The pixels' order (highest key first, equal keys in row-major order) without sorting them:
+    // a neighbour before a pixel in rows has to be lower to leave it a start, one after it no
+    // higher.
+    const auto key = [&](int i) {
+        return params.byIntensity ? static_cast<std::uint64_t>(heights[i]) << kIntensityShift | static_cast<std::uint64_t>(dist[i])
+                                  : static_cast<std::uint64_t>(heights[i]);
+    };
+    int starts = 0;
+    for (int i = 0; i < n && starts < 2; ++i) {
+        if (!inside[i])
+            continue;
+        const std::uint64_t k = key(i);
+        starts += !(inside[i - w] && key(i - w) >= k) && !(inside[i - 1] && key(i - 1) >= k) &&
+                  !(inside[i + 1] && key(i + 1) > k) && !(inside[i + w] && key(i + w) > k);
+    }
+    return starts;
+}
+
+int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
+               const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
+{
+    PrepareSplit(w, h, inside, smooth, params, scratch);
+    const int count = CutPrepared(w, h, inside, params, pieces, scratch);
+    if (params.byIntensity || !params.levelCentres || smooth == nullptr)
+        return count;
+    return AddLevelCentres(w, h, inside, smooth, params, count, pieces, scratch);
+}
+
+namespace {
+
+// The region's pixels ranked by scratch.heights (scratch.dist holding their squared distances):
+// their keys, which order like the heights, in scratch.keys, and the pixels in scratch.order
+// from the highest key down, equal keys in row-major order.
+void RankPixels(int w, int h, const std::uint8_t* inside, const SplitParams& params, Scratch& scratch)
+{
+    const int n = w * h;
+    const std::int32_t* dist = scratch.dist.data();
+    const std::vector<std::int32_t>& heights = scratch.heights;
     // The heights as keys that order like them.
     std::vector<std::uint64_t>& keys = scratch.keys;
     keys.resize(static_cast<std::size_t>(n));
@@ -245,9 +320,9 @@ void RankPixels(int w, int h, const std::uint8_t* inside, const std::int32_t* sm
 // The markers (scratch.markers) from the ranked pixels: the highest maximum, and from the
 // highest down the maxima that IsMarker takes and that lie at least minDistance from every
 // marker kept before.
-void ChooseMarkers(int w, const std::uint8_t* inside, const SplitParams& params, Scratch& scratch)
+void ChooseMarkers(int w, int h, const SplitParams& params, Scratch& scratch)
 {
-    const int n = static_cast<int>(scratch.keys.size());
+    const int n = w * h;
     const std::vector<std::int32_t>& order = scratch.order;
     const std::vector<std::uint64_t>& keys = scratch.keys;
     std::vector<std::int32_t>& markers = scratch.markers;
@@ -264,20 +339,6 @@ void ChooseMarkers(int w, const std::uint8_t* inside, const SplitParams& params,
     higher.resize(static_cast<std::size_t>(n));
     for (std::size_t r = 0; r < order.size(); ++r)
         rank[order[r]] = static_cast<std::int32_t>(r);
-    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
-    // one marker.
-    int starts = 0;
-    for (int i = 0; i < n && starts < 2; ++i) {
-        if (!inside[i])
-            continue;
-        const int ri = rank[i];
-        starts += !(inside[i - w] && rank[i - w] < ri) && !(inside[i + 1] && rank[i + 1] < ri) &&
-                  !(inside[i + w] && rank[i + w] < ri) && !(inside[i - 1] && rank[i - 1] < ri);
-    }
-    if (starts < 2) {
-        markers.assign(1, order[0]);
-        return;
-    }
     std::vector<std::int32_t>& maxima = scratch.maxima;
     maxima.clear();
     // Components joined by size (the larger one's root stays), each root knowing its peak.
@@ -349,7 +410,6 @@ void ChooseMarkers(int w, const std::uint8_t* inside, const SplitParams& params,
         if (farEnough)
             markers.push_back(m);
     }
-
 }
 
 // The pieces grown from scratch.markers over the ranked pixels; returns their number.
@@ -415,39 +475,8 @@ int FloodFromMarkers(int w, int h, const std::uint8_t* inside, std::int32_t* pie
             }
     }
     return static_cast<int>(markers.size());
+    return static_cast<int>(markers.size());
 }
-
-} // namespace
-
-int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
-               const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
-{
-    const int n = w * h;
-    // The margin holds no region pixel, so every region pixel has its four neighbours on the patch.
-    assert([&] {
-        for (int x = 0; x < w; ++x)
-            if (inside[x] || inside[(h - 1) * w + x])
-                return false;
-        for (int y = 0; y < h; ++y)
-            if (inside[y * w] || inside[y * w + w - 1])
-                return false;
-        return true;
-    }());
-    scratch.dist.resize(static_cast<std::size_t>(n));
-    edt::SquaredDistances(w, h, inside, scratch.dist.data(), scratch.edt);
-    RankPixels(w, h, inside, smooth, params, scratch);
-    if (scratch.order.empty()) {
-        std::fill(pieces, pieces + n, -1);
-        return 0;
-    }
-    ChooseMarkers(w, inside, params, scratch);
-    const int count = FloodFromMarkers(w, h, inside, pieces, scratch);
-    if (params.byIntensity || !params.levelCentres || smooth == nullptr)
-        return count;
-    return AddLevelCentres(w, h, inside, smooth, params, count, pieces, scratch);
-}
-
-namespace {
 
 // Whether pixel i lies at least half of minDistance inside the region and as far from every
 // marker.
@@ -467,6 +496,34 @@ bool CentreCandidate(int w, int i, const std::vector<std::int32_t>& markers, con
 }
 
 } // namespace
+
+int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
+                Scratch& scratch)
+{
+    const int n = w * h;
+    std::fill(pieces, pieces + n, -1);
+    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
+    // one marker, the region's highest pixel (the first of the highest in rows).
+    const int starts = MaximumStarts(w, h, inside, params, scratch);
+    if (starts == 0) {
+        scratch.markers.clear();
+        return 0;
+    }
+    if (starts < 2) {
+        int top = -1;
+        for (int i = 0; i < n; ++i)
+            if (inside[i] && (top < 0 || scratch.heights[i] > scratch.heights[top] ||
+                              (params.byIntensity && scratch.heights[i] == scratch.heights[top] && scratch.dist[i] > scratch.dist[top])))
+                top = i;
+        scratch.markers.assign(1, top);
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    }
+    RankPixels(w, h, inside, params, scratch);
+    ChooseMarkers(w, h, params, scratch);
+    return FloodFromMarkers(w, h, inside, pieces, scratch);
+}
 
 bool MayHaveLevelCentres(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch)
 {
@@ -490,14 +547,20 @@ int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t
     level.byIntensity = true;
     level.minDynamic = params.levelDynamic;
     level.shapeDynamic = std::numeric_limits<double>::infinity();
-    RankPixels(w, h, inside, smooth, level, scratch);
-    ChooseMarkers(w, inside, level, scratch);
-    if (scratch.markers.size() < 2)
+    const int n = w * h;
+    std::vector<std::int32_t>& heights = scratch.heights;
+    heights.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
+    if (MaximumStarts(w, h, inside, level, scratch) < 2)
         return count;
+    RankPixels(w, h, inside, level, scratch);
+    ChooseMarkers(w, h, level, scratch);
     std::vector<std::int32_t>& markers = scratch.markers;
-    const std::size_t levelCount = markers.size();
+    if (markers.size() < 2)
+        return count;
     std::size_t kept = 0;
-    for (std::size_t k = 0; k < levelCount; ++k)
+    for (std::size_t k = 0; k < markers.size(); ++k)
         if (CentreCandidate(w, markers[k], shape, params, scratch))
             markers[kept++] = markers[k];
     if (kept == 0)

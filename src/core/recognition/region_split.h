@@ -34,7 +34,7 @@ struct SplitParams {
     // By shape, with a channel: cells the distance shows no centre of are looked for by their
     // levels too (AddLevelCentres), a centre levelDynamic grey levels above its pass.
     bool levelCentres = false;
-    double levelDynamic = 9.0;
+    double levelDynamic = 8.0;
 };
 
 // A pixel's key orders the pixels as their heights do: by shape its smoothed distance (in
@@ -97,10 +97,26 @@ int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scra
 std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Scratch& scratch);
 
 // Cuts the region: pieces[i] = the piece (0, 1, ... in the order of the markers) of every
-// region pixel, -1 elsewhere. `smooth` (SmoothPatch) is read by intensity only. Returns the
-// number of pieces (1 for a region without a second marker, 0 for an empty one).
+// region pixel, -1 elsewhere. `smooth` (SmoothPatch) is read by intensity, and by shape with
+// params.levelCentres (AddLevelCentres). Returns the number of pieces (1 for a region without a
+// second marker, 0 for an empty one).
 int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
                const SplitParams& params, std::int32_t* pieces, Scratch& scratch);
+
+// SplitPatch in its two steps, for a caller that keeps a region's first step until it knows
+// the least distance of the markers: PrepareSplit puts the squared distances (edt) into
+// scratch.dist and the heights into scratch.heights, which depend on nothing of the params but
+// byIntensity and darkObjects; CutPrepared cuts the region from them as SplitPatch does
+// without its second step (AddLevelCentres), leaving the markers in scratch.markers.
+void PrepareSplit(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                  Scratch& scratch);
+int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
+                Scratch& scratch);
+
+// From PrepareSplit's distances and heights: the pixels that start a maximum of their own
+// (no neighbour higher, nor one as high before it in row-major order), counted up to 2. Below
+// 2 the cut is the region whole whatever the params (0: an empty region).
+int MaximumStarts(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch);
 
 // The second step of a cut by shape with params.levelCentres, which SplitPatch takes after the
 // flood: a cell that overlaps a larger neighbour by much has no maximum of the distance of its
