@@ -156,8 +156,9 @@ void RowOrderedHash::RowsFinal(const int* labels, int width, int height, int fir
     m_rowsSaid += endRow - firstRow;
     Advance(); // it may start where the nibble or the byte is known
     // The piece as far as the pieces above it allow, while its rows are in this thread's cache;
-    // then the steps that pieces before it have made possible, which would otherwise wait for
-    // the value.
+    // then, while rows are still to come (their threads still at work), the steps that pieces
+    // before it have made possible. What is left once all are in goes to Value, which shares it
+    // among every core instead of leaving it to the last thread here.
     const auto carry = [&](Piece& p, const Step& step) {
         lock.unlock();
         Piece done;
@@ -167,8 +168,12 @@ void RowOrderedHash::RowsFinal(const int* labels, int width, int height, int fir
     };
     for (Step step = Claim(*piece); step.stage != 0; step = Claim(*piece))
         carry(*piece, step);
-    for (Step step; Piece* p = ClaimAny(step);)
+    for (Step step; m_rowsSaid < m_height;) {
+        Piece* p = ClaimAny(step);
+        if (!p)
+            break;
         carry(*p, step);
+    }
 }
 
 std::uint64_t RowOrderedHash::Value(const int* labels, int width, int height)
@@ -188,6 +193,13 @@ std::uint64_t RowOrderedHash::Value(const int* labels, int width, int height)
     std::vector<Piece*> pieces;
     std::vector<Step> steps;
     std::vector<Piece> done;
+    try {
+        pieces.reserve(m_pieces.size());
+        steps.reserve(m_pieces.size());
+        done.reserve(m_pieces.size());
+    } catch (...) {
+        return ContinueLabelMapHash(m_hash, labels + Cells(width, m_hashRow), n - Cells(width, m_hashRow));
+    }
     while (m_hashRow < m_height) {
         pieces.clear();
         steps.clear();
