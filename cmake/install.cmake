@@ -121,6 +121,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # package is named here (libzip.so.4 is libzip4's), and dpkg-shlibdeps adds the rest.
 string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" OSTRANA_LIBZIP_PACKAGE "${OSTRANA_LIBZIP_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${OSTRANA_LIBZIP_PACKAGE}")
+# libtiff, libpng and libjpeg are loaded by their sonames as well, when a file of their format is
+# first read or written: their packages are the ones that hold the libraries' files.
+foreach(file ${OSTRANA_TIFF_FILE} ${OSTRANA_PNG_FILE} ${OSTRANA_JPEG_FILE})
+  get_filename_component(real "${file}" REALPATH)
+  execute_process(COMMAND dpkg-query -S "${real}" OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE failed
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR NOT owner MATCHES "^([^:, ]+)[:]")
+    message(WARNING "no Debian package holds ${real}: the package will not depend on it")
+  else()
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
 # The Japanese texts need a CJK font, the region numbers an Arial-compatible one, Qt's own
 # dialogs in Japanese Qt's translations. The Python module needs Python and NumPy.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-liberation, qt6-translations-l10n, python3, python3-numpy")

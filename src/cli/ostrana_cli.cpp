@@ -20,15 +20,15 @@ namespace {
 
 // Maps the main thread's stack down to this depth at start-up. The stack grows on demand into
 // the address space, and when a limit on that space (ulimit -v) has been taken by the heap, a
-// growing stack is a crash where an allocation would have failed and been reported.
+// growing stack is a crash where an allocation would have failed and been reported. One touch
+// of the deepest byte grows the stack's mapping over the whole depth (the kernel extends it to
+// any address below it); the pages above it are faulted in only when the stack reaches them.
 [[gnu::noinline]] void ReserveStack()
 {
     constexpr std::size_t kBytes = 512 * 1024;
     volatile unsigned char depth[kBytes];
-    for (std::size_t at = kBytes; at >= 4096; at -= 4096) // from the top down, page by page
-        depth[at - 1] = 0;
     depth[0] = 0;
-    (void)depth[kBytes / 2];
+    (void)depth[0];
 }
 
 } // namespace

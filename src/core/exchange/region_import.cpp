@@ -15,6 +15,7 @@
 #include "core/exchange/roi_set.h"
 #include "core/recognition/gray_sum.h"
 #include "core/recognition/primitives.h"
+#include "core/image/format_calls.h" // last: the library calls by name
 
 namespace exchange {
 namespace {
@@ -328,9 +329,14 @@ bool ReadLabelImage(const std::string& path, int width, int height, std::vector<
     unsigned char head[8] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    if (got == 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
-        return ReadPngLabels(path, width, height, values, error);
-    return ReadTiffLabels(path, width, height, values, error);
+    const bool png = got == 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+    bool noMemory = false;
+    std::string why;
+    if (!image::formats::Load(png ? image::formats::Library::Png : image::formats::Library::Tiff, &noMemory, &why)) {
+        error = noMemory ? std::string("out of memory") : why;
+        return false;
+    }
+    return png ? ReadPngLabels(path, width, height, values, error) : ReadTiffLabels(path, width, height, values, error);
 }
 
 void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int /*height*/, const std::uint8_t* red,

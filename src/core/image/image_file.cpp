@@ -11,6 +11,7 @@
 
 #include "core/image/decode_support.h"
 #include "core/image/decoders.h"
+#include "core/image/format_libraries.h"
 #include "core/image/image_planes.h"
 #include "res/strings.h"
 
@@ -55,6 +56,32 @@ long ReadSome(int fd, unsigned char* to, std::size_t length, off_t at)
         done += static_cast<std::size_t>(n);
     }
     return static_cast<long>(done);
+}
+
+// The library that reads the format, loaded now if it is not yet; nullopt when it is there (or
+// the format needs none), else the refusal: the memory message when the address space ran
+// short, the loader's words beside an unreadable file otherwise.
+std::optional<LoadResult> LibraryMissing(Format format)
+{
+    formats::Library library;
+    switch (format) {
+    case Format::Tiff:
+        library = formats::Library::Tiff;
+        break;
+    case Format::Png:
+        library = formats::Library::Png;
+        break;
+    case Format::Jpeg:
+        library = formats::Library::Jpeg;
+        break;
+    default:
+        return std::nullopt;
+    }
+    bool noMemory = false;
+    std::string error;
+    if (formats::Load(library, &noMemory, &error))
+        return std::nullopt;
+    return noMemory ? detail::Refused(FailReason::NoMemory) : detail::Refused(FailReason::Unreadable, error);
 }
 
 // The format of an open regular file; Unknown also when it cannot be read.
@@ -163,6 +190,8 @@ LoadResult ReadImageFile(const std::string& path, DecodedImage& out, const Decod
         return detail::Refused(FailReason::UnknownFormat);
     if (options.page < 1)
         return detail::Refused(FailReason::NoPage);
+    if (auto missing = LibraryMissing(format))
+        return *missing;
     // An image too large for the machine is refused as such before any decoder allocates.
     // So is a file far too small for what it claims, before any decoder allocates or spends
     // time on it.
@@ -203,6 +232,8 @@ std::vector<PageInfo> ListPages(const std::string& path)
     if (file.Fd() < 0 || !IsRegularFile(file.Fd()))
         return {};
     const Format format = FormatOf(file.Fd());
+    if (LibraryMissing(format))
+        return {};
     if (format == Format::Tiff)
         return ListTiffPages(file.Fd());
     if (format == Format::Unknown)
@@ -234,7 +265,10 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ClaimedSize(const std::stri
     const File file(path);
     if (file.Fd() < 0 || !IsRegularFile(file.Fd()))
         return std::nullopt;
-    return ClaimedSizeOf(file.Fd(), FormatOf(file.Fd()), page);
+    const Format format = FormatOf(file.Fd());
+    if (LibraryMissing(format))
+        return std::nullopt;
+    return ClaimedSizeOf(file.Fd(), format, page);
 }
 
 const char* ReasonText(FailReason reason)

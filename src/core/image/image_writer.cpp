@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/state/buffers.h"
+#include "core/image/format_calls.h" // last: the library calls by name
 
 namespace image {
 namespace {
@@ -84,6 +85,18 @@ TIFF* CreateTiff(const std::string& path)
     return tif;
 }
 
+// The library a writer needs, loaded now if it is not yet; false, with `error` saying why, when
+// it cannot be.
+bool HaveLibrary(formats::Library library, std::string& error)
+{
+    bool noMemory = false;
+    std::string why;
+    if (formats::Load(library, &noMemory, &why))
+        return true;
+    error = noMemory ? std::string("out of memory") : why;
+    return false;
+}
+
 } // namespace
 
 bool WritePngFile(const std::string& path, const PixelSurface& surface, std::string& error)
@@ -92,6 +105,8 @@ bool WritePngFile(const std::string& path, const PixelSurface& surface, std::str
         error = "no image to write";
         return false;
     }
+    if (!HaveLibrary(formats::Library::Png, error))
+        return false;
     std::unique_ptr<png_byte[]> row = buffers::Allocate<png_byte>(static_cast<std::size_t>(surface.width) * 3);
     if (!row) {
         error = "out of memory";
@@ -127,6 +142,8 @@ bool WriteTiffFile(const std::string& path, const PixelSurface& surface, std::st
         error = "no image to write";
         return false;
     }
+    if (!HaveLibrary(formats::Library::Tiff, error))
+        return false;
     std::unique_ptr<unsigned char[]> row = buffers::Allocate<unsigned char>(static_cast<std::size_t>(surface.width) * 3);
     if (!row) {
         error = "out of memory";
@@ -172,6 +189,8 @@ bool WriteLabelTiffFile(const std::string& path, const int* labels, int width, i
         error = "no image to write";
         return false;
     }
+    if (!HaveLibrary(formats::Library::Tiff, error))
+        return false;
     const bool wide = count > 65535;
     const int bytes = wide ? 4 : 2;
     std::unique_ptr<unsigned char[]> row =

@@ -14,6 +14,7 @@
 #include "core/image/image_planes.h"
 #include "core/state/memory.h"
 #include "res/strings.h"
+#include "core/image/format_calls.h" // last: the library calls by name
 
 namespace image {
 namespace {

@@ -12,6 +12,7 @@
 #include "core/image/pixel_size.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
+#include "core/image/format_calls.h" // last: the library calls by name
 
 namespace image {
 namespace {

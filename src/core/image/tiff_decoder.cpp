@@ -21,6 +21,7 @@
 #include "core/state/memory.h"
 #include "core/state/parallel.h"
 #include "res/strings_page_kinds.h"
+#include "core/image/format_calls.h" // last: the library calls by name
 
 namespace image {
 namespace {
