@@ -42,6 +42,8 @@ struct Tables {
     alignas(16) std::uint8_t byteHigh[16][16];
     alignas(16) std::uint8_t zerosHigh[16][16];
     alignas(16) std::uint8_t runHigh[2][kSpans][16][16];
+    // The nibble after a label below 2^16 whose two low bytes' low nibbles are w & 15 and w >> 4.
+    alignas(16) std::uint8_t shortWordNibble[256][16];
     // Every byte of the vector n.
     alignas(16) std::uint8_t spread[16][16];
 
@@ -56,6 +58,9 @@ struct Tables {
                 spread[a][j] = static_cast<std::uint8_t>(a);
             }
         }
+        for (unsigned w = 0; w < 256; ++w)
+            for (unsigned j = 0; j < 16; ++j)
+                shortWordNibble[w][j] = zerosNibble[byteNibble[w >> 4][byteNibble[w & 15][j]]];
         // The low byte after 2^e words from each low byte, each span twice the one before.
         for (int r = 0; r < 2; ++r) {
             const std::uint32_t v = r == 0 ? 0xFFFFFFFFu : 0xFFFFFFFEu;
@@ -99,6 +104,11 @@ std::size_t RunEnd(const int* labels, std::size_t i, std::size_t n, int v)
     return i;
 }
 
+// A run of -1 or -2 is taken in spans of 2^e words: the longest as often as they fit, then one
+// of each power of two the rest has. All are powers of one word's step, so their order does not
+// matter.
+constexpr std::size_t kLongest = std::size_t(1) << (kSpans - 1);
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m128i Shuffle(const std::uint8_t* table, __m128i x)
 {
     return _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(table)), x);
@@ -113,17 +123,20 @@ std::size_t RunEnd(const int* labels, std::size_t i, std::size_t n, int v)
         if (v == -1 || v == -2) {
             const std::size_t end = RunEnd(labels, i + 1, n, v);
             const auto run = t.runNibble[v == -1 ? 0 : 1];
-            for (int e = kSpans - 1; e >= 0; --e)
-                for (const std::size_t words = std::size_t(1) << e; end - i >= words; i += words)
-                    s = Shuffle(run[e], s);
+            std::size_t words = end - i;
+            for (; words >= 2 * kLongest; words -= kLongest)
+                s = Shuffle(run[kSpans - 1], s);
+            for (; words; words &= words - 1)
+                s = Shuffle(run[__builtin_ctzll(words)], s);
+            i = end;
             continue;
         }
         const auto u = static_cast<std::uint32_t>(v);
-        s = Shuffle(t.byteNibble[u & 15], s);
-        s = Shuffle(t.byteNibble[(u >> 8) & 15], s);
         if (u < 0x10000u) {
-            s = Shuffle(t.zerosNibble, s);
+            s = Shuffle(t.shortWordNibble[(u & 15) | ((u >> 4) & 0xF0)], s);
         } else {
+            s = Shuffle(t.byteNibble[u & 15], s);
+            s = Shuffle(t.byteNibble[(u >> 8) & 15], s);
             s = Shuffle(t.byteNibble[(u >> 16) & 15], s);
             s = Shuffle(t.byteNibble[(u >> 24) & 15], s);
         }
@@ -150,11 +163,17 @@ std::size_t RunEnd(const int* labels, std::size_t i, std::size_t n, int v)
         if (v == -1 || v == -2) {
             const std::size_t end = RunEnd(labels, i + 1, n, v);
             const int r = v == -1 ? 0 : 1;
-            for (int e = kSpans - 1; e >= 0; --e)
-                for (const std::size_t words = std::size_t(1) << e; end - i >= words; i += words) {
-                    high = Shuffle(t.runHigh[r][e][low], high);
-                    low = t.runNibble[r][e][low];
-                }
+            std::size_t words = end - i;
+            for (; words >= 2 * kLongest; words -= kLongest) {
+                high = Shuffle(t.runHigh[r][kSpans - 1][low], high);
+                low = t.runNibble[r][kSpans - 1][low];
+            }
+            for (; words; words &= words - 1) {
+                const int e = __builtin_ctzll(words);
+                high = Shuffle(t.runHigh[r][e][low], high);
+                low = t.runNibble[r][e][low];
+            }
+            i = end;
             continue;
         }
         const auto u = static_cast<std::uint32_t>(v);
