@@ -1,6 +1,6 @@
 // Region files: the outlines of a 4096² label map of 8000 cells traced, written as an ImageJ ROI
 // set and as GeoJSON, and read back; one polygon of 10 000 vertices read from GeoJSON and made
-// pixels. Run from a Release build.
+// pixels; many shapes over one another made pixels. Run from a Release build.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -157,6 +157,24 @@ void BM_ImportPolygon10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportPolygon10k)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// state.range(0) shapes, each over the whole of a 1024² image, made pixels: each pixel is
+// claimed once, by the first, the others' spans meet the one run of each row.
+void BM_ClaimOverlappingShapes(benchmark::State& state)
+{
+    constexpr int side = 1024;
+    exchange::ShapeFile file;
+    exchange::ShapeRegion whole;
+    whole.polygons.push_back({{{-5, -5}, {side + 5, -5}, {side + 5, side + 5}, {-5, side + 5}}});
+    file.regions.assign(static_cast<std::size_t>(state.range(0)), whole);
+    const std::vector<std::uint8_t> planes(std::size_t(side) * side, 90);
+    for (auto _ : state) {
+        exchange::ImportedRegions regions;
+        exchange::RegionsFromShapes(file, side, side, planes.data(), planes.data(), planes.data(), regions);
+        benchmark::DoNotOptimize(regions.count);
+    }
+}
+BENCHMARK(BM_ClaimOverlappingShapes)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

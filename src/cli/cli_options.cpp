@@ -335,7 +335,7 @@ bool ApplyOption(const OptionDef& def, std::string_view value, Options& o, std::
         return true;
     case kPixelSize:
         if (!settings::ParsePixelSize(value, o.pixelSize))
-            return fail("expected micrometres a pixel, a number above 0");
+            return fail("expected micrometres a pixel, a number from 0.000001 to 1000000");
         return true;
     case kChannel:
         if (const auto c = mode2::ChannelFromName(value)) {
@@ -719,8 +719,9 @@ Options (the defaults are the program's start values):
                         size, 0 the background), an ImageJ RoiSet.zip or .roi, or a GeoJSON
                         file (Polygon, MultiPolygon); its regions are numbered by their first
                         pixel and measured as a run's
-  --pixel-size UM       micrometres a pixel, over the size the image file states: gives
-                        area_um2 in the measures and the summary's mean area and cells per mm2
+  --pixel-size UM       micrometres a pixel (0.000001 to 1000000), over the size the image
+                        file states: gives area_um2 in the measures and the summary's mean
+                        area and cells per mm2
   --settings FILE       the values of a settings file written by the program's
                         ファイル → 設定を書き出す... (offsets, limits, search area, the fill
                         colour of the command's mode, auto's target, the 16-bit rule, the

@@ -124,12 +124,27 @@ py::dict Run(const std::vector<std::string>& args, const py::object& pixels, boo
     Taken taken;
     if (!pixels.is_none()) {
         array = py::array::ensure(pixels);
-        if (array && !array.dtype().is(py::dtype::of<std::uint8_t>()))
+        if (array && !array.dtype().is(py::dtype::of<std::uint8_t>())) {
+            // Another type is converted only when every value lies from 0 to 255 (a fraction
+            // dropped): a cast would wrap -5 to 251 and make anything of a NaN, and count what
+            // the array never held.
+            const char kind = array.dtype().kind();
+            if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
+                throw py::value_error("image: expected an (H, W, 3) array of 0 .. 255");
+            if (kind != 'b' && array.size() > 0) {
+                const double low = array.attr("min")().cast<double>();
+                const double high = array.attr("max")().cast<double>();
+                if (!(low >= 0 && high <= 255)) // a NaN fails both
+                    throw py::value_error("image: expected an (H, W, 3) array of 0 .. 255");
+            }
             array = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>::ensure(pixels);
+        }
         if (!array || array.ndim() != 3 || array.shape(2) != 3)
             throw py::value_error("image: expected an (H, W, 3) array of 0 .. 255");
-        if (array.shape(0) < 1 || array.shape(1) < 1 || array.shape(0) > INT_MAX || array.shape(1) > INT_MAX)
+        if (array.shape(0) < 1 || array.shape(1) < 1)
             throw py::value_error("image: expected at least one row and one column");
+        if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX)
+            throw py::value_error("image: expected at most " + std::to_string(INT_MAX) + " rows and columns");
         const int width = static_cast<int>(array.shape(1));
         const int height = static_cast<int>(array.shape(0));
         const auto* origin = static_cast<const std::uint8_t*>(array.data());

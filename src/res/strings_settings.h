@@ -22,7 +22,7 @@ inline constexpr const char kSettingsFormPointsEn[] =
     "control points \"X,Y X,Y ...\" with X, Y above 0, 3 to 499 of them (empty: no search area)";
 inline constexpr const char kSettingsFormRange16En[] = "auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535";
 inline constexpr const char kSettingsFormPixelSizeEn[] =
-    "micrometres a pixel, a number above 0 (empty: the size the image file states)";
+    "micrometres a pixel, a number from 0.000001 to 1000000 (empty: the size the image file states)";
 inline constexpr const char kSettingsFormMaskEn[] = "window or threshold";
 inline constexpr const char kSettingsFormChannelEn[] = "grey, red, green, blue, hematoxylin, dab or eosin";
 inline constexpr const char kSettingsFormThresholdEn[] =
@@ -76,7 +76,7 @@ inline constexpr const char kSettingsFormColor[] = "R,G,B、各 0〜255";
 inline constexpr const char kSettingsFormFlag[] = "0 または 1";
 inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、3〜499 点";
 inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
-inline constexpr const char kSettingsFormPixelSize[] = "1 画素の大きさ (µm)、0 より大きい数 (空: 画像ファイルの値)";
+inline constexpr const char kSettingsFormPixelSize[] = "1 画素の大きさ (µm)、0.000001 から 1000000 までの数 (空: 画像ファイルの値)";
 inline constexpr const char kSettingsFormMask[] = "window または threshold";
 inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue、hematoxylin、dab、eosin のいずれか";
 inline constexpr const char kSettingsFormThreshold[] =

@@ -142,7 +142,18 @@ TEST_F(CliMeasures, TableLabelImageAndPixelSize)
     EXPECT_EQ(fields[9], "3833.3333333333335");
     EXPECT_EQ(fields[10], "31.25");
 
-    for (const char* bad : {"0", "-2", "x", ""}) {
+    // The extremes give numbers in every table, even in JSON; past them and non-numbers are refused.
+    for (const char* extreme : {"0.000001", "1000000"}) {
+        const CliRun run = RunCli({"auto", "--target", "200,30,30", "--table", "summary", "--format", "json",
+                                   "--pixel-size", extreme, p});
+        EXPECT_EQ(run.exit, 0) << extreme << run.err;
+        const CliRun measures = RunCli({"auto", "--target", "200,30,30", "--table", "measures", "--format", "json",
+                                        "--pixel-size", extreme, p});
+        for (const std::string& out : {run.out, measures.out})
+            for (const char* no : {"inf", "nan", "\"area_um2\":null", "\"mean_area_um2\":null", "\"cells_per_mm2\":null"})
+                EXPECT_EQ(out.find(no), std::string::npos) << extreme << ": " << no << " in " << out;
+    }
+    for (const char* bad : {"0", "-2", "x", "", "nan", "inf", "1e308", "1e-308", "1000001", "0.0000009"}) {
         const CliRun refused = RunCli({"auto", "--target", "200,30,30", "--pixel-size", bad, p});
         EXPECT_EQ(refused.exit, 2) << bad;
         EXPECT_NE(refused.err.find("--pixel-size"), std::string::npos) << bad;

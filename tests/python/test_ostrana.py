@@ -145,6 +145,15 @@ def test_errors_carry_ostrana_clis_message_and_status(cells, tmp_path):
         assert (str(raised.value), raised.value.status) == raised.value.args
     with pytest.raises(ValueError):
         ostrana.count_auto(rgb[:, :, 0], target=(1, 2, 3))
+    # An array of another type whose values a cast to bytes would change (wrap, or make
+    # anything of) is refused, not counted as what it never held; so is a size past an int.
+    for value, kind in ((-5, np.int32), (256, np.int64), (np.nan, np.float64), (255.5, np.float32), (1, np.complex64)):
+        bad = rgb.astype(kind)
+        bad[3, 4, 1] = value
+        with pytest.raises(ValueError, match=r"^image: expected an \(H, W, 3\) array of 0 \.\. 255$"):
+            ostrana.count_auto(bad, target=(1, 2, 3))
+    with pytest.raises(ValueError, match="^image: expected at most 2147483647 rows and columns$"):
+        ostrana.count_auto(np.broadcast_to(rgb[:1, :1], (1, 2**31, 3)), target=(1, 2, 3))
     # The files a batch names and checks are ostrana-cli's to write: asked for here, refused.
     for option in ("overlay", "labels", "rois", "geojson"):
         with pytest.raises(ostrana.OstranaError) as raised:

@@ -160,6 +160,17 @@ TEST(PixelSize, TheSettingOverridesTheFile)
     state.m_pixelSizeSetting = 0;
     state.m_filePixelWidthUm = 0;
     EXPECT_FALSE(measures::PixelScaleOf(state).Known());
+    // A file's size whose area would overflow or vanish counts as none; a setting of such a
+    // size, however it was set, too.
+    for (const double huge : {1e300, 1e-300, 1e7}) {
+        state.m_filePixelWidthUm = huge;
+        state.m_filePixelHeightUm = 0.5;
+        EXPECT_FALSE(measures::PixelScaleOf(state).Known()) << huge;
+        state.m_filePixelWidthUm = 0.5;
+        state.m_pixelSizeSetting = huge;
+        EXPECT_EQ(measures::PixelScaleOf(state).source, measures::PixelSizeSource::File) << huge;
+        state.m_pixelSizeSetting = 0;
+    }
 
     // The settings file's key, read and written back.
     settings::PanelSettings p = settings::StartValues();

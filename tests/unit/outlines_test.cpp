@@ -190,4 +190,42 @@ TEST(PolygonFill, PixelCentresInside)
     EXPECT_EQ(pixels, 8); // the lobes' area; a centre on an edge counts on one side only
 }
 
+TEST(PolygonFill, CoordinatesAtTheEndsOfTheDoubleRange)
+{
+    // Edges whose plain crossing overflows (0 × inf at a centre line, inf / inf): each ring's
+    // pixels in a 10 × 10 image, counted per row. Such coordinates carry no pixel's precision:
+    // where the rows are not decided by the shape (empty perRow), only the bounds are asked.
+    struct Case {
+        const char* what;
+        std::vector<RingD> rings;
+        std::vector<int> perRow;
+    };
+    const std::vector<Case> cases{
+        {"a wedge whose long edge starts on row 0's centre line",
+         {{{-1e308, 0.5}, {1e308, 100.5}, {1e308, 0.5}}},
+         std::vector<int>(10, 10)},
+        {"a diagonal from one end of the range to the other",
+         {{{-1e308, -1e308}, {1e308, 1e308}, {1e308, -1e308}}},
+         {}},
+        {"the same ring the other way round, with a hole of the same kind",
+         {{{1e308, -1e308}, {1e308, 1e308}, {-1e308, -1e308}}, {{-1e308, 1e308}, {1e308, -1e308}, {5, 5}}},
+         {}},
+        {"a rectangle wider than the range's half on both sides",
+         {{{-1.7e308, 2}, {1.7e308, 2}, {1.7e308, 4}, {-1.7e308, 4}}},
+         {0, 0, 10, 10, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> perRow(10, 0);
+        for (const exchange::Span& s : FillRings(c.rings, 10, 10)) {
+            ASSERT_TRUE(s.y >= 0 && s.y < 10 && s.x0 >= 0 && s.x0 < s.x1 && s.x1 <= 10)
+                << s.y << ": " << s.x0 << " .. " << s.x1;
+            perRow[static_cast<std::size_t>(s.y)] += s.x1 - s.x0;
+        }
+        if (!c.perRow.empty()) {
+            EXPECT_EQ(perRow, c.perRow);
+        }
+    }
+}
+
 } // namespace

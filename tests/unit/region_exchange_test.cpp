@@ -16,6 +16,7 @@
 #include "core/exchange/roi_set.h"
 #include "core/recognition/primitives.h"
 #include "fixtures/tiff_writer.h"
+#include "reference/literal_import.h"
 
 namespace {
 
@@ -310,6 +311,142 @@ TEST(RegionExchange, HostileShapesGiveAReasonOrPixelsInsideTheImage)
     ASSERT_EQ(out.count, 1);
     EXPECT_EQ(out.pixelCount[0], 100);
     EXPECT_EQ(out.note, "2 regions hold no pixel of the image and were left out; 1 features without an area (points, lines) were left out");
+}
+
+// Many shapes over one another, over the image's edges and far outside it, in random order: the
+// regions are those of the plain rule (each pixel the first shape's), numbered and measured as
+// a run's; and a file of a thousand shapes over the whole image claims each pixel once.
+TEST(RegionExchange, OverlappingShapesAsThePlainRuleGivesThem)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto coord = [&](int size) { return static_cast<double>(static_cast<int>(rng() % (size + 20)) - 10) + (rng() % 4) * 0.25; };
+        Image im = RandomImage(rng, 40 + static_cast<int>(rng() % 20), 30 + static_cast<int>(rng() % 20));
+        ShapeFile file;
+        for (int k = 100 + static_cast<int>(rng() % 200); k > 0; --k) {
+            ShapeRegion region;
+            const int kind = static_cast<int>(rng() % 4);
+            if (kind == 3) { // spans as an oval gives them, some past the edges
+                const int y0 = static_cast<int>(rng() % (im.height + 10)) - 5;
+                for (int y = y0; y < y0 + static_cast<int>(rng() % 12); ++y) {
+                    const int x0 = static_cast<int>(rng() % (im.width + 10)) - 5;
+                    region.spans.push_back({y, x0, x0 + static_cast<int>(rng() % 15)});
+                }
+            } else {
+                for (int p = 1 + kind % 2; p > 0; --p) { // a polygon, or two (a ring and its hole)
+                    std::vector<RingD> rings;
+                    for (int r = 1 + static_cast<int>(rng() % 2); r > 0; --r) {
+                        RingD ring;
+                        for (int v = 3 + static_cast<int>(rng() % 5); v > 0; --v)
+                            ring.push_back({coord(im.width), coord(im.height)});
+                        rings.push_back(ring);
+                    }
+                    region.polygons.push_back(rings);
+                }
+            }
+            region.name = std::to_string(k);
+            file.regions.push_back(region);
+        }
+        ImportedRegions got;
+        RegionsFromShapes(file, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), got);
+        // The plain rule's map, numbered by first pixel.
+        const std::vector<int> shape = literal::ShapeOfEachPixel(file, im.width, im.height);
+        std::vector<int> number(file.regions.size(), -1);
+        std::vector<std::string> names;
+        im.labels.assign(shape.size(), -1);
+        im.count = 0;
+        for (std::size_t i = 0; i < shape.size(); ++i)
+            if (shape[i] >= 0) {
+                int& num = number[static_cast<std::size_t>(shape[i])];
+                if (num < 0) {
+                    num = im.count++;
+                    names.push_back(file.regions[static_cast<std::size_t>(shape[i])].name);
+                }
+                im.labels[i] = num;
+            }
+        ExpectSameRegions(im, got);
+        EXPECT_EQ(got.names, names);
+        if (HasFailure())
+            return;
+    }
+
+    ShapeFile many;
+    ShapeRegion whole;
+    whole.polygons.push_back({{{-5, -5}, {1005, -5}, {1005, 1005}, {-5, 1005}}});
+    many.regions.assign(1000, whole);
+    const std::vector<std::uint8_t> grey(1000 * 1000, 90);
+    ImportedRegions out;
+    RegionsFromShapes(many, 1000, 1000, grey.data(), grey.data(), grey.data(), out);
+    ASSERT_EQ(out.count, 1);
+    EXPECT_EQ(out.pixelCount[0], 1000 * 1000);
+    EXPECT_EQ(out.note, "999 regions hold no pixel of the image and were left out");
+}
+
+// A zip archive written byte by byte: each entry's local header and data as `data` gives them,
+// deflated, declaring `declared` bytes once inflated (never checked against the data, since a
+// set that claims too much must be refused before any entry is inflated).
+std::string ZipClaiming(const std::vector<std::string>& names, const std::string& data, std::uint32_t declared)
+{
+    auto u16 = [](std::string& o, unsigned v) { o += char(v & 0xFF), o += char((v >> 8) & 0xFF); };
+    auto u32 = [&](std::string& o, std::uint32_t v) { u16(o, v & 0xFFFF), u16(o, v >> 16); };
+    std::string out, dir;
+    for (const std::string& name : names) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        for (std::string* o : {&out, &dir}) {
+            u32(*o, o == &out ? 0x04034b50 : 0x02014b50);
+            if (o == &dir)
+                u16(*o, 20); // made by
+            u16(*o, 20), u16(*o, 0), u16(*o, 8), u16(*o, 0), u16(*o, 0); // version, flags, deflate, time, date
+            u32(*o, 0), u32(*o, static_cast<std::uint32_t>(data.size())), u32(*o, declared); // crc, sizes
+            u16(*o, static_cast<unsigned>(name.size())), u16(*o, 0);
+            if (o == &dir) {
+                u16(*o, 0), u16(*o, 0), u16(*o, 0), u32(*o, 0); // comment, disk, attributes
+                u32(*o, offset);
+            }
+            *o += name;
+        }
+        out += data;
+    }
+    const auto dirAt = static_cast<std::uint32_t>(out.size());
+    out += dir;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0);
+    u16(out, static_cast<unsigned>(names.size())), u16(out, static_cast<unsigned>(names.size()));
+    u32(out, static_cast<std::uint32_t>(dir.size())), u32(out, dirAt), u16(out, 0);
+    return out;
+}
+
+TEST(RegionExchange, RoiSetsThatInflateBeyondAnySetAreRefusedUnread)
+{
+    TempDir dir;
+    const std::string empty("\x03\x00", 2); // a deflate stream of nothing
+    std::vector<std::string> names;
+    for (int k = 0; k < 17; ++k)
+        names.push_back(std::to_string(k + 10) + ".roi");
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::uint32_t declared;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"17 entries of 64 MiB: a gigabyte in all", names, 64u << 20,
+         "ImageJ ROI file: the ROI set's entries hold more than 1024 MiB in all, more than any set of regions"},
+        {"one entry past the size of an ROI", {"1.roi"}, (64u << 20) + 1,
+         "ImageJ ROI file: entry 1.roi is too large for an ROI"},
+        {"16 entries of 64 MiB, whose data is not what they claim", {names.begin(), names.end() - 1}, 64u << 20,
+         "ImageJ ROI file: entry 10.roi is cut short or damaged: "},
+    };
+    const std::vector<std::uint8_t> grey(100, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("set.zip");
+        WriteBytes(path, ZipClaiming(c.names, empty, c.declared));
+        ImportedRegions out;
+        std::string error;
+        EXPECT_FALSE(ImportRegionFile(path, 10, 10, grey.data(), grey.data(), grey.data(), out, error));
+        EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
+    }
 }
 
 } // namespace

@@ -129,8 +129,11 @@ TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
     using K = settings::ErrorKind;
     const std::string many = [] {
         std::string s = "[operation]\narea =";
-        for (int i = 1; i <= 500; ++i)
-            s += " " + std::to_string(i) + ",1";
+        for (int i = 1; i <= 500; ++i) {
+            s += ' ';
+            s += std::to_string(i);
+            s += ",1";
+        }
         return s;
     }();
     const BadCase cases[] = {
@@ -155,6 +158,24 @@ TEST(SettingsFile, BadLinesAreRefusedNamingTheLineAndLeaveTheValuesAlone)
         {"[image]\nrange16 = 10,10", K::BadValue, 2, nullptr},
         {"[image]\nrange16 = 0,65536", K::BadValue, 2, nullptr},
         {"[image]\nrange16 = Auto", K::BadValue, 2, nullptr},
+        // Pixel sizes whose areas or densities would be no number, and none at all.
+        {"[image]\npixel_size = 0", K::BadValue, 2,
+         "line 2: [image] pixel_size: expected micrometres a pixel, a number from 0.000001 to 1000000 (empty: the "
+         "size the image file states), got \"0\""},
+        {"[image]\npixel_size = inf", K::BadValue, 2, nullptr},
+        {"[image]\npixel_size = 1e308", K::BadValue, 2, nullptr},
+        {"[image]\npixel_size = 1e-308", K::BadValue, 2, nullptr},
+        {"[image]\npixel_size = 1000000.5", K::BadValue, 2, nullptr},
+        {"[image]\npixel_size = 0.0000009", K::BadValue, 2, nullptr},
+        {"[image]\npixel_size = 0x10", K::BadValue, 2, nullptr},
+        {"[mode2]\nmask = both", K::BadValue, 2, nullptr},
+        {"[mode2]\nchannel = Grey", K::BadValue, 2, nullptr},
+        {"[mode2]\nthreshold = 256", K::BadValue, 2, nullptr},
+        {"[mode2]\nthreshold = 12.5", K::BadValue, 2, nullptr},
+        {"[mode2]\nobjects = grey", K::BadValue, 2, nullptr},
+        {"[mode2]\ncircularity = 0.9,0.1", K::BadValue, 2, nullptr},
+        {"[mode2]\ncircularity = nan,1", K::BadValue, 2, nullptr},
+        {"[mode2]\ncircularity = 0,1e308", K::BadValue, 2, nullptr},
         {"[mode2]\nsplit = watershed", K::BadValue, 2,
          "line 2: [mode2] split: expected none, shape or intensity, got \"watershed\""},
         {"[mode2]\nsplit_distance = 10001", K::BadValue, 2, nullptr},

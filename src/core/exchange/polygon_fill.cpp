@@ -13,26 +13,43 @@ struct Edge {
     int endRow;
 };
 
-// The first row r with r + 0.5 >= y, as a clipped int.
+// The first row r with r + 0.5 >= y, as a clipped int (0 for a NaN).
 int RowAtOrAfter(double y, int height)
 {
     const double r = std::ceil(y - 0.5);
-    if (r <= 0)
+    if (!(r > 0))
         return 0;
     if (r >= height)
         return height;
     return static_cast<int>(r);
 }
 
-// The first column x with x + 0.5 >= v, clipped to [0, width].
+// The first column x with x + 0.5 >= v, clipped to [0, width] (0 for a NaN).
 int ColumnAtOrAfter(double v, int width)
 {
     const double c = std::ceil(v - 0.5);
-    if (c <= 0)
+    if (!(c > 0))
         return 0;
     if (c >= width)
         return width;
     return static_cast<int>(c);
+}
+
+// Where the edge crosses the centre line yc. Coordinates near the ends of the double range
+// overflow the plain formula (0 × inf, inf - inf: a NaN, which no comparison orders); those
+// edges are taken in long double, whose range holds every product of two doubles' differences.
+double CrossingX(const Edge& e, double yc)
+{
+    const double x = e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+    if (std::isfinite(x))
+        return x;
+    using L = long double;
+    const L wide = L(e.x0) + (L(yc) - L(e.y0)) * (L(e.x1) - L(e.x0)) / (L(e.y1) - L(e.y0));
+    // Beyond the double range lies beyond every column; a NaN (no finite input gives one)
+    // is taken as the left edge.
+    if (!(wide == wide))
+        return 0;
+    return wide > L(1e300) ? 1e300 : wide < L(-1e300) ? -1e300 : static_cast<double>(wide);
 }
 
 } // namespace
@@ -78,7 +95,7 @@ std::vector<Span> FillRings(const std::vector<RingD>& rings, int width, int heig
         const double yc = row + 0.5;
         xs.clear();
         for (const Edge* e : active)
-            xs.push_back(e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0));
+            xs.push_back(CrossingX(*e, yc));
         std::sort(xs.begin(), xs.end());
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
             const int x0 = ColumnAtOrAfter(xs[i], width);

@@ -380,17 +380,69 @@ void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int 
     numbering.Finish({});
 }
 
+namespace {
+
+// The pixels of each row claimed so far, as sorted, disjoint, non-touching runs [x0, x1), so
+// that a span over pixels claimed before costs the runs it meets, not its pixels: a file of
+// many shapes over one another claims each pixel once.
+class Claims {
+public:
+    explicit Claims(int height) : m_rows(static_cast<std::size_t>(height)) {}
+
+    // The pixels of `s` not claimed before become `mark`'s, each run of them also a span of
+    // `claimed`.
+    void Claim(const Span& s, int mark, int* row, std::vector<Span>& claimed)
+    {
+        std::vector<Run>& runs = m_rows[static_cast<std::size_t>(s.y)];
+        // The first run that ends at or after x0 (ends are sorted as the starts are).
+        auto it = std::lower_bound(runs.begin(), runs.end(), s.x0, [](const Run& r, int x) { return r.x1 < x; });
+        const auto first = it;
+        int x = s.x0;
+        while (x < s.x1) {
+            if (it != runs.end() && it->x0 <= x) {
+                x = std::max(x, it->x1);
+                ++it;
+                continue;
+            }
+            const int end = it != runs.end() ? std::min(s.x1, it->x0) : s.x1;
+            std::fill(row + x, row + end, mark);
+            claimed.push_back({s.y, x, end});
+            x = end;
+        }
+        // The runs met or touched become one with the span.
+        auto last = first;
+        while (last != runs.end() && last->x0 <= s.x1)
+            ++last;
+        Run joined{s.x0, s.x1};
+        if (first != last) {
+            joined.x0 = std::min(joined.x0, first->x0);
+            joined.x1 = std::max(joined.x1, (last - 1)->x1);
+        }
+        const auto at = runs.erase(first, last);
+        runs.insert(at, joined);
+    }
+
+private:
+    struct Run {
+        int x0, x1;
+    };
+    std::vector<std::vector<Run>> m_rows;
+};
+
+} // namespace
+
 void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::uint8_t* red,
                        const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out)
 {
     // Only the pixels of the shapes are visited: the shapes' spans claim pixels for their
     // region's index (written as -2 - index, a pixel claimed before keeping its region), then
-    // the spans in row-major order turn the indices into numbers by first pixel.
+    // the spans claimed in row-major order turn the indices into numbers by first pixel.
     const std::size_t w = static_cast<std::size_t>(width);
     out.labels.assign(w * static_cast<std::size_t>(height), -1);
     std::vector<std::string> classes, names;
     std::vector<int> colors, groups;
     std::vector<Span> spans;
+    Claims claims(height);
     for (std::size_t k = 0; k < file.regions.size(); ++k) {
         const ShapeRegion& region = file.regions[k];
         classes.push_back(region.className);
@@ -399,11 +451,7 @@ void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::
         groups.push_back(region.group);
         const int mark = -2 - static_cast<int>(k);
         auto claim = [&](const Span& s) {
-            int* row = out.labels.data() + static_cast<std::size_t>(s.y) * w;
-            for (int x = s.x0; x < s.x1; ++x)
-                if (row[x] == -1)
-                    row[x] = mark;
-            spans.push_back(s);
+            claims.Claim(s, mark, out.labels.data() + static_cast<std::size_t>(s.y) * w, spans);
         };
         for (const auto& rings : region.polygons)
             for (const Span& s : FillRings(rings, width, height))

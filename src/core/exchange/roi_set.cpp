@@ -38,6 +38,10 @@ enum RoiType { kPolygon = 0, kRect = 1, kOval = 2, kLine = 3, kFreeLine = 4, kPo
 
 // At most this many bytes of one ROI inside a set, as ImageJ limits a single ROI file.
 constexpr std::size_t kMaxRoiBytes = 64u << 20;
+// At most this many bytes of all the entries of a set together: more than the most objects
+// with the most vertices a file may hold take, so that a small archive whose entries inflate
+// to gigabytes is refused before anything is inflated.
+constexpr std::uint64_t kMaxSetBytes = std::uint64_t(1) << 30;
 
 void PutShort(std::vector<std::uint8_t>& d, std::size_t at, int v)
 {
@@ -470,9 +474,11 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
         error = "the ROI set holds too many entries";
         return false;
     }
-    long long vertices = 0;
+    // Every entry's size first: the set as a whole must fit before one of them is inflated.
+    std::vector<zip_stat_t> stats(static_cast<std::size_t>(entries));
+    std::uint64_t setBytes = 0;
     for (zip_int64_t i = 0; i < entries; ++i) {
-        zip_stat_t st;
+        zip_stat_t& st = stats[static_cast<std::size_t>(i)];
         z->statInit(&st);
         if (z->statIndex(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
             error = "entry " + std::to_string(i + 1) + " of the ROI set cannot be read";
@@ -485,6 +491,19 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
             error = "entry " + entry + " is too large for an ROI";
             return false;
         }
+        setBytes += st.size;
+        if (setBytes > kMaxSetBytes) {
+            error = "the ROI set's entries hold more than " + std::to_string(kMaxSetBytes >> 20) +
+                    " MiB in all, more than any set of regions";
+            return false;
+        }
+    }
+    long long vertices = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const zip_stat_t& st = stats[static_cast<std::size_t>(i)];
+        const std::string entry = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+        if (entry.empty() || entry.back() == '/')
+            continue;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.size));
         zip_file_t* zf = z->fopenIndex(zip, static_cast<zip_uint64_t>(i), 0);
         if (!zf) {

@@ -6,9 +6,9 @@ namespace measures {
 
 PixelScale PixelScaleOf(const AnalysisState& state)
 {
-    if (state.m_pixelSizeSetting > 0)
+    if (UsablePixelSize(state.m_pixelSizeSetting))
         return {state.m_pixelSizeSetting, state.m_pixelSizeSetting, PixelSizeSource::Setting};
-    if (state.m_imageLoaded && state.m_filePixelWidthUm > 0 && state.m_filePixelHeightUm > 0)
+    if (state.m_imageLoaded && UsablePixelSize(state.m_filePixelWidthUm) && UsablePixelSize(state.m_filePixelHeightUm))
         return {state.m_filePixelWidthUm, state.m_filePixelHeightUm, PixelSizeSource::File};
     return {};
 }

@@ -8,6 +8,7 @@
 
 #include "core/pipeline/declump_stage.h"
 #include "core/pipeline/circularity_filter.h"
+#include "core/measures/pixel_scale.h"
 #include "res/defaults.h"
 #include "res/strings_settings.h"
 
@@ -621,7 +622,7 @@ bool ParsePixelSize(std::string_view text, double& out)
         return false;
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || !(v > 0))
+    if (ec != std::errc() || end != t.data() + t.size() || !measures::UsablePixelSize(v))
         return false;
     out = v;
     return true;

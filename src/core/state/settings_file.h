@@ -58,7 +58,7 @@ enum class ValueForm {
     Flag,        // 0 or 1
     Points,      // X,Y X,Y ... with X, Y > 0, at most 499 points
     Range16,     // auto, full or LOW,HIGH with 0 <= LOW < HIGH <= 65535
-    PixelSize,   // a decimal number of micrometres above 0, or empty
+    PixelSize,   // a decimal number of micrometres, 0.000001 to 1000000, or empty
     MaskSource,  // window or threshold
     Channel,     // grey, red, green, blue, hematoxylin, dab or eosin
     Threshold,   // otsu, triangle, li, isodata, yen, mean, minimum or 0 .. 255
@@ -105,7 +105,8 @@ std::string ClassListText(const std::vector<CellClass>& classes);
 // Whether `name` may name a class (as above, already trimmed).
 bool IsClassName(std::string_view name);
 inline constexpr std::size_t kMaxClassNameBytes = 64;
-// A pixel size in micrometres: a finite decimal number above 0 (blanks around it allowed).
+// A pixel size in micrometres: a decimal number from measures::kMinPixelSizeUm to
+// kMaxPixelSizeUm (blanks around it allowed).
 bool ParsePixelSize(std::string_view text, double& out);
 // The shortest decimal that reads back as `value`.
 std::string DecimalText(double value);
