@@ -109,11 +109,12 @@ Cells& Image(int size)
     return *image;
 }
 
-double RunSeconds(Cells& img)
+double RunSeconds(Cells& img, bool measure = false)
 {
     img.state.ResetResults();
     QuietHost host;
     AutoEngine engine;
+    engine.GatherMeasures(measure);
     const auto t0 = std::chrono::steady_clock::now();
     engine.Run(img.state, host, img.surface);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -153,6 +154,34 @@ void BM_MeasuresOfRun(benchmark::State& st)
 }
 BENCHMARK(BM_MeasuresOfRun)
     ->Name("MeasuresOfRun")
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same measures taken in the run's own final pass: runs that measure and runs that do not,
+// one after the other, both timed; "of_run" is the measuring run's extra time over the plain
+// run's. Arguments as above.
+void BM_MeasuresInRun(benchmark::State& st)
+{
+    Cells& img = Image(static_cast<int>(st.range(0)));
+    AutoEngine::SetThreads(static_cast<int>(st.range(1)));
+    double plain = 0;
+    double measuring = 0;
+    for (auto _ : st) {
+        plain += RunSeconds(img);
+        measuring += RunSeconds(img, true);
+        benchmark::DoNotOptimize(img.state.m_autoMeasures.regions.data());
+    }
+    AutoEngine::SetThreads(0);
+    const double it = static_cast<double>(st.iterations());
+    st.counters["regions"] = static_cast<double>(img.state.m_autoMeasures.regions.size());
+    st.counters["run_ms"] = plain / it * 1e3;
+    st.counters["measuring_run_ms"] = measuring / it * 1e3;
+    st.counters["of_run"] = (measuring - plain) / plain;
+}
+BENCHMARK(BM_MeasuresInRun)
+    ->Name("MeasuresInRun")
     ->Args({4096, 0})
     ->Args({4096, 1})
     ->Unit(benchmark::kMillisecond)

@@ -3,6 +3,7 @@
 // shape and by intensity, and what the stages cost at 4096 x 4096 with 8000
 // cells. Run from a Release build; the accuracy figures are counters of one iteration.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -251,6 +252,14 @@ public:
     bool PumpMessages() override { return false; }
 };
 
+// The processor time the process has taken so far, every thread's, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_RunAt4096(benchmark::State& st)
 {
     static AnalysisState state;
@@ -284,6 +293,7 @@ void BM_RunAt4096(benchmark::State& st)
     mode2::Pipeline::SetFormedPath(st.range(1) != 0);
     AutoEngine engine;
     RunHost host;
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : st) {
         st.PauseTiming();
         state.ResetResults();
@@ -294,6 +304,9 @@ void BM_RunAt4096(benchmark::State& st)
         benchmark::DoNotOptimize(pipeline.RunRegions(state, engine, host, PixelSurface{}, plan, stages));
     }
     mode2::Pipeline::SetFormedPath(true);
+    // The processor time of all threads a run takes (with the untimed resets between runs),
+    // which a loaded machine stretches less than the time on the clock.
+    st.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(st.iterations());
     st.counters["regions"] = state.m_auto.count;
     st.counters["left_out"] = state.m_autoLeftOut;
 }

@@ -303,6 +303,8 @@ void RunImage(const Options& o, const std::string& path, JobOutput& out, const I
         else if (o.target)
             state.m_targetColor = *o.target;
         state.m_mode2 = o.mode2;
+        // The measures are taken in the run's final pass when a table or file shows them.
+        state.m_measureRuns = o.table == Table::Measures || !geojsonPath.empty();
         SilentProgress progress(summaryOfRun ? &mapHash : nullptr);
         if (flow.RunAutomatic(progress) != AutoOutcome::Completed)
             out.status = kExitFailed;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -14,6 +15,7 @@
 #include "core/results/label_map_hash.h"
 #include "core/results/row_ordered_hash.h"
 #include "reference/literal_engines.h"
+#include "reference/literal_measures.h"
 #include "res/strings.h"
 #include "unit/engine_test_support.h"
 
@@ -569,8 +571,34 @@ namespace {
 // One state run band by band at `threads` threads, the other by the one fill queue (one
 // thread); both pump only before the first region and at the end (an interval of an hour).
 // Every result member, the painted image, the outcome and the messages are the same.
+// The measures a run gathered in its final pass, bit for bit those the literal twin takes on
+// the map and planes the run left.
+void ExpectMeasuresOfTheMap(const AnalysisState& s)
+{
+    const measures::LabelImage image{s.m_auto.labelMap.get(), s.m_red.get(), s.m_green.get(), s.m_blue.get(),
+                                     s.m_width, s.m_height, s.m_auto.count};
+    const std::vector<measures::RegionMeasures> plain = ref::MeasureRegions(image);
+    const std::vector<measures::RegionMeasures>& got = s.m_autoMeasures.regions;
+    ASSERT_EQ(got.size(), plain.size());
+    EXPECT_EQ(s.m_autoMeasures.labelMap, s.m_auto.labelMap.get());
+    const auto bits = [](const measures::RegionMeasures& m) {
+        const double reals[] = {m.centroidX,   m.centroidY, m.perimeter, m.circularity, m.equivalentDiameter,
+                                m.majorAxis,   m.minorAxis, m.orientation, m.feretMax,  m.feretMin,
+                                m.solidity,    m.meanR,     m.meanG,     m.meanB};
+        std::vector<std::int64_t> v = {m.label,  m.area,    m.bboxX,   m.bboxY,   m.bboxW, m.bboxH, m.convexArea,
+                                       m.minGray, m.maxGray, m.integratedDensity, m.touchesEdge};
+        for (const double r : reals)
+            v.push_back(std::bit_cast<std::int64_t>(r));
+        return v;
+    };
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        EXPECT_EQ(bits(got[k]), bits(plain[k])) << "region " << k + 1;
+}
+
+// `measuring`: 1 the run on several cores measures its regions as it goes, 2 the fill
+// queue's run does; the results are the same either way.
 void RunBandsAndQueue(Pair& p, Surface& bandsShown, Surface& queueShown, const TestHost& settings, int threads,
-                      MessageLog& log, bool& banded)
+                      MessageLog& log, bool& banded, int measuring = 0)
 {
     TestHost bandsHost = settings;
     TestHost queueHost = settings;
@@ -579,6 +607,8 @@ void RunBandsAndQueue(Pair& p, Surface& bandsShown, Surface& queueShown, const T
     queueHost.finalRows = &queueRows;
     AutoEngine bands;
     AutoEngine queue;
+    bands.GatherMeasures((measuring & 1) != 0);
+    queue.GatherMeasures((measuring & 2) != 0);
     bands.SetPumpInterval(std::chrono::hours(1));
     queue.SetPumpInterval(std::chrono::hours(1));
     log.messages.clear();
@@ -599,6 +629,11 @@ void RunBandsAndQueue(Pair& p, Surface& bandsShown, Surface& queueShown, const T
         bandsRows.ExpectFinal(p.fast);
         queueRows.ExpectFinal(p.literal);
     }
+    for (const auto& [state, on] : {std::pair{&p.fast, (measuring & 1) != 0}, std::pair{&p.literal, (measuring & 2) != 0}})
+        if (a == AutoOutcome::Completed && on && state->m_auto.count > 0)
+            ExpectMeasuresOfTheMap(*state);
+        else
+            EXPECT_TRUE(state->m_autoMeasures.regions.empty());
     EXPECT_TRUE(std::is_sorted(bandsHost.progress.begin(), bandsHost.progress.end()));
     EXPECT_EQ(bandsHost.progress.back(), 90);
 }
@@ -716,6 +751,35 @@ TEST(AutoEngine, BandsMatchTheFillQueueOnRandomImages)
         bandedRuns += banded ? 1 : 0;
     }
     EXPECT_GT(bandedRuns, 100);
+}
+
+// A run asked to measure its regions in its final pass, on several cores or by the fill queue
+// on one, gives the same results as one that is not, and measures every region as the
+// literal twin does on the map it leaves.
+TEST(AutoEngine, MeasuringRunsMeasureTheirRegionsAndKeepTheirResults)
+{
+    std::mt19937 rng(1624);
+    MessageLog log;
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        const int w = round % 10 == 0 ? 1 + static_cast<int>(rng() % 3) : 4 + static_cast<int>(rng() % 180);
+        const int h = 16 + static_cast<int>(rng() % 190);
+        Pair p;
+        const RandomImage image = LoadRandomPair(rng, p, w, h, round % 3 == 2);
+        const Rgb target = image(static_cast<int>(rng() % w), static_cast<int>(rng() % h));
+        p.fast.m_targetColor = p.literal.m_targetColor = {target.r, target.g, target.b};
+        TestHost settings;
+        settings.low = -static_cast<int>(rng() % 60);
+        settings.high = static_cast<int>(rng() % 60);
+        settings.maxCount = rng() % 3 ? 10000 : RandomLimit(rng);
+        settings.minCount = rng() % 3 ? static_cast<int>(rng() % 4) - 1 : RandomLimit(rng);
+        Surface bandsShown(p.fast), queueShown(p.literal);
+        bool banded = false;
+        RunBandsAndQueue(p, bandsShown, queueShown, settings, 2 + static_cast<int>(rng() % 15), log, banded,
+                         1 + round % 2);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 // On several cores a cancel at the first pump and a pumped command that replaces the image end

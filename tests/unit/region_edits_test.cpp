@@ -242,6 +242,18 @@ void ExpectRecordsMatchMap(const AnalysisState& s, const RegionSet& set, bool ma
     }
 }
 
+// The measures the tables show are those a separate pass over the map measures now, whether
+// the run that made the regions measured them or not.
+void ExpectMeasuresOfTheMapNow(AnalysisState& s)
+{
+    const std::string shown = records::MeasureLines("f", records::MeasuresOf(s), 0, records::TableFormat::Tsv);
+    AnalysisState::HeldMeasures held = std::move(s.m_autoMeasures);
+    s.m_autoMeasures = {};
+    const std::string fresh = records::MeasureLines("f", records::MeasuresOf(s), 0, records::TableFormat::Tsv);
+    s.m_autoMeasures = std::move(held);
+    EXPECT_EQ(shown, fresh);
+}
+
 // Rectangles [x0, x1] x [y0, y1] as a label map, label = index in the list.
 std::vector<int> Rectangles(int width, int height, const std::vector<std::array<int, 4>>& boxes)
 {
@@ -493,6 +505,10 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
                     colours[static_cast<std::size_t>(y) * width + x] = c;
         }
         Bench b(width, height, [&](int x, int y) { return colours[static_cast<std::size_t>(y) * width + x]; });
+        // Half the walks measure in the runs' final passes: the measures shown stay those of
+        // the map through every edit, undo and redo.
+        b.state.m_measureRuns = seed % 2 == 1;
+        int measuredRuns = 0;
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         auto heldSlots = [&] {
             std::vector<int> held;
@@ -526,6 +542,7 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
                 b.state.m_targetColor = {c[0], c[1], c[2]};
                 Progress progress;
                 b.flow.RunAutomatic(progress);
+                measuredRuns += b.state.m_autoMeasures.regions.empty() ? 0 : 1;
                 break;
             }
             case 2: { // an import of rectangles
@@ -586,6 +603,7 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
             // Mode 1's clicks may take pixels of earlier regions without their counts changing
             // (the clicks' own rule), so the plain count holds for Mode 2's results.
             ExpectRecordsMatchMap(b.state, b.state.m_auto, false);
+            ExpectMeasuresOfTheMapNow(b.state);
             const Seen now = SeenOf(b);
             if (b.flow.StepHistory().Steps() == stepsBefore + 1) {
                 seen.push_back(now);
@@ -599,6 +617,7 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
             }
         }
         ASSERT_EQ(static_cast<int>(seen.size()), kSteps + 1);
+        EXPECT_EQ(measuredRuns > 0, b.state.m_measureRuns);
         for (int k = kSteps; k > 0; --k) {
             ASSERT_TRUE(b.flow.Undo()) << k;
             b.state.m_mode = tabs[static_cast<std::size_t>(k - 1)];

@@ -3,6 +3,7 @@
 // scikit-image's regionprops itself on the same label images when Python has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/measures/region_measures.h"
@@ -386,6 +388,108 @@ TEST(RegionMeasures, ManyThreadsGiveTheSameAsOne)
     ASSERT_EQ(one.size(), many.size());
     for (std::size_t k = 0; k < one.size(); ++k)
         ExpectSame(one[k], many[k], "region " + std::to_string(k + 1));
+}
+
+// A pass over the map as a run's final pass makes it: the rows cut into `chunks`, each taken
+// by one of `workers` workers (a worker's chunks in increasing order), the workers' rows
+// interleaved at random. A row holds other values (background where a region is, region 0
+// elsewhere; labels from count on are background too) until its chunk makes it final; its runs are given split at random points, as
+// the pieces of a band give them. The measures the pass gathers.
+std::vector<measures::RegionMeasures> MeasureInPass(const Map& m, int workers, int chunks, std::mt19937& rng)
+{
+    Map pass = m;
+    for (int& v : pass.labels)
+        v = v >= 0 && v < m.count ? -1 : 0;
+    measures::PassMeasures measures;
+    if (!measures.Start(pass.View(), workers))
+        return {};
+    struct Lane {
+        std::vector<int> chunks;
+        std::size_t next = 0;
+        int row = 0;
+        int end = 0;
+    };
+    std::vector<Lane> lanes(static_cast<std::size_t>(workers));
+    for (int c = 0; c < chunks; ++c)
+        lanes[rng() % lanes.size()].chunks.push_back(c);
+    const auto rowOf = [&](int chunk) { return static_cast<int>(static_cast<std::int64_t>(m.height) * chunk / chunks); };
+    const std::size_t w = static_cast<std::size_t>(m.width);
+    for (;;) {
+        std::vector<int> busy;
+        for (int i = 0; i < workers; ++i) {
+            const Lane& l = lanes[static_cast<std::size_t>(i)];
+            if (l.row < l.end || l.next < l.chunks.size())
+                busy.push_back(i);
+        }
+        if (busy.empty())
+            break;
+        const int worker = busy[rng() % busy.size()];
+        Lane& l = lanes[static_cast<std::size_t>(worker)];
+        if (l.row >= l.end) {
+            const int chunk = l.chunks[l.next++];
+            l.row = rowOf(chunk);
+            l.end = rowOf(chunk + 1);
+            measures.BeginChunk(worker, l.row, l.end);
+            continue;
+        }
+        const int y = l.row++;
+        int* row = pass.labels.data() + static_cast<std::size_t>(y) * w;
+        std::copy_n(m.labels.data() + static_cast<std::size_t>(y) * w, w, row);
+        for (std::size_t x = 0; x < w;) {
+            const int v = row[x];
+            std::size_t end = x + 1;
+            while (end < w && row[end] == v)
+                ++end;
+            if (v >= 0 && v < m.count) {
+                std::size_t at = x;
+                while (at < end) {
+                    const std::size_t cut = rng() % 4 == 0 ? at + 1 + rng() % (end - at) : end;
+                    measures.AddRun(worker, y, v, static_cast<int>(at), static_cast<int>(cut));
+                    at = cut;
+                }
+            }
+            x = end;
+        }
+        measures.EndRow(worker, y);
+    }
+    return measures.Finish();
+}
+
+// Measured in a pass, as a run's final pass measures, the regions have the values the
+// separate pass and the literal twin give, bit for bit: small random maps cut into chunks of
+// every size down to one row, cells across many chunks of a large map, and one long row.
+TEST(RegionMeasures, GatheredInAPassEqualToTheLiteralTwin)
+{
+    std::mt19937 rng(5150);
+    const auto check = [&](const Map& m, int workers, int chunks, const std::string& what) {
+        const auto gathered = MeasureInPass(m, workers, chunks, rng);
+        const auto plain = ref::MeasureRegions(m.View());
+        ASSERT_EQ(gathered.size(), plain.size()) << what;
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            ExpectSame(gathered[k], plain[k], what + ", region " + std::to_string(k + 1));
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::uniform_int_distribution<int> side(1, 40), cnt(1, 25);
+        const Map m = RandomMap(rng, side(rng), side(rng), cnt(rng));
+        const int chunks = 1 + static_cast<int>(rng() % static_cast<unsigned>(m.height));
+        check(m, 1 + trial % 5, chunks,
+              "trial " + std::to_string(trial) + ", " + std::to_string(chunks) + " chunks of " + std::to_string(m.height) +
+                  " rows");
+        if (HasFailure())
+            return;
+    }
+    const Map cells = CellsMap(rng, 800, 720);
+    for (const auto& [workers, chunks] : {std::pair{16, 64}, std::pair{3, 45}, std::pair{1, 1}, std::pair{5, 240}}) {
+        check(cells, workers, chunks, "cells, " + std::to_string(workers) + " workers, " + std::to_string(chunks) + " chunks");
+        if (HasFailure())
+            return;
+    }
+    Map strip = Blank(50000, 1);
+    strip.count = 5;
+    for (int x = 0; x < strip.width; ++x)
+        if (x % 10000 < 40 && rng() % 3 != 0)
+            strip.labels[static_cast<std::size_t>(x)] = x / 10000;
+    check(strip, 2, 1, "one row");
 }
 
 // Random tiles side by side in one image (each tile's labels after the previous tile's), and

@@ -1,7 +1,7 @@
 // The BMP decoder: palette (1, 2, 4, 8 bits), run-length (RLE4, RLE8), 16, 24 and 32 bits with
 // or without bit fields, under OS/2 1.x and 2.x and Windows 3 to 5 headers, bottom-up and
-// top-down. Uncompressed files are read in bands of rows by a few worker threads, each reading
-// its rows with pread and writing (so faulting in) its part of the buffers.
+// top-down. Uncompressed files are read in chunks of rows by a few worker threads, each reading
+// the chunks it takes with pread and writing (so faulting in) their part of the buffers.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/image/decode_support.h"
 #include "core/image/decoders.h"
@@ -319,19 +320,6 @@ int BandCount(std::size_t pixels, int rows)
     return std::clamp(n, 1, std::min(kMaxBands, rows));
 }
 
-// Runs band(index, firstRow, endRow) over [0, rows) cut into `bands` bands, each on a thread of
-// its own (parallel::RunParts); the threads touch nothing but this load's buffers. Returns the
-// first band's failure (0: none).
-template <class Band> int RunBands(int rows, int bands, const Band& band)
-{
-    int result[kMaxBands] = {};
-    parallel::RunParts(rows, bands, [&](int i, int first, int end) { result[i] = band(i, first, end); });
-    for (int i = 0; i < bands; ++i)
-        if (result[i] != 0)
-            return result[i];
-    return 0;
-}
-
 struct PlaneRows {
     std::uint8_t* red;
     std::uint8_t* green;
@@ -461,8 +449,11 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
 
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const int bands = BandCount(n, height);
-    const int chunkRows =
-        static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(kChunkBytes) / stride, 1, height));
+    // Chunks of at most kChunkBytes of the file, and at least four for each worker, so that the
+    // work evens out among them.
+    const std::int64_t evenRows = bands > 1 ? (height + 4 * bands - 1) / (4 * bands) : height;
+    const int chunkRows = static_cast<int>(
+        std::clamp<std::int64_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kChunkBytes) / stride, evenRows), 1, height));
     std::unique_ptr<unsigned char[]> chunks[kMaxBands];
     // Without an off-screen image each worker converts its rows through a line of its own.
     std::unique_ptr<std::uint32_t[]> lines[kMaxBands];
@@ -476,26 +467,41 @@ LoadResult ReadUncompressed(int fd, const Layout& l, std::int64_t fileSize, Deco
 
     std::uint32_t* bits = d.bitmap.get();
     const RowConverter convert = ConverterOf(l);
-    const int error = RunBands(height, bands, [&](int band, int firstRow, int endRow) {
-        FillLabelRows(d, firstRow, endRow);
-        unsigned char* chunk = chunks[band].get();
-        for (int y = firstRow; y < endRow; y += chunkRows) {
-            const int rows = std::min(chunkRows, endRow - y);
-            // Image rows y .. y + rows - 1 are one run of file rows: in this order in a
-            // top-down file, reversed in a bottom-up one.
-            const std::int64_t firstFileRow = l.topDown ? y : l.height - (y + rows);
-            const int e = ReadAt(fd, chunk, static_cast<std::size_t>(rows * stride), l.dataStart + firstFileRow * stride);
-            if (e != 0)
-                return e;
-            for (int k = 0; k < rows; ++k) {
-                const unsigned char* src = chunk + (l.topDown ? k : rows - 1 - k) * stride;
-                std::uint32_t* line =
-                    bits ? bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(width) : lines[band].get();
-                convert(l, src, width, RowOf(d, y + k), line);
-            }
+    // The rows in chunks of about kChunkBytes of the file, taken by the workers as they come
+    // free: a worker slowed down (by the system, or by pages that fault in slowly) leaves its
+    // chunks to the others instead of holding up the whole load.
+    const int parts = (height + chunkRows - 1) / chunkRows;
+    std::vector<int> result(static_cast<std::size_t>(parts), 0);
+    std::atomic<bool> failed{false};
+    parallel::RunShared(parts, bands, [&](int worker, int part) {
+        // Chunks are taken in order, so every chunk before a failed one has been taken: the
+        // first failure in row order is known, whatever comes after it.
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        const int y = part * chunkRows;
+        const int rows = std::min(chunkRows, height - y);
+        FillLabelRows(d, y, y + rows);
+        unsigned char* chunk = chunks[worker].get();
+        // Image rows y .. y + rows - 1 are one run of file rows: in this order in a top-down
+        // file, reversed in a bottom-up one.
+        const std::int64_t firstFileRow = l.topDown ? y : l.height - (y + rows);
+        const int e = ReadAt(fd, chunk, static_cast<std::size_t>(rows * stride), l.dataStart + firstFileRow * stride);
+        if (e != 0) {
+            result[static_cast<std::size_t>(part)] = e;
+            failed.store(true, std::memory_order_relaxed);
+            return;
         }
-        return 0;
+        for (int k = 0; k < rows; ++k) {
+            const unsigned char* src = chunk + (l.topDown ? k : rows - 1 - k) * stride;
+            std::uint32_t* line =
+                bits ? bits + static_cast<std::size_t>(y + k) * static_cast<std::size_t>(width) : lines[worker].get();
+            convert(l, src, width, RowOf(d, y + k), line);
+        }
     });
+    int error = 0;
+    for (const int e : result)
+        if (e != 0 && error == 0)
+            error = e;
     if (error != 0)
         return ReadFailure(error); // the file changed or failed while it was read
     out = std::move(d);

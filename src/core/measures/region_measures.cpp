@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -269,6 +270,30 @@ void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs, std::uint8_t* 
     }
 }
 
+// Which pixels of row y's runs (one region each, as ScanRow gives them) are border pixels, as
+// ScanRow marks them.
+void MarkBorders(const LabelImage& im, int y, const std::vector<Run>& runs, std::uint8_t* border)
+{
+    const std::size_t w = static_cast<std::size_t>(im.width);
+    const int* row = im.labels + static_cast<std::size_t>(y) * w;
+    const int* up = y > 0 ? row - w : nullptr;
+    const int* down = y + 1 < im.height ? row + w : nullptr;
+    std::uint8_t* b = border + 1;
+    for (const Run& run : runs) {
+        const auto start = static_cast<std::size_t>(run.start);
+        const auto end = static_cast<std::size_t>(run.end);
+        if (!up || !down) {
+            std::memset(b + start, 1, end - start);
+            continue;
+        }
+        const int k = run.label;
+        b[start] = 1;
+        for (std::size_t i = start + 1; i + 1 < end; ++i)
+            b[i] = static_cast<std::uint8_t>((up[i] != k) | (down[i] != k));
+        b[end - 1] = 1;
+    }
+}
+
 // The colours and grey values of n pixels into a region's sums.
 void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
                 const std::uint8_t* __restrict blue, int n, Sums& s)
@@ -355,19 +380,60 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
     s.maxGray = maxGray;
 }
 
-// Row y's runs into the worker's sums and records; `above`, `here`, `below` are the border
-// rows y - 1, y, y + 1 (a row of 0 outside the image).
-void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
-               const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
+// A run of region k along row y into the worker's sums and records.
+void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& wk)
+{
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
+    const std::uint64_t yy = static_cast<std::uint64_t>(y);
+    Sums& s = wk.sums[static_cast<std::size_t>(k)];
+    int& last = wk.lastRow[static_cast<std::size_t>(k)];
+    if (last < 0)
+        s.Clear();
+    if (last != y) {
+        last = y;
+        s.lastRecord = static_cast<int>(wk.records.size());
+        wk.records.push_back({k, y, start, end - 1});
+        ++s.rows;
+    } else {
+        wk.records[static_cast<std::size_t>(s.lastRecord)].hi = end - 1;
+    }
+    s.x0 = std::min(s.x0, start);
+    s.x1 = std::max(s.x1, end - 1);
+    s.y0 = std::min(s.y0, y);
+    s.y1 = std::max(s.y1, y);
+
+    // Sums of x and x^2 over the run, exactly modulo 2^64.
+    // The two sums of 0 .. c - 1 are exact: their products fit 64 bits (the squares' up to
+    // runs of 2^21 pixels, past that 128).
+    const auto a = static_cast<std::uint64_t>(start);
+    const auto c = static_cast<std::uint64_t>(end - start);
+    const std::uint64_t ones = c * (c - 1) / 2;
+    const std::uint64_t squares =
+        c < (std::uint64_t(1) << 21)
+            ? (c - 1) * c * (2 * c - 1) / 6
+            : static_cast<std::uint64_t>(static_cast<unsigned __int128>(c - 1) * c * (2 * c - 1) / 6);
+    const std::uint64_t sumX = c * a + ones;
+    const std::uint64_t sumXX = c * a * a + 2 * a * ones + squares;
+    s.n += static_cast<std::uint64_t>(c);
+    s.sx += sumX;
+    s.sxx += sumXX;
+    s.sy += static_cast<std::uint64_t>(c) * yy;
+    s.syy += static_cast<std::uint64_t>(c) * yy * yy;
+    s.sxy += sumX * yy;
+
+    AddColours(im.red + at + start, im.green + at + start, im.blue + at + start, end - start, s);
+}
+
+// The border pixels' codes of row y's runs into the worker's sums; `above`, `here`, `below`
+// are the border rows y - 1, y, y + 1 (a row of 0 outside the image). A region the worker
+// has not met yet is made ready for them.
+void GatherCodes(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
+                 const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
 {
     const std::size_t w = static_cast<std::size_t>(im.width);
     const std::size_t at = static_cast<std::size_t>(y) * w;
     const int* up = im.labels + at - (y > 0 ? w : 0);
     const int* down = im.labels + at + (y + 1 < im.height ? w : 0);
-    const std::uint8_t* red = im.red + at;
-    const std::uint8_t* green = im.green + at;
-    const std::uint8_t* blue = im.blue + at;
-    const std::uint64_t yy = static_cast<std::uint64_t>(y);
     ++above;
     ++here;
     ++below;
@@ -375,42 +441,10 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
         const int k = run.label;
         Sums& s = wk.sums[static_cast<std::size_t>(k)];
         int& last = wk.lastRow[static_cast<std::size_t>(k)];
-        if (last < 0)
+        if (last < 0) {
             s.Clear();
-        if (last != y) {
             last = y;
-            s.lastRecord = static_cast<int>(wk.records.size());
-            wk.records.push_back({k, y, run.start, run.end - 1});
-            ++s.rows;
-        } else {
-            wk.records[static_cast<std::size_t>(s.lastRecord)].hi = run.end - 1;
         }
-        s.x0 = std::min(s.x0, run.start);
-        s.x1 = std::max(s.x1, run.end - 1);
-        s.y0 = std::min(s.y0, y);
-        s.y1 = std::max(s.y1, y);
-
-        // Sums of x and x^2 over the run, exactly modulo 2^64.
-        // The two sums of 0 .. c - 1 are exact: their products fit 64 bits (the squares' up to
-        // runs of 2^21 pixels, past that 128).
-        const auto a = static_cast<std::uint64_t>(run.start);
-        const auto c = static_cast<std::uint64_t>(run.end - run.start);
-        const std::uint64_t ones = c * (c - 1) / 2;
-        const std::uint64_t squares =
-            c < (std::uint64_t(1) << 21)
-                ? (c - 1) * c * (2 * c - 1) / 6
-                : static_cast<std::uint64_t>(static_cast<unsigned __int128>(c - 1) * c * (2 * c - 1) / 6);
-        const std::uint64_t sumX = c * a + ones;
-        const std::uint64_t sumXX = c * a * a + 2 * a * ones + squares;
-        s.n += static_cast<std::uint64_t>(c);
-        s.sx += sumX;
-        s.sxx += sumXX;
-        s.sy += static_cast<std::uint64_t>(c) * yy;
-        s.syy += static_cast<std::uint64_t>(c) * yy * yy;
-        s.sxy += sumX * yy;
-
-        AddColours(red + run.start, green + run.start, blue + run.start, run.end - run.start, s);
-
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
         // region. The bytes are 0 or 1; a byte of another region's pixel or of no pixel,
         // whatever it holds, fails the label's test, and the rows outside the image hold 0.
@@ -447,6 +481,15 @@ void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const 
     }
 }
 
+// Row y's runs into the worker's sums and records, and their border pixels' codes.
+void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
+               const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
+{
+    for (const Run& run : runs)
+        GatherRun(im, y, run.label, run.start, run.end, wk);
+    GatherCodes(im, y, runs, above, here, below, wk);
+}
+
 constexpr int kAhead = 4; // rows between the row gathered and the row asked for ahead
 
 // Asks for bytes [data, data + bytes) to be brought into the cache.
@@ -457,9 +500,10 @@ void Prefetch(const void* data, std::size_t bytes)
         __builtin_prefetch(p + i);
 }
 
-// Rows first .. end - 1 into the worker's sums: each row is scanned once ahead of its turn
-// (its runs and border pixels), the row before `first` for its border pixels only.
-void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
+// Rows first .. end - 1 into the worker's sums (with `sums` false only their border pixels'
+// codes): each row is scanned once ahead of its turn (its runs and border pixels), the row
+// before `first` for its border pixels only.
+void GatherRows(const LabelImage& im, int first, int end, Worker& wk, bool sums = true)
 {
     if (first >= end)
         return; // an image of fewer rows than chunks
@@ -496,7 +540,10 @@ void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
             ScanRow(im, y + 1, *runsNext, next);
             below = next;
         }
-        GatherRow(im, y, *runsHere, above, here, below, wk);
+        if (sums)
+            GatherRow(im, y, *runsHere, above, here, below, wk);
+        else
+            GatherCodes(im, y, *runsHere, above, here, below, wk);
         std::swap(runsHere, runsNext);
         std::uint8_t* free = prev;
         prev = here;
@@ -743,11 +790,180 @@ Axes AxesOf(std::int64_t n, __int128 rows, __int128 cols, __int128 mixed)
     return a;
 }
 
+namespace {
+
+// The workers of one measurement and the steps after the sums are gathered: each region's sums
+// from the workers that met it, the room for its rows' ends, the workers' row records into it,
+// and the measures.
+class Measurer {
+public:
+    Measurer(const LabelImage& im, int workers) : m_im(im), m_count(static_cast<std::size_t>(im.count)), m_workers(workers) {}
+
+    // Worker 0's sums become the regions' own. False when they cannot be had.
+    bool Prepare()
+    {
+        try {
+            m_wk.resize(static_cast<std::size_t>(m_workers));
+            Ready(0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    int Workers() const { return m_workers; }
+    Worker& At(int worker) { return m_wk[static_cast<std::size_t>(worker)]; }
+    // The worker's sums, made at its first chunk (bad_alloc when they cannot be).
+    Worker& Ready(int worker)
+    {
+        Worker& w = At(worker);
+        if (!w.sums) {
+            w.sums.reset(new Sums[m_count]);
+            w.lastRow.assign(m_count, -1);
+        }
+        return w;
+    }
+    void Fail() { m_failed = true; }
+    bool Failed() const { return m_failed; }
+
+    // Runs `items` of the first step (item 0 makes the room for the measures meanwhile; the
+    // others are gather(worker, item - 1)), then the rest, on the workers.
+    template <class Gather> std::vector<RegionMeasures> Run(int items, const Gather& gather)
+    {
+        const auto first = [&](int worker, int item) {
+            if (item == 0) {
+                try {
+                    m_out.resize(m_count);
+                } catch (const std::bad_alloc&) {
+                    m_failed = true;
+                }
+                return;
+            }
+            try {
+                gather(worker, item - 1);
+            } catch (const std::bad_alloc&) {
+                m_failed = true;
+            }
+        };
+        const int blocks = static_cast<int>((m_count + kBlock - 1) / kBlock);
+        Steps steps;
+        parallel::RunShared(m_workers, m_workers, [&](int worker, int) {
+            steps.Run(0, items + 1, first, worker);
+            if (m_failed)
+                return;
+            steps.Run(1, blocks, [&](int, int block) { Add(block); }, worker);
+            steps.Run(2, 1, [&](int, int) { Room(); }, worker);
+            steps.Run(3, m_workers, [&](int, int w) { Place(w); }, worker);
+            steps.Run(4, blocks, [&](int w, int block) { Measure(w, block); }, worker);
+        });
+        if (m_failed)
+            return {};
+        return std::move(m_out);
+    }
+
+private:
+    static constexpr int kBlock = 64; // regions an item
+
+    void BlockOf(int block, std::size_t& first, std::size_t& end) const
+    {
+        first = static_cast<std::size_t>(block) * kBlock;
+        end = std::min(m_count, first + kBlock);
+    }
+    Sums* Total() { return m_wk[0].sums.get(); }
+
+    // Each region's sums from the workers that met it.
+    void Add(int block)
+    {
+        std::size_t first, end;
+        BlockOf(block, first, end);
+        Sums* total = Total();
+        for (std::size_t k = first; k < end; ++k) {
+            Sums& s = total[k];
+            if (m_wk[0].lastRow[k] < 0)
+                s.Clear();
+            for (std::size_t w = 1; w < m_wk.size(); ++w)
+                if (m_wk[w].sums && m_wk[w].lastRow[k] >= 0)
+                    s.Add(m_wk[w].sums[k]);
+        }
+    }
+    // Room for every region's first and last column of each row of its box (box
+    // coordinates), -1 where the row holds none of its pixels.
+    void Room()
+    {
+        const Sums* total = Total();
+        try {
+            m_offset.assign(m_count + 1, 0);
+            for (std::size_t k = 0; k < m_count; ++k)
+                m_offset[k + 1] =
+                    m_offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
+            m_lo.reset(new int[m_offset[m_count]]);
+            m_hi.reset(new int[m_offset[m_count]]);
+        } catch (const std::bad_alloc&) {
+            m_failed = true;
+            return;
+        }
+        for (std::size_t k = 0; k < m_count; ++k)
+            if (static_cast<std::size_t>(total[k].rows) != m_offset[k + 1] - m_offset[k]) {
+                std::fill(m_lo.get() + m_offset[k], m_lo.get() + m_offset[k + 1], -1);
+                std::fill(m_hi.get() + m_offset[k], m_hi.get() + m_offset[k + 1], -1);
+            }
+    }
+    // A worker's row records into that room.
+    void Place(int worker)
+    {
+        if (m_failed)
+            return;
+        const Sums* total = Total();
+        for (const RowRecord& r : At(worker).records) {
+            const Sums& s = total[static_cast<std::size_t>(r.label)];
+            const std::size_t i = m_offset[static_cast<std::size_t>(r.label)] + static_cast<std::size_t>(r.y - s.y0);
+            m_lo[i] = r.lo - s.x0;
+            m_hi[i] = r.hi - s.x0;
+        }
+    }
+    void Measure(int worker, int block)
+    {
+        if (m_failed)
+            return;
+        Scratch& scratch = At(worker).scratch;
+        const Sums* total = Total();
+        std::size_t first, end;
+        BlockOf(block, first, end);
+        for (std::size_t k = first; k < end; ++k) {
+            RegionMeasures& m = m_out[k];
+            m.label = static_cast<int>(k) + 1;
+            const Sums& s = total[k];
+            if (s.n == 0)
+                continue;
+            try {
+                FromSums(m_im, s, m);
+                const std::size_t bh = static_cast<std::size_t>(m.bboxH);
+                scratch.rowLo.assign(m_lo.get() + m_offset[k], m_lo.get() + m_offset[k] + bh);
+                scratch.rowHi.assign(m_hi.get() + m_offset[k], m_hi.get() + m_offset[k] + bh);
+                MeasureShape(m.bboxW, m.bboxH, scratch, m);
+            } catch (const std::bad_alloc&) {
+                m_failed = true;
+            }
+        }
+    }
+
+    LabelImage m_im;
+    std::size_t m_count;
+    int m_workers;
+    std::vector<Worker> m_wk;
+    std::atomic<bool> m_failed{false};
+    std::vector<RegionMeasures> m_out;
+    std::vector<std::size_t> m_offset;
+    std::unique_ptr<int[]> m_lo, m_hi;
+};
+
+bool Measurable(const LabelImage& im) { return im.count > 0 && im.labels && im.width > 0 && im.height > 0; }
+
+} // namespace
+
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
 {
-    std::vector<RegionMeasures> out;
-    if (im.count <= 0 || !im.labels || im.width <= 0 || im.height <= 0)
-        return out;
+    if (!Measurable(im))
+        return {};
     const auto count = static_cast<std::size_t>(im.count);
     threads = std::clamp(threads, 1, parallel::kMaxParts);
     // A few hundred thousand pixels a worker at least, so a small image stays on one; and the
@@ -756,138 +972,177 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& im, int threads)
     const std::int64_t sumsBytes = static_cast<std::int64_t>(count * sizeof(Sums));
     const int workers = static_cast<int>(
         std::clamp<std::int64_t>(std::min(pixels / (1 << 18), pixels * 4 / sumsBytes), 1, threads));
-    // Worker 0's sums become the regions' own.
-    std::vector<Worker> wk;
-    try {
-        wk.resize(static_cast<std::size_t>(workers));
-        wk[0].sums.reset(new Sums[count]);
-        wk[0].lastRow.assign(count, -1);
-    } catch (const std::bad_alloc&) {
+    Measurer m(im, workers);
+    if (!m.Prepare())
         return {};
-    }
-    Sums* const total = wk[0].sums.get();
-    std::atomic<bool> failed{false};
-    std::vector<std::size_t> offset;
-    std::unique_ptr<int[]> lo, hi;
+    // One pass over the map in chunks of rows, a few for each worker.
     const int chunks = workers == 1 ? 1 : std::clamp(im.height / 16, workers, workers * 4);
-    constexpr int kBlock = 64; // regions an item
-    const int blocks = static_cast<int>((count + kBlock - 1) / kBlock);
-    const auto blockOf = [&](int block, std::size_t& first, std::size_t& end) {
-        first = static_cast<std::size_t>(block) * kBlock;
-        end = std::min(count, first + kBlock);
-    };
-
-    // 1. One pass over the map in chunks of rows, a few for each worker; the first item makes
-    // the room for the measures meanwhile.
-    const auto gather = [&](int worker, int item) {
-        if (item == 0) {
-            try {
-                out.resize(count);
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-            return;
-        }
-        const int chunk = item - 1;
+    return m.Run(chunks, [&](int worker, int chunk) {
         const int first = static_cast<int>(static_cast<std::int64_t>(im.height) * chunk / chunks);
         const int end = static_cast<int>(static_cast<std::int64_t>(im.height) * (chunk + 1) / chunks);
-        Worker& w = wk[static_cast<std::size_t>(worker)];
-        try {
-            if (!w.sums) {
-                w.sums.reset(new Sums[count]);
-                w.lastRow.assign(count, -1);
-            }
-            GatherRows(im, first, end, w);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-    };
-    // 2. Each region's sums from the workers that met it.
-    const auto add = [&](int, int block) {
-        std::size_t first, end;
-        blockOf(block, first, end);
-        for (std::size_t k = first; k < end; ++k) {
-            Sums& s = total[k];
-            if (wk[0].lastRow[k] < 0)
-                s.Clear();
-            for (std::size_t w = 1; w < wk.size(); ++w)
-                if (wk[w].sums && wk[w].lastRow[k] >= 0)
-                    s.Add(wk[w].sums[k]);
-        }
-    };
-    // 3. Room for every region's first and last column of each row of its box (box
-    // coordinates), -1 where the row holds none of its pixels.
-    const auto room = [&](int, int) {
-        try {
-            offset.assign(count + 1, 0);
-            for (std::size_t k = 0; k < count; ++k)
-                offset[k + 1] = offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
-            lo.reset(new int[offset[count]]);
-            hi.reset(new int[offset[count]]);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-            return;
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            if (static_cast<std::size_t>(total[k].rows) != offset[k + 1] - offset[k]) {
-                std::fill(lo.get() + offset[k], lo.get() + offset[k + 1], -1);
-                std::fill(hi.get() + offset[k], hi.get() + offset[k + 1], -1);
-            }
-    };
-    // 4. The workers' row records into that room.
-    const auto place = [&](int, int worker) {
-        if (failed)
-            return;
-        for (const RowRecord& r : wk[static_cast<std::size_t>(worker)].records) {
-            const Sums& s = total[static_cast<std::size_t>(r.label)];
-            const std::size_t i = offset[static_cast<std::size_t>(r.label)] + static_cast<std::size_t>(r.y - s.y0);
-            lo[i] = r.lo - s.x0;
-            hi[i] = r.hi - s.x0;
-        }
-    };
-    // 5. The measures.
-    const auto measure = [&](int worker, int block) {
-        if (failed)
-            return;
-        Scratch& scratch = wk[static_cast<std::size_t>(worker)].scratch;
-        std::size_t first, end;
-        blockOf(block, first, end);
-        for (std::size_t k = first; k < end; ++k) {
-            RegionMeasures& m = out[k];
-            m.label = static_cast<int>(k) + 1;
-            const Sums& s = total[k];
-            if (s.n == 0)
-                continue;
-            try {
-                FromSums(im, s, m);
-                const std::size_t bh = static_cast<std::size_t>(m.bboxH);
-                scratch.rowLo.assign(lo.get() + offset[k], lo.get() + offset[k] + bh);
-                scratch.rowHi.assign(hi.get() + offset[k], hi.get() + offset[k] + bh);
-                MeasureShape(m.bboxW, m.bboxH, scratch, m);
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-        }
-    };
-
-    Steps steps;
-    parallel::RunShared(workers, workers, [&](int worker, int) {
-        steps.Run(0, chunks + 1, gather, worker);
-        if (failed)
-            return;
-        steps.Run(1, blocks, add, worker);
-        steps.Run(2, 1, room, worker);
-        steps.Run(3, workers, place, worker);
-        steps.Run(4, blocks, measure, worker);
+        GatherRows(im, first, end, m.Ready(worker));
     });
-    if (failed)
-        return {};
-    return out;
 }
 
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& image)
 {
     return MeasureRegions(image, parallel::Cores());
+}
+
+// A worker's place in the chunk of rows it takes: the rows whose border pixels it scans and
+// whose codes it gathers as the rows become final (a ring of the last four scanned), and the
+// rows it leaves to the step after the pass (those next to another chunk's rows).
+struct PassMeasures::Lane {
+    int scanNext = 0;
+    int scanEnd = 0;
+    int codeNext = 0;
+    int codeEnd = 0;
+    std::vector<std::uint8_t> border[4];
+    std::vector<std::uint8_t> zero;
+    std::vector<Run> runs[4];
+    std::vector<std::pair<int, int>> left;
+};
+
+struct PassMeasures::Impl {
+    Impl(const LabelImage& image, int workers) : im(image), measurer(image, workers) {}
+    LabelImage im;
+    Measurer measurer;
+    std::vector<Lane> lanes;
+};
+
+PassMeasures::PassMeasures() = default;
+PassMeasures::~PassMeasures() = default;
+
+bool PassMeasures::Start(const LabelImage& image, int workers)
+{
+    m.reset();
+    if (!Measurable(image))
+        return false;
+    try {
+        auto impl = std::make_unique<Impl>(image, std::clamp(workers, 1, parallel::kMaxParts));
+        if (!impl->measurer.Prepare())
+            return false;
+        impl->lanes.resize(static_cast<std::size_t>(impl->measurer.Workers()));
+        m = std::move(impl);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool PassMeasures::Started() const { return m != nullptr; }
+
+void PassMeasures::BeginChunk(int worker, int first, int end)
+{
+    if (m->measurer.Failed())
+        return;
+    const LabelImage& im = m->im;
+    Lane& l = m->lanes[static_cast<std::size_t>(worker)];
+    try {
+        m->measurer.Ready(worker);
+        const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
+        for (auto& b : l.border)
+            b.resize(stride);
+        l.zero.assign(stride, 0);
+        for (auto& r : l.runs)
+            r.clear();
+        // The codes of row y need the labels of rows y - 2 .. y + 2: those of the rows next
+        // to another chunk wait until the pass is over.
+        const int codeFirst = first == 0 ? 0 : first + 2;
+        const int codeEnd = end == im.height ? end : end - 2;
+        if (codeFirst >= codeEnd) {
+            l.left.emplace_back(first, end);
+            l.scanNext = l.scanEnd = l.codeNext = l.codeEnd = 0;
+            return;
+        }
+        if (first < codeFirst)
+            l.left.emplace_back(first, codeFirst);
+        if (codeEnd < end)
+            l.left.emplace_back(codeEnd, end);
+        l.codeNext = codeFirst;
+        l.codeEnd = codeEnd;
+        l.scanNext = codeFirst == 0 ? 0 : codeFirst - 1;
+        l.scanEnd = std::min(codeEnd + 1, im.height);
+    } catch (const std::bad_alloc&) {
+        m->measurer.Fail();
+    }
+}
+
+void PassMeasures::AddRun(int worker, int y, int label, int start, int end)
+{
+    if (m->measurer.Failed())
+        return;
+    try {
+        GatherRun(m->im, y, label, start, end, m->measurer.At(worker));
+        // The row's runs of one label each, for its border pixels: runs of one label that
+        // meet are one.
+        std::vector<Run>& runs = m->lanes[static_cast<std::size_t>(worker)].runs[y & 3];
+        if (!runs.empty() && runs.back().end == start && runs.back().label == label)
+            runs.back().end = end;
+        else
+            runs.push_back({label, start, end});
+    } catch (const std::bad_alloc&) {
+        m->measurer.Fail();
+    }
+}
+
+void PassMeasures::EndRow(int worker, int y)
+{
+    if (m->measurer.Failed())
+        return;
+    const LabelImage& im = m->im;
+    Lane& l = m->lanes[static_cast<std::size_t>(worker)];
+    Worker& wk = m->measurer.At(worker);
+    try {
+        // Row r's border pixels once rows r - 1 .. r + 1 are final; row c's codes once those
+        // of rows c - 1 .. c + 1 are known (rows outside the image: none, a row of 0).
+        while (l.scanNext < l.scanEnd && (l.scanNext + 1 <= y || l.scanNext + 1 == im.height)) {
+            const int r = l.scanNext++;
+            MarkBorders(im, r, l.runs[r & 3], l.border[r & 3].data());
+            while (l.codeNext < l.codeEnd && l.codeNext < l.scanNext &&
+                   (l.codeNext + 1 < l.scanNext || l.codeNext + 1 == im.height)) {
+                const int c = l.codeNext++;
+                const std::uint8_t* above = c > 0 ? l.border[(c - 1) & 3].data() : l.zero.data();
+                const std::uint8_t* below = c + 1 < im.height ? l.border[(c + 1) & 3].data() : l.zero.data();
+                GatherCodes(im, c, l.runs[c & 3], above, l.border[c & 3].data(), below, wk);
+            }
+        }
+        // Row y - 3 is done with: its place takes row y + 1's runs.
+        l.runs[(y + 1) & 3].clear();
+        if (y + 4 < im.height) {
+            // The planes' row the runs will read a few rows on, asked for ahead.
+            const std::size_t at = static_cast<std::size_t>(y + 4) * static_cast<std::size_t>(im.width);
+            Prefetch(im.red + at, static_cast<std::size_t>(im.width));
+            Prefetch(im.green + at, static_cast<std::size_t>(im.width));
+            Prefetch(im.blue + at, static_cast<std::size_t>(im.width));
+        }
+    } catch (const std::bad_alloc&) {
+        m->measurer.Fail();
+    }
+}
+
+std::vector<RegionMeasures> PassMeasures::Finish()
+{
+    if (!m || m->measurer.Failed()) {
+        m.reset();
+        return {};
+    }
+    std::vector<std::pair<int, int>> left;
+    try {
+        for (const Lane& l : m->lanes)
+            left.insert(left.end(), l.left.begin(), l.left.end());
+    } catch (const std::bad_alloc&) {
+        m.reset();
+        return {};
+    }
+    Measurer& measurer = m->measurer;
+    const LabelImage im = m->im;
+    std::vector<RegionMeasures> out = measurer.Run(static_cast<int>(left.size()), [&](int worker, int item) {
+        const auto [first, end] = left[static_cast<std::size_t>(item)];
+        GatherRows(im, first, end, measurer.Ready(worker), false);
+    });
+    m.reset();
+    return out;
 }
 
 } // namespace measures

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,41 @@ int PixelGray(int r, int g, int b);
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& image, int threads);
 // The same on the cores this job may use.
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& image);
+
+// The same measures gathered in a pass that another routine makes over the map, in chunks of
+// rows on several threads, as each row's labels become final (an automatic run's final pass):
+// the sums of every run of a region as the pass meets it, the border pixels' codes a few rows
+// behind, and once the pass is over the codes of the rows next to another chunk's, then the
+// shapes as MeasureRegions measures them. Equal to MeasureRegions on the finished map bit for
+// bit. Start, then per chunk on its worker: BeginChunk, then for each row in order of the
+// chunk AddRun for each of its runs of one label and EndRow; a worker takes its chunks in
+// increasing order. The map's rows may be written by the pass until they are final, and not
+// after that.
+class PassMeasures {
+public:
+    PassMeasures();
+    ~PassMeasures();
+    PassMeasures(const PassMeasures&) = delete;
+    PassMeasures& operator=(const PassMeasures&) = delete;
+
+    // Ready for a pass over `image` by workers 0 .. workers - 1; false (and nothing to call
+    // then) when there is nothing to measure or no memory for it.
+    bool Start(const LabelImage& image, int workers);
+    bool Started() const;
+    void BeginChunk(int worker, int firstRow, int endRow);
+    // Region `label` (0 .. count - 1) at columns [start, end) of row y, final.
+    void AddRun(int worker, int y, int label, int start, int end);
+    // Every run of row y has been given and its labels are final.
+    void EndRow(int worker, int y);
+    // After the pass, on its workers: every region's measures, region i at index i; empty when
+    // memory failed on the way. Ends the pass (Started false).
+    std::vector<RegionMeasures> Finish();
+
+private:
+    struct Lane;
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 
 // The axes and the orientation from a region's second central moments, given exactly as n^2
 // times them: rows = n * sum(y^2) - (sum y)^2, cols = n * sum(x^2) - (sum x)^2,

@@ -232,9 +232,13 @@ AutoOutcome Pipeline::RunRegions(AnalysisState& state, AutoEngine& engine, AutoR
         FormedStage adapter(*formedStage, state, plan, host);
         formedOutcome = engine.RunFormed(state, host, surface, plan.bytes, adapter);
     }
+    // Without stages the run's own final pass measures the regions when measures are asked
+    // for; a stage changes the regions after it, so they are measured when asked for.
+    engine.GatherMeasures(state.m_measureRuns && stages.empty());
     const AutoOutcome outcome = formedOutcome ? *formedOutcome
                                 : before      ? RunWithStages(state, engine, host, surface, plan, stages)
                                               : engine.Run(state, host, surface, plan.bytes);
+    engine.GatherMeasures(false);
     if (outcome == AutoOutcome::Completed)
         for (const std::unique_ptr<RegionStage>& stage : stages)
             stage->AfterNumbering(state);

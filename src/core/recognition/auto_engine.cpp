@@ -309,6 +309,7 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
         MakeColorWindow(state.m_targetColor[0], state.m_targetColor[1], state.m_targetColor[2],
                         lowR, highR, lowG, highG, lowB, highB);
     host.SetProgress(10);
+    state.m_autoMeasures = {};
 
     RegionSet& set = state.m_auto;
     const std::size_t pixels = state.PixelCount();
@@ -396,6 +397,8 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
     const COLORREF fill = host.GetFillColor();
     const Snapshot before = TakeSnapshot(state);
     m_finalRows = &host;
+    const bool measure = m_gatherMeasures && labelCount > 0;
+    m_measuring = measure;
     const std::uint32_t fillPixel = PixelSurface::FromColorRef(fill);
     if (bandsFound) {
         // The map holds each pixel's piece; the final pass writes the labels.
@@ -414,6 +417,12 @@ AutoOutcome AutoEngine::RunOnce(AnalysisState& state, AutoRunHost& host,
         });
     }
     m_finalRows = nullptr;
+    m_measuring = false;
+    if (measure && m_measures.Started()) {
+        std::vector<measures::RegionMeasures> regions = m_measures.Finish();
+        if (static_cast<int>(regions.size()) == labelCount)
+            state.m_autoMeasures = {std::move(regions), mask, state.m_width, state.m_height};
+    }
     host.SetProgress(90);
     // A cancel pressed after the last region's pump, while the run painted and measured, still
     // wins: one closing pump ends every run that got this far.
@@ -431,8 +440,15 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
 {
     // A row hook acts on the calling thread, row after row.
     const int bands = g_rowHook ? 1 : std::min(threads, state.m_height / kRowsPerBand);
-    if (!(bands > 1 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands, prepare)))
+    const measures::LabelImage image{labels,        state.m_red.get(), state.m_green.get(), state.m_blue.get(),
+                                     state.m_width, state.m_height,    labelCount};
+    const bool measure = m_measuring;
+    if (!(bands > 1 && (!measure || m_measures.Start(image, bands)) &&
+          FinishBanded(state, labels, surface, fillPixel, labelCount, bands, prepare))) {
+        if (measure)
+            m_measures.Start(image, 1);
         FinishSerial(state, labels, surface, fillPixel, labelCount, prepare);
+    }
 }
 
 // Chunks of rows shared among the threads, each painting, counting and taking every label's
@@ -479,6 +495,9 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
         const int endRow = static_cast<int>(static_cast<std::int64_t>(state.m_height) * (chunk + 1) / chunks);
         if (!ready[band])
             makeReady(band);
+        measures::PassMeasures* pass = m_measuring && m_measures.Started() ? &m_measures : nullptr;
+        if (pass)
+            pass->BeginChunk(band, firstRow, endRow);
         int* count = tally(band, kCount);
         int* minX = tally(band, kMinX);
         int* maxX = tally(band, kMaxX);
@@ -496,7 +515,11 @@ bool AutoEngine::FinishBanded(AnalysisState& state, int* labels, const PixelSurf
                                 maxX[v] = std::max(maxX[v], static_cast<int>(end) - 1);
                                 minY[v] = std::min(minY[v], y);
                                 maxY[v] = std::max(maxY[v], y);
+                                if (pass)
+                                    pass->AddRun(band, y, v, static_cast<int>(start), static_cast<int>(end));
                             });
+            if (pass)
+                pass->EndRow(band, y);
         }
         m_finalRows->RowsFinal(labels, width, state.m_height, firstRow, endRow);
     });
@@ -596,6 +619,9 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
     const std::uint8_t* green = state.m_green.get();
     const std::uint8_t* blue = state.m_blue.get();
     int saidFinal = 0; // the rows before it said final
+    measures::PassMeasures* pass = m_measuring && m_measures.Started() ? &m_measures : nullptr;
+    if (pass)
+        pass->BeginChunk(0, 0, state.m_height);
     for (int y = 0; y < state.m_height; ++y) {
         RowReached(Phase::Finish, y);
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -611,7 +637,11 @@ void AutoEngine::FinishSerial(AnalysisState& state, int* labels, const PixelSurf
                                     sum = AddAutoGray(sum, red[row + px], green[row + px], blue[row + px]);
                                 total[v] = sum;
                             }
+                            if (pass)
+                                pass->AddRun(0, y, v, static_cast<int>(start), static_cast<int>(end));
                         });
+        if (pass)
+            pass->EndRow(0, y);
         if (y + 1 - saidFinal >= kRowsPerBand || y + 1 == state.m_height) {
             m_finalRows->RowsFinal(labels, width, state.m_height, saidFinal, y + 1);
             saidFinal = y + 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/measures/region_measures.h"
 #include "core/state/analysis_state.h"
 #include "core/state/colorref.h"
 #include "core/state/pixel_surface.h"
@@ -128,6 +129,12 @@ public:
     // Frees what is kept between runs (the inside of the last search curve).
     void ReleaseBuffers();
 
+    // Whether the next runs (Run, not RunFormed) measure their regions in their final pass,
+    // leaving the measures in state.m_autoMeasures (as MeasureRegions gives them on the map
+    // and planes the run leaves); off by default. A run that cannot have the room for them
+    // leaves them out, and they are measured afterwards when asked for.
+    void GatherMeasures(bool on) { m_gatherMeasures = on; }
+
     // For tests: called for every row as the mask is built and as the final pass reaches it,
     // so that a test can slow a run down or act at a chosen moment of it. Null: none.
     enum class Phase { Mask, Finish };
@@ -170,4 +177,7 @@ private:
     bool m_stoppedEarly = false; // free pixels are left in the mask
     AutoRunHost* m_finalRows = nullptr; // told of the rows the final pass has made final
     bool m_lastBanded = false;
+    bool m_gatherMeasures = false;
+    bool m_measuring = false; // this run's final pass measures
+    measures::PassMeasures m_measures; // started for a final pass that measures
 };

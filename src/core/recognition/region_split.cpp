@@ -22,6 +22,25 @@ int Find(std::vector<std::int32_t>& parent, int i)
     return i;
 }
 
+// A distance in 1/256 pixel from its square, rounded to the nearest.
+std::int32_t Root256(std::int32_t square)
+{
+    return square == 0 ? 0 : static_cast<std::int32_t>(std::lround(256.0 * std::sqrt(static_cast<double>(square))));
+}
+
+constexpr std::int32_t kRootTableSize = 1 << 14;
+
+const std::int32_t* RootTable()
+{
+    static const std::vector<std::int32_t> table = [] {
+        std::vector<std::int32_t> t(static_cast<std::size_t>(kRootTableSize));
+        for (std::int32_t q = 0; q < kRootTableSize; ++q)
+            t[static_cast<std::size_t>(q)] = Root256(q);
+        return t;
+    }();
+    return table.data();
+}
+
 } // namespace
 
 bool IsMarker(std::uint64_t peak, std::uint64_t pass, std::uint64_t higher, const SplitParams& params)
@@ -45,9 +64,13 @@ void SmoothedDistances(int w, int h, const std::int32_t* squares, std::int32_t* 
 {
     const std::size_t n = static_cast<std::size_t>(w) * h;
     roots.resize(n);
-    // the distances in 1/256 pixel, rounded
-    for (std::size_t i = 0; i < n; ++i)
-        roots[i] = squares[i] == 0 ? 0 : static_cast<std::int32_t>(std::lround(256.0 * std::sqrt(static_cast<double>(squares[i]))));
+    // the distances in 1/256 pixel, rounded; those of the squares of cells' sizes from a table
+    // of the same roots
+    const std::int32_t* table = RootTable();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t q = squares[i];
+        roots[i] = q < kRootTableSize ? table[q] : Root256(q);
+    }
     // 1 2 1 across, then down; beyond the patch counts as 0
     for (int y = 0; y < h; ++y) {
         const std::int32_t* r = roots.data() + static_cast<std::size_t>(y) * w;
@@ -170,8 +193,8 @@ std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Sc
     return edt::LargestSquaredDistance(w, h, inside, scratch.dist.data(), scratch.edt);
 }
 
-int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
-               const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
+void PrepareSplit(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                  Scratch& scratch)
 {
     const int n = w * h;
     // The margin holds no region pixel, so every region pixel has its four neighbours on the patch.
@@ -184,17 +207,9 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
                 return false;
         return true;
     }());
-    std::fill(pieces, pieces + n, -1);
     scratch.dist.resize(static_cast<std::size_t>(n));
     std::int32_t* dist = scratch.dist.data();
     edt::SquaredDistances(w, h, inside, dist, scratch.edt);
-
-    // With one marker the piece is the whole region (4-connected).
-    auto whole = [&](int) {
-        for (int i = 0; i < n; ++i)
-            pieces[i] = inside[i] ? 0 : -1;
-        return 1;
-    };
 
     // By shape the height is the distance smoothed (SmoothedDistances); by intensity the level.
     std::vector<std::int32_t>& heights = scratch.heights;
@@ -204,6 +219,59 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     else
         for (int i = 0; i < n; ++i)
             heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
+}
+
+int MaximumStarts(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch)
+{
+    const int n = w * h;
+    const std::int32_t* dist = scratch.dist.data();
+    const std::int32_t* heights = scratch.heights.data();
+    // The pixels' order (highest key first, equal keys in row-major order) without sorting them:
+    // a neighbour before a pixel in rows has to be lower to leave it a start, one after it no
+    // higher.
+    const auto key = [&](int i) {
+        return params.byIntensity ? static_cast<std::uint64_t>(heights[i]) << kIntensityShift | static_cast<std::uint64_t>(dist[i])
+                                  : static_cast<std::uint64_t>(heights[i]);
+    };
+    int starts = 0;
+    for (int i = 0; i < n && starts < 2; ++i) {
+        if (!inside[i])
+            continue;
+        const std::uint64_t k = key(i);
+        starts += !(inside[i - w] && key(i - w) >= k) && !(inside[i - 1] && key(i - 1) >= k) &&
+                  !(inside[i + 1] && key(i + 1) > k) && !(inside[i + w] && key(i + w) > k);
+    }
+    return starts;
+}
+
+int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
+               const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
+{
+    PrepareSplit(w, h, inside, smooth, params, scratch);
+    return CutPrepared(w, h, inside, params, pieces, scratch);
+}
+
+int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
+                Scratch& scratch)
+{
+    const int n = w * h;
+    std::fill(pieces, pieces + n, -1);
+    const std::int32_t* dist = scratch.dist.data();
+    std::vector<std::int32_t>& heights = scratch.heights;
+
+    // With one marker the piece is the whole region (4-connected).
+    auto whole = [&](int) {
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    };
+    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
+    // one marker.
+    const int starts = MaximumStarts(w, h, inside, params, scratch);
+    if (starts == 0)
+        return 0;
+    if (starts < 2)
+        return whole(0);
 
     // The heights as keys that order like them.
     std::vector<std::uint64_t>& keys = scratch.keys;
@@ -270,18 +338,6 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
     higher.resize(static_cast<std::size_t>(n));
     for (std::size_t r = 0; r < order.size(); ++r)
         rank[order[r]] = static_cast<std::int32_t>(r);
-    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
-    // one marker.
-    int starts = 0;
-    for (int i = 0; i < n && starts < 2; ++i) {
-        if (!inside[i])
-            continue;
-        const int ri = rank[i];
-        starts += !(inside[i - w] && rank[i - w] < ri) && !(inside[i + 1] && rank[i + 1] < ri) &&
-                  !(inside[i + w] && rank[i + w] < ri) && !(inside[i - 1] && rank[i - 1] < ri);
-    }
-    if (starts < 2)
-        return whole(order[0]);
     std::vector<std::int32_t>& maxima = scratch.maxima;
     maxima.clear();
     // Components joined by size (the larger one's root stays), each root knowing its peak.

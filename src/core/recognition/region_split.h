@@ -97,4 +97,18 @@ std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Sc
 int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
                const SplitParams& params, std::int32_t* pieces, Scratch& scratch);
 
+// SplitPatch in its two steps, for a caller that keeps a region's first step until it knows
+// the least distance of the markers: PrepareSplit puts the squared distances (edt) into
+// scratch.dist and the heights into scratch.heights, which depend on nothing of the params but
+// byIntensity and darkObjects; CutPrepared cuts the region from them as SplitPatch does.
+void PrepareSplit(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                  Scratch& scratch);
+int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
+                Scratch& scratch);
+
+// From PrepareSplit's distances and heights: the pixels that start a maximum of their own
+// (no neighbour higher, nor one as high before it in row-major order), counted up to 2. Below
+// 2 the cut is the region whole whatever the params (0: an empty region).
+int MaximumStarts(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch);
+
 } // namespace declump

@@ -1,5 +1,6 @@
 #include "core/results/measure_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -138,9 +139,16 @@ std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state)
     const RegionSet& set = state.ActiveSet();
     if (!state.m_imageLoaded || !set.labelMap || set.count <= 0 || !state.m_red)
         return {};
+    // The run's own measures while the set is as the run left it, else measured now.
+    const AnalysisState::HeldMeasures& held = state.m_autoMeasures;
+    const bool runs = &set == &state.m_auto && held.labelMap == set.labelMap.get() &&
+                      held.width == state.m_width && held.height == state.m_height &&
+                      held.regions.size() == static_cast<std::size_t>(set.count) &&
+                      std::equal(held.regions.begin(), held.regions.end(), set.pixelCount.begin(),
+                                 [](const measures::RegionMeasures& m, int n) { return m.area == n; });
     measures::LabelImage image{set.labelMap.get(), state.m_red.get(), state.m_green.get(), state.m_blue.get(),
                                state.m_width, state.m_height, set.count};
-    std::vector<measures::RegionMeasures> all = measures::MeasureRegions(image);
+    std::vector<measures::RegionMeasures> all = runs ? held.regions : measures::MeasureRegions(image);
     // One entry per region held: emptied slots are left out.
     std::vector<measures::RegionMeasures> out;
     out.reserve(all.size());

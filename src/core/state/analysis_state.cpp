@@ -62,6 +62,7 @@ void AnalysisState::ResetResults()
     m_resultSearchPixels = -1;
     m_autoMask = {};
     m_autoLeftOut = 0;
+    m_autoMeasures = {};
 }
 
 void AnalysisState::ReleaseResults()
@@ -73,6 +74,7 @@ void AnalysisState::ReleaseResults()
     m_resultSearchPixels = -1;
     m_autoMask = {};
     m_autoLeftOut = 0;
+    m_autoMeasures = {};
 }
 
 void AnalysisState::ClearSearchArea()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/measures/region_measures.h"
 #include "core/pipeline/mode2_options.h"
 #include "core/state/cell_classes.h"
 #include "core/state/page_interfaces.h"
@@ -138,4 +139,15 @@ public:
     // The classes of cells (1 .. kMaxClasses of them) and the one new regions take.
     std::vector<CellClass> m_classes = DefaultCellClasses();
     int m_currentClass = 0;
+    // Whether automatic runs measure their regions as they go (a table, column or file of the
+    // measures is asked for): the measures then come from the run's own final pass.
+    bool m_measureRuns = false;
+    // The measures of m_auto's regions that its run gathered (region i at index i), with what
+    // they describe; records::MeasuresOf takes them while the set is still that run's.
+    struct HeldMeasures {
+        std::vector<measures::RegionMeasures> regions;
+        const int* labelMap = nullptr;
+        int width = 0;
+        int height = 0;
+    } m_autoMeasures;
 };

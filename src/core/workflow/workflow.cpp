@@ -198,6 +198,7 @@ void Workflow::LastManualRemoved()
 void Workflow::ResultsEdited(const edit::Box* changed)
 {
     ++m_resultsVersion;
+    m_state.m_autoMeasures = {}; // the run's measures no longer describe the regions
     // The selection goes with the rows; what was highlighted is drawn again.
     edit::Box dirty = changed ? *changed : edit::Box{};
     RegionSet& shown = m_state.ActiveSet();
@@ -245,6 +246,7 @@ void Workflow::RegionClassesChanged()
 
 void Workflow::ImageReplaced()
 {
+    m_state.m_autoMeasures = {};
     if (TabListOps* list = m_state.m_pTabList) {
         list->ClearList();
         list->SetupColumns();

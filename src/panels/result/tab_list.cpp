@@ -115,6 +115,8 @@ bool Tab_List::OnInitDialog()
     for (const MeasureColumn c : OfferedColumns())
         if (kept.contains(QString::fromLatin1(records::MeasureColumnName(c))))
             m_further.push_back(c);
+    // Shown measures are taken by the automatic runs as they go.
+    COstranaApp::Get()->m_measureRuns = !m_further.empty();
     if (auto* button = controlAs<QPushButton>(res::IDC_LIST_COLUMNS)) {
         m_columnsMenu = new QMenu(this);
         for (const MeasureColumn c : OfferedColumns()) {
@@ -187,6 +189,7 @@ void Tab_List::OnColumnToggled(MeasureColumn column, bool shown)
             chosen.push_back(c);
     }
     m_further = std::move(chosen);
+    COstranaApp::Get()->m_measureRuns = !m_further.empty();
     QStringList names;
     for (const MeasureColumn c : m_further)
         names << QString::fromLatin1(records::MeasureColumnName(c));
