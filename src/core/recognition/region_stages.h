@@ -38,6 +38,9 @@ constexpr double kLevelPassDynamic = 0.5;
 // own however little it stands above the pass: a small cell on the side of a larger one, whose
 // ridge runs into the larger one's with hardly a dip.
 constexpr double kNeckRatio = 0.75;
+// By shape with a channel, the least dynamic of a cell's centre by its levels, in grey levels:
+// above what the noise of an evenly stained cell reaches after the light smoothing.
+constexpr double kCentreDynamic = 8.0;
 
 struct StageInput {
     int width = 0;
