@@ -17,6 +17,7 @@
 #include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/state/analysis_state.h"
+#include "core/state/buffers.h"
 #include "core/recognition/region_stages.h"
 #include "core/state/parallel.h"
 #include "reference/synthetic_nuclei.h"
@@ -289,6 +290,11 @@ void BM_RunAt4096(benchmark::State& st)
         state.m_blue.reset(new std::uint8_t[n]);
         state.m_manual.labelMap.reset(new int[n]);
         state.m_auto.labelMap.reset(new int[n]);
+        // 2 MiB pages where the system has them, as the program asks for its planes and maps
+        for (const std::uint8_t* plane : {state.m_red.get(), state.m_green.get(), state.m_blue.get()})
+            buffers::AdviseHugePages(plane, n);
+        buffers::AdviseHugePages(state.m_manual.labelMap.get(), n * sizeof(int));
+        buffers::AdviseHugePages(state.m_auto.labelMap.get(), n * sizeof(int));
         for (std::size_t i = 0; i < n; ++i) {
             state.m_red[i] = state.m_green[i] = state.m_blue[i] = img.gray[i];
             state.m_manual.labelMap[i] = state.m_auto.labelMap[i] = -1;

@@ -741,7 +741,10 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         std::vector<std::int32_t> ints;
     };
     std::vector<Waits> waits(static_cast<std::size_t>(estimate ? workers : 0));
-    const std::size_t keepShare = KeptBytesOfWaitingCuts() / static_cast<std::size_t>(workers);
+    // at most the bytes of a label map of the image, so that the cut never takes more memory
+    // besides the run's than that
+    const std::size_t mapBytes = static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.height) * sizeof(int);
+    const std::size_t keepShare = std::min(KeptBytesOfWaitingCuts(), mapBytes) / static_cast<std::size_t>(workers);
     std::vector<int> radii(estimate ? static_cast<std::size_t>(regionCount) : 0, -1);
     std::vector<int> sizes(estimate ? static_cast<std::size_t>(regionCount) : 0, 0);
 

@@ -118,8 +118,8 @@ StageResult RunFormedStages(const formed::Regions& regions, const RegionStageOpt
 
 // With the distance estimated, RunFormedStages cuts the regions of more than one maximum once
 // every region has been looked at; it keeps their distances and heights until then within
-// this many bytes (256 MiB unless set), and works out those of the others again. The same
-// pieces either way.
+// this many bytes (256 MiB unless set) and the bytes of a label map of the image, and works
+// out those of the others again. The same pieces either way.
 void SetKeptBytesOfWaitingCuts(std::size_t bytes);
 std::size_t KeptBytesOfWaitingCuts();
 
