@@ -171,6 +171,14 @@ void BM_CliAutoSummary(benchmark::State& state)
                      "summary"});
 }
 
+// The same run with the region table instead of the summary: the summary's label-map hash is
+// the difference.
+void BM_CliAutoRegions(benchmark::State& state)
+{
+    RunBatch(state, {"auto", "--target", "170,50,60", "--low", "-40,-40,-40", "--high", "40,40,40", "--table",
+                     "regions"});
+}
+
 void BM_CliAutoRegionsWithArea(benchmark::State& state)
 {
     RunBatch(state, {"auto", "--target", "170,50,60", "--low", "-40,-40,-40", "--high", "40,40,40", "--area",
@@ -184,6 +192,7 @@ void BM_CliInfo(benchmark::State& state)
 
 // Argument: jobs (0: one per core).
 BENCHMARK(BM_CliAutoSummary)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_CliAutoRegions)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CliAutoRegionsWithArea)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CliInfo)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

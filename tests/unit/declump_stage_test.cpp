@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -10,6 +11,7 @@
 #include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/recognition/gray_sum.h"
+#include "core/recognition/region_stages.h"
 #include "core/recognition/search_area.h"
 #include "core/state/parallel.h"
 #include "reference/literal_recognition.h"
@@ -28,6 +30,7 @@ public:
     int minCount = 1;
     int cancelAtPump = 0; // 1-based; 0 never
     bool cancelInStages = false; // at the first pump after the progress passed 40
+    int cancelFrom = 0;          // at the first pump with the progress at least this; 0 never
     int pumps = 0;
     std::vector<int> progress;
 
@@ -55,7 +58,8 @@ public:
             }
             replaceIn = nullptr;
         }
-        return pumps == cancelAtPump || (cancelInStages && !progress.empty() && progress.back() > 40);
+        return pumps == cancelAtPump || (cancelInStages && !progress.empty() && progress.back() > 40) ||
+               (cancelFrom > 0 && !progress.empty() && progress.back() >= cancelFrom);
     }
     AnalysisState* replaceIn = nullptr; // at the first pump of the stage
 };
@@ -437,6 +441,75 @@ TEST(DeclumpStage, AnImageReplacedDuringTheStageAbandonsTheRun)
     }
     AutoEngine::SetThreads(0);
     parallel::SetJobsAtOnce(1);
+}
+
+// With the distance estimated, the regions of more than one maximum are cut once every region
+// has been looked at, from the distances and heights kept since, or, past the bytes that may
+// be kept, worked out again: the same pieces however many are kept, on random clumps with and
+// without holes filled, by shape and by intensity, as on one thread. A cancel once the
+// waiting cuts have begun (the progress at 60) leaves nothing.
+TEST(DeclumpStage, WaitingCutsKeptOrWorkedOutAgainGiveTheSamePieces)
+{
+    const std::size_t keptBefore = stages::KeptBytesOfWaitingCuts();
+    std::mt19937 rng(57);
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 60 + static_cast<int>(rng() % 80);
+        const int h = 60 + static_cast<int>(rng() % 80);
+        const Clumps image(rng, w, h);
+        mode2::Options options;
+        options.split = round % 2 ? mode2::Split::Shape : mode2::Split::Intensity;
+        options.fillHoles = rng() % 2;
+        options.excludeEdges = rng() % 2;
+        Host host;
+        host.low = -60;
+        host.high = 60;
+        host.minCount = static_cast<int>(rng() % 20);
+        // as many kept as a label map's bytes allow, some (a patch of 40 x 40 pixels' worth on
+        // each thread), none; on one thread the whole map's way
+        const std::size_t kept[] = {std::size_t(256) << 20, 40 * 40 * 10 * 4, 0, 0};
+        const int threads[] = {4, 4, 4, 1};
+        AnalysisState states[4];
+        std::vector<Surface> shown;
+        shown.reserve(4);
+        for (int k = 0; k < 4; ++k) {
+            LoadImage(states[k], w, h, image);
+            states[k].m_targetColor = {60, 50, 90};
+            shown.emplace_back(states[k]);
+            stages::SetKeptBytesOfWaitingCuts(kept[k]);
+            AutoEngine::SetThreads(threads[k]);
+            Host run = host;
+            ASSERT_EQ(RunPipeline(states[k], run, shown.back(), options), AutoOutcome::Completed);
+        }
+        for (int k = 1; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            ExpectSameResults(states[0], states[k]);
+            ExpectSameSurface(shown[0], shown[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(states[0].m_autoLeftOut, states[k].m_autoLeftOut);
+        }
+        for (const std::size_t bytes : {std::size_t(256) << 20, std::size_t(0)}) {
+            stages::SetKeptBytesOfWaitingCuts(bytes);
+            AutoEngine::SetThreads(4);
+            AnalysisState c;
+            LoadImage(c, w, h, image);
+            c.m_targetColor = {60, 50, 90};
+            Surface shownC(c);
+            Host cancel = host;
+            cancel.cancelFrom = 60;
+            const AutoOutcome outcome = RunPipeline(c, cancel, shownC, options);
+            // a picture whose regions all have one maximum has no cuts to wait for
+            if (std::find(cancel.progress.begin(), cancel.progress.end(), 60) == cancel.progress.end())
+                continue;
+            EXPECT_EQ(outcome, AutoOutcome::Cancelled);
+            EXPECT_EQ(c.m_auto.count, 0);
+            for (std::size_t i = 0; i < c.PixelCount(); ++i)
+                ASSERT_EQ(c.m_auto.labelMap[i], -1) << "pixel " << i;
+        }
+        if (testing::Test::HasFatalFailure())
+            break;
+    }
+    stages::SetKeptBytesOfWaitingCuts(keptBefore);
+    AutoEngine::SetThreads(0);
 }
 
 // Past the 9999 stop (10816 squares of 2 x 2, some with a pixel cut out, some touching in

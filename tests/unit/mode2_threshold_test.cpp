@@ -15,6 +15,7 @@
 #include "core/pipeline/channel.h"
 #include "core/pipeline/mode2_options.h"
 #include "core/pipeline/threshold_methods.h"
+#include "reference/literal_recognition.h"
 
 using namespace mode2;
 
@@ -158,6 +159,28 @@ TEST(Channels, PlaneEqualsTheLiteralBytes)
         ComputeChannel(channel, r.data(), g.data(), b.data(), out.data(), out.size());
         for (std::size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ(out[i], ChannelByte(channel, r[i], g[i], b[i])) << i;
+    }
+}
+
+// The grey plane, taken many pixels at a time, is the cursor's grey for every one of the 2^24
+// colours (those whose sum lands a hair below a whole number among them), from any start.
+TEST(Channels, GreyPlaneIsTheCursorsGreyForEveryColour)
+{
+    std::vector<std::uint8_t> r(1 << 16), g(1 << 16), b(1 << 16), out(1 << 16);
+    for (int red = 0; red < 256; ++red) {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            r[i] = static_cast<std::uint8_t>(red);
+            g[i] = static_cast<std::uint8_t>(i >> 8);
+            b[i] = static_cast<std::uint8_t>(i);
+        }
+        // from starts of every alignment
+        const std::size_t skip = static_cast<std::size_t>(red) % 7;
+        ComputeChannel(Channel::Grey, r.data() + skip, g.data() + skip, b.data() + skip, out.data(), r.size() - skip);
+        for (std::size_t i = 0; i + skip < r.size(); ++i)
+            ASSERT_EQ(out[i], ref::CursorGray(r[i + skip], g[i + skip], b[i + skip])) << red << " " << i + skip;
+        ComputeChannel(Channel::Grey, r.data(), g.data(), b.data(), out.data(), skip);
+        for (std::size_t i = 0; i < skip; ++i)
+            ASSERT_EQ(out[i], ref::CursorGray(r[i], g[i], b[i])) << red << " " << i;
     }
 }
 

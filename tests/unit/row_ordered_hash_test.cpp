@@ -32,6 +32,10 @@ int FinalValue(std::mt19937& rng)
     return pick < 3 ? -2 : pick < 4 ? -1 : static_cast<int>(rng() % 70000);
 }
 
+// Pieces of rows said final on several threads in any order, each hashed where its thread can:
+// in order only, or in the chunked form too; rows never said, said again or of another map
+// named between them. Rows as wide as several of the longest spans of -1 (2048 words), so
+// runs cross pieces and spans.
 TEST(RowOrderedHash, PiecesInAnyOrderGiveTheHashOfTheWholeMap)
 {
     EXPECT_EQ(results::ContinueLabelMapHash(results::HashLabelMap(nullptr, 0), nullptr, 0),
@@ -39,18 +43,23 @@ TEST(RowOrderedHash, PiecesInAnyOrderGiveTheHashOfTheWholeMap)
     struct Case {
         const char* what;
         int width, height, threads, chunk;
-        bool leaveGaps;    // some rows never said final
+        bool leaveGaps;    // some rows never said
         bool declareOther; // calls naming another map come too
+        bool sayTwice;     // pieces said again, and pieces overlapping others
     };
     const Case cases[] = {
-        {"one thread, rows in order", 37, 50, 1, 1, false, false},
-        {"chunks shared by threads", 64, 300, 6, 7, false, false},
-        {"one row a chunk, many threads", 5, 400, 8, 1, false, false},
-        {"rows never said", 33, 120, 4, 5, true, false},
-        {"another map named", 40, 90, 3, 4, false, true},
-        {"a single row", 1000, 1, 2, 1, false, false},
+        {"one thread, rows in order", 37, 50, 1, 1, false, false, false},
+        {"chunks shared by threads", 64, 300, 6, 7, false, false, false},
+        {"one row a chunk, many threads", 5, 400, 8, 1, false, false, false},
+        {"rows never said", 33, 120, 4, 5, true, false, false},
+        {"another map named", 40, 90, 3, 4, false, true, false},
+        {"rows said again", 21, 80, 4, 3, false, false, true},
+        {"a single row", 1000, 1, 2, 1, false, false, false},
+        {"rows wider than the longest span", 5000, 24, 5, 2, false, false, false},
+        {"one piece", 300, 40, 1, 40, false, false, false},
     };
     std::mt19937 rng(41);
+    for (const bool inChunks : {true, false})
     for (const Case& c : cases) {
         for (int trial = 0; trial < 6; ++trial) {
             const std::size_t n = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
@@ -61,7 +70,7 @@ TEST(RowOrderedHash, PiecesInAnyOrderGiveTheHashOfTheWholeMap)
             for (int& v : final)
                 v = FinalValue(rng);
             for (std::size_t i = 1; i < n; ++i)
-                if (rng() % 3 != 0)
+                if (rng() % (c.width > 2048 ? 3000 : 3) != 0)
                     final[i] = final[i - 1]; // runs
             std::vector<int> chunks;
             for (int y = 0; y < c.height; y += c.chunk)
@@ -72,7 +81,7 @@ TEST(RowOrderedHash, PiecesInAnyOrderGiveTheHashOfTheWholeMap)
                 skipped[k] = c.leaveGaps && rng() % 4 == 0;
             std::vector<int> other(n, -1);
 
-            results::RowOrderedHash hash;
+            results::RowOrderedHash hash(inChunks);
             std::vector<std::thread> threads;
             for (int t = 0; t < c.threads; ++t)
                 threads.emplace_back([&, t] {
@@ -87,12 +96,17 @@ TEST(RowOrderedHash, PiecesInAnyOrderGiveTheHashOfTheWholeMap)
                             hash.RowsFinal(other.data(), c.width, c.height, first, end);
                         if (!skipped[k])
                             hash.RowsFinal(map.data(), c.width, c.height, first, end);
+                        if (c.sayTwice) {
+                            hash.RowsFinal(map.data(), c.width, c.height, first, end);
+                            hash.RowsFinal(map.data(), c.width, c.height, first - 1, end + 1);
+                        }
                     }
                 });
             for (std::thread& t : threads)
                 t.join();
             ASSERT_EQ(map, final);
-            ASSERT_EQ(hash.Value(map.data(), c.width, c.height), LiteralHash(final)) << c.what << ", trial " << trial;
+            ASSERT_EQ(hash.Value(map.data(), c.width, c.height), LiteralHash(final))
+                << c.what << (inChunks ? ", in chunks" : ", in order") << ", trial " << trial;
         }
     }
 }

@@ -76,6 +76,16 @@ StainTables MakeStainTables(Channel channel)
 
 constexpr std::size_t kChunk = std::size_t(1) << 16;
 
+// CursorGray's bytes: the same products and the same order of the sum. The planes are read
+// through pointers of the call's own, which no byte stored can change, so that the compiler
+// takes many pixels at a time.
+void GreyBytes(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::uint8_t* out,
+               std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(static_cast<int>((0.587 * green[i] + 0.299 * red[i]) + 0.114 * blue[i]));
+}
+
 } // namespace
 
 StainColumn StainColumnOf(Channel channel)
@@ -136,11 +146,8 @@ void ComputeChannel(Channel channel, const std::uint8_t* red, const std::uint8_t
         });
         return;
     case Channel::Grey:
-        // The same products and the same order of the sum as CursorGray.
         parallel::ForChunks(count, kChunk, [&](std::size_t first, std::size_t end) {
-            for (std::size_t i = first; i < end; ++i)
-                out[i] = static_cast<std::uint8_t>(
-                    static_cast<int>((0.587 * green[i] + 0.299 * red[i]) + 0.114 * blue[i]));
+            GreyBytes(red + first, green + first, blue + first, out + first, end - first);
         });
         return;
     case Channel::Hematoxylin:

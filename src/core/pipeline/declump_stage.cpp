@@ -86,7 +86,7 @@ bool DeclumpStage::BeforeLimits(RegionMap& regions)
     in.maxCount = regions.maxCount;
     in.maxLabels = 1 << 30; // the run's own numbering applies the stop
     std::unique_ptr<std::uint8_t[]> grey;
-    if (m_options.split == Split::Intensity) {
+    if (m_options.split != Split::None) {
         if (regions.channel) {
             in.channel = regions.channel;
             in.darkObjects = m_options.objects == Objects::Dark;
@@ -138,7 +138,7 @@ bool DeclumpStage::BeforeLimitsFormed(FormedRegionMap& m)
     const std::uint8_t* channel = nullptr;
     bool dark = true;
     std::unique_ptr<std::uint8_t[]> grey;
-    if (m_options.split == Split::Intensity && pixels > 0 && !regions.regions.empty()) {
+    if (m_options.split != Split::None && pixels > 0 && !regions.regions.empty()) {
         if (m.channel) {
             channel = m.channel;
             dark = m_options.objects == Objects::Dark;
@@ -156,13 +156,32 @@ bool DeclumpStage::BeforeLimitsFormed(FormedRegionMap& m)
                     const std::size_t row = y * static_cast<std::size_t>(width);
                     ComputeChannel(Channel::Grey, m.red + row, m.green + row, m.blue + row, g + row,
                                    static_cast<std::size_t>(width));
+                    const int* mapRow = regions.map + row;
+                    const std::uint8_t* greyRow = g + row;
+                    if (!inside) {
+                        // without an area every pixel is one side or the other: sums of the row
+                        // without branches, which the compiler takes many pixels at a time
+                        long long regionGrey = 0, regionPixels = 0, allGrey = 0;
+                        for (int x = 0; x < width; ++x) {
+                            const long long level = greyRow[x];
+                            const long long in = mapRow[x] >= 0;
+                            regionGrey += level * in;
+                            regionPixels += in;
+                            allGrey += level;
+                        }
+                        is += regionGrey;
+                        ic += regionPixels;
+                        os += allGrey - regionGrey;
+                        oc += width - regionPixels;
+                        continue;
+                    }
                     for (int x = 0; x < width; ++x) {
-                        const int v = regions.map[row + static_cast<std::size_t>(x)];
+                        const int v = mapRow[x];
                         if (v >= 0) {
-                            is += g[row + static_cast<std::size_t>(x)];
+                            is += greyRow[x];
                             ++ic;
-                        } else if (!inside || inside->Contains(x, static_cast<int>(y))) {
-                            os += g[row + static_cast<std::size_t>(x)];
+                        } else if (inside->Contains(x, static_cast<int>(y))) {
+                            os += greyRow[x];
                             ++oc;
                         }
                     }

@@ -174,21 +174,63 @@ private:
     }
 };
 
-// Runs work(worker, region, scratch, patch) over all regions; false when the pump cancelled.
+// Asks for the cache lines of rows y0 .. y1, columns x0 .. x1 (clipped to the image) of a plane
+// of `width` values of T, so that a region's patch read a little later does not wait for them.
+template <class T> void PrefetchBox(const T* plane, int width, int height, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, width - 1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, height - 1);
+    if (x1 < x0)
+        return;
+    constexpr std::size_t kLine = 64;
+    for (int y = y0; y <= y1; ++y) {
+        const char* first = reinterpret_cast<const char*>(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0);
+        const char* last = reinterpret_cast<const char*>(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x1);
+        for (const char* p = first; p <= last; p += kLine)
+            __builtin_prefetch(p);
+        __builtin_prefetch(last);
+    }
+}
+
+// Each worker's working memory, kept from one pass over the regions to the next.
+struct WorkerMemory {
+    std::vector<declump::Scratch> scratch;
+    std::vector<Patch> patches;
+    explicit WorkerMemory(int workers)
+        : scratch(static_cast<std::size_t>(workers)), patches(static_cast<std::size_t>(workers))
+    {
+    }
+};
+
+// Regions are handed out in blocks, so that a thread takes many small ones at a time.
+int BlockFor(int regionCount, int workers)
+{
+    return workers == 1 ? 1 : std::max(1, std::min(64, regionCount / (workers * 16)));
+}
+
+// Runs work(worker, r, scratch, patch) for r in 0 .. regionCount - 1, handed out `block` at a
+// time; false when the pump cancelled.
 template <class Work>
-bool ForRegions(int regionCount, int threads, std::chrono::steady_clock::duration interval,
+bool ForRegions(int regionCount, int workers, int block, WorkerMemory& memory, std::chrono::steady_clock::duration interval,
                 const std::function<bool(double)>& pump, double from, double to, const Work& work)
 {
     std::atomic<bool> cancel{false};
     std::atomic<int> done{0};
     auto last = std::chrono::steady_clock::now() - interval;
     bool pumpedFirst = false;
-    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
-    // Regions are handed out in blocks, so that a thread takes many small ones at a time.
-    const int block = workers == 1 ? 1 : std::max(1, std::min(64, regionCount / (workers * 16)));
     const int blocks = (regionCount + block - 1) / block;
-    std::vector<declump::Scratch> scratch(static_cast<std::size_t>(workers));
-    std::vector<Patch> patches(static_cast<std::size_t>(workers));
+    std::vector<declump::Scratch>& scratch = memory.scratch;
+    std::vector<Patch>& patches = memory.patches;
+    // The first pump on the caller before the work is handed out, so that every pass is pumped
+    // (and may be cancelled) at its start.
+    if (pump && regionCount > 0) {
+        pumpedFirst = true;
+        if (pump(from))
+            return false;
+        last = std::chrono::steady_clock::now();
+    }
     parallel::RunShared(blocks, workers, [&](int worker, int b) {
         for (int r = b * block; r < std::min(regionCount, (b + 1) * block); ++r) {
             if (cancel.load(std::memory_order_relaxed))
@@ -212,7 +254,30 @@ bool ForRegions(int regionCount, int threads, std::chrono::steady_clock::duratio
     return !cancel.load();
 }
 
+// Runs work(worker, region, scratch, patch) over all regions; false when the pump cancelled.
+template <class Work>
+bool ForRegions(int regionCount, int threads, std::chrono::steady_clock::duration interval,
+                const std::function<bool(double)>& pump, double from, double to, const Work& work)
+{
+    const int workers = std::clamp(threads, 1, parallel::kMaxParts);
+    WorkerMemory memory(workers);
+    return ForRegions(regionCount, workers, BlockFor(regionCount, workers), memory, interval, pump, from, to, work);
+}
+
+// The bytes a run may keep of the regions whose cut waits for the estimated distance.
+std::atomic<std::size_t> g_keptBytes{std::size_t(256) << 20};
+
 } // namespace
+
+void SetKeptBytesOfWaitingCuts(std::size_t bytes)
+{
+    g_keptBytes.store(bytes, std::memory_order_relaxed);
+}
+
+std::size_t KeptBytesOfWaitingCuts()
+{
+    return g_keptBytes.load(std::memory_order_relaxed);
+}
 
 int EstimateSplitDistance(std::vector<int> squaredRadii)
 {
@@ -268,6 +333,8 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
+    params.levelCentres = !params.byIntensity && in.channel != nullptr;
+    params.levelDynamic = kCentreDynamic;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
@@ -287,8 +354,15 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
                 patch.smooth.resize(n);
                 declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
             }
-            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
-                                        patch.pieces.data(), scratch);
+            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), params.byIntensity ? patch.smooth.data() : nullptr,
+                                        params, patch.pieces.data(), scratch);
+            // the channel smoothed only for a region that may hold a centre by its levels
+            if (params.levelCentres && declump::MayHaveLevelCentres(patch.w, patch.h, patch.inside.data(), params, scratch)) {
+                patch.smooth.resize(n);
+                declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+                count = declump::AddLevelCentres(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, count,
+                                                 patch.pieces.data(), scratch);
+            }
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 patch.pieces[i] = patch.inside[i] ? 0 : -1;
@@ -489,47 +563,18 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     const int workers = std::clamp(threads, 1, parallel::kMaxParts);
     const int regionCount = static_cast<int>(in.regions.size());
     const bool split = options.split != SplitMethod::None;
+    const bool estimate = split && options.splitDistance <= 0;
     const std::size_t iw = static_cast<std::size_t>(in.width);
-
-    // The least centre distance, when not set: a look at every region first.
-    int distance = options.splitDistance;
-    if (split && distance <= 0) {
-        std::vector<int> radii(static_cast<std::size_t>(regionCount), -1);
-        std::vector<int> sizes(static_cast<std::size_t>(regionCount), 0);
-        const bool ok = ForRegions(regionCount, workers, pumpInterval, pump, 0.0, 0.3,
-                                   [&](int, int r, declump::Scratch& scratch, Patch& patch) {
-            const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
-            // Only the regions within the limits count; filling holes only adds pixels.
-            sizes[static_cast<std::size_t>(r)] = region.size;
-            if (region.size > maxCount || (!options.fillHoles && region.size < minCount))
-                return;
-            const bool holes = options.fillHoles && !region.OneRunARow();
-            patch.TakeFormed(in, region, r, holes);
-            int size = region.size;
-            if (holes)
-                size += FillHolesByRuns(patch.w, patch.h, patch.inside.data(), patch.free.data(), patch.holes);
-            sizes[static_cast<std::size_t>(r)] = size;
-            radii[static_cast<std::size_t>(r)] = declump::LargestSquaredDistance(patch.w, patch.h, patch.inside.data(), scratch);
-        });
-        if (!ok) {
-            result.cancelled = true;
-            return result;
-        }
-        std::vector<int> kept;
-        for (std::size_t r = 0; r < radii.size(); ++r)
-            if (sizes[r] >= minCount && sizes[r] <= maxCount)
-                kept.push_back(radii[r]);
-        distance = EstimateSplitDistance(std::move(kept));
-    }
-    result.splitDistance = split ? distance : 0;
 
     declump::SplitParams params;
     params.byIntensity = options.split == SplitMethod::Intensity && channel != nullptr;
     params.darkObjects = darkObjects;
-    params.minDistance = distance;
+    params.minDistance = options.splitDistance;
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
+    params.levelCentres = !params.byIntensity && channel != nullptr;
+    params.levelDynamic = kCentreDynamic;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
     struct Made {
@@ -546,89 +591,78 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                (in.inside && (!in.inside->Contains(x, y - 1) || !in.inside->Contains(x, y + 1) ||
                               !in.inside->Contains(x - 1, y) || !in.inside->Contains(x + 1, y)));
     };
-    const bool ok = ForRegions(regionCount, workers, pumpInterval, pump, split && options.splitDistance <= 0 ? 0.3 : 0.0, 1.0,
-                               [&](int worker, int r, declump::Scratch& scratch, Patch& patch) {
+    // Whether region r's own pixels touch the edge: its box on the image's edge, or with a
+    // search area a pixel beside one outside it. Filled holes never do (their pixels lie inside
+    // the area, off the image's edge, with only the region's and the hole's beside).
+    const auto regionAtEdge = [&](int r) {
         const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
-        std::vector<Made>& list = made[static_cast<std::size_t>(worker)];
-        if (region.x1 < region.x0)
-            return;
-        // Whether the region's own pixels touch the edge: its box on the image's edge, or with
-        // a search area a pixel beside one outside it. Filled holes never do (their pixels lie
-        // inside the area, off the image's edge, with only the region's and the hole's beside).
-        const auto regionAtEdge = [&] {
-            if (!options.excludeEdges)
-                return false;
-            if (region.x0 == 0 || region.y0 == 0 || region.x1 == in.width - 1 || region.y1 == in.height - 1)
-                return true;
-            for (int y = region.y0; y <= region.y1 && in.inside; ++y) {
-                const int* row = in.map + static_cast<std::size_t>(y) * iw;
-                for (int x = region.x0; x <= region.x1; ++x)
-                    if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r && atEdge(x, y))
-                        return true;
-            }
+        if (!options.excludeEdges)
             return false;
-        };
-        // The region as its own piece, `added` pixels filled in.
-        const auto whole = [&](int added) {
-            const int number = numbers.fetch_add(1, std::memory_order_relaxed);
-            out.regionPiece[static_cast<std::size_t>(r)] = number;
-            list.push_back({number, formed::Piece{region.first, region.size + added, false, r}, regionAtEdge()});
-            return number;
-        };
-        const bool holes = options.fillHoles && !region.OneRunARow();
-        if (!split && !holes) {
-            whole(0);
-            return;
+        if (region.x0 == 0 || region.y0 == 0 || region.x1 == in.width - 1 || region.y1 == in.height - 1)
+            return true;
+        for (int y = region.y0; y <= region.y1 && in.inside; ++y) {
+            const int* row = in.map + static_cast<std::size_t>(y) * iw;
+            for (int x = region.x0; x <= region.x1; ++x)
+                if (in.RegionOf(y, Load(row, static_cast<std::size_t>(x))) == r && atEdge(x, y))
+                    return true;
         }
-        patch.TakeFormed(in, region, r, holes);
-        int added = 0;
+        return false;
+    };
+    // Region r as its own piece, `added` pixels filled in.
+    const auto whole = [&](int worker, int r, int added) {
+        const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+        const int number = numbers.fetch_add(1, std::memory_order_relaxed);
+        out.regionPiece[static_cast<std::size_t>(r)] = number;
+        made[static_cast<std::size_t>(worker)].push_back(
+            {number, formed::Piece{region.first, region.size + added, false, r}, regionAtEdge(r)});
+        return number;
+    };
+    const auto holesOf = [&](int r) {
+        return options.fillHoles && !in.regions[static_cast<std::size_t>(r)].OneRunARow();
+    };
+    // The patch of region r, its holes filled (their count returned); when cutting, its own
+    // pixels before the holes kept in patch.region.
+    const auto take = [&](int r, Patch& patch) {
+        const bool holes = holesOf(r);
+        patch.TakeFormed(in, in.regions[static_cast<std::size_t>(r)], r, holes);
         if (holes && split)
             patch.region = patch.inside; // the region's own pixels, before its holes
-        if (holes)
-            added = FillHolesByRuns(patch.w, patch.h, patch.inside.data(), patch.free.data(), patch.holes);
-        if (!split) {
-            const int number = whole(added);
-            if (added == 0)
-                return;
-            // the holes' pixels written as the piece's, their grey whole parts summed
-            std::int64_t gray = 0;
-            int exact = 0;
-            for (int py = 1; py + 1 < patch.h; ++py) {
-                const int y = patch.y0 + py;
-                int* row = in.map + static_cast<std::size_t>(y) * iw;
-                const std::uint8_t* insideRow = patch.inside.data() + static_cast<std::size_t>(py) * patch.w;
-                for (int px = 1; px + 1 < patch.w; ++px) {
-                    const std::size_t x = static_cast<std::size_t>(patch.x0 + px);
-                    if (insideRow[px] && in.RegionOf(y, Load(row, x)) != r) {
-                        Store(row, x, in.Code(y, number));
-                        const std::size_t i = static_cast<std::size_t>(y) * iw + x;
-                        int w = AutoGrayWholeQuick(in.red[i], in.green[i], in.blue[i]);
-                        if (w == kGrayNeedsExact)
-                            w = AutoGrayWhole(in.red[i], in.green[i], in.blue[i]);
-                        gray += w & 0xFF;
-                        exact |= w;
-                    }
-                }
-            }
-            list.back().piece.gray = gray;
-            list.back().piece.grayBits = exact;
-            return;
-        }
+        return holes ? FillHolesByRuns(patch.w, patch.h, patch.inside.data(), patch.free.data(), patch.holes) : 0;
+    };
+    // The cut's first step on the patch: the smoothed channel, the distances and heights.
+    const auto prepare = [&](Patch& patch, declump::Scratch& scratch) {
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
-        patch.pieces.resize(n);
         if (params.byIntensity) {
             patch.smooth.resize(n);
             declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
         }
-        const int count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
-                                              patch.pieces.data(), scratch);
+        declump::PrepareSplit(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, scratch);
+    };
+    // The cut from the prepared patch into patch.pieces, with the centres by the levels (the
+    // channel smoothed only for a region that may hold one); the number of pieces.
+    const auto cut = [&](Patch& patch, declump::Scratch& scratch) {
+        const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
+        patch.pieces.resize(n);
+        int count = declump::CutPrepared(patch.w, patch.h, patch.inside.data(), params, patch.pieces.data(), scratch);
+        if (params.levelCentres && declump::MayHaveLevelCentres(patch.w, patch.h, patch.inside.data(), params, scratch)) {
+            patch.smooth.resize(n);
+            declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+            count = declump::AddLevelCentres(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, count,
+                                             patch.pieces.data(), scratch);
+        }
+        return count;
+    };
+    // The pieces of region r from the cut in patch.pieces (count of them), written and listed.
+    const auto finish = [&](int worker, int r, Patch& patch, int added, int count) {
+        const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+        std::vector<Made>& list = made[static_cast<std::size_t>(worker)];
         const int firstX = region.first % in.width;
         const int firstY = region.first / in.width;
         const int home = patch.pieces[static_cast<std::size_t>(firstY - patch.y0) * patch.w + (firstX - patch.x0)];
         if (count <= 0)
             return;
         if (count == 1 && added == 0 && home == 0) {
-            whole(0);
+            whole(worker, r, 0);
             return;
         }
         const int base = numbers.fetch_add(count, std::memory_order_relaxed);
@@ -675,11 +709,201 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                     Store(row, static_cast<std::size_t>(x), in.Code(y, base + piece));
             }
         }
+    };
+    // The region whole when its heights have fewer than two maxima, whatever the distance.
+    const auto finishOneStart = [&](int worker, int r, Patch& patch, int added, int starts) {
+        if (starts == 0)
+            return;
+        if (added == 0) {
+            whole(worker, r, 0);
+            return;
+        }
+        const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
+        patch.pieces.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            patch.pieces[i] = patch.inside[i] ? 0 : -1;
+        finish(worker, r, patch, added, 1);
+    };
+
+    // The regions whose cut waits for the distance estimated from all of them: the patch, its
+    // distances and heights kept (while the bytes allowed last), or only the region's number.
+    struct Waiting {
+        int region;
+        int added;
+        int x0, y0, w, h;
+        bool kept;
+        std::size_t bytes; // where its inside (and own) pixels start in the worker's bytes
+        std::size_t ints;  // .. and its distances and heights in its ints
+    };
+    struct Waits {
+        std::vector<Waiting> list;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::int32_t> ints;
+    };
+    std::vector<Waits> waits(static_cast<std::size_t>(estimate ? workers : 0));
+    // at most the bytes of a label map of the image, so that the cut never takes more memory
+    // besides the run's than that
+    const std::size_t mapBytes = static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.height) * sizeof(int);
+    const std::size_t keepShare = std::min(KeptBytesOfWaitingCuts(), mapBytes) / static_cast<std::size_t>(workers);
+    std::vector<int> radii(estimate ? static_cast<std::size_t>(regionCount) : 0, -1);
+    std::vector<int> sizes(estimate ? static_cast<std::size_t>(regionCount) : 0, 0);
+
+    // Every region: holes filled, cut when the distance is set (or when it cannot be cut at
+    // all), else made ready to cut once the distance is known.
+    WorkerMemory memory(workers);
+    bool ok = ForRegions(regionCount, workers, BlockFor(regionCount, workers), memory, pumpInterval, pump, 0.0,
+                         estimate ? 0.5 : 1.0, [&](int worker, int r, declump::Scratch& scratch, Patch& patch) {
+        const formed::Region& region = in.regions[static_cast<std::size_t>(r)];
+        if (r + 1 < regionCount) {
+            const formed::Region& next = in.regions[static_cast<std::size_t>(r) + 1];
+            if (split || holesOf(r + 1))
+                PrefetchBox(in.map, in.width, in.height, next.x0 - 1, next.y0 - 1, next.x1 + 1, next.y1 + 1);
+        }
+        if (estimate) {
+            sizes[static_cast<std::size_t>(r)] = region.size;
+            radii[static_cast<std::size_t>(r)] = 0;
+        }
+        if (region.x1 < region.x0)
+            return;
+        const bool holes = holesOf(r);
+        if (!split && !holes) {
+            whole(worker, r, 0);
+            return;
+        }
+        const int added = take(r, patch);
+        if (!split) {
+            const int number = whole(worker, r, added);
+            if (added == 0)
+                return;
+            // the holes' pixels written as the piece's, their grey whole parts summed
+            std::int64_t gray = 0;
+            int exact = 0;
+            for (int py = 1; py + 1 < patch.h; ++py) {
+                const int y = patch.y0 + py;
+                int* row = in.map + static_cast<std::size_t>(y) * iw;
+                const std::uint8_t* insideRow = patch.inside.data() + static_cast<std::size_t>(py) * patch.w;
+                for (int px = 1; px + 1 < patch.w; ++px) {
+                    const std::size_t x = static_cast<std::size_t>(patch.x0 + px);
+                    if (insideRow[px] && in.RegionOf(y, Load(row, x)) != r) {
+                        Store(row, x, in.Code(y, number));
+                        const std::size_t i = static_cast<std::size_t>(y) * iw + x;
+                        int w = AutoGrayWholeQuick(in.red[i], in.green[i], in.blue[i]);
+                        if (w == kGrayNeedsExact)
+                            w = AutoGrayWhole(in.red[i], in.green[i], in.blue[i]);
+                        gray += w & 0xFF;
+                        exact |= w;
+                    }
+                }
+            }
+            std::vector<Made>& list = made[static_cast<std::size_t>(worker)];
+            list.back().piece.gray = gray;
+            list.back().piece.grayBits = exact;
+            return;
+        }
+        prepare(patch, scratch);
+        const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
+        if (!estimate) {
+            finish(worker, r, patch, added, cut(patch, scratch));
+            return;
+        }
+        // The estimate's look at the region: its size with the holes, its largest distance.
+        sizes[static_cast<std::size_t>(r)] = region.size + added;
+        std::int32_t largest = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            largest = std::max(largest, patch.inside[i] ? scratch.dist[i] : 0);
+        radii[static_cast<std::size_t>(r)] = largest;
+        // (a region of one maximum may still hold a centre by its levels, which the distance decides)
+        const int starts = declump::MaximumStarts(patch.w, patch.h, patch.inside.data(), params, scratch);
+        if (starts == 0 || (starts < 2 && !params.levelCentres)) {
+            finishOneStart(worker, r, patch, added, starts);
+            return;
+        }
+        Waits& wait = waits[static_cast<std::size_t>(worker)];
+        const std::size_t byteCount = n * (added > 0 ? 2 : 1);
+        const bool keep = wait.bytes.size() + wait.ints.size() * sizeof(std::int32_t) + byteCount +
+                              2 * n * sizeof(std::int32_t) <= keepShare;
+        wait.list.push_back({r, added, patch.x0, patch.y0, patch.w, patch.h, keep, wait.bytes.size(), wait.ints.size()});
+        if (!keep)
+            return;
+        wait.bytes.insert(wait.bytes.end(), patch.inside.begin(), patch.inside.end());
+        if (added > 0)
+            wait.bytes.insert(wait.bytes.end(), patch.region.begin(), patch.region.end());
+        wait.ints.insert(wait.ints.end(), scratch.dist.begin(), scratch.dist.begin() + static_cast<std::ptrdiff_t>(n));
+        wait.ints.insert(wait.ints.end(), scratch.heights.begin(), scratch.heights.begin() + static_cast<std::ptrdiff_t>(n));
     });
     if (!ok) {
         result.cancelled = true;
         return result;
     }
+    int distance = options.splitDistance;
+    if (estimate) {
+        std::vector<int> kept;
+        for (std::size_t r = 0; r < radii.size(); ++r)
+            if (sizes[r] >= minCount && sizes[r] <= maxCount)
+                kept.push_back(radii[r]);
+        distance = EstimateSplitDistance(std::move(kept));
+        params.minDistance = distance;
+
+        // The waiting cuts, the largest patches first so that no thread is left with a large
+        // one at the end.
+        struct Ref {
+            std::size_t area;
+            int worker;
+            int index;
+        };
+        std::vector<Ref> refs;
+        for (int wk = 0; wk < workers; ++wk) {
+            const std::vector<Waiting>& list = waits[static_cast<std::size_t>(wk)].list;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                refs.push_back({static_cast<std::size_t>(list[i].w) * static_cast<std::size_t>(list[i].h), wk, static_cast<int>(i)});
+        }
+        std::sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) {
+            return a.area != b.area ? a.area > b.area : a.worker != b.worker ? a.worker < b.worker : a.index < b.index;
+        });
+        ok = ForRegions(static_cast<int>(refs.size()), workers, 1, memory, pumpInterval, pump, 0.5, 1.0,
+                        [&](int worker, int k, declump::Scratch& scratch, Patch& patch) {
+            const auto waiting = [&](int at) -> const Waiting& {
+                const Ref& ref = refs[static_cast<std::size_t>(at)];
+                return waits[static_cast<std::size_t>(ref.worker)].list[static_cast<std::size_t>(ref.index)];
+            };
+            const Waits& wait = waits[static_cast<std::size_t>(refs[static_cast<std::size_t>(k)].worker)];
+            const Waiting& w = waiting(k);
+            if (k + 1 < static_cast<int>(refs.size())) {
+                // the next one's rows of the map and the planes, which its pieces are written to
+                // and measured from
+                const Waiting& next = waiting(k + 1);
+                const int x1 = next.x0 + next.w - 1;
+                const int y1 = next.y0 + next.h - 1;
+                PrefetchBox(in.map, in.width, in.height, next.x0, next.y0, x1, y1);
+                for (const std::uint8_t* plane : {in.red, in.green, in.blue})
+                    PrefetchBox(plane, in.width, in.height, next.x0, next.y0, x1, y1);
+            }
+            const std::size_t n = static_cast<std::size_t>(w.w) * static_cast<std::size_t>(w.h);
+            int added = w.added;
+            if (w.kept) {
+                patch.x0 = w.x0;
+                patch.y0 = w.y0;
+                patch.w = w.w;
+                patch.h = w.h;
+                const auto bytes = wait.bytes.begin() + static_cast<std::ptrdiff_t>(w.bytes);
+                patch.inside.assign(bytes, bytes + static_cast<std::ptrdiff_t>(n));
+                if (w.added > 0)
+                    patch.region.assign(bytes + static_cast<std::ptrdiff_t>(n), bytes + static_cast<std::ptrdiff_t>(2 * n));
+                const auto ints = wait.ints.begin() + static_cast<std::ptrdiff_t>(w.ints);
+                scratch.dist.assign(ints, ints + static_cast<std::ptrdiff_t>(n));
+                scratch.heights.assign(ints + static_cast<std::ptrdiff_t>(n), ints + static_cast<std::ptrdiff_t>(2 * n));
+            } else {
+                added = take(w.region, patch);
+                prepare(patch, scratch);
+            }
+            finish(worker, w.region, patch, added, cut(patch, scratch));
+        });
+        if (!ok) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    result.splitDistance = split ? distance : 0;
     out.pieces.assign(static_cast<std::size_t>(numbers.load()), formed::Piece{});
     for (const std::vector<Made>& list : made)
         for (const Made& m : list) {
