@@ -266,6 +266,14 @@ About</translation>
         <translation>Min</translation>
     </message>
     <message>
+        <source>-100～100</source>
+        <translation>-100 to 100</translation>
+    </message>
+    <message>
+        <source>%d ～ %d</source>
+        <translation>%d to %d</translation>
+    </message>
+    <message>
         <source>開始</source>
         <translation>Start</translation>
     </message>
@@ -700,6 +708,8 @@ About</translation>
     <message>
         <source>画素の大きさは不明です</source>
         <translation>The pixel size is unknown</translation>
+    </message>
+    <message>
         <source>領域を読み込む</source>
         <translation>Import Regions</translation>
     </message>
@@ -722,6 +732,8 @@ About</translation>
     <message>
         <source>探索領域の制御点は 3 個以上 499 個以下です (この ROI は %d 個%s)。</source>
         <translation>A search area has 3 to 499 control points (this ROI has %d%s).</translation>
+    </message>
+    <message>
         <source>画像ファイルを開きます。
 開く (Ctrl+O)</source>
         <translation>Opens an image file.
@@ -996,6 +1008,8 @@ Fit to Window</translation>
     <message>
         <source>領域数が上限に達しました</source>
         <translation>The number of regions has reached its limit</translation>
+    </message>
+    <message>
         <source>クラスの設定...</source>
         <translation>Cell Classes...</translation>
     </message>
