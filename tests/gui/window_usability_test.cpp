@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QSlider>
 #include <QTableView>
@@ -229,11 +230,16 @@ TEST_F(WindowUsabilityTest, EveryTextShownInEnglishIsEnglish)
 {
     StartIn("en");
     RunAndOpenOptions();
-    QStringList japanese;
+    QStringList japanese, spelling;
+    // One spelling throughout, as the first texts had it (color, gray, center).
+    const QRegularExpression british(QStringLiteral("colour|grey|centre"), QRegularExpression::CaseInsensitiveOption);
     const auto look = [&](const QString& where, const QStringList& texts) {
-        for (const QString& t : texts)
+        for (const QString& t : texts) {
             if (HasJapanese(t))
                 japanese << where + QStringLiteral(": ") + t;
+            if (t.contains(british))
+                spelling << where + QStringLiteral(": ") + t;
+        }
     };
     // Mode 2's options with each mask source and each channel and method chosen.
     Mode2OptionsDlg* options = Page2().MaskOptions();
@@ -286,6 +292,7 @@ TEST_F(WindowUsabilityTest, EveryTextShownInEnglishIsEnglish)
     menus.removeAll(QStringLiteral("日本語"));
     look(QStringLiteral("menus"), menus);
     EXPECT_EQ(japanese, QStringList());
+    EXPECT_EQ(spelling, QStringList());
 }
 
 // Every entry of the translation file is one text with its translation, and the windows show

@@ -571,7 +571,7 @@ About</translation>
     </message>
     <message>
         <source>中心間の最小距離 (0: 自動)</source>
-        <translation>Least centre distance (0: auto)</translation>
+        <translation>Least center distance (0: auto)</translation>
     </message>
     <message>
         <source>穴を埋める</source>
@@ -663,11 +663,11 @@ About</translation>
     </message>
     <message>
         <source>最小グレースケール値</source>
-        <translation>Min greyscale value</translation>
+        <translation>Min gray value</translation>
     </message>
     <message>
         <source>最大グレースケール値</source>
-        <translation>Max greyscale value</translation>
+        <translation>Max gray value</translation>
     </message>
     <message>
         <source>積算濃度</source>
@@ -859,7 +859,7 @@ Fit to Window</translation>
     </message>
     <message>
         <source>色の範囲</source>
-        <translation>Colour window</translation>
+        <translation>Color window</translation>
     </message>
     <message>
         <source>しきい値</source>
@@ -1015,7 +1015,7 @@ Fit to Window</translation>
     </message>
     <message>
         <source>細胞のクラスの名前と色を設定し、新しい領域のクラスを選びます (キー 1〜9)。</source>
-        <translation>Sets the names and colours of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
+        <translation>Sets the names and colors of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
     </message>
     <message>
         <source>クラスの設定</source>
@@ -1031,11 +1031,11 @@ Fit to Window</translation>
     </message>
     <message>
         <source>色...</source>
-        <translation>Colour...</translation>
+        <translation>Color...</translation>
     </message>
     <message>
         <source>塗りつぶし色で描く</source>
-        <translation>Draw in the fill colour</translation>
+        <translation>Draw in the fill color</translation>
     </message>
     <message>
         <source>クラスを追加</source>
