@@ -24,6 +24,7 @@ struct Picture {
     std::vector<std::uint8_t> mask;
     std::vector<std::uint8_t> gray;
     std::vector<std::uint8_t> outside;
+    bool bright = false; // the cells lighter than what lies between them
 
     Picture(int w, int h) : width(w), height(h), mask(w * h, 0), gray(w * h, 220), outside(w * h, 0) {}
 
@@ -43,6 +44,13 @@ struct Picture {
             }
     }
     void Disc(double cx, double cy, double r, int value = 1) { Ellipse(cx, cy, r, r, 0.0, value); }
+    // The grey turned over: light cells on a dark ground.
+    void Invert()
+    {
+        for (std::uint8_t& v : gray)
+            v = static_cast<std::uint8_t>(255 - v);
+        bright = !bright;
+    }
     // Every pixel of the mask one grey, with uniform noise of +- noise levels.
     void EvenGrey(int level, int noise = 0, unsigned seed = 1)
     {
@@ -85,6 +93,7 @@ Outcome Stages(const Picture& p, const RegionStageOptions& options, int threads 
     in.map = run.map.data();
     in.regionCount = regions;
     in.channel = channel ? p.gray.data() : nullptr;
+    in.darkObjects = !p.bright;
     in.minCount = minCount;
     in.maxCount = maxCount;
     in.maxLabels = maxLabels;
@@ -104,6 +113,7 @@ Outcome Literal(const Picture& p, const RegionStageOptions& options, int minCoun
     in.map = run.map.data();
     in.regionCount = regions;
     in.channel = channel ? p.gray.data() : nullptr;
+    in.darkObjects = !p.bright;
     in.minCount = minCount;
     in.maxCount = maxCount;
     in.maxLabels = maxLabels;
@@ -176,6 +186,8 @@ TEST(RegionStages, EqualTheLiteralStagesOnRandomPictures)
         }
         for (std::size_t i = 0; i < p.gray.size(); ++i)
             p.gray[i] = static_cast<std::uint8_t>(std::clamp<int>(p.gray[i] + static_cast<int>(rng() % 21) - 10, 0, 255));
+        if (round % 4 == 3) // light cells on a dark ground
+            p.Invert();
         if (rng() % 3 == 0) // pixels outside a search area along a column
             for (int y = 0; y < p.height; ++y)
                 for (int x = 0; x < 3; ++x)
@@ -250,7 +262,8 @@ TEST(RegionStages, CountsTouchingCellsApart)
 }
 
 // By shape, a cell that overlaps a larger neighbour by much has no maximum of the distance of
-// its own; with the channel its own dark centre finds it, and the cut runs between the two. An
+// its own; with the channel its own dark centre (light, for light cells) finds it, and the cut
+// runs between the two. An
 // even grey (with or without noise) shows no such centre, and a long cell of one grey stays
 // whole.
 TEST(RegionStages, FindsACellOnALargerOneByItsDarkCentre)
@@ -265,6 +278,7 @@ TEST(RegionStages, FindsACellOnALargerOneByItsDarkCentre)
     const Case cases[] = {
         {"a smaller nucleus by 45 % on a larger one", [](Picture& p) { p.Disc(34, 30, 12); p.Disc(46.1, 30, 10); }, 2, 1, 46},
         {"a smaller one by 35 %", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); }, 2, 1, 49},
+        {"the same, light on a dark ground", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); p.Invert(); }, 2, 1, 49},
         {"the same, evenly grey", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); p.EvenGrey(90); }, 1, 1, 0},
         {"the same, evenly grey with noise", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); p.EvenGrey(90, 12); }, 1, 1, 0},
         {"a long cell, evenly grey with noise", [](Picture& p) { p.Ellipse(40, 30, 30, 9, 0.3); p.EvenGrey(90, 12, 3); }, 1, 1, 0},
