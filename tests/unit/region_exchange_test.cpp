@@ -384,6 +384,37 @@ TEST(RegionExchange, OverlappingShapesAsThePlainRuleGivesThem)
     EXPECT_EQ(out.note, "999 regions hold no pixel of the image and were left out");
 }
 
+// A label image of more values than the results hold (each pixel its own, in runs and
+// repeats): the first 9999 by first pixel are the regions, as the plain numbering gives them,
+// and the others are counted as left out.
+TEST(RegionExchange, ALabelImageOfMoreValuesThanTheResultsHold)
+{
+    std::mt19937 rng(3);
+    Image im = RandomImage(rng, 160, 150);
+    std::vector<std::uint32_t> values(im.r.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = rng() % 5 == 0 ? 0 : i % 3 == 0 && i > 0 ? values[i - 1] : 1 + rng() % 30000;
+    ImportedRegions got;
+    RegionsFromValues(values, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), got);
+    std::vector<int> number(30001, -1);
+    int distinct = 0;
+    im.labels.assign(values.size(), -1);
+    im.count = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == 0)
+            continue;
+        int& k = number[values[i]];
+        if (k == -1) {
+            ++distinct;
+            k = im.count < kImportCapacity ? im.count++ : -2;
+        }
+        im.labels[i] = std::max(k, -1);
+    }
+    ASSERT_GT(distinct, kImportCapacity);
+    ExpectSameRegions(im, got);
+    EXPECT_EQ(got.note, std::to_string(distinct - kImportCapacity) + " regions past the first 9999 were left out");
+}
+
 // A GeoJSON file whose parse the free memory cannot hold is refused before it is read, saying
 // what it takes; with the memory there it reads.
 TEST(RegionExchange, AGeoJsonTheMemoryCannotHoldIsRefusedBeforeItIsRead)

@@ -254,6 +254,9 @@ public:
         m_totals[k] = total;
     }
 
+    // `n` regions more past the capacity that the reader left out itself.
+    void LeftOutBeyond(int n) { m_beyond += n; }
+
     // The means, and the note of what was left out (before it the reader's own).
     void Finish(const std::string& readerNote)
     {
@@ -366,27 +369,40 @@ bool ReadLabelImage(const std::string& path, int width, int height, std::vector<
 void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int /*height*/, const std::uint8_t* red,
                        const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out)
 {
-    // Each distinct value but 0 is one region, indexed in the order of its first pixel.
+    // Each distinct value but 0 is one region, indexed in the order of its first pixel, which is
+    // the order of the numbers: a value first met when the results are full is left out, and
+    // only counted (a file of millions of values indexes no more than the results hold).
     std::vector<int> ids(values.size(), -1);
     std::unordered_map<std::uint32_t, int> index;
-    std::uint32_t lastValue = 0;
+    std::vector<std::uint32_t> beyond;
+    std::uint32_t lastValue = 0; // no value of a region
     int lastId = -1;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::uint32_t v = values[i];
         if (v == 0)
             continue;
-        if (v != lastValue || lastId < 0) {
-            auto [it, added] = index.try_emplace(v, static_cast<int>(index.size()));
+        if (v != lastValue) {
             lastValue = v;
-            lastId = it->second;
+            if (const auto it = index.find(v); it != index.end()) {
+                lastId = it->second;
+            } else if (index.size() < static_cast<std::size_t>(kImportCapacity)) {
+                lastId = static_cast<int>(index.size());
+                index.emplace(v, lastId);
+            } else {
+                lastId = -1;
+                beyond.push_back(v);
+            }
         }
         ids[i] = lastId;
     }
+    std::sort(beyond.begin(), beyond.end());
+    beyond.erase(std::unique(beyond.begin(), beyond.end()), beyond.end());
     std::vector<std::string> names(index.size());
     for (const auto& [value, id] : index)
         names[static_cast<std::size_t>(id)] = std::to_string(value);
     const std::vector<std::string> classes;
     Numbering numbering(out, static_cast<int>(index.size()), width, classes, names);
+    numbering.LeftOutBeyond(static_cast<int>(beyond.size()));
     out.labels.assign(ids.size(), -1);
     for (std::size_t i = 0; i < ids.size();) {
         const int id = ids[i];
