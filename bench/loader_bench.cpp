@@ -90,6 +90,28 @@ void BM_Load(benchmark::State& st)
     SetCounters(st);
 }
 
+// The load as ostrana-cli does it for a run: the planes alone, no off-screen image or label
+// maps (24-bit rows then go straight into the planes); range(1): worker threads (0 = default).
+void BM_LoadPlanesOnly(benchmark::State& st)
+{
+    const std::string path = BenchFile(static_cast<int>(st.range(0)), 24);
+    image::SetBitmapLoaderThreads(static_cast<int>(st.range(1)));
+    image::DecodeOptions options;
+    options.offscreenImage = false;
+    options.manualLabels = false;
+    options.autoLabels = false;
+    for (auto _ : st) {
+        DecodedImage image;
+        if (image::ReadImageFile(path, image, options).outcome != LoadOutcome::Loaded) {
+            st.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image.red.get());
+    }
+    image::SetBitmapLoaderThreads(0);
+    st.counters["Mpx"] = static_cast<double>(st.range(0) * st.range(0)) / 1e6;
+}
+
 // Qt's decoding into a QImage, nothing else.
 void BM_QtDecodeOnly(benchmark::State& st)
 {
@@ -147,6 +169,12 @@ void FirstLoadSizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Load)
     ->Apply(Sizes)
     ->ArgNames({"side", "bits", "threads", "huge"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadPlanesOnly)
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->ArgNames({"side", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_QtDecodeOnly)

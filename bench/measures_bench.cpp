@@ -1,8 +1,11 @@
 // The region measures of every region of a Mode 2 run on a 4096 x 4096 image of about 8000
-// cells, against the run itself (both on every core, and on one thread), and the literal twin
-// on a smaller image. The counter "of_run" is the measures' time over the run's.
+// cells, against the run itself (both on every core, and on one thread): by the separate pass
+// after the run, and taken in the run's own final pass; and the literal twin on a smaller
+// image. The counter "of_run" is the measures' time over the run's.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -109,15 +112,29 @@ Cells& Image(int size)
     return *image;
 }
 
-double RunSeconds(Cells& img, bool measure = false)
+// The processor time of every thread of the process so far, in seconds.
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// A run's time; its processor time (all threads) is added to *cpu when given.
+double RunSeconds(Cells& img, bool measure = false, double* cpu = nullptr)
 {
     img.state.ResetResults();
     QuietHost host;
     AutoEngine engine;
     engine.GatherMeasures(measure);
+    const double c0 = cpu ? CpuSeconds() : 0;
     const auto t0 = std::chrono::steady_clock::now();
     engine.Run(img.state, host, img.surface);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (cpu)
+        *cpu += CpuSeconds() - c0;
+    return seconds;
 }
 
 measures::LabelImage View(const Cells& img)
@@ -161,16 +178,18 @@ BENCHMARK(BM_MeasuresOfRun)
 
 // The same measures taken in the run's own final pass: runs that measure and runs that do not,
 // one after the other, both timed; "of_run" is the measuring run's extra time over the plain
-// run's. Arguments as above.
+// run's, "of_run_cpu" that of their processor time. Arguments as above.
 void BM_MeasuresInRun(benchmark::State& st)
 {
     Cells& img = Image(static_cast<int>(st.range(0)));
     AutoEngine::SetThreads(static_cast<int>(st.range(1)));
     double plain = 0;
     double measuring = 0;
+    double plainCpu = 0;
+    double measuringCpu = 0;
     for (auto _ : st) {
-        plain += RunSeconds(img);
-        measuring += RunSeconds(img, true);
+        plain += RunSeconds(img, false, &plainCpu);
+        measuring += RunSeconds(img, true, &measuringCpu);
         benchmark::DoNotOptimize(img.state.m_autoMeasures.regions.data());
     }
     AutoEngine::SetThreads(0);
@@ -179,6 +198,8 @@ void BM_MeasuresInRun(benchmark::State& st)
     st.counters["run_ms"] = plain / it * 1e3;
     st.counters["measuring_run_ms"] = measuring / it * 1e3;
     st.counters["of_run"] = (measuring - plain) / plain;
+    // The same of the processor time of all threads, which a loaded machine sways less.
+    st.counters["of_run_cpu"] = (measuringCpu - plainCpu) / plainCpu;
 }
 BENCHMARK(BM_MeasuresInRun)
     ->Name("MeasuresInRun")

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/state/analysis_state.h"
+#include "core/state/buffers.h"
 #include "core/recognition/region_stages.h"
 #include "core/state/parallel.h"
 #include "reference/synthetic_nuclei.h"
@@ -152,9 +154,12 @@ void BM_WaterCoins(benchmark::State& st)
 BENCHMARK(BM_WaterCoins)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Long cells alone, cut by shape: ellipses of half axes 18 .. 30 by 8 .. 12 (1.5 to 3.75 times
-// as long as wide) at 12 angles, the distance estimated and set to 8; how many stay whole.
+// as long as wide) at 12 angles, the distance estimated and set to 8; how many stay whole. The
+// argument is the channel the cut reads for the cells' centres by their levels: 0 none, 1 an
+// even grey, 2 darker towards the centre, 3 an even grey with noise (standard deviation 8).
 void BM_LongCellsWhole(benchmark::State& st)
 {
+    const int grey = static_cast<int>(st.range(0));
     int whole = 0, total = 0;
     for (auto _ : st) {
         whole = total = 0;
@@ -165,16 +170,24 @@ void BM_LongCellsWhole(benchmark::State& st)
                         const int w = 90, h = 90;
                         const double angle = turn * M_PI / 12;
                         std::vector<std::uint8_t> mask(w * h);
+                        std::vector<std::uint8_t> gray(w * h, 215);
+                        std::mt19937 rng(static_cast<unsigned>(1000 * a + 100 * b + turn));
+                        std::normal_distribution<double> noise(0.0, 8.0);
                         for (int y = 0; y < h; ++y)
                             for (int x = 0; x < w; ++x) {
                                 const double dx = x - 45.3, dy = y - 44.7;
                                 const double u = (dx * std::cos(angle) + dy * std::sin(angle)) / a;
                                 const double v = (-dx * std::sin(angle) + dy * std::cos(angle)) / b;
-                                mask[y * w + x] = u * u + v * v <= 1.0;
+                                const double d = u * u + v * v;
+                                mask[y * w + x] = d <= 1.0;
+                                if (d <= 1.0) {
+                                    const double shade = (grey == 2 ? 75 + 45 * d : 90) + (grey == 3 ? noise(rng) : 0);
+                                    gray[y * w + x] = static_cast<std::uint8_t>(std::clamp(std::lround(shade), 0L, 255L));
+                                }
                             }
                         std::vector<int> map;
                         const int regions = synth::LabelMask(w, h, mask.data(), map);
-                        stages::StageInput in{w, h, map.data(), regions, nullptr, true, 1, 1 << 30, 9999};
+                        stages::StageInput in{w, h, map.data(), regions, grey ? gray.data() : nullptr, true, 1, 1 << 30, 9999};
                         RegionStageOptions o;
                         o.split = SplitMethod::Shape;
                         o.splitDistance = distance;
@@ -185,7 +198,7 @@ void BM_LongCellsWhole(benchmark::State& st)
     st.counters["whole"] = whole;
     st.counters["cells"] = total;
 }
-BENCHMARK(BM_LongCellsWhole)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongCellsWhole)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The stages alone on 8000 nuclei at 4096 x 4096, on every core: 0 none (the regions' numbering
 // only), 1 holes, 2 edges, 3 shape, 4 shape with the distance set, 5 intensity.
@@ -277,6 +290,11 @@ void BM_RunAt4096(benchmark::State& st)
         state.m_blue.reset(new std::uint8_t[n]);
         state.m_manual.labelMap.reset(new int[n]);
         state.m_auto.labelMap.reset(new int[n]);
+        // 2 MiB pages where the system has them, as the program asks for its planes and maps
+        for (const std::uint8_t* plane : {state.m_red.get(), state.m_green.get(), state.m_blue.get()})
+            buffers::AdviseHugePages(plane, n);
+        buffers::AdviseHugePages(state.m_manual.labelMap.get(), n * sizeof(int));
+        buffers::AdviseHugePages(state.m_auto.labelMap.get(), n * sizeof(int));
         for (std::size_t i = 0; i < n; ++i) {
             state.m_red[i] = state.m_green[i] = state.m_blue[i] = img.gray[i];
             state.m_manual.labelMap[i] = state.m_auto.labelMap[i] = -1;

@@ -19,6 +19,24 @@ Image Discs(int w, int h, std::initializer_list<std::array<double, 3>> discs)
     return img;
 }
 
+// Grey discs (x, y, r) darker towards their centres (60 there, 160 at the rim) on a ground of 220.
+Image StainedDiscs(int w, int h, std::initializer_list<std::array<double, 3>> discs)
+{
+    Image img(w, h, {220, 220, 220});
+    std::vector<int> grey(static_cast<std::size_t>(w) * h, 220);
+    for (const auto& d : discs)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double q = std::hypot(x - d[0], y - d[1]) / d[2];
+                int& g = grey[static_cast<std::size_t>(y) * w + x];
+                if (q <= 1.0 && 60 + 100 * q * q < g) {
+                    g = static_cast<int>(60 + 100 * q * q);
+                    img.Set(x, y, Rgb{g, g, g});
+                }
+            }
+    return img;
+}
+
 // The count of a summary table's only row.
 int Count(const CliRun& run)
 {
@@ -65,6 +83,16 @@ TEST_F(CliDeclump, SplitFillHolesAndExcludeEdgesChangeTheCount)
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(Count(run), c.count);
     }
+    // A smaller nucleus sitting by 35 % on a larger one has no maximum of the distance of its
+    // own; cut by shape, its own dark centre in the threshold's channel finds it.
+    const std::string onLarger = Write(StainedDiscs(90, 60, {{34, 30, 14}, {48.95, 30, 9}}), "on-larger.bmp");
+    for (const auto& [split, count] : {std::pair{"none", 1}, std::pair{"shape", 2}, std::pair{"intensity", 2}}) {
+        SCOPED_TRACE(split);
+        const CliRun run = RunCli({"auto", "--threshold", "200", "--split", split, "--table", "summary", onLarger});
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Count(run), count);
+    }
+
     // The ring's hole: 81 pixels of the ground inside it join the region.
     const auto pixels = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = {"auto", "--target", "60,50,90", "--low", "-20,-20,-20", "--high", "20,20,20"};

@@ -237,7 +237,7 @@ std::vector<Bytes> RegionFileSeeds()
 
 std::vector<std::string> TargetNames()
 {
-    return {"auto_engine", "cli_options", "decode", "manual_engine", "region_files", "search_area", "settings_file"};
+    return {"auto_engine", "cli_options", "decode", "edits", "manual_engine", "region_files", "search_area", "settings_file"};
 }
 
 std::vector<Bytes> Seeds(const std::string& target, const std::string& testData)
@@ -256,6 +256,8 @@ std::vector<Bytes> Seeds(const std::string& target, const std::string& testData)
         return SettingsSeeds();
     if (target == "region_files")
         return RegionFileSeeds();
+    if (target == "edits")
+        return RandomSeeds(4);
     return {};
 }
 

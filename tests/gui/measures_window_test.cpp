@@ -85,6 +85,8 @@ TEST_F(MeasuresWindowTest, ColumnChooserAddsMeasuresAfterTheThreeColumnsAndKeeps
 {
     OpenCells();
     RunMode2();
+    // No measure is shown: the run took none.
+    EXPECT_TRUE(App().m_autoMeasures.regions.empty());
     const QStringList three = Header();
     ASSERT_EQ(three.size(), 3);
     const int rows = Model()->rowCount();
@@ -115,7 +117,10 @@ TEST_F(MeasuresWindowTest, ColumnChooserAddsMeasuresAfterTheThreeColumnsAndKeeps
     OpenCells();
     EXPECT_EQ(Header(), (three + QStringList{"円形度", "画像端に接する"}));
     RunMode2();
-    EXPECT_EQ(Cell(0, 3), QString::asprintf("%.3f", Measured()[0].circularity));
+    // Shown measures are taken by the run itself, as the separate pass takes them.
+    EXPECT_EQ(App().m_autoMeasures.regions.size(), static_cast<std::size_t>(App().m_auto.count));
+    for (int r = 0; r < Model()->rowCount(); ++r)
+        EXPECT_EQ(Cell(r, 3), QString::asprintf("%.3f", Measured()[static_cast<std::size_t>(r)].circularity));
     for (QAction* a : ListPage().ColumnsMenu()->actions())
         EXPECT_EQ(a->isChecked(), a->text() == "円形度" || a->text() == "画像端に接する") << a->text().toStdString();
 

@@ -121,21 +121,20 @@ void FillHoles(int width, int height, std::uint8_t* inside, const std::uint8_t* 
             inside[i] = 1;
 }
 
-int SplitRegion(int width, int height, const std::uint8_t* inside, const std::int32_t* smooth,
-                const declump::SplitParams& params, std::int32_t* pieces)
+namespace {
+
+// The keys of the region's pixels that order them as the params' heights do.
+std::vector<std::uint64_t> Keys(int width, int height, const std::uint8_t* inside, const std::int32_t* smooth,
+                                const std::vector<std::int32_t>& dist, const declump::SplitParams& params)
 {
     const int n = width * height;
-    std::vector<std::int32_t> dist(static_cast<std::size_t>(n));
-    SquaredDistances(width, height, inside, dist.data());
     std::vector<std::uint64_t> key(static_cast<std::size_t>(n), 0);
-    std::vector<int> order;
     // by shape: each distance in 1/256 pixel, rounded, then 1 2 1 / 2 4 2 / 1 2 1 around
     std::vector<long long> root(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n; ++i)
         if (dist[i] > 0)
             root[i] = std::lround(256.0 * std::sqrt(static_cast<double>(dist[i])));
     for (int i = 0; i < n; ++i) {
-        pieces[i] = -1;
         if (!inside[i])
             continue;
         if (params.byIntensity) {
@@ -152,10 +151,19 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
                 }
             key[i] = static_cast<std::uint64_t>(sum);
         }
-        order.push_back(i);
     }
-    if (order.empty())
-        return 0;
+    return key;
+}
+
+// The markers from the keys.
+std::vector<int> Markers(int width, int height, const std::uint8_t* inside, const std::vector<std::uint64_t>& key,
+                         const declump::SplitParams& params)
+{
+    const int n = width * height;
+    std::vector<int> order;
+    for (int i = 0; i < n; ++i)
+        if (inside[i])
+            order.push_back(i);
     // Highest first; equal keys in row-major order.
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
     std::vector<int> rank(static_cast<std::size_t>(n), -1);
@@ -239,6 +247,15 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
         if (far)
             markers.push_back(p);
     }
+    return markers;
+}
+
+// The pieces grown from the markers by the keys.
+void Flood(int width, int height, const std::uint8_t* inside, const std::vector<std::uint64_t>& key,
+           const std::vector<int>& markers, std::int32_t* pieces)
+{
+    for (int i = 0; i < width * height; ++i)
+        pieces[i] = -1;
     // The flood: every step takes the queued pixel of the highest key, the earliest queued of
     // equal ones.
     struct Queued {
@@ -266,7 +283,52 @@ int SplitRegion(int width, int height, const std::uint8_t* inside, const std::in
                 queue.push_back({nb.at[j], false});
             }
     }
-    return static_cast<int>(markers.size());
+}
+
+} // namespace
+
+int SplitRegion(int width, int height, const std::uint8_t* inside, const std::int32_t* smooth,
+                const declump::SplitParams& params, std::int32_t* pieces)
+{
+    const int n = width * height;
+    std::vector<std::int32_t> dist(static_cast<std::size_t>(n));
+    SquaredDistances(width, height, inside, dist.data());
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        pieces[i] = -1;
+        any = any || inside[i];
+    }
+    if (!any)
+        return 0;
+    const std::vector<std::uint64_t> key = Keys(width, height, inside, smooth, dist, params);
+    const std::vector<int> markers = Markers(width, height, inside, key, params);
+    Flood(width, height, inside, key, markers, pieces);
+    if (params.byIntensity || !params.levelCentres || !smooth)
+        return static_cast<int>(markers.size());
+    // The centres by the levels: the markers by intensity of at least levelDynamic, never on a
+    // level pass, two at least; kept where they lie half the least distance inside and as far
+    // from every marker by shape.
+    declump::SplitParams level = params;
+    level.byIntensity = true;
+    level.minDynamic = params.levelDynamic;
+    level.shapeDynamic = std::numeric_limits<double>::infinity();
+    const std::vector<std::uint64_t> levelKey = Keys(width, height, inside, smooth, dist, level);
+    const std::vector<int> centres = Markers(width, height, inside, levelKey, level);
+    if (centres.size() < 2)
+        return static_cast<int>(markers.size());
+    std::vector<int> all = markers;
+    const double half = params.minDistance / 2.0;
+    for (const int c : centres) {
+        bool keep = std::sqrt(static_cast<double>(dist[c])) >= half;
+        for (const int m : markers)
+            keep = keep && std::hypot(m % width - c % width, m / width - c / width) >= half;
+        if (keep)
+            all.push_back(c);
+    }
+    if (all.size() == markers.size())
+        return static_cast<int>(markers.size());
+    Flood(width, height, inside, levelKey, all, pieces);
+    return static_cast<int>(all.size());
 }
 
 stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::RegionStageOptions& options)
@@ -277,7 +339,7 @@ stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::
     const std::vector<int> original(in.map, in.map + n);
     const bool split = options.split != stages::SplitMethod::None;
     std::vector<std::int32_t> smooth;
-    if (options.split == stages::SplitMethod::Intensity && in.channel)
+    if (split && in.channel)
         smooth = Smooth(in.channel, w, h);
     std::vector<std::uint8_t> free(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -319,6 +381,8 @@ stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::
     params.minDynamic = params.byIntensity ? stages::kIntensityDynamic : stages::kShapeDynamic;
     params.shapeDynamic = stages::kLevelPassDynamic;
     params.neckRatio = stages::kNeckRatio;
+    params.levelCentres = !params.byIntensity && in.channel != nullptr;
+    params.levelDynamic = stages::kCentreDynamic;
 
     // Every piece: its pixels.
     std::vector<std::vector<int>> pieces;
@@ -326,7 +390,7 @@ stages::StageResult RunRegionStages(const stages::StageInput& in, const stages::
         std::vector<std::int32_t> cut(static_cast<std::size_t>(n), -1);
         int count = 0;
         if (split) {
-            count = SplitRegion(w, h, inside.data(), smooth.data(), params, cut.data());
+            count = SplitRegion(w, h, inside.data(), smooth.empty() ? nullptr : smooth.data(), params, cut.data());
         } else {
             for (int i = 0; i < n; ++i)
                 if (inside[i]) {

@@ -465,8 +465,8 @@ TEST(DeclumpStage, WaitingCutsKeptOrWorkedOutAgainGiveTheSamePieces)
         host.low = -60;
         host.high = 60;
         host.minCount = static_cast<int>(rng() % 20);
-        // all kept, some (a patch of 40 x 40 pixels' worth on each thread), none; on one thread
-        // the whole map's way
+        // as many kept as a label map's bytes allow, some (a patch of 40 x 40 pixels' worth on
+        // each thread), none; on one thread the whole map's way
         const std::size_t kept[] = {std::size_t(256) << 20, 40 * 40 * 10 * 4, 0, 0};
         const int threads[] = {4, 4, 4, 1};
         AnalysisState states[4];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -188,6 +189,26 @@ TEST(PolygonFill, PixelCentresInside)
     for (const auto& s : bow)
         pixels += s.x1 - s.x0;
     EXPECT_EQ(pixels, 8); // the lobes' area; a centre on an edge counts on one side only
+}
+
+TEST(PolygonFill, RowCrossingsCountEveryEdgeOnEveryCentreLine)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        const int height = 1 + static_cast<int>(rng() % 40);
+        std::vector<RingD> rings(1 + rng() % 3);
+        for (RingD& ring : rings)
+            for (int v = static_cast<int>(rng() % 9); v > 0; --v)
+                ring.push_back({static_cast<double>(rng() % 50), (static_cast<int>(rng() % 200) - 40) * 0.25});
+        long long literal = 0;
+        for (const RingD& ring : rings)
+            for (std::size_t i = 0; ring.size() >= 3 && i < ring.size(); ++i) {
+                const exchange::PointD a = ring[i], b = ring[(i + 1) % ring.size()];
+                for (int y = 0; y < height; ++y)
+                    literal += std::min(a.y, b.y) <= y + 0.5 && y + 0.5 < std::max(a.y, b.y);
+            }
+        ASSERT_EQ(exchange::RowCrossings(rings, height), literal) << round;
+    }
 }
 
 TEST(PolygonFill, CoordinatesAtTheEndsOfTheDoubleRange)

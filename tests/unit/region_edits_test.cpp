@@ -189,7 +189,9 @@ std::vector<RegionSlot> SlotsOf(const RegionSet& set)
     return out;
 }
 
-Seen SeenOf(Bench& b)
+// `withMeasures` false leaves out the measures and the clipboard's table, which follow from the
+// maps and records compared (for walks over thousands of regions).
+Seen SeenOf(Bench& b, bool withMeasures = true)
 {
     const AnalysisState& s = b.state;
     Seen seen;
@@ -202,8 +204,10 @@ Seen SeenOf(Bench& b)
     seen.surface = h;
     seen.regions = records::RegionLines("f", records::RegionsOf(s), records::TableFormat::Tsv);
     seen.summary = records::SummaryLine("f", records::SummaryOf(s), records::TableFormat::Tsv);
-    seen.measures = records::MeasureLines("f", records::MeasuresOf(s), 0, records::TableFormat::Tsv);
-    tables::BuildRegionTable(s, seen.clipboard);
+    if (withMeasures) {
+        seen.measures = records::MeasureLines("f", records::MeasuresOf(s), 0, records::TableFormat::Tsv);
+        tables::BuildRegionTable(s, seen.clipboard);
+    }
     seen.manualSlots = SlotsOf(s.m_manual);
     seen.autoSlots = SlotsOf(s.m_auto);
     seen.manualCount = s.m_manual.count;
@@ -632,4 +636,91 @@ TEST(RegionEdits, RandomWalksUndoAndRedoBitForBit)
         b.flow.SplitAlong({0, 0}, {width - 1, height - 1});
         ExpectRecordsMatchMap(b.state, b.state.m_auto, false);
     }
+}
+
+// Edits at the set's capacity: 9995 regions, cuts that would pass the 10 000 slots refused and
+// leaving everything as it was, adds up to the last slot, merges, deletes and renumbering that
+// free slots again; the records always agree with the map, and undo all / redo all give every
+// state back bit for bit.
+TEST(RegionEdits, RandomWalksAtTheCapacity)
+{
+    const int width = 300;
+    const int height = 300;
+    // Cells of 2 × 2 on a pitch of 3; every other one reaches its right neighbour.
+    std::vector<int> cells(static_cast<std::size_t>(width) * height, -1);
+    int count = 0;
+    for (int j = 0; j < 100 && count < kAutoCapacity - 5; ++j)
+        for (int i = 0; i < 100 && count < kAutoCapacity - 5; ++i, ++count)
+            for (int y = 3 * j; y < 3 * j + 2; ++y)
+                for (int x = 3 * i; x < 3 * i + (i % 2 == 0 ? 3 : 2); ++x)
+                    cells[static_cast<std::size_t>(y) * width + x] = count;
+    Bench b(width, height, [&](int x, int y) {
+        return cells[static_cast<std::size_t>(y) * width + x] >= 0 ? std::array<int, 3>{200, 60, 60}
+                                                                    : std::array<int, 3>{kBackground, kBackground, kBackground};
+    });
+    // Numbered by first pixel, which the rows of cells already are.
+    ASSERT_TRUE(b.Install(cells));
+    ASSERT_EQ(b.state.m_auto.count, kAutoCapacity - 5);
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Seen first = SeenOf(b);
+    std::vector<Seen> seen{SeenOf(b, false)};
+    int refusedAtTheLimit = 0;
+    for (int step = 0; step < 40; ++step) {
+        const std::size_t stepsBefore = b.flow.StepHistory().Steps();
+        const RegionSet& set = b.state.m_auto;
+        const int what = pick(7);
+        EditOutcome outcome = EditOutcome::NothingToDo;
+        switch (what) {
+        case 0:
+        case 1: { // a cut across a row of cells: one new slot per cell it crosses
+            const int y = 3 * pick(100);
+            const int x = 3 * pick(100);
+            outcome = b.flow.SplitAlong({x, y + 1}, {x + 3 * pick(4) + 1, y + 1});
+            break;
+        }
+        case 2: { // a small outline over the gaps
+            const int x = 3 * pick(99) + 2;
+            const int y = 3 * pick(99) + 2;
+            outcome = b.flow.AddOutline({{x, y - 2}, {x + 1, y - 2}, {x + 1, y + 2}, {x, y + 2}});
+            break;
+        }
+        case 3:
+            outcome = b.flow.DeleteRegions({pick(set.count), pick(set.count)});
+            break;
+        case 4: { // a cell and its right neighbour
+            const int k = pick(set.count - 1) & ~1;
+            outcome = b.flow.MergeRegions({k, k + 1});
+            break;
+        }
+        case 5:
+            outcome = pick(3) == 0 ? b.flow.RenumberRegions() : EditOutcome::NothingToDo;
+            break;
+        case 6:
+            b.flow.SetRegionClass({pick(set.count)}, pick(2));
+            break;
+        }
+        refusedAtTheLimit += outcome == EditOutcome::LimitReached;
+        ASSERT_LE(set.count, set.Capacity());
+        ExpectRecordsMatchMap(b.state, set, false);
+        const Seen now = SeenOf(b, false);
+        if (b.flow.StepHistory().Steps() == stepsBefore + 1) {
+            seen.push_back(now);
+        } else {
+            ASSERT_TRUE(now == seen.back()) << "operation " << what << " changed what it did not record:"
+                                            << Differences(now, seen.back());
+        }
+    }
+    EXPECT_GT(refusedAtTheLimit, 0);
+    const Seen last = SeenOf(b);
+    for (std::size_t k = seen.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(b.flow.Undo());
+        ASSERT_TRUE(SeenOf(b, false) == seen[k - 1]) << "undo of step " << k << ":" << Differences(SeenOf(b, false), seen[k - 1]);
+    }
+    EXPECT_TRUE(SeenOf(b) == first) << Differences(SeenOf(b), first);
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        ASSERT_TRUE(b.flow.Redo());
+        ASSERT_TRUE(SeenOf(b, false) == seen[k]) << "redo to step " << k << ":" << Differences(SeenOf(b, false), seen[k]);
+    }
+    EXPECT_TRUE(SeenOf(b) == last) << Differences(SeenOf(b), last);
 }

@@ -416,6 +416,25 @@ std::string ZipClaiming(const std::vector<std::string>& names, const std::string
     return out;
 }
 
+// A polygon whose edges zigzag over every row of a tall image: refused by the work its edges
+// claim, known from the vertices, before any row is filled.
+TEST(RegionExchange, ShapesCrossingTheRowsBeyondAnyOutlinesAreRefused)
+{
+    TempDir dir;
+    const int height = 20000;
+    std::string text = "{\"type\":\"Polygon\",\"coordinates\":[[";
+    for (int v = 0; v < 7000; ++v)
+        text += (v ? "," : "") + std::string("[") + std::to_string(v % 3) + "," + (v % 2 ? "-1" : "20001") + "]";
+    text += "]]}";
+    WriteBytes(dir.File("zigzag.geojson"), text);
+    const std::vector<std::uint8_t> grey(3 * height, 90);
+    ImportedRegions out;
+    std::string error;
+    EXPECT_FALSE(ImportRegionFile(dir.File("zigzag.geojson"), 3, height, grey.data(), grey.data(), grey.data(), out, error));
+    EXPECT_EQ(error, "GeoJSON file: the shapes' edges cross the image's rows more than 134217728 times in all, more "
+                     "than any outlines of cells");
+}
+
 TEST(RegionExchange, RoiSetsThatInflateBeyondAnySetAreRefusedUnread)
 {
     TempDir dir;

@@ -24,6 +24,7 @@ struct Picture {
     std::vector<std::uint8_t> mask;
     std::vector<std::uint8_t> gray;
     std::vector<std::uint8_t> outside;
+    bool bright = false; // the cells lighter than what lies between them
 
     Picture(int w, int h) : width(w), height(h), mask(w * h, 0), gray(w * h, 220), outside(w * h, 0) {}
 
@@ -43,6 +44,21 @@ struct Picture {
             }
     }
     void Disc(double cx, double cy, double r, int value = 1) { Ellipse(cx, cy, r, r, 0.0, value); }
+    // The grey turned over: light cells on a dark ground.
+    void Invert()
+    {
+        for (std::uint8_t& v : gray)
+            v = static_cast<std::uint8_t>(255 - v);
+        bright = !bright;
+    }
+    // Every pixel of the mask one grey, with uniform noise of +- noise levels.
+    void EvenGrey(int level, int noise = 0, unsigned seed = 1)
+    {
+        std::mt19937 rng(seed);
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            if (mask[i])
+                gray[i] = static_cast<std::uint8_t>(level + (noise ? static_cast<int>(rng() % (2 * noise + 1)) - noise : 0));
+    }
 
     // The map the stages take, and its region count.
     std::vector<int> Map(int& regions) const
@@ -66,7 +82,7 @@ struct Outcome {
 };
 
 Outcome Stages(const Picture& p, const RegionStageOptions& options, int threads = 4, int minCount = 1,
-           int maxCount = 1 << 30, int maxLabels = 9999)
+           int maxCount = 1 << 30, int maxLabels = 9999, bool channel = true)
 {
     Outcome run;
     int regions = 0;
@@ -76,7 +92,8 @@ Outcome Stages(const Picture& p, const RegionStageOptions& options, int threads 
     in.height = p.height;
     in.map = run.map.data();
     in.regionCount = regions;
-    in.channel = p.gray.data();
+    in.channel = channel ? p.gray.data() : nullptr;
+    in.darkObjects = !p.bright;
     in.minCount = minCount;
     in.maxCount = maxCount;
     in.maxLabels = maxLabels;
@@ -85,7 +102,7 @@ Outcome Stages(const Picture& p, const RegionStageOptions& options, int threads 
 }
 
 Outcome Literal(const Picture& p, const RegionStageOptions& options, int minCount = 1, int maxCount = 1 << 30,
-            int maxLabels = 9999)
+            int maxLabels = 9999, bool channel = true)
 {
     Outcome run;
     int regions = 0;
@@ -95,7 +112,8 @@ Outcome Literal(const Picture& p, const RegionStageOptions& options, int minCoun
     in.height = p.height;
     in.map = run.map.data();
     in.regionCount = regions;
-    in.channel = p.gray.data();
+    in.channel = channel ? p.gray.data() : nullptr;
+    in.darkObjects = !p.bright;
     in.minCount = minCount;
     in.maxCount = maxCount;
     in.maxLabels = maxLabels;
@@ -152,7 +170,7 @@ TEST(RegionStages, EqualTheLiteralStagesOnRandomPictures)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    int cut = 0, filled = 0, leftOut = 0, stopped = 0; // the rounds reach every stage
+    int cut = 0, filled = 0, leftOut = 0, stopped = 0, byLevels = 0; // the rounds reach every stage
     for (int round = 0; round < 60; ++round) {
         // now and then tall enough for the boxes to be found in bands of rows
         const bool tall = round % 20 == 19;
@@ -168,6 +186,8 @@ TEST(RegionStages, EqualTheLiteralStagesOnRandomPictures)
         }
         for (std::size_t i = 0; i < p.gray.size(); ++i)
             p.gray[i] = static_cast<std::uint8_t>(std::clamp<int>(p.gray[i] + static_cast<int>(rng() % 21) - 10, 0, 255));
+        if (round % 4 == 3) // light cells on a dark ground
+            p.Invert();
         if (rng() % 3 == 0) // pixels outside a search area along a column
             for (int y = 0; y < p.height; ++y)
                 for (int x = 0; x < 3; ++x)
@@ -192,6 +212,9 @@ TEST(RegionStages, EqualTheLiteralStagesOnRandomPictures)
             }(), minCount, maxCount, maxLabels).map;
             leftOut += slow.result.leftOut > 0;
             stopped += slow.result.stopped;
+            // by shape, cells found by the centres of their levels
+            byLevels += o.split == SplitMethod::Shape &&
+                        slow.result.labelCount != Literal(p, o, minCount, maxCount, maxLabels, false).result.labelCount;
             for (int threads : {1, 3}) {
                 SCOPED_TRACE(::testing::Message() << "round " << round << " split " << static_cast<int>(o.split)
                                                   << " distance " << o.splitDistance << " holes " << o.fillHoles
@@ -204,6 +227,7 @@ TEST(RegionStages, EqualTheLiteralStagesOnRandomPictures)
     EXPECT_GT(filled, 5);
     EXPECT_GT(leftOut, 5);
     EXPECT_GT(stopped, 5);
+    EXPECT_GT(byLevels, 2);
 }
 
 // The cut of a few shapes by shape and by intensity, with the distance set and estimated.
@@ -235,6 +259,51 @@ TEST(RegionStages, CountsTouchingCellsApart)
                 // unsplit: one region
                 EXPECT_EQ(Stages(p, RegionStageOptions{}).result.labelCount, 1);
             }
+}
+
+// By shape, a cell that overlaps a larger neighbour by much has no maximum of the distance of
+// its own; with the channel its own dark centre (light, for light cells) finds it, and the cut
+// runs between the two. An
+// even grey (with or without noise) shows no such centre, and a long cell of one grey stays
+// whole.
+TEST(RegionStages, FindsACellOnALargerOneByItsDarkCentre)
+{
+    struct Case {
+        const char* name;
+        void (*draw)(Picture&);
+        int withChannel;
+        int withoutChannel;
+        int smallX; // the smaller cell's centre (row 30)
+    };
+    const Case cases[] = {
+        {"a smaller nucleus by 45 % on a larger one", [](Picture& p) { p.Disc(34, 30, 12); p.Disc(46.1, 30, 10); }, 2, 1, 46},
+        {"a smaller one by 35 %", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); }, 2, 1, 49},
+        {"the same, light on a dark ground", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); p.Invert(); }, 2, 1, 49},
+        {"the same, evenly grey", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); p.EvenGrey(90); }, 1, 1, 0},
+        {"the same, evenly grey with noise", [](Picture& p) { p.Disc(34, 30, 14); p.Disc(48.95, 30, 9); p.EvenGrey(90, 12); }, 1, 1, 0},
+        {"a long cell, evenly grey with noise", [](Picture& p) { p.Ellipse(40, 30, 30, 9, 0.3); p.EvenGrey(90, 12, 3); }, 1, 1, 0},
+    };
+    for (const Case& c : cases)
+        for (int distance : {0, 8}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", distance " << distance);
+            Picture p(80, 60);
+            c.draw(p);
+            RegionStageOptions o;
+            o.split = SplitMethod::Shape;
+            o.splitDistance = distance;
+            const Outcome run = Stages(p, o);
+            EXPECT_EQ(run.result.labelCount, c.withChannel);
+            EXPECT_EQ(Stages(p, o, 4, 1, 1 << 30, 9999, false).result.labelCount, c.withoutChannel);
+            if (c.withChannel == 2) {
+                // the larger cell's centre and the smaller one's in pieces of their own, each about
+                // its cell's share
+                const int big = run.map[30 * 80 + 34];
+                const int small = run.map[30 * 80 + c.smallX];
+                EXPECT_NE(big, small);
+                EXPECT_GT(run.result.size[static_cast<std::size_t>(small)], 150);
+                EXPECT_GT(run.result.size[static_cast<std::size_t>(big)], run.result.size[static_cast<std::size_t>(small)]);
+            }
+        }
 }
 
 // The holes found from the rows' runs are the literal flood's, pixel for pixel and in number, on
@@ -278,8 +347,9 @@ TEST(RegionStages, HolesByRunsEqualTheLiteralFlood)
     }
 }
 
-// Small pictures of stained nuclei, half of them in clumps, cut by shape with the distance
-// estimated: nearly every nucleus found whole, and far more than without cutting.
+// Small pictures of stained nuclei, half of them in clumps, cut by shape (the channel given)
+// with the distance estimated: nearly every nucleus found whole, and far more than without
+// cutting.
 TEST(RegionStages, CountsGeneratedNucleiApartByShape)
 {
     struct Kind {
@@ -290,7 +360,7 @@ TEST(RegionStages, CountsGeneratedNucleiApartByShape)
     };
     const Kind kinds[] = {
         {"overlapping by 20 .. 33 %", 0.20, 0.33, 1.35, 0.03, 0.0, 0.97, 0.03},
-        {"overlapping by 25 .. 45 %, rough and grainy", 0.25, 0.45, 1.6, 0.06, 10.0, 0.88, 0.12},
+        {"overlapping by 25 .. 45 %, rough and grainy", 0.25, 0.45, 1.6, 0.06, 10.0, 0.94, 0.05},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);

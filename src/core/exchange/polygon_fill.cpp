@@ -54,6 +54,23 @@ double CrossingX(const Edge& e, double yc)
 
 } // namespace
 
+long long RowCrossings(const std::vector<RingD>& rings, int height)
+{
+    long long crossings = 0;
+    for (const RingD& ring : rings) {
+        const std::size_t n = ring.size();
+        if (n < 3 || height <= 0)
+            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const PointD& a = ring[i];
+            const PointD& b = ring[(i + 1) % n];
+            if (a.y != b.y)
+                crossings += RowAtOrAfter(std::max(a.y, b.y), height) - RowAtOrAfter(std::min(a.y, b.y), height);
+        }
+    }
+    return crossings;
+}
+
 std::vector<Span> FillRings(const std::vector<RingD>& rings, int width, int height)
 {
     std::vector<Span> spans;

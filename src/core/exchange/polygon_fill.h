@@ -25,4 +25,8 @@ struct Span {
 // edge and the spans found.
 std::vector<Span> FillRings(const std::vector<RingD>& rings, int width, int height);
 
+// How many times the rings' edges cross the centre lines of rows 0 .. height - 1: the work of
+// FillRings beyond its spans, known from the vertices alone.
+long long RowCrossings(const std::vector<RingD>& rings, int height);
+
 } // namespace exchange

@@ -287,6 +287,26 @@ private:
     int m_beyond = 0;
 };
 
+// At most this many crossings of an edge and a row's centre line in all the shapes of a file:
+// the outlines of a million cells 30 rows high cross them some 6 × 10^7 times; a file of edges
+// zigzagging over the whole image, far more for its size, would take seconds per 10^8.
+constexpr long long kMaxRowCrossings = 1LL << 27;
+
+bool FillableShapes(const ShapeFile& file, int height, std::string& error)
+{
+    long long crossings = 0;
+    for (const ShapeRegion& region : file.regions)
+        for (const auto& rings : region.polygons) {
+            crossings += RowCrossings(rings, height);
+            if (crossings > kMaxRowCrossings) {
+                error = "the shapes' edges cross the image's rows more than " + std::to_string(kMaxRowCrossings) +
+                        " times in all, more than any outlines of cells";
+                return false;
+            }
+        }
+    return true;
+}
+
 } // namespace
 
 RegionFileKind KindOfRegionFile(const std::string& path)
@@ -503,7 +523,7 @@ bool ImportRegionFile(const std::string& path, int width, int height, const std:
     case RegionFileKind::Roi: {
         ShapeFile file;
         std::string why;
-        if (!ReadRoiFile(path, file, why)) {
+        if (!ReadRoiFile(path, file, why) || !FillableShapes(file, height, why)) {
             error = "ImageJ ROI file: " + why;
             return false;
         }
@@ -513,7 +533,7 @@ bool ImportRegionFile(const std::string& path, int width, int height, const std:
     case RegionFileKind::GeoJson: {
         ShapeFile file;
         std::string why;
-        if (!ReadGeoJsonFile(path, file, why)) {
+        if (!ReadGeoJsonFile(path, file, why) || !FillableShapes(file, height, why)) {
             error = "GeoJSON file: " + why;
             return false;
         }

@@ -143,7 +143,9 @@ struct Sums {
     std::uint64_t codes[11]; // the border pixels by their neighbourhood code (kCodeBin)
     int x0, x1, y0, y1;
     int rows;                // rows that hold pixels of it
-    int lastRecord;          // the worker's row record for its latest row
+    int lastRow;             // the worker's latest row of the region
+    int firstBlock;          // the worker's first block of the region's rows (RowBlock)
+    int lastBlock;           // and its latest
     int minGray, maxGray;
 
     void Clear()
@@ -153,7 +155,7 @@ struct Sums {
         x0 = y0 = std::numeric_limits<int>::max();
         x1 = y1 = -1;
         rows = 0;
-        lastRecord = -1;
+        lastRow = firstBlock = lastBlock = -1;
         minGray = 256;
         maxGray = -1;
     }
@@ -202,12 +204,16 @@ double PerimeterOfCodes(const std::uint64_t* codes)
     return PerimeterOfHistogram(histogram);
 }
 
-// One row's first and last pixel of a region (image columns).
-struct RowRecord {
-    int label;
-    int y;
-    int lo;
-    int hi;
+// A few rows of one region as a worker took them, each with its first and last pixel (image
+// columns), and the worker's next block of the region's rows (-1: none): the blocks of a
+// region are read one after the other, a few rows to a read.
+struct RowBlock {
+    static constexpr int kRows = 8;
+    int count;
+    int next;
+    int y[kRows];
+    int lo[kRows];
+    int hi[kRows];
 };
 
 struct Run {
@@ -222,18 +228,31 @@ struct Scratch {
     std::vector<P> hull, lows, highs;
 };
 
-// What a worker gathers over the rows it takes: every region's sums (made ready when the
-// worker first meets the region, `lastRow` -1 until then), a record per region and row, and
-// the rows it looks at around the current one: their runs of one label and which of their
-// pixels are border pixels (a 4-neighbour outside the region or the image).
+// What a worker gathers over the rows it takes: the sums of the regions it meets (region k's
+// at slot[k], -1 until the worker meets it, so that a worker's sums stay as few as its
+// regions), its row blocks of each region, and the rows it looks at around the current one:
+// their runs of one label and which of their pixels are border pixels (a 4-neighbour outside
+// the region or the image).
 struct Worker {
-    std::unique_ptr<Sums[]> sums;
-    std::vector<int> lastRow;
-    std::vector<RowRecord> records;
+    bool ready = false;
+    std::vector<int> slot;
+    std::vector<Sums> sums;
+    std::vector<RowBlock> blocks;
     std::vector<std::uint8_t> borderRows[4]; // rows y - 1, y, y + 1 and a row of 0; one more column each side
     std::vector<Run> runRows[3];
     Scratch scratch;
 };
+
+// The worker's sums of region k, made ready when it first meets the region.
+Sums& SumsOf(Worker& wk, int k)
+{
+    int& i = wk.slot[static_cast<std::size_t>(k)];
+    if (i < 0) {
+        i = static_cast<int>(wk.sums.size());
+        wk.sums.emplace_back().Clear();
+    }
+    return wk.sums[static_cast<std::size_t>(i)];
+}
 
 // The runs of one region along row y and whether each of their pixels is a border pixel
 // (border + 1 is the row's first column). Only the runs' pixels are written: a neighbour's
@@ -294,31 +313,56 @@ void MarkBorders(const LabelImage& im, int y, const std::vector<Run>& runs, std:
     }
 }
 
-// The colours and grey values of n pixels into a region's sums.
+#ifdef __SSE2__
+// The least and the greatest of eight 16-bit lanes.
+int LeastLane(__m128i x)
+{
+    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    x = _mm_min_epi16(x, _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<short>(_mm_cvtsi128_si32(x));
+}
+int GreatestLane(__m128i x)
+{
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    x = _mm_max_epi16(x, _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<short>(_mm_cvtsi128_si32(x));
+}
+#endif
+
+// The colours and grey values of n pixels into a region's sums; `room` bytes may be read from
+// each plane's pointer on (n or more).
 void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
-                const std::uint8_t* __restrict blue, int n, Sums& s)
+                const std::uint8_t* __restrict blue, int n, std::size_t room, Sums& s)
 {
     std::uint64_t sr = 0, sg = 0, sb = 0, sgray = 0;
     int minGray = s.minGray, maxGray = s.maxGray;
     int i = 0;
 #ifdef __SSE2__
-    // Eight pixels at a time: v = 299 R + 587 G + 114 B exactly in 32 bits, and v / 1000 as
-    // the truncated single-precision v * 0.001f, which is exact for every v up to 255000. Only
-    // at a multiple of 1000 can the grey value differ from v / 1000 (PixelGray); a group of
-    // eight with one is taken pixel by pixel.
-    if (n >= 8) {
+    // Eight pixels at a time, the last group too where the planes hold eight bytes from it (its
+    // lanes past the n pixels taken as none): v = 299 R + 587 G + 114 B exactly in 32 bits, and
+    // v / 1000 as the truncated single-precision v * 0.001f, which is exact for every v up to
+    // 255000. Only at a multiple of 1000 can the grey value differ from v / 1000 (PixelGray);
+    // a group with one is taken pixel by pixel.
+    if (n >= 8 || room >= 8) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i weightsRG = _mm_set1_epi32((587 << 16) | 299);
         const __m128i weightsB = _mm_set1_epi32(114);
         const __m128 thousandth = _mm_set1_ps(0.001f);
         const __m128 thousand = _mm_set1_ps(1000.0f);
+        const __m128i lane = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
         __m128i sumR = zero, sumG = zero, sumB = zero, sumGray = zero;
         __m128i least = _mm_set1_epi16(static_cast<short>(minGray));
         __m128i greatest = _mm_set1_epi16(static_cast<short>(maxGray));
-        for (; i + 8 <= n; i += 8) {
-            const __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(red + i));
-            const __m128i g8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(green + i));
-            const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blue + i));
+        for (; i < n && room - static_cast<std::size_t>(i) >= 8; i += 8) {
+            const int left = n - i;
+            // All ones in the lanes of the pixels taken.
+            const __m128i taken16 = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(std::min(left, 8))), lane);
+            const __m128i taken8 = _mm_packs_epi16(taken16, zero);
+            const __m128i r8 = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(red + i)), taken8);
+            const __m128i g8 = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(green + i)), taken8);
+            const __m128i b8 = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(blue + i)), taken8);
             sumR = _mm_add_epi64(sumR, _mm_sad_epu8(r8, zero));
             sumG = _mm_add_epi64(sumG, _mm_sad_epu8(g8, zero));
             sumB = _mm_add_epi64(sumB, _mm_sad_epu8(b8, zero));
@@ -333,10 +377,11 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
             const __m128 fHi = _mm_cvtepi32_ps(vHi);
             const __m128i qLo = _mm_cvttps_epi32(_mm_mul_ps(fLo, thousandth));
             const __m128i qHi = _mm_cvttps_epi32(_mm_mul_ps(fHi, thousandth));
-            const int multiples = _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qLo), thousand), fLo)) |
-                                  _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qHi), thousand), fHi));
+            const int multiples = (_mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qLo), thousand), fLo)) |
+                                   _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(_mm_cvtepi32_ps(qHi), thousand), fHi)) << 4) &
+                                  ((1 << std::min(left, 8)) - 1);
             if (multiples != 0) {
-                for (int j = i; j < i + 8; ++j) {
+                for (int j = i; j < std::min(n, i + 8); ++j) {
                     const int gray = PixelGray(red[j], green[j], blue[j]);
                     sgray += static_cast<std::uint64_t>(gray);
                     least = _mm_min_epi16(least, _mm_set1_epi16(static_cast<short>(gray)));
@@ -344,8 +389,8 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
                 }
                 continue;
             }
-            const __m128i q16 = _mm_packs_epi32(qLo, qHi);
-            least = _mm_min_epi16(least, q16);
+            const __m128i q16 = _mm_packs_epi32(qLo, qHi); // 0 in the lanes not taken
+            least = _mm_min_epi16(least, _mm_or_si128(_mm_and_si128(taken16, q16), _mm_andnot_si128(taken16, _mm_set1_epi16(255))));
             greatest = _mm_max_epi16(greatest, q16);
             sumGray = _mm_add_epi64(sumGray, _mm_sad_epu8(_mm_packus_epi16(q16, zero), zero));
         }
@@ -353,11 +398,8 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
         sg += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumG));
         sb += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumB));
         sgray += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sumGray));
-        alignas(16) short lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
-        minGray = *std::min_element(lanes, lanes + 8);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), greatest);
-        maxGray = *std::max_element(lanes, lanes + 8);
+        minGray = LeastLane(least);
+        maxGray = GreatestLane(greatest);
     }
 #endif
     for (; i < n; ++i) {
@@ -380,22 +422,33 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
     s.maxGray = maxGray;
 }
 
-// A run of region k along row y into the worker's sums and records.
+// A run of region k along row y into the worker's sums and row blocks.
 void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& wk)
 {
     const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
     const std::uint64_t yy = static_cast<std::uint64_t>(y);
-    Sums& s = wk.sums[static_cast<std::size_t>(k)];
-    int& last = wk.lastRow[static_cast<std::size_t>(k)];
-    if (last < 0)
-        s.Clear();
-    if (last != y) {
-        last = y;
-        s.lastRecord = static_cast<int>(wk.records.size());
-        wk.records.push_back({k, y, start, end - 1});
+    Sums& s = SumsOf(wk, k);
+    if (s.lastRow != y) {
+        s.lastRow = y;
+        if (s.lastBlock < 0 || wk.blocks[static_cast<std::size_t>(s.lastBlock)].count == RowBlock::kRows) {
+            const int block = static_cast<int>(wk.blocks.size());
+            wk.blocks.emplace_back().count = 0;
+            wk.blocks.back().next = -1;
+            if (s.lastBlock >= 0)
+                wk.blocks[static_cast<std::size_t>(s.lastBlock)].next = block;
+            else
+                s.firstBlock = block;
+            s.lastBlock = block;
+        }
+        RowBlock& b = wk.blocks[static_cast<std::size_t>(s.lastBlock)];
+        b.y[b.count] = y;
+        b.lo[b.count] = start;
+        b.hi[b.count] = end - 1;
+        ++b.count;
         ++s.rows;
     } else {
-        wk.records[static_cast<std::size_t>(s.lastRecord)].hi = end - 1;
+        RowBlock& b = wk.blocks[static_cast<std::size_t>(s.lastBlock)];
+        b.hi[b.count - 1] = end - 1;
     }
     s.x0 = std::min(s.x0, start);
     s.x1 = std::max(s.x1, end - 1);
@@ -421,7 +474,9 @@ void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& w
     s.syy += static_cast<std::uint64_t>(c) * yy * yy;
     s.sxy += sumX * yy;
 
-    AddColours(im.red + at + start, im.green + at + start, im.blue + at + start, end - start, s);
+    const std::size_t room = static_cast<std::size_t>(im.width) * static_cast<std::size_t>(im.height) - at -
+                             static_cast<std::size_t>(start);
+    AddColours(im.red + at + start, im.green + at + start, im.blue + at + start, end - start, room, s);
 }
 
 // The border pixels' codes of row y's runs into the worker's sums; `above`, `here`, `below`
@@ -439,12 +494,7 @@ void GatherCodes(const LabelImage& im, int y, const std::vector<Run>& runs, cons
     ++below;
     for (const Run& run : runs) {
         const int k = run.label;
-        Sums& s = wk.sums[static_cast<std::size_t>(k)];
-        int& last = wk.lastRow[static_cast<std::size_t>(k)];
-        if (last < 0) {
-            s.Clear();
-            last = y;
-        }
+        Sums& s = SumsOf(wk, k);
         // The border pixels' codes: a neighbour counts when it is a border pixel of this
         // region. The bytes are 0 or 1; a byte of another region's pixel or of no pixel,
         // whatever it holds, fails the label's test, and the rows outside the image hold 0.
@@ -481,7 +531,7 @@ void GatherCodes(const LabelImage& im, int y, const std::vector<Run>& runs, cons
     }
 }
 
-// Row y's runs into the worker's sums and records, and their border pixels' codes.
+// Row y's runs into the worker's sums and row blocks, and their border pixels' codes.
 void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
                const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
 {
@@ -717,8 +767,13 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
         for (std::size_t i = 0; i < hn; ++i) {
             const P& a = h[i];
             const P& b = h[next(i)];
-            while (Cross(a, b, h[next(j)]) > Cross(a, b, h[j]))
+            for (std::int64_t here = Cross(a, b, h[j]);;) {
+                const std::int64_t ahead = Cross(a, b, h[next(j)]);
+                if (ahead <= here)
+                    break;
                 j = next(j);
+                here = ahead;
+            }
             const P& c = h[j];
             const P& d = h[next(j)];
             best2 = std::max({best2, dist2(a, c), dist2(b, c), dist2(a, d), dist2(b, d)});
@@ -753,7 +808,7 @@ private:
         std::atomic<int> next{0};
         std::atomic<int> done{0};
     };
-    Step m_steps[5];
+    Step m_steps[2];
 };
 
 } // namespace
@@ -792,14 +847,13 @@ Axes AxesOf(std::int64_t n, __int128 rows, __int128 cols, __int128 mixed)
 
 namespace {
 
-// The workers of one measurement and the steps after the sums are gathered: each region's sums
-// from the workers that met it, the room for its rows' ends, the workers' row records into it,
-// and the measures.
+// The workers of one measurement and the step after the sums are gathered: each region's sums
+// from the workers that met it, its rows' ends from their row blocks, and its measures.
 class Measurer {
 public:
     Measurer(const LabelImage& im, int workers) : m_im(im), m_count(static_cast<std::size_t>(im.count)), m_workers(workers) {}
 
-    // Worker 0's sums become the regions' own. False when they cannot be had.
+    // Worker 0 made ready. False when it cannot be.
     bool Prepare()
     {
         try {
@@ -816,9 +870,9 @@ public:
     Worker& Ready(int worker)
     {
         Worker& w = At(worker);
-        if (!w.sums) {
-            w.sums.reset(new Sums[m_count]);
-            w.lastRow.assign(m_count, -1);
+        if (!w.ready) {
+            w.slot.assign(m_count, -1);
+            w.ready = true;
         }
         return w;
     }
@@ -826,7 +880,7 @@ public:
     bool Failed() const { return m_failed; }
 
     // Runs `items` of the first step (item 0 makes the room for the measures meanwhile; the
-    // others are gather(worker, item - 1)), then the rest, on the workers.
+    // others are gather(worker, item - 1)), then the measures, on the workers.
     template <class Gather> std::vector<RegionMeasures> Run(int items, const Gather& gather)
     {
         const auto first = [&](int worker, int item) {
@@ -850,10 +904,7 @@ public:
             steps.Run(0, items + 1, first, worker);
             if (m_failed)
                 return;
-            steps.Run(1, blocks, [&](int, int block) { Add(block); }, worker);
-            steps.Run(2, 1, [&](int, int) { Room(); }, worker);
-            steps.Run(3, m_workers, [&](int, int w) { Place(w); }, worker);
-            steps.Run(4, blocks, [&](int w, int block) { Measure(w, block); }, worker);
+            steps.Run(1, blocks, [&](int w, int block) { Measure(w, block); }, worker);
         });
         if (m_failed)
             return {};
@@ -863,82 +914,49 @@ public:
 private:
     static constexpr int kBlock = 64; // regions an item
 
-    void BlockOf(int block, std::size_t& first, std::size_t& end) const
-    {
-        first = static_cast<std::size_t>(block) * kBlock;
-        end = std::min(m_count, first + kBlock);
-    }
-    Sums* Total() { return m_wk[0].sums.get(); }
-
-    // Each region's sums from the workers that met it.
-    void Add(int block)
-    {
-        std::size_t first, end;
-        BlockOf(block, first, end);
-        Sums* total = Total();
-        for (std::size_t k = first; k < end; ++k) {
-            Sums& s = total[k];
-            if (m_wk[0].lastRow[k] < 0)
-                s.Clear();
-            for (std::size_t w = 1; w < m_wk.size(); ++w)
-                if (m_wk[w].sums && m_wk[w].lastRow[k] >= 0)
-                    s.Add(m_wk[w].sums[k]);
-        }
-    }
-    // Room for every region's first and last column of each row of its box (box
-    // coordinates), -1 where the row holds none of its pixels.
-    void Room()
-    {
-        const Sums* total = Total();
-        try {
-            m_offset.assign(m_count + 1, 0);
-            for (std::size_t k = 0; k < m_count; ++k)
-                m_offset[k + 1] =
-                    m_offset[k] + (total[k].n > 0 ? static_cast<std::size_t>(total[k].y1 - total[k].y0 + 1) : 0);
-            m_lo.reset(new int[m_offset[m_count]]);
-            m_hi.reset(new int[m_offset[m_count]]);
-        } catch (const std::bad_alloc&) {
-            m_failed = true;
-            return;
-        }
-        for (std::size_t k = 0; k < m_count; ++k)
-            if (static_cast<std::size_t>(total[k].rows) != m_offset[k + 1] - m_offset[k]) {
-                std::fill(m_lo.get() + m_offset[k], m_lo.get() + m_offset[k + 1], -1);
-                std::fill(m_hi.get() + m_offset[k], m_hi.get() + m_offset[k + 1], -1);
-            }
-    }
-    // A worker's row records into that room.
-    void Place(int worker)
-    {
-        if (m_failed)
-            return;
-        const Sums* total = Total();
-        for (const RowRecord& r : At(worker).records) {
-            const Sums& s = total[static_cast<std::size_t>(r.label)];
-            const std::size_t i = m_offset[static_cast<std::size_t>(r.label)] + static_cast<std::size_t>(r.y - s.y0);
-            m_lo[i] = r.lo - s.x0;
-            m_hi[i] = r.hi - s.x0;
-        }
-    }
+    // Each region's sums from the workers that met it, its first and last column of each row
+    // of its box (box coordinates, -1 for a row without its pixels) from their row blocks
+    // (each row is one worker's), and its measures.
     void Measure(int worker, int block)
     {
         if (m_failed)
             return;
         Scratch& scratch = At(worker).scratch;
-        const Sums* total = Total();
-        std::size_t first, end;
-        BlockOf(block, first, end);
+        const std::size_t first = static_cast<std::size_t>(block) * kBlock;
+        const std::size_t end = std::min(m_count, first + kBlock);
         for (std::size_t k = first; k < end; ++k) {
+            // The region's sums of the workers that met it.
+            const Worker* metBy[parallel::kMaxParts];
+            const Sums* met[parallel::kMaxParts];
+            int metCount = 0;
+            for (const Worker& w : m_wk)
+                if (w.ready && w.slot[k] >= 0) {
+                    metBy[metCount] = &w;
+                    met[metCount++] = &w.sums[static_cast<std::size_t>(w.slot[k])];
+                }
+            Sums s;
+            s.Clear();
+            for (int i = 0; i < metCount; ++i)
+                s.Add(*met[i]);
             RegionMeasures& m = m_out[k];
             m.label = static_cast<int>(k) + 1;
-            const Sums& s = total[k];
             if (s.n == 0)
                 continue;
             try {
                 FromSums(m_im, s, m);
                 const std::size_t bh = static_cast<std::size_t>(m.bboxH);
-                scratch.rowLo.assign(m_lo.get() + m_offset[k], m_lo.get() + m_offset[k] + bh);
-                scratch.rowHi.assign(m_hi.get() + m_offset[k], m_hi.get() + m_offset[k] + bh);
+                scratch.rowLo.assign(bh, -1);
+                scratch.rowHi.assign(bh, -1);
+                for (int mi = 0; mi < metCount; ++mi) {
+                    for (int i = met[mi]->firstBlock; i >= 0;) {
+                        const RowBlock& b = metBy[mi]->blocks[static_cast<std::size_t>(i)];
+                        for (int j = 0; j < b.count; ++j) {
+                            scratch.rowLo[static_cast<std::size_t>(b.y[j] - s.y0)] = b.lo[j] - s.x0;
+                            scratch.rowHi[static_cast<std::size_t>(b.y[j] - s.y0)] = b.hi[j] - s.x0;
+                        }
+                        i = b.next;
+                    }
+                }
                 MeasureShape(m.bboxW, m.bboxH, scratch, m);
             } catch (const std::bad_alloc&) {
                 m_failed = true;
@@ -952,8 +970,6 @@ private:
     std::vector<Worker> m_wk;
     std::atomic<bool> m_failed{false};
     std::vector<RegionMeasures> m_out;
-    std::vector<std::size_t> m_offset;
-    std::unique_ptr<int[]> m_lo, m_hi;
 };
 
 bool Measurable(const LabelImage& im) { return im.count > 0 && im.labels && im.width > 0 && im.height > 0; }

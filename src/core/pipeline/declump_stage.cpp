@@ -86,7 +86,7 @@ bool DeclumpStage::BeforeLimits(RegionMap& regions)
     in.maxCount = regions.maxCount;
     in.maxLabels = 1 << 30; // the run's own numbering applies the stop
     std::unique_ptr<std::uint8_t[]> grey;
-    if (m_options.split == Split::Intensity) {
+    if (m_options.split != Split::None) {
         if (regions.channel) {
             in.channel = regions.channel;
             in.darkObjects = m_options.objects == Objects::Dark;
@@ -138,7 +138,7 @@ bool DeclumpStage::BeforeLimitsFormed(FormedRegionMap& m)
     const std::uint8_t* channel = nullptr;
     bool dark = true;
     std::unique_ptr<std::uint8_t[]> grey;
-    if (m_options.split == Split::Intensity && pixels > 0 && !regions.regions.empty()) {
+    if (m_options.split != Split::None && pixels > 0 && !regions.regions.empty()) {
         if (m.channel) {
             channel = m.channel;
             dark = m_options.objects == Objects::Dark;

@@ -9,9 +9,10 @@
 // apart and leaves out the regions at the image's edge or the search area's boundary
 // (core/recognition/region_stages.h does the work, on every core).
 //
-// By intensity the cells' channel is the threshold's, with its objects' side; for the colour
-// window it is the grey of the cursor read-out, the cells dark when the mean grey of the
-// regions' pixels is at most that of the other pixels in the search area.
+// Cutting (by intensity, and by shape for the cells' centres by their levels) reads the cells'
+// channel: the threshold's, with its objects' side; for the colour window the grey of the
+// cursor read-out, the cells dark when the mean grey of the regions' pixels is at most that of
+// the other pixels in the search area.
 namespace mode2 {
 
 class DeclumpStage : public RegionStage {

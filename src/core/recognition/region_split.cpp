@@ -248,31 +248,22 @@ int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smo
                const SplitParams& params, std::int32_t* pieces, Scratch& scratch)
 {
     PrepareSplit(w, h, inside, smooth, params, scratch);
-    return CutPrepared(w, h, inside, params, pieces, scratch);
+    const int count = CutPrepared(w, h, inside, params, pieces, scratch);
+    if (params.byIntensity || !params.levelCentres || smooth == nullptr)
+        return count;
+    return AddLevelCentres(w, h, inside, smooth, params, count, pieces, scratch);
 }
 
-int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
-                Scratch& scratch)
+namespace {
+
+// The region's pixels ranked by scratch.heights (scratch.dist holding their squared distances):
+// their keys, which order like the heights, in scratch.keys, and the pixels in scratch.order
+// from the highest key down, equal keys in row-major order.
+void RankPixels(int w, int h, const std::uint8_t* inside, const SplitParams& params, Scratch& scratch)
 {
     const int n = w * h;
-    std::fill(pieces, pieces + n, -1);
     const std::int32_t* dist = scratch.dist.data();
-    std::vector<std::int32_t>& heights = scratch.heights;
-
-    // With one marker the piece is the whole region (4-connected).
-    auto whole = [&](int) {
-        for (int i = 0; i < n; ++i)
-            pieces[i] = inside[i] ? 0 : -1;
-        return 1;
-    };
-    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
-    // one marker.
-    const int starts = MaximumStarts(w, h, inside, params, scratch);
-    if (starts == 0)
-        return 0;
-    if (starts < 2)
-        return whole(0);
-
+    const std::vector<std::int32_t>& heights = scratch.heights;
     // The heights as keys that order like them.
     std::vector<std::uint64_t>& keys = scratch.keys;
     keys.resize(static_cast<std::size_t>(n));
@@ -293,7 +284,7 @@ int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& par
         order.push_back(i);
     }
     if (order.empty())
-        return 0;
+        return;
     // Highest key first, equal keys in row-major order: by intensity a counting sort (stable) by
     // the distance first (no square is above a quarter of the patch); then by the height, in one
     // counting sort when its range is narrow, a byte at a time otherwise.
@@ -324,7 +315,17 @@ int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& par
                 countingSort(256, [&](int i) { return static_cast<std::size_t>((static_cast<std::uint32_t>(height[i] - low) >> shift) & 0xff); });
         }
     }
+}
 
+// The markers (scratch.markers) from the ranked pixels: the highest maximum, and from the
+// highest down the maxima that IsMarker takes and that lie at least minDistance from every
+// marker kept before.
+void ChooseMarkers(int w, int h, const SplitParams& params, Scratch& scratch)
+{
+    const int n = w * h;
+    const std::vector<std::int32_t>& order = scratch.order;
+    const std::vector<std::uint64_t>& keys = scratch.keys;
+    std::vector<std::int32_t>& markers = scratch.markers;
     // The maxima and their dynamics, by joining the pixels from the highest down.
     std::vector<std::int32_t>& parent = scratch.parent;
     parent.assign(static_cast<std::size_t>(n), -1);
@@ -390,7 +391,6 @@ int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& par
 
     // The markers: from the highest maximum down, those high enough above their pass and far
     // enough from the markers kept before.
-    std::vector<std::int32_t>& markers = scratch.markers;
     markers.clear();
     const long long minSquare = static_cast<long long>(params.minDistance) * params.minDistance;
     for (const int m : maxima) {
@@ -410,9 +410,22 @@ int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& par
         if (farEnough)
             markers.push_back(m);
     }
+}
 
-    if (markers.size() == 1)
-        return whole(markers[0]);
+// The pieces grown from scratch.markers over the ranked pixels; returns their number.
+int FloodFromMarkers(int w, int h, const std::uint8_t* inside, std::int32_t* pieces, Scratch& scratch)
+{
+    const int n = w * h;
+    const std::vector<std::int32_t>& order = scratch.order;
+    const std::vector<std::uint64_t>& keys = scratch.keys;
+    const std::vector<std::int32_t>& markers = scratch.markers;
+    const std::size_t count = order.size();
+    std::fill(pieces, pieces + n, -1);
+    if (markers.size() == 1) {
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    }
 
     // The flood from the markers: the queued pixel of the highest key first, the one queued first
     // among equal keys. A queue for every key (by its place among the keys, 0 the highest), each
@@ -462,6 +475,99 @@ int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& par
             }
     }
     return static_cast<int>(markers.size());
+    return static_cast<int>(markers.size());
+}
+
+// Whether pixel i lies at least half of minDistance inside the region and as far from every
+// marker.
+bool CentreCandidate(int w, int i, const std::vector<std::int32_t>& markers, const SplitParams& params,
+                     const Scratch& scratch)
+{
+    const long long least = static_cast<long long>(params.minDistance) * params.minDistance;
+    if (4LL * scratch.dist[static_cast<std::size_t>(i)] < least)
+        return false;
+    for (const int m : markers) {
+        const long long dx = m % w - i % w;
+        const long long dy = m / w - i / w;
+        if (4 * (dx * dx + dy * dy) < least)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
+                Scratch& scratch)
+{
+    const int n = w * h;
+    std::fill(pieces, pieces + n, -1);
+    // A pixel with no neighbour before it starts a maximum of its own; with one alone there is
+    // one marker, the region's highest pixel (the first of the highest in rows).
+    const int starts = MaximumStarts(w, h, inside, params, scratch);
+    if (starts == 0) {
+        scratch.markers.clear();
+        return 0;
+    }
+    if (starts < 2) {
+        int top = -1;
+        for (int i = 0; i < n; ++i)
+            if (inside[i] && (top < 0 || scratch.heights[i] > scratch.heights[top] ||
+                              (params.byIntensity && scratch.heights[i] == scratch.heights[top] && scratch.dist[i] > scratch.dist[top])))
+                top = i;
+        scratch.markers.assign(1, top);
+        for (int i = 0; i < n; ++i)
+            pieces[i] = inside[i] ? 0 : -1;
+        return 1;
+    }
+    RankPixels(w, h, inside, params, scratch);
+    ChooseMarkers(w, h, params, scratch);
+    return FloodFromMarkers(w, h, inside, pieces, scratch);
+}
+
+bool MayHaveLevelCentres(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch)
+{
+    const int n = w * h;
+    for (int i = 0; i < n; ++i)
+        if (inside[i] && CentreCandidate(w, i, scratch.markers, params, scratch))
+            return true;
+    return false;
+}
+
+int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                    int count, std::int32_t* pieces, Scratch& scratch)
+{
+    if (!MayHaveLevelCentres(w, h, inside, params, scratch))
+        return count;
+    std::vector<std::int32_t>& shape = scratch.shapeMarkers;
+    shape = scratch.markers;
+    // The channel's centres: by its smoothed levels as by intensity, each at least levelDynamic
+    // grey levels above its pass (a level pass does not count), two of them at least.
+    SplitParams level = params;
+    level.byIntensity = true;
+    level.minDynamic = params.levelDynamic;
+    level.shapeDynamic = std::numeric_limits<double>::infinity();
+    const int n = w * h;
+    std::vector<std::int32_t>& heights = scratch.heights;
+    heights.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
+    if (MaximumStarts(w, h, inside, level, scratch) < 2)
+        return count;
+    RankPixels(w, h, inside, level, scratch);
+    ChooseMarkers(w, h, level, scratch);
+    std::vector<std::int32_t>& markers = scratch.markers;
+    if (markers.size() < 2)
+        return count;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < markers.size(); ++k)
+        if (CentreCandidate(w, markers[k], shape, params, scratch))
+            markers[kept++] = markers[k];
+    if (kept == 0)
+        return count;
+    markers.resize(kept);
+    markers.insert(markers.begin(), shape.begin(), shape.end());
+    return FloodFromMarkers(w, h, inside, pieces, scratch);
 }
 
 } // namespace declump

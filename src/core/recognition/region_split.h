@@ -31,6 +31,10 @@ struct SplitParams {
     double minDynamic = 1.0;  // by shape in pixels, by intensity in grey levels
     double neckRatio = 0.0;   // by shape: a pass below this share of the higher maximum
     double shapeDynamic = 0.5; // by intensity, on a level pass: the least dynamic of the distance
+    // By shape, with a channel: cells the distance shows no centre of are looked for by their
+    // levels too (AddLevelCentres), a centre levelDynamic grey levels above its pass.
+    bool levelCentres = false;
+    double levelDynamic = 8.0;
 };
 
 // A pixel's key orders the pixels as their heights do: by shape its smoothed distance (in
@@ -74,6 +78,7 @@ struct Scratch {
     std::vector<std::int32_t> tail;
     std::vector<std::int32_t> next;
     std::vector<std::int32_t> queue;
+    std::vector<std::int32_t> shapeMarkers;
 };
 
 // The binomial 5 x 5 smoothing of an 8-bit channel (weights 1 4 6 4 1 in each direction, the
@@ -92,15 +97,17 @@ int FillHoles(int w, int h, std::uint8_t* inside, const std::uint8_t* free, Scra
 std::int32_t LargestSquaredDistance(int w, int h, const std::uint8_t* inside, Scratch& scratch);
 
 // Cuts the region: pieces[i] = the piece (0, 1, ... in the order of the markers) of every
-// region pixel, -1 elsewhere. `smooth` (SmoothPatch) is read by intensity only. Returns the
-// number of pieces (1 for a region without a second marker, 0 for an empty one).
+// region pixel, -1 elsewhere. `smooth` (SmoothPatch) is read by intensity, and by shape with
+// params.levelCentres (AddLevelCentres). Returns the number of pieces (1 for a region without a
+// second marker, 0 for an empty one).
 int SplitPatch(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth,
                const SplitParams& params, std::int32_t* pieces, Scratch& scratch);
 
 // SplitPatch in its two steps, for a caller that keeps a region's first step until it knows
 // the least distance of the markers: PrepareSplit puts the squared distances (edt) into
 // scratch.dist and the heights into scratch.heights, which depend on nothing of the params but
-// byIntensity and darkObjects; CutPrepared cuts the region from them as SplitPatch does.
+// byIntensity and darkObjects; CutPrepared cuts the region from them as SplitPatch does
+// without its second step (AddLevelCentres), leaving the markers in scratch.markers.
 void PrepareSplit(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
                   Scratch& scratch);
 int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& params, std::int32_t* pieces,
@@ -110,5 +117,23 @@ int CutPrepared(int w, int h, const std::uint8_t* inside, const SplitParams& par
 // (no neighbour higher, nor one as high before it in row-major order), counted up to 2. Below
 // 2 the cut is the region whole whatever the params (0: an empty region).
 int MaximumStarts(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch);
+
+// The second step of a cut by shape with params.levelCentres, which SplitPatch takes after the
+// flood: a cell that overlaps a larger neighbour by much has no maximum of the distance of its
+// own (its ridge rises into the neighbour's), but a stained one has its own dark centre (light
+// for bright objects). The region's centres by its levels are its markers by intensity with
+// minDynamic = levelDynamic, a level pass not counting (two of them at least, or there is
+// none); those lying at least half of minDistance inside the region (its distance) and as far
+// from every marker by shape are markers too, and the region is flooded again from all of
+// them by its levels, as by intensity. Takes the `count` pieces and the region's squared
+// distances (scratch.dist) and markers (scratch.markers) the cut by shape left; returns the
+// number of pieces, `count` when no centre is added (the pieces then as they were).
+int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t* smooth, const SplitParams& params,
+                    int count, std::int32_t* pieces, Scratch& scratch);
+
+// Whether a pixel of the region lies at least half of minDistance inside it and as far from
+// every marker the cut by shape left (scratch.dist, scratch.markers): without one,
+// AddLevelCentres adds nothing, and a caller need not smooth the channel for it.
+bool MayHaveLevelCentres(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch);
 
 } // namespace declump

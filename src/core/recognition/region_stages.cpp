@@ -333,6 +333,8 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
+    params.levelCentres = !params.byIntensity && in.channel != nullptr;
+    params.levelDynamic = kCentreDynamic;
 
     std::vector<std::vector<Found>> found(static_cast<std::size_t>(workers));
     const std::size_t iw = static_cast<std::size_t>(in.width);
@@ -352,8 +354,15 @@ StageResult RunRegionStages(const StageInput& in, const RegionStageOptions& opti
                 patch.smooth.resize(n);
                 declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
             }
-            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params,
-                                        patch.pieces.data(), scratch);
+            count = declump::SplitPatch(patch.w, patch.h, patch.inside.data(), params.byIntensity ? patch.smooth.data() : nullptr,
+                                        params, patch.pieces.data(), scratch);
+            // the channel smoothed only for a region that may hold a centre by its levels
+            if (params.levelCentres && declump::MayHaveLevelCentres(patch.w, patch.h, patch.inside.data(), params, scratch)) {
+                patch.smooth.resize(n);
+                declump::SmoothPatch(in.channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+                count = declump::AddLevelCentres(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, count,
+                                                 patch.pieces.data(), scratch);
+            }
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 patch.pieces[i] = patch.inside[i] ? 0 : -1;
@@ -564,6 +573,8 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
     params.minDynamic = params.byIntensity ? kIntensityDynamic : kShapeDynamic;
     params.shapeDynamic = kLevelPassDynamic;
     params.neckRatio = kNeckRatio;
+    params.levelCentres = !params.byIntensity && channel != nullptr;
+    params.levelDynamic = kCentreDynamic;
 
     // A piece found: its number and what the engine needs of it, and whether it is at the edge.
     struct Made {
@@ -626,6 +637,20 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
         }
         declump::PrepareSplit(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, scratch);
+    };
+    // The cut from the prepared patch into patch.pieces, with the centres by the levels (the
+    // channel smoothed only for a region that may hold one); the number of pieces.
+    const auto cut = [&](Patch& patch, declump::Scratch& scratch) {
+        const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
+        patch.pieces.resize(n);
+        int count = declump::CutPrepared(patch.w, patch.h, patch.inside.data(), params, patch.pieces.data(), scratch);
+        if (params.levelCentres && declump::MayHaveLevelCentres(patch.w, patch.h, patch.inside.data(), params, scratch)) {
+            patch.smooth.resize(n);
+            declump::SmoothPatch(channel, in.width, in.height, patch.x0, patch.y0, patch.w, patch.h, patch.smooth.data());
+            count = declump::AddLevelCentres(patch.w, patch.h, patch.inside.data(), patch.smooth.data(), params, count,
+                                             patch.pieces.data(), scratch);
+        }
+        return count;
     };
     // The pieces of region r from the cut in patch.pieces (count of them), written and listed.
     const auto finish = [&](int worker, int r, Patch& patch, int added, int count) {
@@ -716,7 +741,10 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         std::vector<std::int32_t> ints;
     };
     std::vector<Waits> waits(static_cast<std::size_t>(estimate ? workers : 0));
-    const std::size_t keepShare = KeptBytesOfWaitingCuts() / static_cast<std::size_t>(workers);
+    // at most the bytes of a label map of the image, so that the cut never takes more memory
+    // besides the run's than that
+    const std::size_t mapBytes = static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.height) * sizeof(int);
+    const std::size_t keepShare = std::min(KeptBytesOfWaitingCuts(), mapBytes) / static_cast<std::size_t>(workers);
     std::vector<int> radii(estimate ? static_cast<std::size_t>(regionCount) : 0, -1);
     std::vector<int> sizes(estimate ? static_cast<std::size_t>(regionCount) : 0, 0);
 
@@ -775,8 +803,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         prepare(patch, scratch);
         const std::size_t n = static_cast<std::size_t>(patch.w) * patch.h;
         if (!estimate) {
-            patch.pieces.resize(n);
-            finish(worker, r, patch, added, declump::CutPrepared(patch.w, patch.h, patch.inside.data(), params, patch.pieces.data(), scratch));
+            finish(worker, r, patch, added, cut(patch, scratch));
             return;
         }
         // The estimate's look at the region: its size with the holes, its largest distance.
@@ -785,8 +812,9 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         for (std::size_t i = 0; i < n; ++i)
             largest = std::max(largest, patch.inside[i] ? scratch.dist[i] : 0);
         radii[static_cast<std::size_t>(r)] = largest;
+        // (a region of one maximum may still hold a centre by its levels, which the distance decides)
         const int starts = declump::MaximumStarts(patch.w, patch.h, patch.inside.data(), params, scratch);
-        if (starts < 2) {
+        if (starts == 0 || (starts < 2 && !params.levelCentres)) {
             finishOneStart(worker, r, patch, added, starts);
             return;
         }
@@ -868,9 +896,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                 added = take(w.region, patch);
                 prepare(patch, scratch);
             }
-            patch.pieces.resize(n);
-            finish(worker, w.region, patch, added,
-                   declump::CutPrepared(patch.w, patch.h, patch.inside.data(), params, patch.pieces.data(), scratch));
+            finish(worker, w.region, patch, added, cut(patch, scratch));
         });
         if (!ok) {
             result.cancelled = true;

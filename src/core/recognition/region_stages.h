@@ -38,6 +38,9 @@ constexpr double kLevelPassDynamic = 0.5;
 // own however little it stands above the pass: a small cell on the side of a larger one, whose
 // ridge runs into the larger one's with hardly a dip.
 constexpr double kNeckRatio = 0.75;
+// By shape with a channel, the least dynamic of a cell's centre by its levels, in grey levels:
+// above what the noise of an evenly stained cell reaches after the light smoothing.
+constexpr double kCentreDynamic = 8.0;
 
 struct StageInput {
     int width = 0;
@@ -115,8 +118,8 @@ StageResult RunFormedStages(const formed::Regions& regions, const RegionStageOpt
 
 // With the distance estimated, RunFormedStages cuts the regions of more than one maximum once
 // every region has been looked at; it keeps their distances and heights until then within
-// this many bytes (256 MiB unless set), and works out those of the others again. The same
-// pieces either way.
+// this many bytes (256 MiB unless set) and the bytes of a label map of the image, and works
+// out those of the others again. The same pieces either way.
 void SetKeptBytesOfWaitingCuts(std::size_t bytes);
 std::size_t KeptBytesOfWaitingCuts();
 
