@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -134,6 +135,9 @@ void PngWarn(png_structp, png_const_charp) {}
 bool ReadPngLabels(const std::string& path, int width, int height, std::vector<std::uint32_t>& values,
                    std::string& error)
 {
+    // The values of an image of the size asked for, made before libpng holds anything (a
+    // memory that cannot hold them throws here, not past the jump target below).
+    values.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = "the label image cannot be opened";
@@ -509,10 +513,12 @@ void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::
                                       : "");
 }
 
-bool ImportRegionFile(const std::string& path, int width, int height, const std::uint8_t* red,
-                      const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out, std::string& error)
+namespace {
+
+bool ImportKnownKind(RegionFileKind kind, const std::string& path, int width, int height, const std::uint8_t* red,
+                     const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out, std::string& error)
 {
-    switch (KindOfRegionFile(path)) {
+    switch (kind) {
     case RegionFileKind::LabelImage: {
         std::vector<std::uint32_t> values;
         if (!ReadLabelImage(path, width, height, values, error))
@@ -551,6 +557,25 @@ bool ImportRegionFile(const std::string& path, int width, int height, const std:
     std::fclose(f);
     error = "neither a label image (TIFF, PNG), an ImageJ ROI set nor GeoJSON";
     return false;
+}
+
+} // namespace
+
+bool ImportRegionFile(const std::string& path, int width, int height, const std::uint8_t* red,
+                      const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out, std::string& error)
+{
+    const RegionFileKind kind = KindOfRegionFile(path);
+    try {
+        return ImportKnownKind(kind, path, width, height, red, green, blue, out, error);
+    } catch (const std::bad_alloc&) {
+        // A file the memory cannot hold, read or made regions, changes nothing.
+        out = {};
+        error = std::string(kind == RegionFileKind::GeoJson ? "GeoJSON file"
+                            : kind == RegionFileKind::Roi   ? "ImageJ ROI file"
+                                                            : "label image") +
+                ": there is not enough memory to read it";
+        return false;
+    }
 }
 
 } // namespace exchange
