@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/state/analysis_state.h"
@@ -22,6 +23,7 @@
 #include "core/recognition/manual_engine.h"
 #include "core/recognition/search_area.h"
 #include "core/results/label_map_hash.h"
+#include "core/results/row_ordered_hash.h"
 #include "reference/literal_engines.h"
 
 // ---- live heap bytes ------------------------------------------------------------------------
@@ -302,6 +304,56 @@ void BM_LabelMapHash(benchmark::State& st)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
 }
 BENCHMARK(BM_LabelMapHash)->Name("LabelMapHash")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The run (4096 x 4096, every core) with the summary's label-map hash taken from the rows it
+// makes final and asked for at its end, as ostrana-cli's summary takes it, side by side with
+// the run alone: argument 0 no hash (the region table's run), 1 the pieces hashed in order only,
+// 2 in chunks where they come before the rows above them (the program's). cpu_ms: the process's
+// processor time a run, every thread's.
+class HashingHost : public QuietHost {
+public:
+    results::RowOrderedHash* hash = nullptr;
+    void RowsFinal(const int* labels, int width, int height, int first, int end) override
+    {
+        if (hash)
+            hash->RowsFinal(labels, width, height, first, end);
+    }
+};
+
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_AutoMapHash(benchmark::State& st)
+{
+    CellImage& img = *Image(4096);
+    AutoEngine engine;
+    double cpu = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        img.state.ResetResults();
+        img.Restore();
+        std::optional<results::RowOrderedHash> hash;
+        if (st.range(0))
+            hash.emplace(st.range(0) == 2);
+        HashingHost host;
+        host.hash = hash ? &*hash : nullptr;
+        const double cpu0 = ProcessSeconds();
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(engine.Run(img.state, host, img.surface));
+        if (hash)
+            benchmark::DoNotOptimize(hash->Value(img.state.m_auto.labelMap.get(), img.state.m_width, img.state.m_height));
+        st.PauseTiming();
+        cpu += ProcessSeconds() - cpu0;
+        st.ResumeTiming();
+    }
+    st.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(st.iterations());
+}
+BENCHMARK(BM_AutoMapHash)->Name("AutoEngineMapHash")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One white region over a whole 4096 x 4096 image: its grey total (255 a pixel) passes 2^31.
 class WideHost : public QuietHost {

@@ -199,3 +199,45 @@ TEST_F(CliMemory, EachImageOfABatchStandsAlone)
         EXPECT_EQ(run.exit, err.empty() ? 0 : 1);
     }
 }
+
+// regions --from a GeoJSON of many cells, under limits from start-up to well above what its
+// parse takes: the regions of the unlimited run, or the image's memory message, or the file's
+// (the file cannot be read for memory); never a crash.
+TEST_F(CliMemory, AnImportGivesItsRegionsOrSaysTheMemoryFails)
+{
+    const long start = StartUpNeed();
+    ASSERT_GT(start, 0);
+    const std::string image = Files().front().first;
+    std::string text = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int k = 0; k < 40000; ++k) {
+        const int x = 2 + (k * 7) % (kWidth - 8), y = 2 + (k * 13) % (kHeight - 8);
+        text += std::string(k ? "," : "") + "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[" +
+                std::to_string(x) + "," + std::to_string(y) + "],[" + std::to_string(x + 3) + "," + std::to_string(y) +
+                "],[" + std::to_string(x + 3) + "," + std::to_string(y + 3) + "],[" + std::to_string(x) + "," +
+                std::to_string(y + 3) + "]]]}}";
+    }
+    text += "]}";
+    const std::string cells = Path("cells.geojson");
+    std::ofstream(cells, std::ios::binary) << text;
+    const std::vector<std::string> args = {"regions", "--from", cells, "--table", "summary", image};
+    const CliRun free = RunCli(args);
+    ASSERT_EQ(free.exit, 0) << free.err;
+    int read = 0, refused = 0;
+    for (long extra = 0; extra <= 160 * kMiB; extra += 8 * kMiB) {
+        SCOPED_TRACE(std::to_string(start + extra) + " bytes");
+        const CliRun run = RunLimited(start + extra, args);
+        if (run.exit == 0) {
+            EXPECT_EQ(run.out, free.out);
+            EXPECT_EQ(run.err, free.err);
+            ++read;
+        } else {
+            ASSERT_EQ(run.exit, 1) << run.err;
+            EXPECT_TRUE(run.err == image + ": " + res::kMsgMemoryAllocFailed + "\n" ||
+                        run.err == image + ": --from: " + cells + ": GeoJSON file: there is not enough memory to read it\n")
+                << run.err;
+            ++refused;
+        }
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+}

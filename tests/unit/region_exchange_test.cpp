@@ -15,6 +15,7 @@
 #include "core/exchange/region_import.h"
 #include "core/exchange/roi_set.h"
 #include "core/recognition/primitives.h"
+#include "core/state/memory.h"
 #include "fixtures/tiff_writer.h"
 #include "reference/literal_import.h"
 
@@ -383,6 +384,62 @@ TEST(RegionExchange, OverlappingShapesAsThePlainRuleGivesThem)
     EXPECT_EQ(out.note, "999 regions hold no pixel of the image and were left out");
 }
 
+// A label image of more values than the results hold (each pixel its own, in runs and
+// repeats): the first 9999 by first pixel are the regions, as the plain numbering gives them,
+// and the others are counted as left out.
+TEST(RegionExchange, ALabelImageOfMoreValuesThanTheResultsHold)
+{
+    std::mt19937 rng(3);
+    Image im = RandomImage(rng, 160, 150);
+    std::vector<std::uint32_t> values(im.r.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = rng() % 5 == 0 ? 0 : i % 3 == 0 && i > 0 ? values[i - 1] : 1 + rng() % 30000;
+    ImportedRegions got;
+    RegionsFromValues(values, im.width, im.height, im.r.data(), im.g.data(), im.b.data(), got);
+    std::vector<int> number(30001, -1);
+    int distinct = 0;
+    im.labels.assign(values.size(), -1);
+    im.count = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == 0)
+            continue;
+        int& k = number[values[i]];
+        if (k == -1) {
+            ++distinct;
+            k = im.count < kImportCapacity ? im.count++ : -2;
+        }
+        im.labels[i] = std::max(k, -1);
+    }
+    ASSERT_GT(distinct, kImportCapacity);
+    ExpectSameRegions(im, got);
+    EXPECT_EQ(got.note, std::to_string(distinct - kImportCapacity) + " regions past the first 9999 were left out");
+}
+
+// A GeoJSON file whose parse the free memory cannot hold is refused before it is read, saying
+// what it takes; with the memory there it reads.
+TEST(RegionExchange, AGeoJsonTheMemoryCannotHoldIsRefusedBeforeItIsRead)
+{
+    TempDir dir;
+    std::string text = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int k = 0; k < 4000; ++k)
+        text += std::string(k ? "," : "") +
+                "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[1,1],[4,1],[4,4],[1,4]]]}}";
+    text += "]}";
+    ASSERT_GT(text.size(), 300000u);
+    WriteBytes(dir.File("cells.geojson"), text);
+    const std::vector<std::uint8_t> grey(100, 90);
+    ImportedRegions out;
+    std::string error;
+    memory::SetAvailableMemoryFunction([] { return std::uint64_t(3) << 20; });
+    EXPECT_FALSE(ImportRegionFile(dir.File("cells.geojson"), 10, 10, grey.data(), grey.data(), grey.data(), out, error));
+    EXPECT_EQ(error, "GeoJSON file: reading it takes about " + std::to_string((16 * text.size()) >> 20) +
+                         " MiB, more than the 3 MiB of memory free");
+    memory::SetAvailableMemoryFunction({});
+    ASSERT_TRUE(ImportRegionFile(dir.File("cells.geojson"), 10, 10, grey.data(), grey.data(), grey.data(), out, error))
+        << error;
+    EXPECT_EQ(out.count, 1);
+}
+
 // A zip archive written byte by byte: each entry's local header and data as `data` gives them,
 // deflated, declaring `declared` bytes once inflated (never checked against the data, since a
 // set that claims too much must be refused before any entry is inflated).
@@ -423,8 +480,11 @@ TEST(RegionExchange, ShapesCrossingTheRowsBeyondAnyOutlinesAreRefused)
     TempDir dir;
     const int height = 20000;
     std::string text = "{\"type\":\"Polygon\",\"coordinates\":[[";
-    for (int v = 0; v < 7000; ++v)
-        text += (v ? "," : "") + std::string("[") + std::to_string(v % 3) + "," + (v % 2 ? "-1" : "20001") + "]";
+    for (int v = 0; v < 7000; ++v) {
+        text += v ? ",[" : "[";
+        text += std::to_string(v % 3);
+        text += v % 2 ? ",-1]" : ",20001]";
+    }
     text += "]]}";
     WriteBytes(dir.File("zigzag.geojson"), text);
     const std::vector<std::uint8_t> grey(3 * height, 90);

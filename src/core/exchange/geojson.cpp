@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/results/record_lines.h"
+#include "core/state/memory.h"
 
 namespace exchange {
 namespace {
@@ -15,6 +19,10 @@ using nlohmann::json;
 // Deeper nesting than any geometry needs is refused before parsing.
 constexpr int kMaxDepth = 64;
 constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
+// The parsed document's bytes a byte of its text, with the text itself (nlohmann::json's nodes
+// of a FeatureCollection of small polygons take about 14), asked of the free memory before the
+// file is read.
+constexpr std::uint64_t kReadBytesPerByte = 16;
 
 void RingText(std::string& out, const Ring& ring)
 {
@@ -187,6 +195,28 @@ int ClassColorOf(const json& properties)
     return -1;
 }
 
+// The document taken apart from its leaves up, so that nothing is left for nlohmann::json's
+// destructor to flatten: that destructor allocates a stack of the children of every array and
+// object it destroys, and an allocation that fails there ends the program. Destroying empty
+// containers and scalars allocates nothing. The depth was checked before the parse.
+void Dismantle(json& j) noexcept
+{
+    if (j.is_array()) {
+        for (json& child : j)
+            Dismantle(child);
+        j.get_ref<json::array_t&>().clear();
+    } else if (j.is_object()) {
+        for (auto& [key, child] : j.items())
+            Dismantle(child);
+        j.get_ref<json::object_t&>().clear();
+    }
+}
+
+struct DismantledAtEnd {
+    json& doc;
+    ~DismantledAtEnd() { Dismantle(doc); }
+};
+
 } // namespace
 
 std::string GeoJsonOf(const std::vector<RegionOutline>& outlines, const std::vector<std::string>& classes,
@@ -244,9 +274,13 @@ bool ParseGeoJson(const std::string& text, ShapeFile& file, std::string& error)
         error = "the JSON is nested deeper than any geometry";
         return false;
     }
+    // Parsed into a document of this frame (not json::parse's own, which its destructor would
+    // flatten when a failed allocation unwinds the parse), taken apart however the read ends.
     json doc;
+    const DismantledAtEnd dismantled{doc};
     try {
-        doc = json::parse(text);
+        nlohmann::detail::json_sax_dom_parser<json> builder(doc, true);
+        json::sax_parse(text, &builder);
     } catch (const json::exception& e) {
         error = std::string("not valid JSON: ") + e.what();
         return false;
@@ -319,25 +353,33 @@ bool ParseGeoJson(const std::string& text, ShapeFile& file, std::string& error)
 
 bool ReadGeoJsonFile(const std::string& path, ShapeFile& file, std::string& error)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // Closed however the read ends (a text the memory cannot hold throws).
+    const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f) {
         error = "cannot be opened";
         return false;
     }
+    struct stat st {};
+    if (fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const std::uint64_t need = kReadBytesPerByte * static_cast<std::uint64_t>(st.st_size);
+        const std::uint64_t available = memory::AvailableMemoryBytes();
+        if (static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes && need > available) {
+            error = "reading it takes about " + std::to_string(need >> 20) + " MiB, more than the " +
+                    std::to_string(available >> 20) + " MiB of memory free";
+            return false;
+        }
+    }
     std::string text;
     char buf[65536];
     std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
         text.append(buf, got);
         if (text.size() > kMaxFileBytes) {
-            std::fclose(f);
             error = "the file is too large";
             return false;
         }
     }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
+    if (std::ferror(f.get()) != 0) {
         error = "cannot be read";
         return false;
     }

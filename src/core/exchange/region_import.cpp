@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -134,6 +135,9 @@ void PngWarn(png_structp, png_const_charp) {}
 bool ReadPngLabels(const std::string& path, int width, int height, std::vector<std::uint32_t>& values,
                    std::string& error)
 {
+    // The values of an image of the size asked for, made before libpng holds anything (a
+    // memory that cannot hold them throws here, not past the jump target below).
+    values.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = "the label image cannot be opened";
@@ -250,6 +254,9 @@ public:
         m_totals[k] = total;
     }
 
+    // `n` regions more past the capacity that the reader left out itself.
+    void LeftOutBeyond(int n) { m_beyond += n; }
+
     // The means, and the note of what was left out (before it the reader's own).
     void Finish(const std::string& readerNote)
     {
@@ -362,27 +369,40 @@ bool ReadLabelImage(const std::string& path, int width, int height, std::vector<
 void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int /*height*/, const std::uint8_t* red,
                        const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out)
 {
-    // Each distinct value but 0 is one region, indexed in the order of its first pixel.
+    // Each distinct value but 0 is one region, indexed in the order of its first pixel, which is
+    // the order of the numbers: a value first met when the results are full is left out, and
+    // only counted (a file of millions of values indexes no more than the results hold).
     std::vector<int> ids(values.size(), -1);
     std::unordered_map<std::uint32_t, int> index;
-    std::uint32_t lastValue = 0;
+    std::vector<std::uint32_t> beyond;
+    std::uint32_t lastValue = 0; // no value of a region
     int lastId = -1;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::uint32_t v = values[i];
         if (v == 0)
             continue;
-        if (v != lastValue || lastId < 0) {
-            auto [it, added] = index.try_emplace(v, static_cast<int>(index.size()));
+        if (v != lastValue) {
             lastValue = v;
-            lastId = it->second;
+            if (const auto it = index.find(v); it != index.end()) {
+                lastId = it->second;
+            } else if (index.size() < static_cast<std::size_t>(kImportCapacity)) {
+                lastId = static_cast<int>(index.size());
+                index.emplace(v, lastId);
+            } else {
+                lastId = -1;
+                beyond.push_back(v);
+            }
         }
         ids[i] = lastId;
     }
+    std::sort(beyond.begin(), beyond.end());
+    beyond.erase(std::unique(beyond.begin(), beyond.end()), beyond.end());
     std::vector<std::string> names(index.size());
     for (const auto& [value, id] : index)
         names[static_cast<std::size_t>(id)] = std::to_string(value);
     const std::vector<std::string> classes;
     Numbering numbering(out, static_cast<int>(index.size()), width, classes, names);
+    numbering.LeftOutBeyond(static_cast<int>(beyond.size()));
     out.labels.assign(ids.size(), -1);
     for (std::size_t i = 0; i < ids.size();) {
         const int id = ids[i];
@@ -509,10 +529,12 @@ void RegionsFromShapes(const ShapeFile& file, int width, int height, const std::
                                       : "");
 }
 
-bool ImportRegionFile(const std::string& path, int width, int height, const std::uint8_t* red,
-                      const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out, std::string& error)
+namespace {
+
+bool ImportKnownKind(RegionFileKind kind, const std::string& path, int width, int height, const std::uint8_t* red,
+                     const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out, std::string& error)
 {
-    switch (KindOfRegionFile(path)) {
+    switch (kind) {
     case RegionFileKind::LabelImage: {
         std::vector<std::uint32_t> values;
         if (!ReadLabelImage(path, width, height, values, error))
@@ -551,6 +573,25 @@ bool ImportRegionFile(const std::string& path, int width, int height, const std:
     std::fclose(f);
     error = "neither a label image (TIFF, PNG), an ImageJ ROI set nor GeoJSON";
     return false;
+}
+
+} // namespace
+
+bool ImportRegionFile(const std::string& path, int width, int height, const std::uint8_t* red,
+                      const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out, std::string& error)
+{
+    const RegionFileKind kind = KindOfRegionFile(path);
+    try {
+        return ImportKnownKind(kind, path, width, height, red, green, blue, out, error);
+    } catch (const std::bad_alloc&) {
+        // A file the memory cannot hold, read or made regions, changes nothing.
+        out = {};
+        error = std::string(kind == RegionFileKind::GeoJson ? "GeoJSON file"
+                            : kind == RegionFileKind::Roi   ? "ImageJ ROI file"
+                                                            : "label image") +
+                ": there is not enough memory to read it";
+        return false;
+    }
 }
 
 } // namespace exchange

@@ -433,7 +433,7 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
     if (!zip) {
         if (code == ZIP_ER_NOZIP) {
             // A single ROI file.
-            FILE* f = std::fopen(path.c_str(), "rb");
+            const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
             if (!f) {
                 error = "cannot be opened";
                 return false;
@@ -441,15 +441,13 @@ bool ReadRoiFile(const std::string& path, ShapeFile& file, std::string& error)
             std::vector<std::uint8_t> bytes;
             std::uint8_t buf[65536];
             std::size_t got;
-            while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
                 bytes.insert(bytes.end(), buf, buf + got);
                 if (bytes.size() > kMaxRoiBytes) {
-                    std::fclose(f);
                     error = "the file is too large for an ROI";
                     return false;
                 }
             }
-            std::fclose(f);
             ShapeRegion region;
             bool hasArea = false;
             if (!DecodeRoi(bytes.data(), bytes.size(), region, hasArea, error))

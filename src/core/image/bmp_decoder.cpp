@@ -16,13 +16,11 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "core/image/decode_support.h"
 #include "core/image/decoders.h"
 #include "core/image/image_planes.h"
+#include "core/image/split_triples.h"
 #include "core/state/buffers.h"
 #include "core/state/parallel.h"
 #include "res/strings.h"
@@ -373,71 +371,10 @@ void ConvertRow24(const Layout&, const unsigned char* __restrict src, int width,
 }
 
 // A file row of blue, green, red bytes per pixel straight into the planes, for a load without
-// an off-screen image: no image line is made. Sixteen pixels at a time where the processor has
-// SSSE3's byte shuffle (each plane's sixteen bytes gathered from the three 16-byte blocks that
-// hold them), the rest one by one.
-void PlanesRow24Plain(const unsigned char* __restrict src, int from, int width, PlaneRows p)
-{
-    for (int x = from; x < width; ++x) {
-        p.blue[x] = src[3 * x];
-        p.green[x] = src[3 * x + 1];
-        p.red[x] = src[3 * x + 2];
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// For channel c (0 blue, 1 green, 2 red) and block k of three, the shuffle that moves the
-// channel's bytes of block k to their pixel's place: pixel i's byte is 3 i + c of the 48.
-struct PlaneShuffles {
-    alignas(16) std::int8_t mask[3][3][16];
-    constexpr PlaneShuffles() : mask{}
-    {
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                for (int i = 0; i < 16; ++i) {
-                    const int at = 3 * i + c - 16 * k;
-                    mask[c][k][i] = static_cast<std::int8_t>(at >= 0 && at < 16 ? at : -128); // -128: zero
-                }
-    }
-};
-constexpr PlaneShuffles kPlaneShuffles;
-
-[[gnu::target("ssse3")]] void PlanesRow24Shuffled(const unsigned char* __restrict src, int width, PlaneRows p)
-{
-    const auto* m = reinterpret_cast<const __m128i*>(&kPlaneShuffles.mask[0][0][0]);
-    std::uint8_t* planes[3] = {p.blue, p.green, p.red};
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const unsigned char* at = src + 3 * x;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-        for (int ch = 0; ch < 3; ++ch) {
-            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m + 3 * ch)),
-                                                        _mm_shuffle_epi8(b, _mm_load_si128(m + 3 * ch + 1))),
-                                           _mm_shuffle_epi8(c, _mm_load_si128(m + 3 * ch + 2)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[ch] + x), v);
-        }
-    }
-    PlanesRow24Plain(src, x, width, p);
-}
-
-bool HaveByteShuffle()
-{
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
-#endif
-
+// an off-screen image: no image line is made.
 void PlanesRow24(const Layout&, const unsigned char* __restrict src, int width, PlaneRows p, std::uint32_t*)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    if (HaveByteShuffle()) {
-        PlanesRow24Shuffled(src, width, p);
-        return;
-    }
-#endif
-    PlanesRow24Plain(src, 0, width, p);
+    SplitTriples(src, static_cast<std::size_t>(width), p.blue, p.green, p.red);
 }
 
 // A 32-bit file row of blue, green, red and a fourth byte that is ignored.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/image/split_triples.h"
 #include "core/state/buffers.h"
 #include "core/state/memory.h"
 #include "core/state/parallel.h"
@@ -144,6 +145,10 @@ bool AllocateWide(DecodedImage& d)
 void StoreRowRgb(DecodedImage& d, int y, const std::uint8_t* rgb)
 {
     const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+    if (!d.bitmap) {
+        SplitTriples(rgb, static_cast<std::size_t>(d.width), d.red.get() + row, d.green.get() + row, d.blue.get() + row);
+        return;
+    }
     for (int x = 0; x < d.width; ++x)
         StorePixel(d, row + static_cast<std::size_t>(x), rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
 }
@@ -169,11 +174,7 @@ void StoreImageRgb(DecodedImage& d, const std::uint8_t* rgb, std::ptrdiff_t rowS
                 std::uint8_t* green = d.green.get() + y * w;
                 std::uint8_t* blue = d.blue.get() + y * w;
                 if (packed) {
-                    for (std::size_t x = x0; x < x1; ++x) {
-                        red[x] = row[3 * x];
-                        green[x] = row[3 * x + 1];
-                        blue[x] = row[3 * x + 2];
-                    }
+                    SplitTriples(row + 3 * x0, x1 - x0, red + x0, green + x0, blue + x0);
                 } else {
                     for (std::size_t x = x0; x < x1; ++x) {
                         const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * pixelStep;

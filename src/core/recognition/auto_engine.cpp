@@ -442,10 +442,12 @@ void AutoEngine::Finish(AnalysisState& state, int* labels, const PixelSurface& s
     const int bands = g_rowHook ? 1 : std::min(threads, state.m_height / kRowsPerBand);
     const measures::LabelImage image{labels,        state.m_red.get(), state.m_green.get(), state.m_blue.get(),
                                      state.m_width, state.m_height,    labelCount};
-    const bool measure = m_measuring;
-    if (!(bands > 1 && (!measure || m_measures.Start(image, bands)) &&
-          FinishBanded(state, labels, surface, fillPixel, labelCount, bands, prepare))) {
-        if (measure)
+    // The measures, when asked for, come with the pass that is taken; without room for them
+    // the pass is the same and measures nothing.
+    if (bands > 1 && m_measuring)
+        m_measures.Start(image, bands);
+    if (!(bands > 1 && FinishBanded(state, labels, surface, fillPixel, labelCount, bands, prepare))) {
+        if (m_measuring)
             m_measures.Start(image, 1);
         FinishSerial(state, labels, surface, fillPixel, labelCount, prepare);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 
 #include "core/recognition/gray_sum.h"
 #include "core/recognition/search_area.h"
@@ -727,20 +728,23 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
 
     // The regions whose cut waits for the distance estimated from all of them: the patch, its
     // distances and heights kept (while the bytes allowed last), or only the region's number.
+    // A record a region (made before the work is shared out, so that no thread need allocate
+    // one), and each worker's kept bytes.
     struct Waiting {
-        int region;
-        int added;
-        int x0, y0, w, h;
-        bool kept;
-        std::size_t bytes; // where its inside (and own) pixels start in the worker's bytes
-        std::size_t ints;  // .. and its distances and heights in its ints
+        bool waits = false;
+        bool kept = false;
+        int worker = 0; // whose bytes keep it
+        int added = 0;
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+        std::size_t bytes = 0; // where its inside (and own) pixels start in the worker's bytes
+        std::size_t ints = 0;  // .. and its distances and heights in its ints
     };
-    struct Waits {
-        std::vector<Waiting> list;
+    struct Kept {
         std::vector<std::uint8_t> bytes;
         std::vector<std::int32_t> ints;
     };
-    std::vector<Waits> waits(static_cast<std::size_t>(estimate ? workers : 0));
+    std::vector<Waiting> waiting(estimate ? static_cast<std::size_t>(regionCount) : 0);
+    std::vector<Kept> stores(static_cast<std::size_t>(estimate ? workers : 0));
     // at most the bytes of a label map of the image, so that the cut never takes more memory
     // besides the run's than that
     const std::size_t mapBytes = static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.height) * sizeof(int);
@@ -818,18 +822,24 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
             finishOneStart(worker, r, patch, added, starts);
             return;
         }
-        Waits& wait = waits[static_cast<std::size_t>(worker)];
+        Kept& keep = stores[static_cast<std::size_t>(worker)];
+        Waiting& w = waiting[static_cast<std::size_t>(r)];
+        w = {true, false, worker, added, patch.x0, patch.y0, patch.w, patch.h, keep.bytes.size(), keep.ints.size()};
         const std::size_t byteCount = n * (added > 0 ? 2 : 1);
-        const bool keep = wait.bytes.size() + wait.ints.size() * sizeof(std::int32_t) + byteCount +
-                              2 * n * sizeof(std::int32_t) <= keepShare;
-        wait.list.push_back({r, added, patch.x0, patch.y0, patch.w, patch.h, keep, wait.bytes.size(), wait.ints.size()});
-        if (!keep)
+        if (keep.bytes.size() + keep.ints.size() * sizeof(std::int32_t) + byteCount + 2 * n * sizeof(std::int32_t) > keepShare)
             return;
-        wait.bytes.insert(wait.bytes.end(), patch.inside.begin(), patch.inside.end());
-        if (added > 0)
-            wait.bytes.insert(wait.bytes.end(), patch.region.begin(), patch.region.end());
-        wait.ints.insert(wait.ints.end(), scratch.dist.begin(), scratch.dist.begin() + static_cast<std::ptrdiff_t>(n));
-        wait.ints.insert(wait.ints.end(), scratch.heights.begin(), scratch.heights.begin() + static_cast<std::ptrdiff_t>(n));
+        try {
+            keep.bytes.insert(keep.bytes.end(), patch.inside.begin(), patch.inside.end());
+            if (added > 0)
+                keep.bytes.insert(keep.bytes.end(), patch.region.begin(), patch.region.end());
+            keep.ints.insert(keep.ints.end(), scratch.dist.begin(), scratch.dist.begin() + static_cast<std::ptrdiff_t>(n));
+            keep.ints.insert(keep.ints.end(), scratch.heights.begin(), scratch.heights.begin() + static_cast<std::ptrdiff_t>(n));
+            w.kept = true;
+        } catch (const std::bad_alloc&) {
+            // no memory to keep it: it is worked out again
+            keep.bytes.resize(w.bytes);
+            keep.ints.resize(w.ints);
+        }
     });
     if (!ok) {
         result.cancelled = true;
@@ -848,30 +858,26 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         // one at the end.
         struct Ref {
             std::size_t area;
-            int worker;
-            int index;
+            int region;
         };
         std::vector<Ref> refs;
-        for (int wk = 0; wk < workers; ++wk) {
-            const std::vector<Waiting>& list = waits[static_cast<std::size_t>(wk)].list;
-            for (std::size_t i = 0; i < list.size(); ++i)
-                refs.push_back({static_cast<std::size_t>(list[i].w) * static_cast<std::size_t>(list[i].h), wk, static_cast<int>(i)});
+        for (int r = 0; r < regionCount; ++r) {
+            const Waiting& w = waiting[static_cast<std::size_t>(r)];
+            if (w.waits)
+                refs.push_back({static_cast<std::size_t>(w.w) * static_cast<std::size_t>(w.h), r});
         }
         std::sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) {
-            return a.area != b.area ? a.area > b.area : a.worker != b.worker ? a.worker < b.worker : a.index < b.index;
+            return a.area != b.area ? a.area > b.area : a.region < b.region;
         });
         ok = ForRegions(static_cast<int>(refs.size()), workers, 1, memory, pumpInterval, pump, 0.5, 1.0,
                         [&](int worker, int k, declump::Scratch& scratch, Patch& patch) {
-            const auto waiting = [&](int at) -> const Waiting& {
-                const Ref& ref = refs[static_cast<std::size_t>(at)];
-                return waits[static_cast<std::size_t>(ref.worker)].list[static_cast<std::size_t>(ref.index)];
-            };
-            const Waits& wait = waits[static_cast<std::size_t>(refs[static_cast<std::size_t>(k)].worker)];
-            const Waiting& w = waiting(k);
+            const int r = refs[static_cast<std::size_t>(k)].region;
+            const Waiting& w = waiting[static_cast<std::size_t>(r)];
+            const Kept& keep = stores[static_cast<std::size_t>(w.worker)];
             if (k + 1 < static_cast<int>(refs.size())) {
                 // the next one's rows of the map and the planes, which its pieces are written to
                 // and measured from
-                const Waiting& next = waiting(k + 1);
+                const Waiting& next = waiting[static_cast<std::size_t>(refs[static_cast<std::size_t>(k) + 1].region)];
                 const int x1 = next.x0 + next.w - 1;
                 const int y1 = next.y0 + next.h - 1;
                 PrefetchBox(in.map, in.width, in.height, next.x0, next.y0, x1, y1);
@@ -885,18 +891,18 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
                 patch.y0 = w.y0;
                 patch.w = w.w;
                 patch.h = w.h;
-                const auto bytes = wait.bytes.begin() + static_cast<std::ptrdiff_t>(w.bytes);
+                const auto bytes = keep.bytes.begin() + static_cast<std::ptrdiff_t>(w.bytes);
                 patch.inside.assign(bytes, bytes + static_cast<std::ptrdiff_t>(n));
                 if (w.added > 0)
                     patch.region.assign(bytes + static_cast<std::ptrdiff_t>(n), bytes + static_cast<std::ptrdiff_t>(2 * n));
-                const auto ints = wait.ints.begin() + static_cast<std::ptrdiff_t>(w.ints);
+                const auto ints = keep.ints.begin() + static_cast<std::ptrdiff_t>(w.ints);
                 scratch.dist.assign(ints, ints + static_cast<std::ptrdiff_t>(n));
                 scratch.heights.assign(ints + static_cast<std::ptrdiff_t>(n), ints + static_cast<std::ptrdiff_t>(2 * n));
             } else {
-                added = take(w.region, patch);
+                added = take(r, patch);
                 prepare(patch, scratch);
             }
-            finish(worker, w.region, patch, added, cut(patch, scratch));
+            finish(worker, r, patch, added, cut(patch, scratch));
         });
         if (!ok) {
             result.cancelled = true;

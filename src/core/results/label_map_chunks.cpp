@@ -42,8 +42,10 @@ struct Tables {
     alignas(16) std::uint8_t byteHigh[16][16];
     alignas(16) std::uint8_t zerosHigh[16][16];
     alignas(16) std::uint8_t runHigh[2][kSpans][16][16];
-    // The nibble after a label below 2^16 whose two low bytes' low nibbles are w & 15 and w >> 4.
+    // The nibble after a label below 2^16 whose two low bytes' low nibbles are w & 15 and w >> 4,
+    // and after its two low bytes only.
     alignas(16) std::uint8_t shortWordNibble[256][16];
+    alignas(16) std::uint8_t twoByteNibble[256][16];
     // Every byte of the vector n.
     alignas(16) std::uint8_t spread[16][16];
 
@@ -58,9 +60,12 @@ struct Tables {
                 spread[a][j] = static_cast<std::uint8_t>(a);
             }
         }
-        for (unsigned w = 0; w < 256; ++w)
-            for (unsigned j = 0; j < 16; ++j)
-                shortWordNibble[w][j] = zerosNibble[byteNibble[w >> 4][byteNibble[w & 15][j]]];
+        for (unsigned w = 0; w < 256; ++w) {
+            for (unsigned j = 0; j < 16; ++j) {
+                twoByteNibble[w][j] = byteNibble[w >> 4][byteNibble[w & 15][j]];
+                shortWordNibble[w][j] = zerosNibble[twoByteNibble[w][j]];
+            }
+        }
         // The low byte after 2^e words from each low byte, each span twice the one before.
         for (int r = 0; r < 2; ++r) {
             const std::uint32_t v = r == 0 ? 0xFFFFFFFFu : 0xFFFFFFFEu;
@@ -177,12 +182,22 @@ constexpr std::size_t kLongest = std::size_t(1) << (kSpans - 1);
             continue;
         }
         const auto u = static_cast<std::uint32_t>(v);
-        AddByte(t, u & 0xFF, low, high);
-        AddByte(t, (u >> 8) & 0xFF, low, high);
         if (u < 0x10000u) {
-            high = Shuffle(t.zerosHigh[low], high);
-            low = (low * kC2) & 15;
+            // The nibble before each of its steps straight from the one it starts with, so that
+            // only one table step a word waits for the word before.
+            const unsigned w = (u & 15) | ((u >> 4) & 0xF0);
+            const unsigned first = low ^ (u & 15);
+            const unsigned second = t.byteNibble[u & 15][low] ^ ((u >> 8) & 15);
+            const unsigned zeros = t.twoByteNibble[w][low];
+            low = t.shortWordNibble[w][low];
+            high = _mm_xor_si128(high, _mm_load_si128(reinterpret_cast<const __m128i*>(t.spread[(u >> 4) & 15])));
+            high = Shuffle(t.byteHigh[first], high);
+            high = _mm_xor_si128(high, _mm_load_si128(reinterpret_cast<const __m128i*>(t.spread[(u >> 12) & 15])));
+            high = Shuffle(t.byteHigh[second], high);
+            high = Shuffle(t.zerosHigh[zeros], high);
         } else {
+            AddByte(t, u & 0xFF, low, high);
+            AddByte(t, (u >> 8) & 0xFF, low, high);
             AddByte(t, (u >> 16) & 0xFF, low, high);
             AddByte(t, u >> 24, low, high);
         }

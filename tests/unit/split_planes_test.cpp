@@ -1,5 +1,6 @@
-// 24-bit bitmaps read without an off-screen image go straight into the planes (sixteen pixels
-// at a time where the processor allows): every width, both row orders and any number of worker
+// Interleaved samples split into planes (sixteen pixels at a time where the processor allows)
+// against the literal split, and 24-bit bitmaps read without an off-screen image, which go
+// straight into the planes that way: every width, both row orders and any number of worker
 // threads give the planes the file's bytes say, the same as the route through the image line.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 
 #include "core/image/decoders.h"
 #include "core/image/image_file.h"
+#include "core/image/split_triples.h"
+#include "reference/literal_split_triples.h"
 
 namespace {
 
@@ -54,6 +57,34 @@ std::string FileOf(const Bitmap& b)
         s.append(static_cast<std::size_t>(stride - b.width * 3), '\x5A'); // padding that is not pixels
     }
     return s;
+}
+
+// Every length up to a few blocks and some longer, from sources at every offset within a block;
+// nothing written past the planes' ends.
+TEST(SplitTriples, MatchesTheLiteralSplit)
+{
+    std::mt19937 random(11);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 100; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {255u, 256u, 257u, 1000u, 4099u})
+        lengths.push_back(n);
+    constexpr std::size_t kGuard = 32;
+    for (const std::size_t n : lengths) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            SCOPED_TRACE("length " + std::to_string(n) + " offset " + std::to_string(offset));
+            std::vector<std::uint8_t> src(offset + 3 * n + kGuard);
+            for (std::uint8_t& v : src)
+                v = static_cast<std::uint8_t>(random());
+            std::vector<std::uint8_t> want(3 * (n + kGuard), 0xA5);
+            std::vector<std::uint8_t> got = want;
+            literal::SplitTriples(src.data() + offset, n, want.data(), want.data() + n + kGuard,
+                                  want.data() + 2 * (n + kGuard));
+            image::SplitTriples(src.data() + offset, n, got.data(), got.data() + n + kGuard,
+                                got.data() + 2 * (n + kGuard));
+            EXPECT_EQ(got, want);
+        }
+    }
 }
 
 class BmpPlanes : public ::testing::Test {
