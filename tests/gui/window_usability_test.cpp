@@ -18,6 +18,8 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 #include <QXmlStreamReader>
 #include <functional>
 #include <set>
@@ -362,6 +364,36 @@ TEST_F(WindowUsabilityTest, EscapeClosesTheOptionWindowsAndLeavesThePanels)
     ProcessEvents();
     EXPECT_TRUE(OperationPanel().isVisible());
     EXPECT_TRUE(Results().isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The framework's own list of documents that 新規 (Ctrl+N) shows, in the real dialog.
+TEST_F(WindowUsabilityTest, TheNewDocumentChoiceSpeaksTheLanguage)
+{
+    for (const auto& [language, caption] : std::vector<std::pair<const char*, QString>>{{"ja", "新規"}, {"en", "New"}}) {
+        SCOPED_TRACE(language);
+        StartIn(language);
+        platform::SetChoiceHandler(nullptr);
+        QString shown;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->windowTitle();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                buttons << b->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        Command(platform::ID_FILE_NEW);
+        ProcessEvents();
+        EXPECT_EQ(shown, caption);
+        if (std::string_view(language) == "en")
+            for (const QString& b : buttons)
+                EXPECT_FALSE(HasJapanese(b)) << b.toStdString();
+    }
 }
 
 } // namespace

@@ -446,6 +446,10 @@ About</translation>
         <translation>Some results have not been saved. Save them before quitting?</translation>
     </message>
     <message>
+        <source>新規</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>設定を書き出す...</source>
         <translation>Export Settings...</translation>
     </message>
