@@ -266,6 +266,14 @@ About</translation>
         <translation>Min</translation>
     </message>
     <message>
+        <source>-100～100</source>
+        <translation>-100 to 100</translation>
+    </message>
+    <message>
+        <source>%d ～ %d</source>
+        <translation>%d to %d</translation>
+    </message>
+    <message>
         <source>開始</source>
         <translation>Start</translation>
     </message>
@@ -563,7 +571,7 @@ About</translation>
     </message>
     <message>
         <source>中心間の最小距離 (0: 自動)</source>
-        <translation>Least centre distance (0: auto)</translation>
+        <translation>Least center distance (0: auto)</translation>
     </message>
     <message>
         <source>穴を埋める</source>
@@ -655,11 +663,11 @@ About</translation>
     </message>
     <message>
         <source>最小グレースケール値</source>
-        <translation>Min greyscale value</translation>
+        <translation>Min gray value</translation>
     </message>
     <message>
         <source>最大グレースケール値</source>
-        <translation>Max greyscale value</translation>
+        <translation>Max gray value</translation>
     </message>
     <message>
         <source>積算濃度</source>
@@ -700,6 +708,8 @@ About</translation>
     <message>
         <source>画素の大きさは不明です</source>
         <translation>The pixel size is unknown</translation>
+    </message>
+    <message>
         <source>領域を読み込む</source>
         <translation>Import Regions</translation>
     </message>
@@ -722,6 +732,8 @@ About</translation>
     <message>
         <source>探索領域の制御点は 3 個以上 499 個以下です (この ROI は %d 個%s)。</source>
         <translation>A search area has 3 to 499 control points (this ROI has %d%s).</translation>
+    </message>
+    <message>
         <source>画像ファイルを開きます。
 開く (Ctrl+O)</source>
         <translation>Opens an image file.
@@ -847,7 +859,7 @@ Fit to Window</translation>
     </message>
     <message>
         <source>色の範囲</source>
-        <translation>Colour window</translation>
+        <translation>Color window</translation>
     </message>
     <message>
         <source>しきい値</source>
@@ -996,12 +1008,14 @@ Fit to Window</translation>
     <message>
         <source>領域数が上限に達しました</source>
         <translation>The number of regions has reached its limit</translation>
+    </message>
+    <message>
         <source>クラスの設定...</source>
         <translation>Cell Classes...</translation>
     </message>
     <message>
         <source>細胞のクラスの名前と色を設定し、新しい領域のクラスを選びます (キー 1〜9)。</source>
-        <translation>Sets the names and colours of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
+        <translation>Sets the names and colors of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
     </message>
     <message>
         <source>クラスの設定</source>
@@ -1017,11 +1031,11 @@ Fit to Window</translation>
     </message>
     <message>
         <source>色...</source>
-        <translation>Colour...</translation>
+        <translation>Color...</translation>
     </message>
     <message>
         <source>塗りつぶし色で描く</source>
-        <translation>Draw in the fill colour</translation>
+        <translation>Draw in the fill color</translation>
     </message>
     <message>
         <source>クラスを追加</source>
