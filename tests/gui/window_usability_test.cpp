@@ -18,6 +18,8 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 #include <QXmlStreamReader>
 #include <functional>
 #include <set>
@@ -362,6 +364,82 @@ TEST_F(WindowUsabilityTest, EscapeClosesTheOptionWindowsAndLeavesThePanels)
     ProcessEvents();
     EXPECT_TRUE(OperationPanel().isVisible());
     EXPECT_TRUE(Results().isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The framework's own list of documents that 新規 (Ctrl+N) shows, in the real dialog.
+TEST_F(WindowUsabilityTest, TheNewDocumentChoiceSpeaksTheLanguage)
+{
+    for (const auto& [language, caption] : std::vector<std::pair<const char*, QString>>{{"ja", "新規"}, {"en", "New"}}) {
+        SCOPED_TRACE(language);
+        StartIn(language);
+        platform::SetChoiceHandler(nullptr);
+        QString shown;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->windowTitle();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                buttons << b->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        Command(platform::ID_FILE_NEW);
+        ProcessEvents();
+        EXPECT_EQ(shown, caption);
+        if (std::string_view(language) == "en")
+            for (const QString& b : buttons)
+                EXPECT_FALSE(HasJapanese(b)) << b.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ファイル → 設定を読み込む... with a file it cannot take: the reason in English, line and all.
+TEST_F(WindowUsabilityTest, ASettingsFileRefusedInEnglishSaysWhyInEnglish)
+{
+    StartIn("en");
+    ASSERT_TRUE(OpenCells());
+    const auto import = [&](const QString& path) {
+        messages.clear();
+        nextOpenPath = path;
+        Command(res::ID_FILE_IMPORT_SETTINGS);
+        ProcessEvents();
+    };
+    const auto write = [&](const QByteArray& text) {
+        QFile f(TempPath(QStringLiteral("bad.ini")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {"[operation]\nlow = -30,-40,-20\nmax = lots\n",
+         "Line 3: [operation] max has a wrong value (a whole number 0 or more): \"lots\""},
+        {"[mode2]\nsplit = halves\n", "Line 2: [mode2] split has a wrong value (one of none, shape, intensity): \"halves\""},
+        {"[mode1]\nfill = 1,2,3\n[mode3]\n", "Line 3: Unknown section: [mode3]"},
+        {"[list]\nlabel = 1\nlabel = 0\n", "Line 3: [list] label is given twice."},
+        {"[list]\ncolour = 1\n", "Line 2: [list] has no key colour."},
+    };
+    for (const auto& [text, why] : cases) {
+        SCOPED_TRACE(why.toStdString());
+        const QString path = write(text);
+        import(path);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "The settings file could not be read.");
+        EXPECT_EQ(messages[0].informative, path + "\n" + why);
+    }
+    import(TempPath(QStringLiteral("missing.ini")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].informative, TempPath(QStringLiteral("missing.ini")) + "\nThe file cannot be opened or read.");
+    // A search area that does not fit the image: the status bar says so.
+    import(write("[operation]\narea = 5,5 500,5 60,40\n"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Frame().MessagePane()->text(), "The search area was not set: its point 2 (500,5) lies outside the image");
 }
 
 } // namespace
