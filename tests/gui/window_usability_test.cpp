@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QSlider>
 #include <QTableView>
+#include <QToolBar>
 #include <QTest>
 #include <QTimer>
 #include <QPushButton>
@@ -290,6 +291,9 @@ TEST_F(WindowUsabilityTest, EveryTextShownInEnglishIsEnglish)
     for (QAction* top : Frame().menuBar()->actions())
         if (top->menu())
             MenuTexts(top->menu(), menus);
+    for (QToolBar* bar : Frame().findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            menus << a->toolTip() << a->statusTip();
     menus.removeAll(QStringLiteral("言語 / Language"));
     menus.removeAll(QStringLiteral("日本語"));
     look(QStringLiteral("menus"), menus);
