@@ -227,8 +227,8 @@ struct Span {
 struct Scratch {
     std::vector<int> rowFirst, rowAt;
     std::vector<Span> runs;
-    std::vector<std::int64_t> rowLo, rowHi, extLo, extHi;
-    std::vector<P> hull, lows, highs;
+    std::vector<std::int64_t> rowLo, rowHi;
+    std::vector<P> hull, ends, lows, highs;
 };
 
 // What a worker gathers over the rows it takes: the sums of the regions it meets (region k's
@@ -582,37 +582,83 @@ void FromSums(const LabelImage& im, const Sums& s, const std::uint64_t* codes, R
     m.circularity = std::min(1.0, 4.0 * kPi * dn / (m.perimeter * m.perimeter));
 }
 
+// Which comes first of two directions turning counter-clockwise from straight down in x,
+// (0, -1) left out: -1 u, 1 v, 0 both.
+int TurnOrder(const P& u, const P& v)
+{
+    const bool uLate = u.x < 0 || (u.x == 0 && u.y < 0);
+    const bool vLate = v.x < 0 || (v.x == 0 && v.y < 0);
+    if (uLate != vLate)
+        return uLate ? 1 : -1;
+    const std::int64_t c = u.x * v.y - u.y * v.x;
+    return c > 0 ? -1 : c < 0 ? 1 : 0;
+}
+
+// The convex hull of the points a + d for a in the convex polygon `a` (as HullOfColumns gives
+// it: counter-clockwise without collinear points from its least point) and d each of (+-1, 0),
+// (0, +-1), the diamond of a pixel's edge midpoints in doubled coordinates: the same polygon as
+// HullOfColumns of those points gives, from the least point; returns the index of the greatest,
+// where the lower chain ends. The two polygons' edges taken in the order of their directions,
+// those of one direction as one.
+std::size_t WithDiamond(const std::vector<P>& a, std::vector<P>& out)
+{
+    static constexpr P kEdges[4] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}}; // from (-1, 0)
+    const std::size_t n = a.size();
+    const std::size_t edges = n == 1 ? 0 : n;
+    const auto edge = [&](std::size_t i) {
+        const P& p = a[i];
+        const P& q = a[i + 1 == n ? 0 : i + 1];
+        return P{q.x - p.x, q.y - p.y};
+    };
+    out.clear();
+    P at{a[0].x - 1, a[0].y};
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::size_t greatest = 0;
+    while (i < edges || j < 4) {
+        if (out.empty() || at.x > out[greatest].x || (at.x == out[greatest].x && at.y > out[greatest].y))
+            greatest = out.size();
+        out.push_back(at);
+        const int order = i == edges ? 1 : j == 4 ? -1 : TurnOrder(edge(i), kEdges[j]);
+        if (order <= 0) {
+            const P e = edge(i++);
+            at.x += e.x;
+            at.y += e.y;
+        }
+        if (order >= 0) {
+            at.x += kEdges[j].x;
+            at.y += kEdges[j].y;
+            ++j;
+        }
+    }
+    return greatest;
+}
+
+// The convex hull of pixel centres in doubled coordinates (2 row, 2 column), the first and last
+// pixel of each row given (lo, hi; rows without pixels have lo > hi) with their edge midpoints:
+// the hull of the rows' ends with the diamond. Returns where the lower chain ends.
+template <class Lo, class Hi> std::size_t HullOfRows(int rows, const Lo& lo, const Hi& hi, Scratch& w)
+{
+    w.lows.clear();
+    w.highs.clear();
+    for (int y = 0; y < rows; ++y)
+        if (lo(y) <= hi(y)) {
+            w.lows.push_back({2 * y, 2 * lo(y)});
+            w.highs.push_back({2 * y, 2 * hi(y)});
+        }
+    HullOfColumns(w.lows, w.highs, w.ends);
+    return WithDiamond(w.ends, w.hull);
+}
+
 // The convex image, the Feret diameters and the solidity from the first and last column of
 // each row of the box (w.rowLo, w.rowHi: box coordinates, -1 for a row without pixels).
 void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
 {
     const double n = static_cast<double>(m.area);
-    // The convex hull of the pixels' edge midpoints, in doubled local coordinates (2 row,
-    // 2 column): those of the first and last pixel of each row span it. At an even x = 2y the
-    // row's ends reach out half a pixel; at an odd x = 2y + 1 the ends of rows y and y + 1 meet.
-    w.lows.clear();
-    w.highs.clear();
-    const auto rowLo = [&](int y) { return y >= 0 && y < bh ? w.rowLo[static_cast<std::size_t>(y)] : -1; };
-    const auto rowHi = [&](int y) { return y >= 0 && y < bh ? w.rowHi[static_cast<std::size_t>(y)] : -1; };
-    for (int y = -1; y < bh; ++y) {
-        if (y >= 0 && rowLo(y) >= 0) {
-            w.lows.push_back({2 * y, 2 * rowLo(y) - 1});
-            w.highs.push_back({2 * y, 2 * rowHi(y) + 1});
-        }
-        const std::int64_t lo0 = rowLo(y), hi0 = rowHi(y), lo1 = rowLo(y + 1), hi1 = rowHi(y + 1);
-        if (lo0 >= 0 && lo1 >= 0) {
-            // Between two rows with pixels the meeting ends lie on or inside the segment
-            // between the rows' own ends unless the ends step by 2 or more.
-            if (lo0 - lo1 > 1 || lo1 - lo0 > 1)
-                w.lows.push_back({2 * y + 1, 2 * std::min(lo0, lo1)});
-            if (hi0 - hi1 > 1 || hi1 - hi0 > 1)
-                w.highs.push_back({2 * y + 1, 2 * std::max(hi0, hi1)});
-        } else if (lo0 >= 0 || lo1 >= 0) {
-            w.lows.push_back({2 * y + 1, 2 * (lo0 >= 0 ? lo0 : lo1)});
-            w.highs.push_back({2 * y + 1, 2 * (lo0 >= 0 ? hi0 : hi1)});
-        }
-    }
-    const std::size_t lowerEnd = HullOfColumns(w.lows, w.highs, w.hull);
+    // The convex hull of the pixels' edge midpoints.
+    const std::size_t lowerEnd = HullOfRows(
+        bh, [&](int y) { return w.rowLo[static_cast<std::size_t>(y)]; },
+        [&](int y) { return w.rowLo[static_cast<std::size_t>(y)] < 0 ? -2 : w.rowHi[static_cast<std::size_t>(y)]; }, w);
 
     // The convex image: the pixel centres in the closed hull, row by row.
     EvenSpans(w.hull, lowerEnd, 0, bh, w.rowLo.data(), w.rowHi.data());
@@ -628,67 +674,12 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
     m.convexArea = convex;
     m.solidity = n / static_cast<double>(convex);
     // The 0.5-level contour of the convex image crosses every edge between a pixel in it and a
-    // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows,
-    // (2y, 2 lo - 1) and (2y, 2 hi + 1), and of its columns, which lie between two rows: a
-    // column that starts at row k or ends at row k - 1 is in just one of the two rows, so
-    // between them (x = 2k - 1) the columns' ends are 2c for c in the symmetric difference of
-    // the rows' spans, of which only the least and the greatest can be on the hull.
-    const auto span = [&](int y, std::int64_t& lo, std::int64_t& hi) {
-        if (y < 0 || y >= bh) {
-            lo = 0;
-            hi = -1;
-        } else {
-            lo = w.rowLo[static_cast<std::size_t>(y)];
-            hi = w.rowHi[static_cast<std::size_t>(y)];
-        }
-    };
-    w.extLo.resize(static_cast<std::size_t>(bh) + 1);
-    w.extHi.resize(static_cast<std::size_t>(bh) + 1);
-    for (int k = 0; k <= bh; ++k) {
-        std::int64_t a1, a2, b1, b2;
-        span(k - 1, a1, a2);
-        span(k, b1, b2);
-        std::int64_t least = std::numeric_limits<std::int64_t>::max();
-        std::int64_t greatest = std::numeric_limits<std::int64_t>::min();
-        // [p1, p2] less [q1, q2]: its least and greatest value, when it has any.
-        const auto less = [&](std::int64_t p1, std::int64_t p2, std::int64_t q1, std::int64_t q2) {
-            if (p1 > p2)
-                return;
-            if (q1 > q2 || p2 < q1 || p1 > q2) {
-                least = std::min(least, p1);
-                greatest = std::max(greatest, p2);
-                return;
-            }
-            if (p1 < q1) {
-                least = std::min(least, p1);
-                greatest = std::max(greatest, p2 > q2 ? p2 : q1 - 1);
-            }
-            if (p2 > q2) {
-                least = std::min(least, p1 < q1 ? p1 : q2 + 1);
-                greatest = std::max(greatest, p2);
-            }
-        };
-        less(a1, a2, b1, b2);
-        less(b1, b2, a1, a2);
-        const bool any = least <= greatest;
-        w.extLo[static_cast<std::size_t>(k)] = any ? 2 * least : 0;
-        w.extHi[static_cast<std::size_t>(k)] = any ? 2 * greatest : -1;
-    }
-    w.lows.clear();
-    w.highs.clear();
-    for (int k = 0; k <= bh; ++k) {
-        const std::int64_t lo = w.extLo[static_cast<std::size_t>(k)];
-        const std::int64_t hi = w.extHi[static_cast<std::size_t>(k)];
-        if (lo <= hi) {
-            w.lows.push_back({2 * k - 1, lo});
-            w.highs.push_back({2 * k - 1, hi});
-        }
-        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)]) {
-            w.lows.push_back({2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1});
-            w.highs.push_back({2 * k, 2 * w.rowHi[static_cast<std::size_t>(k)] + 1});
-        }
-    }
-    HullOfColumns(w.lows, w.highs, w.hull);
+    // pixel out of it at its midpoint, so that its hull is that of the convex image's pixels'
+    // edge midpoints: each such midpoint is on the contour or between two of the image's
+    // pixels, and each pixel between the ends of its row, which are on it.
+    HullOfRows(
+        bh, [&](int y) { return w.rowLo[static_cast<std::size_t>(y)]; },
+        [&](int y) { return w.rowHi[static_cast<std::size_t>(y)]; }, w);
 
     // Rotating calipers over the contour's hull: for each edge the farthest vertex gives the
     // width across that edge; the diameter is the largest distance of the antipodal pairs.
