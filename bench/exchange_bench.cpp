@@ -1,9 +1,11 @@
 // Region files: the outlines of a 4096² label map of 8000 cells traced, written as an ImageJ ROI
 // set and as GeoJSON, and read back; one polygon of 10 000 vertices read from GeoJSON and made
-// pixels; many shapes over one another made pixels. Run from a Release build.
+// pixels; many shapes over one another made pixels; a label image of millions of values. Run
+// from a Release build.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +177,25 @@ void BM_ClaimOverlappingShapes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ClaimOverlappingShapes)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A label image of 2048² pixels each of its own value (4 million regions, of which the results
+// hold the first 9999) made regions.
+void BM_LabelImageOfMillionsOfValues(benchmark::State& state)
+{
+    constexpr int side = 2048;
+    std::vector<std::uint32_t> values(std::size_t(side) * side);
+    std::mt19937 rng(1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint32_t>(i + 1);
+    std::shuffle(values.begin(), values.end(), rng);
+    const std::vector<std::uint8_t> planes(values.size(), 90);
+    for (auto _ : state) {
+        exchange::ImportedRegions regions;
+        exchange::RegionsFromValues(values, side, side, planes.data(), planes.data(), planes.data(), regions);
+        benchmark::DoNotOptimize(regions.count);
+    }
+}
+BENCHMARK(BM_LabelImageOfMillionsOfValues)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

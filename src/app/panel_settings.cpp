@@ -36,7 +36,8 @@ void ApplyArea(COstranaApp& app, const std::vector<Point>& area)
     }
     for (std::size_t i = 0; i < area.size(); ++i) {
         if (!flow.IsInsideImage(area[i].x, area[i].y)) {
-            app.ShowStatusText(QString::asprintf(res::kStatusSettingsAreaOutside, static_cast<int>(i + 1),
+            app.ShowStatusText(QString::asprintf(res::Tr(res::kStatusSettingsAreaOutside).toUtf8().constData(),
+                                                 static_cast<int>(i + 1),
                                                  area[i].x, area[i].y));
             return;
         }
@@ -113,7 +114,9 @@ void Apply(COstranaApp& app, const settings::PanelSettings& s)
 
 QString ErrorText(const settings::Error& e)
 {
-    QString text = e.line > 0 ? QString::asprintf(res::kSettingsLine, e.line) : QString();
+    // The texts in the language of the windows (formats too).
+    const auto tr = [](const char* t) { return res::Tr(t).toUtf8(); };
+    QString text = e.line > 0 ? QString::asprintf(tr(res::kSettingsLine).constData(), e.line) : QString();
     const QByteArray section = Utf8(e.section);
     const QByteArray key = Utf8(e.key);
     const QByteArray value = Utf8(e.value);
@@ -121,79 +124,79 @@ QString ErrorText(const settings::Error& e)
     case settings::ErrorKind::None:
         return {};
     case settings::ErrorKind::CannotOpen:
-        return text + QString::fromUtf8(res::kSettingsCannotOpen);
+        return text + res::Tr(res::kSettingsCannotOpen);
     case settings::ErrorKind::CannotWrite:
-        return text + QString::fromUtf8(res::kSettingsCannotWrite);
+        return text + res::Tr(res::kSettingsCannotWrite);
     case settings::ErrorKind::NotUtf8:
-        return text + QString::fromUtf8(res::kSettingsNotUtf8);
+        return text + res::Tr(res::kSettingsNotUtf8);
     case settings::ErrorKind::Malformed:
-        return text + QString::asprintf(res::kSettingsMalformed, value.constData());
+        return text + QString::asprintf(tr(res::kSettingsMalformed).constData(), value.constData());
     case settings::ErrorKind::UnknownSection:
-        return text + QString::asprintf(res::kSettingsUnknownSection, section.constData());
+        return text + QString::asprintf(tr(res::kSettingsUnknownSection).constData(), section.constData());
     case settings::ErrorKind::KeyOutsideSection:
-        return text + QString::asprintf(res::kSettingsOutsideSection, key.constData());
+        return text + QString::asprintf(tr(res::kSettingsOutsideSection).constData(), key.constData());
     case settings::ErrorKind::UnknownKey:
-        return text + QString::asprintf(res::kSettingsUnknownKey, section.constData(), key.constData());
+        return text + QString::asprintf(tr(res::kSettingsUnknownKey).constData(), section.constData(), key.constData());
     case settings::ErrorKind::DuplicateKey:
-        return text + QString::asprintf(res::kSettingsDuplicateKey, section.constData(), key.constData());
+        return text + QString::asprintf(tr(res::kSettingsDuplicateKey).constData(), section.constData(), key.constData());
     case settings::ErrorKind::TooLarge:
-        return text + QString::fromUtf8(res::kSettingsTooLarge);
+        return text + res::Tr(res::kSettingsTooLarge);
     case settings::ErrorKind::BadValue: {
-        const char* form = "";
+        QByteArray form;
         switch (e.form) {
         case settings::ValueForm::LowOffsets:
-            form = res::kSettingsFormLow;
+            form = tr(res::kSettingsFormLow);
             break;
         case settings::ValueForm::HighOffsets:
-            form = res::kSettingsFormHigh;
+            form = tr(res::kSettingsFormHigh);
             break;
         case settings::ValueForm::Count:
-            form = res::kSettingsFormCount;
+            form = tr(res::kSettingsFormCount);
             break;
         case settings::ValueForm::Color:
-            form = res::kSettingsFormColor;
+            form = tr(res::kSettingsFormColor);
             break;
         case settings::ValueForm::Flag:
-            form = res::kSettingsFormFlag;
+            form = tr(res::kSettingsFormFlag);
             break;
         case settings::ValueForm::Points:
-            form = res::kSettingsFormPoints;
+            form = tr(res::kSettingsFormPoints);
             break;
         case settings::ValueForm::Range16:
-            form = res::kSettingsFormRange16;
+            form = tr(res::kSettingsFormRange16);
             break;
         case settings::ValueForm::PixelSize:
-            form = res::kSettingsFormPixelSize;
+            form = tr(res::kSettingsFormPixelSize);
             break;
         case settings::ValueForm::MaskSource:
-            form = res::kSettingsFormMask;
+            form = tr(res::kSettingsFormMask);
             break;
         case settings::ValueForm::Channel:
-            form = res::kSettingsFormChannel;
+            form = tr(res::kSettingsFormChannel);
             break;
         case settings::ValueForm::Threshold:
-            form = res::kSettingsFormThreshold;
+            form = tr(res::kSettingsFormThreshold);
             break;
         case settings::ValueForm::Objects:
-            form = res::kSettingsFormObjects;
+            form = tr(res::kSettingsFormObjects);
             break;
         case settings::ValueForm::Split:
-            form = res::kSettingsFormSplit;
+            form = tr(res::kSettingsFormSplit);
             break;
         case settings::ValueForm::Distance:
-            form = res::kSettingsFormDistance;
+            form = tr(res::kSettingsFormDistance);
             break;
         case settings::ValueForm::Circularity:
-            form = res::kSettingsFormCircularity;
+            form = tr(res::kSettingsFormCircularity);
             break;
         case settings::ValueForm::Classes:
-            form = res::kSettingsFormClasses;
+            form = tr(res::kSettingsFormClasses);
             break;
         case settings::ValueForm::ClassNumber:
-            form = res::kSettingsFormClassNumber;
+            form = tr(res::kSettingsFormClassNumber);
             break;
         }
-        return text + QString::asprintf(res::kSettingsBadValue, section.constData(), key.constData(), form,
+        return text + QString::asprintf(tr(res::kSettingsBadValue).constData(), section.constData(), key.constData(), form.constData(),
                                         value.constData());
     }
     }

@@ -546,13 +546,16 @@ void Dialog::closeEvent(QCloseEvent* event)
 
 void Dialog::keyPressEvent(QKeyEvent* event)
 {
-    // Modeless panels and pages ignore Enter and Escape; modal dialogs take them as OK and Cancel.
+    // Modeless panels and pages ignore Enter and Escape; modal dialogs take them as OK and Cancel,
+    // and a modeless window that asked for it closes on Escape.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (m_modal) {
             if (event->key() == Qt::Key_Escape)
                 OnCancel();
             else
                 OnOK();
+        } else if (m_escapeCloses && event->key() == Qt::Key_Escape) {
+            OnClose();
         }
         event->accept();
         return;

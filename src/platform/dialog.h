@@ -133,6 +133,9 @@ protected:
     virtual void OnListClick(int /*id*/) {}
     // The caption's close box; the default hides a modeless dialog and cancels a modal one.
     virtual void OnClose();
+    // A modeless window of its own (not a panel or a page): Escape closes it as its close box
+    // does. Call before the window is shown.
+    void SetEscapeCloses(bool closes) { m_escapeCloses = closes; }
     virtual void OnOK();
     virtual void OnCancel();
 
@@ -154,6 +157,7 @@ private:
     DialogTemplate m_template;
     std::map<int, QWidget*> m_controls;
     bool m_modal = false;
+    bool m_escapeCloses = false;
     bool m_updating = false;
 };
 

@@ -23,6 +23,7 @@
 
 #include "platform/commands.h"
 #include "platform/lock_keys.h"
+#include "platform/ui_text.h"
 
 namespace platform {
 
@@ -181,7 +182,7 @@ std::optional<int> ChooseDocumentType(QWidget* owner, const QStringList& names)
 {
     if (g_choice)
         return g_choice(owner, names);
-    return RunListDialog(owner, QStringLiteral("新規"), QString(), names, 0);
+    return RunListDialog(owner, UiText("新規"), QString(), names, 0);
 }
 
 void SetChoiceHandler(ChoiceHandler handler) { g_choice = std::move(handler); }

@@ -30,7 +30,7 @@ const platform::DialogTemplate& ResultDialog()
     static const platform::DialogTemplate t{
         IDD_RESULT, kResultTemplateCaption, kShellDlg, 8, 0, 0, 240, 310, false,
         {
-            {IDC_RESULT_TAB, ControlKind::Tab, "", 4, 4, 229, 272},
+            {IDC_RESULT_TAB, ControlKind::Tab, "", 4, 4, 229, 300},
             {IDOK, ControlKind::DefButton, kOk, 162, 262, 50, 14, kHidden},
             {IDCANCEL, ControlKind::Button, kCancel, 108, 262, 50, 14, kHidden},
         }};
@@ -69,7 +69,7 @@ const platform::DialogTemplate& TabHistogramDialog()
 const platform::DialogTemplate& FileInfoDialog()
 {
     static const platform::DialogTemplate t{
-        IDD_FILE_INFO, "", kShellDlg, 8, 0, 0, 212, 290, true,
+        IDD_FILE_INFO, "", kShellDlg, 8, 0, 0, 212, 276, true,
         {
             {-1, ControlKind::Static, kInfoFileName, 15, 10, 70, 10},
             {IDC_INFO_FILE_NAME, ControlKind::Edit, "", 85, 10, 99, 12, kReadOnlyBox},
@@ -95,13 +95,13 @@ const platform::DialogTemplate& FileInfoDialog()
             {IDC_INFO_ADD, ControlKind::Button, kInfoAdd, 15, 200, 49, 10, kTabStop},
             {IDC_INFO_CLEAR, ControlKind::Button, kInfoClear, 85, 200, 50, 10, kTabStop},
             {IDC_INFO_COPY, ControlKind::Button, kInfoCopy, 56, 215, 45, 10, kHidden},
-            {IDC_INFO_PIXEL_SIZE_LABEL, ControlKind::Static, kInfoPixelSize, 15, 232, 68, 10},
-            {IDC_INFO_PIXEL_SIZE, ControlKind::Edit, "", 85, 231, 40, 12, kBorder | kAutoHScroll | kTabStop},
-            {IDC_INFO_PIXEL_SIZE_SOURCE, ControlKind::Static, "", 15, 246, 185, 10},
-            {-1, ControlKind::Static, kInfoClassCounts, 15, 261, 68, 10},
-            {IDC_INFO_CLASS_COUNTS, ControlKind::Edit, "", 85, 260, 115, 12, kReadOnlyBox},
-            {-1, ControlKind::Static, kInfoPositiveClassRatio, 15, 276, 68, 10},
-            {IDC_INFO_CLASS_RATIO, ControlKind::Edit, "", 85, 275, 99, 12, kReadOnlyBox},
+            {IDC_INFO_PIXEL_SIZE_LABEL, ControlKind::Static, kInfoPixelSize, 15, 222, 68, 10},
+            {IDC_INFO_PIXEL_SIZE, ControlKind::Edit, "", 85, 221, 40, 12, kBorder | kAutoHScroll | kTabStop},
+            {IDC_INFO_PIXEL_SIZE_SOURCE, ControlKind::Static, "", 15, 235, 185, 10},
+            {-1, ControlKind::Static, kInfoClassCounts, 15, 249, 68, 10},
+            {IDC_INFO_CLASS_COUNTS, ControlKind::Edit, "", 85, 248, 115, 12, kReadOnlyBox},
+            {-1, ControlKind::Static, kInfoPositiveClassRatio, 15, 263, 68, 10},
+            {IDC_INFO_CLASS_RATIO, ControlKind::Edit, "", 85, 262, 99, 12, kReadOnlyBox},
             {IDOK, ControlKind::DefButton, kOk, 107, 215, 50, 16, kHidden},
             {IDCANCEL, ControlKind::Button, kCancel, 159, 215, 50, 16, kHidden},
         }};

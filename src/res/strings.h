@@ -148,5 +148,8 @@ inline constexpr const char kOverlayNameEnding[] = "_overlay";
 inline constexpr const char kMsgSaveOverImage[] = OSTRANA_TEXT("開いている画像には上書きできません。");
 // Asked when the program ends with results not saved.
 inline constexpr const char kMsgQuitUnsaved[] = OSTRANA_TEXT("保存していない結果があります。終了する前に保存しますか?");
+// The caption of the framework's choice of a document for 新規 (platform/handlers.cpp shows it
+// through UiText); here so that the translations hold it.
+inline constexpr const char kNewDocumentCaption[] = OSTRANA_TEXT("新規");
 
 } // namespace res

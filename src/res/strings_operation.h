@@ -16,8 +16,8 @@ inline constexpr const char kOpBlue[] = "B";
 inline constexpr const char kOpMaximum[] = OSTRANA_TEXT("最大");
 inline constexpr const char kOpMinimum[] = OSTRANA_TEXT("最小");
 // The range label before the first slider event, and its format afterwards (full-width tilde).
-inline constexpr const char kOpRangeInitial[] = "-100～100";
-inline constexpr const char kOpRangeFormat[] = "%d ～ %d";
+inline constexpr const char kOpRangeInitial[] = OSTRANA_TEXT("-100～100");
+inline constexpr const char kOpRangeFormat[] = OSTRANA_TEXT("%d ～ %d");
 
 inline constexpr const char kOpStart[] = OSTRANA_TEXT("開始");
 inline constexpr const char kOpSetFillColor[] = OSTRANA_TEXT("塗りつぶし色設定");

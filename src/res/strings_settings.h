@@ -57,37 +57,37 @@ inline constexpr const char kSettingsInitialName[] = "ostrana.ini";
 inline constexpr const char kMsgSettingsNotRead[] = OSTRANA_TEXT("設定ファイルを読み込めませんでした。");
 inline constexpr const char kMsgSettingsNotWritten[] = OSTRANA_TEXT("設定ファイルを書き出せませんでした。");
 // "%d 行目: " before what is wrong with that line.
-inline constexpr const char kSettingsLine[] = "%d 行目: ";
-inline constexpr const char kSettingsCannotOpen[] = "ファイルを開けないか、読み込めません。";
-inline constexpr const char kSettingsCannotWrite[] = "ファイルに書き込めません。";
-inline constexpr const char kSettingsNotUtf8[] = "UTF-8 のテキストではありません。";
-inline constexpr const char kSettingsMalformed[] = "[セクション]、キー = 値、コメントのどれでもありません: %s";
-inline constexpr const char kSettingsUnknownSection[] = "不明なセクションです: [%s]";
-inline constexpr const char kSettingsOutsideSection[] = "セクションの前にキーがあります: %s";
-inline constexpr const char kSettingsUnknownKey[] = "[%s] に %s というキーはありません。";
-inline constexpr const char kSettingsDuplicateKey[] = "[%s] %s が2回あります。";
-inline constexpr const char kSettingsTooLarge[] = "1 MiB を超えるファイルは設定ファイルではありません。";
+inline constexpr const char kSettingsLine[] = OSTRANA_TEXT("%d 行目: ");
+inline constexpr const char kSettingsCannotOpen[] = OSTRANA_TEXT("ファイルを開けないか、読み込めません。");
+inline constexpr const char kSettingsCannotWrite[] = OSTRANA_TEXT("ファイルに書き込めません。");
+inline constexpr const char kSettingsNotUtf8[] = OSTRANA_TEXT("UTF-8 のテキストではありません。");
+inline constexpr const char kSettingsMalformed[] = OSTRANA_TEXT("[セクション]、キー = 値、コメントのどれでもありません: %s");
+inline constexpr const char kSettingsUnknownSection[] = OSTRANA_TEXT("不明なセクションです: [%s]");
+inline constexpr const char kSettingsOutsideSection[] = OSTRANA_TEXT("セクションの前にキーがあります: %s");
+inline constexpr const char kSettingsUnknownKey[] = OSTRANA_TEXT("[%s] に %s というキーはありません。");
+inline constexpr const char kSettingsDuplicateKey[] = OSTRANA_TEXT("[%s] %s が2回あります。");
+inline constexpr const char kSettingsTooLarge[] = OSTRANA_TEXT("1 MiB を超えるファイルは設定ファイルではありません。");
 // section, key, the form, the value
-inline constexpr const char kSettingsBadValue[] = "[%s] %s の値が正しくありません (%s): \"%s\"";
-inline constexpr const char kSettingsFormLow[] = "R,G,B、各 -200〜0";
-inline constexpr const char kSettingsFormHigh[] = "R,G,B、各 0〜200";
-inline constexpr const char kSettingsFormCount[] = "0 以上の整数";
-inline constexpr const char kSettingsFormColor[] = "R,G,B、各 0〜255";
-inline constexpr const char kSettingsFormFlag[] = "0 または 1";
-inline constexpr const char kSettingsFormPoints[] = "X,Y X,Y ...、X と Y は 1 以上、3〜499 点";
-inline constexpr const char kSettingsFormRange16[] = "auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)";
-inline constexpr const char kSettingsFormPixelSize[] = "1 画素の大きさ (µm)、0.000001 から 1000000 までの数 (空: 画像ファイルの値)";
-inline constexpr const char kSettingsFormMask[] = "window または threshold";
-inline constexpr const char kSettingsFormChannel[] = "grey、red、green、blue、hematoxylin、dab、eosin のいずれか";
+inline constexpr const char kSettingsBadValue[] = OSTRANA_TEXT("[%s] %s の値が正しくありません (%s): \"%s\"");
+inline constexpr const char kSettingsFormLow[] = OSTRANA_TEXT("R,G,B、各 -200〜0");
+inline constexpr const char kSettingsFormHigh[] = OSTRANA_TEXT("R,G,B、各 0〜200");
+inline constexpr const char kSettingsFormCount[] = OSTRANA_TEXT("0 以上の整数");
+inline constexpr const char kSettingsFormColor[] = OSTRANA_TEXT("R,G,B、各 0〜255");
+inline constexpr const char kSettingsFormFlag[] = OSTRANA_TEXT("0 または 1");
+inline constexpr const char kSettingsFormPoints[] = OSTRANA_TEXT("X,Y X,Y ...、X と Y は 1 以上、3〜499 点");
+inline constexpr const char kSettingsFormRange16[] = OSTRANA_TEXT("auto、full、または 下限,上限 (0 ≦ 下限 < 上限 ≦ 65535)");
+inline constexpr const char kSettingsFormPixelSize[] = OSTRANA_TEXT("1 画素の大きさ (µm)、0.000001 から 1000000 までの数 (空: 画像ファイルの値)");
+inline constexpr const char kSettingsFormMask[] = OSTRANA_TEXT("window または threshold");
+inline constexpr const char kSettingsFormChannel[] = OSTRANA_TEXT("grey、red、green、blue、hematoxylin、dab、eosin のいずれか");
 inline constexpr const char kSettingsFormThreshold[] =
-    "otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数";
-inline constexpr const char kSettingsFormObjects[] = "dark または bright";
-inline constexpr const char kSettingsFormSplit[] = "none、shape、intensity のいずれか";
-inline constexpr const char kSettingsFormDistance[] = "0〜10000 の整数 (0: 画像から推定)";
-inline constexpr const char kSettingsFormCircularity[] = "最小,最大 (0 ≦ 最小 ≦ 最大 ≦ 1、空: 円形度で選ばない)";
+    OSTRANA_TEXT("otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数");
+inline constexpr const char kSettingsFormObjects[] = OSTRANA_TEXT("dark または bright");
+inline constexpr const char kSettingsFormSplit[] = OSTRANA_TEXT("none、shape、intensity のいずれか");
+inline constexpr const char kSettingsFormDistance[] = OSTRANA_TEXT("0〜10000 の整数 (0: 画像から推定)");
+inline constexpr const char kSettingsFormCircularity[] = OSTRANA_TEXT("最小,最大 (0 ≦ 最小 ≦ 最大 ≦ 1、空: 円形度で選ばない)");
 inline constexpr const char kSettingsFormClasses[] =
-    "名前:fill または 名前:R,G,B を ';' で区切って 1〜9 個、名前は重複せず ':' と ';' を含まない";
-inline constexpr const char kSettingsFormClassNumber[] = "1〜クラスの数 の整数";
+    OSTRANA_TEXT("名前:fill または 名前:R,G,B を ';' で区切って 1〜9 個、名前は重複せず ':' と ';' を含まない");
+inline constexpr const char kSettingsFormClassNumber[] = OSTRANA_TEXT("1〜クラスの数 の整数");
 // ファイル → 最近使ったファイル: "&1 PATH"; the first place while the list is empty.
 inline constexpr const char kMenuRecentFiles[] = OSTRANA_TEXT("最近使ったファイル");
 inline constexpr const char kMenuRecentItem[] = "&%d %s";
@@ -96,6 +96,6 @@ inline constexpr const char kMsgRecentMissing[] = OSTRANA_TEXT("ファイルが�
 
 // The search area of a settings file read without an image, or one that does not fit it.
 inline constexpr const char kStatusSettingsAreaNoImage[] = OSTRANA_TEXT("探索領域は画像を開いてから設定を読み込むと設定されます");
-inline constexpr const char kStatusSettingsAreaOutside[] = "探索領域の点 %d (%d,%d) が画像の外にあるため、探索領域は設定されませんでした";
+inline constexpr const char kStatusSettingsAreaOutside[] = OSTRANA_TEXT("探索領域の点 %d (%d,%d) が画像の外にあるため、探索領域は設定されませんでした");
 
 } // namespace res

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "app/main_frame.h"
+#include "core/state/settings_file.h"
 #include "core/measures/region_measures.h"
 #include "core/results/measure_lines.h"
 #include "gui/recognition_test_support.h"
@@ -149,6 +150,16 @@ TEST_F(MeasuresWindowTest, PixelSizeSettingGivesSquareMicrometresAndSaysWhichSiz
     EXPECT_EQ(Cell(0, 3), QString::asprintf("%.3f", App().m_auto.pixelCount[0] * 0.25));
     TypePixelSize("abc"); // not a number: the setting stays
     EXPECT_EQ(App().m_pixelSizeSetting, 0.5);
+    // Sizes whose areas would be no number (the column would read inf, or nothing) are no
+    // setting either: typed key by key, the setting is the last number on the way that is one.
+    for (const auto& [past, kept] : std::vector<std::pair<const char*, double>>{
+             {"1e308", 1000}, {"1e-300", 0.001}, {"2000000", 200000}, {"0.0000001", 200000}}) {
+        TypePixelSize(past);
+        EXPECT_EQ(App().m_pixelSizeSetting, kept) << past;
+        EXPECT_EQ(SourceText(), QString::fromStdString("設定の値: " + settings::DecimalText(kept) + " µm")) << past;
+        EXPECT_EQ(Cell(0, 3), QString::asprintf("%.3f", App().m_auto.pixelCount[0] * (kept * kept))) << past;
+    }
+    TypePixelSize("0.5");
     TypePixelSize("");
     EXPECT_EQ(App().m_pixelSizeSetting, 0);
     EXPECT_EQ(SourceText(), "画素の大きさは不明です");

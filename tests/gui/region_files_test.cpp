@@ -207,6 +207,28 @@ TEST_F(RegionFilesTest, OnePolygonRoiBecomesARegionOrTheSearchArea)
     EXPECT_EQ(App().m_auto.count, 0);
 }
 
+// A GeoJSON polygon whose corners lie at the ends of the numbers a file can write (its edges'
+// crossings overflow a plain double): read through the menu, it is one region of the image's
+// pixels it covers, listed and painted as any.
+TEST_F(RegionFilesTest, AShapeAtTheEndsOfTheNumbersGivesThePixelsInsideTheImage)
+{
+    const QString path = TempPath("far.geojson");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"type\":\"Polygon\",\"coordinates\":[[[-1e308,0.5],[1e308,100000.5],[1e308,0.5]]]}");
+    f.close();
+    messages.clear();
+    nextOpenPath = path;
+    Trigger(res::ID_FILE_IMPORT_REGIONS);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(App().m_auto.count, 1);
+    const std::vector<QStringList> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1], QString::number(App().m_width * App().m_height));
+    const QImage shown = View()->OffscreenImage();
+    EXPECT_EQ(shown.pixelColor(0, 0), shown.pixelColor(App().m_width - 1, App().m_height - 1));
+}
+
 TEST_F(RegionFilesTest, ABrokenFileSaysWhyAndKeepsTheResults)
 {
     RunMode2();

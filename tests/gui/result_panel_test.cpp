@@ -93,11 +93,12 @@ TEST_F(ResultPanelTest, StartsAsAToolWindowWithThreeTabsAndTheListPage)
     EXPECT_EQ(App().m_pTabHistogram, &panel.HistogramPage());
     EXPECT_EQ(App().m_pFileInfoDlg, &panel.InfoPage());
 
-    // The pages lie one over the other at (20, 40) of the panel; only the selected one shows.
-    const std::vector<QWidget*> pages = {&panel.ListPage(), &panel.HistogramPage(), &panel.InfoPage()};
-    for (QWidget* page : pages) {
+    // The pages lie one over the other at (20, 40) of the panel, each at its template's size;
+    // only the selected one shows.
+    const std::vector<platform::Dialog*> pages = {&panel.ListPage(), &panel.HistogramPage(), &panel.InfoPage()};
+    for (platform::Dialog* page : pages) {
         EXPECT_EQ(page->parentWidget(), &panel);
-        EXPECT_EQ(page->geometry(), QRect(QPoint(20, 40), panel.ListPage().ClientSize()));
+        EXPECT_EQ(page->geometry(), QRect(QPoint(20, 40), page->ClientSize()));
         EXPECT_TRUE(panel.geometry().contains(page->geometry().translated(panel.pos())));
     }
     for (int sel : {0, 1, 2, 0}) {

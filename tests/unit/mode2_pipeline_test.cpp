@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <random>
 
 #include "core/pipeline/mask_preview.h"
 #include "core/pipeline/mode2_pipeline.h"
 #include "core/recognition/auto_engine.h"
 #include "core/workflow/workflow.h"
+#include "res/strings_declump.h"
 #include "res/strings_mode2.h"
 #include "unit/engine_test_support.h"
 
@@ -288,4 +293,76 @@ TEST(Mode2Pipeline, PreviewBlendsTheTakenPixelsOfTheRectangle)
     // Half of each channel of both: white over black is grey, no carry between channels.
     EXPECT_EQ(mode2::PreviewPixel(0xFF000000u, 0xFFFFFFu), 0xFF7F7F7Fu);
     EXPECT_EQ(mode2::PreviewPixel(0xFFFF0000u, 0x0000FFu), 0xFF7F007Fu);
+}
+
+// Options changed while a run pumps (the options dialog stays open beside the progress window):
+// the run counts with the options it started with and its status says so, and the preview asked
+// for meanwhile is the one planned after it.
+TEST(Mode2Pipeline, OptionsChangedDuringARunTakeEffectAfterIt)
+{
+    struct Log : MessageReporter {
+        Log() { SetMessageReporter(this); }
+        ~Log() override { SetMessageReporter(nullptr); }
+        void Report(std::string_view, std::string_view) override {}
+        void ShowStatus(std::string_view text) override { status.emplace_back(text); }
+        std::vector<std::string> status;
+    } log;
+    AnalysisState s;
+    LoadImage(s, 30, 20, [](int x, int y) { return x < 15 && y > 2 ? Rgb{30, 30, 30} : Rgb{220, 220, 220}; });
+    s.m_mode = MODE_AUTO;
+    s.m_mode2.source = mode2::MaskSource::Threshold;
+    s.m_mode2.method = mode2::Method::Value;
+    s.m_mode2.value = 100;
+    struct Progress : RunProgress {
+        std::function<void()> onPump;
+        void SetProgress(int) override {}
+        bool PumpMessages() override
+        {
+            if (onPump)
+                std::exchange(onPump, nullptr)();
+            return false;
+        }
+    } progress;
+    struct Panel : FunctionDlgOps {
+        bool IsAreaEntryOn() override { return false; }
+        void GetToleranceOffsets(int&, int&, int&, int&, int&, int&) override {}
+        void GetMaskPixelLimits(int& maxCount, int& minCount) override
+        {
+            maxCount = 100000;
+            minCount = 1;
+        }
+        void ClearAreaEntry() override {}
+        void ClearActivePageCheck() override {}
+        void ShowPanel(bool) override {}
+    } panel;
+    s.m_pFunctionDlg = &panel;
+    Workflow flow(s);
+    mode2::Options bright = s.m_mode2;
+    bright.objects = mode2::Objects::Bright;
+    bright.excludeEdges = true;
+    progress.onPump = [&] {
+        ASSERT_TRUE(flow.IsRunning());
+        s.m_mode2 = bright;
+        flow.SetMaskPreview(true, bright);
+    };
+    ASSERT_EQ(flow.RunAutomatic(progress), AutoOutcome::Completed);
+    ASSERT_EQ(progress.onPump, nullptr); // the run pumped
+    // The dark object of the options the run began with, and no word of edges it did not leave out.
+    EXPECT_EQ(s.m_auto.count, 1);
+    EXPECT_EQ(s.m_auto.pixelCount[0], 15 * 17);
+    ASSERT_FALSE(log.status.empty());
+    const std::string edges = std::string(res::kStatusEdgeLeftOut).substr(0, 9); // 端の領域を
+    for (const std::string& line : log.status)
+        EXPECT_EQ(line.find(edges), std::string::npos) << line;
+    // The preview is the bright side's, planned now.
+    mode2::MaskRefusal refusal = mode2::MaskRefusal::NoPixels;
+    const mode2::MaskPlan* plan = flow.MaskPreview(&refusal);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(refusal, mode2::MaskRefusal::None);
+    mode2::MaskPlan want;
+    mode2::Pipeline pipeline;
+    ASSERT_EQ(pipeline.PlanMask(s, bright, want), mode2::MaskRefusal::None);
+    EXPECT_EQ(plan->report.value, want.report.value);
+    EXPECT_EQ(plan->bytes.lo, want.bytes.lo);
+    EXPECT_EQ(plan->bytes.hi, want.bytes.hi);
 }

@@ -254,6 +254,9 @@ public:
         m_totals[k] = total;
     }
 
+    // `n` regions more past the capacity that the reader left out itself.
+    void LeftOutBeyond(int n) { m_beyond += n; }
+
     // The means, and the note of what was left out (before it the reader's own).
     void Finish(const std::string& readerNote)
     {
@@ -315,12 +318,11 @@ bool FillableShapes(const ShapeFile& file, int height, std::string& error)
 
 RegionFileKind KindOfRegionFile(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f)
         return RegionFileKind::Unknown;
-    unsigned char head[64] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    unsigned char head[4096] = {};
+    std::size_t got = std::fread(head, 1, sizeof head, f.get());
     if (got >= 4 && head[0] == 'P' && head[1] == 'K' && (head[2] == 3 || head[2] == 5))
         return RegionFileKind::Roi;
     if (got >= 4 && std::memcmp(head, "Iout", 4) == 0)
@@ -330,15 +332,21 @@ RegionFileKind KindOfRegionFile(const std::string& path)
         return RegionFileKind::LabelImage;
     if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
         return RegionFileKind::LabelImage;
-    for (std::size_t i = 0; i < got; ++i) {
-        const unsigned char c = head[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        if (c == 0xEF && i + 2 < got && head[i + 1] == 0xBB && head[i + 2] == 0xBF) {
-            i += 2;
-            continue;
+    // JSON: the first character after a byte-order mark and blanks, however many blank lines
+    // come first (up to a megabyte of them).
+    for (std::size_t read = got; got > 0; got = std::fread(head, 1, sizeof head, f.get()), read += got) {
+        for (std::size_t i = 0; i < got; ++i) {
+            const unsigned char c = head[i];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                continue;
+            if (c == 0xEF && i + 2 < got && head[i + 1] == 0xBB && head[i + 2] == 0xBF) {
+                i += 2;
+                continue;
+            }
+            return c == '{' ? RegionFileKind::GeoJson : RegionFileKind::Unknown;
         }
-        return c == '{' ? RegionFileKind::GeoJson : RegionFileKind::Unknown;
+        if (read >= (std::size_t(1) << 20))
+            break;
     }
     return RegionFileKind::Unknown;
 }
@@ -366,27 +374,40 @@ bool ReadLabelImage(const std::string& path, int width, int height, std::vector<
 void RegionsFromValues(const std::vector<std::uint32_t>& values, int width, int /*height*/, const std::uint8_t* red,
                        const std::uint8_t* green, const std::uint8_t* blue, ImportedRegions& out)
 {
-    // Each distinct value but 0 is one region, indexed in the order of its first pixel.
+    // Each distinct value but 0 is one region, indexed in the order of its first pixel, which is
+    // the order of the numbers: a value first met when the results are full is left out, and
+    // only counted (a file of millions of values indexes no more than the results hold).
     std::vector<int> ids(values.size(), -1);
     std::unordered_map<std::uint32_t, int> index;
-    std::uint32_t lastValue = 0;
+    std::vector<std::uint32_t> beyond;
+    std::uint32_t lastValue = 0; // no value of a region
     int lastId = -1;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::uint32_t v = values[i];
         if (v == 0)
             continue;
-        if (v != lastValue || lastId < 0) {
-            auto [it, added] = index.try_emplace(v, static_cast<int>(index.size()));
+        if (v != lastValue) {
             lastValue = v;
-            lastId = it->second;
+            if (const auto it = index.find(v); it != index.end()) {
+                lastId = it->second;
+            } else if (index.size() < static_cast<std::size_t>(kImportCapacity)) {
+                lastId = static_cast<int>(index.size());
+                index.emplace(v, lastId);
+            } else {
+                lastId = -1;
+                beyond.push_back(v);
+            }
         }
         ids[i] = lastId;
     }
+    std::sort(beyond.begin(), beyond.end());
+    beyond.erase(std::unique(beyond.begin(), beyond.end()), beyond.end());
     std::vector<std::string> names(index.size());
     for (const auto& [value, id] : index)
         names[static_cast<std::size_t>(id)] = std::to_string(value);
     const std::vector<std::string> classes;
     Numbering numbering(out, static_cast<int>(index.size()), width, classes, names);
+    numbering.LeftOutBeyond(static_cast<int>(beyond.size()));
     out.labels.assign(ids.size(), -1);
     for (std::size_t i = 0; i < ids.size();) {
         const int id = ids[i];

@@ -221,26 +221,43 @@ void PrepareSplit(int w, int h, const std::uint8_t* inside, const std::int32_t* 
             heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
 }
 
+namespace {
+
+// The key of pixel i as RankPixels makes it, from scratch.heights and scratch.dist.
+struct PixelKey {
+    const std::int32_t* heights;
+    const std::int32_t* dist;
+    bool byIntensity;
+    PixelKey(const SplitParams& params, const Scratch& scratch)
+        : heights(scratch.heights.data()), dist(scratch.dist.data()), byIntensity(params.byIntensity)
+    {
+    }
+    std::uint64_t operator()(int i) const
+    {
+        return byIntensity ? static_cast<std::uint64_t>(heights[i]) << kIntensityShift | static_cast<std::uint64_t>(dist[i])
+                           : static_cast<std::uint64_t>(heights[i]);
+    }
+};
+
+// Whether region pixel i starts a maximum of its own: in the pixels' order (highest key first,
+// equal keys in row-major order), taken without sorting them, no neighbour comes before it: a
+// neighbour before it in rows has to be lower, one after it no higher.
+bool StartsAMaximum(int w, int i, const std::uint8_t* inside, const PixelKey& key)
+{
+    const std::uint64_t k = key(i);
+    return !(inside[i - w] && key(i - w) >= k) && !(inside[i - 1] && key(i - 1) >= k) &&
+           !(inside[i + 1] && key(i + 1) > k) && !(inside[i + w] && key(i + w) > k);
+}
+
+} // namespace
+
 int MaximumStarts(int w, int h, const std::uint8_t* inside, const SplitParams& params, const Scratch& scratch)
 {
     const int n = w * h;
-    const std::int32_t* dist = scratch.dist.data();
-    const std::int32_t* heights = scratch.heights.data();
-    // The pixels' order (highest key first, equal keys in row-major order) without sorting them:
-    // a neighbour before a pixel in rows has to be lower to leave it a start, one after it no
-    // higher.
-    const auto key = [&](int i) {
-        return params.byIntensity ? static_cast<std::uint64_t>(heights[i]) << kIntensityShift | static_cast<std::uint64_t>(dist[i])
-                                  : static_cast<std::uint64_t>(heights[i]);
-    };
+    const PixelKey key(params, scratch);
     int starts = 0;
-    for (int i = 0; i < n && starts < 2; ++i) {
-        if (!inside[i])
-            continue;
-        const std::uint64_t k = key(i);
-        starts += !(inside[i - w] && key(i - w) >= k) && !(inside[i - 1] && key(i - 1) >= k) &&
-                  !(inside[i + 1] && key(i + 1) > k) && !(inside[i + w] && key(i + w) > k);
-    }
+    for (int i = 0; i < n && starts < 2; ++i)
+        starts += inside[i] && StartsAMaximum(w, i, inside, key);
     return starts;
 }
 
@@ -554,6 +571,16 @@ int AddLevelCentres(int w, int h, const std::uint8_t* inside, const std::int32_t
         heights[i] = inside[i] ? (params.darkObjects ? 65280 - smooth[i] : smooth[i]) : 0;
     if (MaximumStarts(w, h, inside, level, scratch) < 2)
         return count;
+    // The markers ChooseMarkers picks are maxima, pixels that start one of their own: when no
+    // such pixel is a candidate, no marker is, and the region stays as the shape cut it.
+    {
+        const PixelKey key(level, scratch);
+        bool candidate = false;
+        for (int i = 0; i < n && !candidate; ++i)
+            candidate = inside[i] && StartsAMaximum(w, i, inside, key) && CentreCandidate(w, i, shape, params, scratch);
+        if (!candidate)
+            return count;
+    }
     RankPixels(w, h, inside, level, scratch);
     ChooseMarkers(w, h, level, scratch);
     std::vector<std::int32_t>& markers = scratch.markers;

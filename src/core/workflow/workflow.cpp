@@ -439,6 +439,8 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
         return AutoOutcome::Refused;
     }
     mode2::RegionStages stages = mode2::MakeRegionStages(m_state.m_mode2);
+    // The options the run counts with: the options dialog may change the state's while it pumps.
+    const bool excludeEdges = m_state.m_mode2.excludeEdges;
     m_running = true;
     BeginStep();
     LogDiscard();
@@ -477,7 +479,7 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
                               LookupText(res::kMode2MethodNames[static_cast<int>(plan.report.method)]).c_str());
                 status = text;
             }
-            if (m_state.m_mode2.excludeEdges)
+            if (excludeEdges)
                 status += (status.empty() ? "" : "  ") + EdgeLeftOutText(m_state.m_autoLeftOut);
             if (!status.empty())
                 ReportStatus(status);
@@ -499,12 +501,12 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
 
 void Workflow::SetMaskPreview(bool on, const mode2::Options& options)
 {
-    if (m_running)
-        return;
     const bool changed = on != m_preview.on || (on && !(options == m_preview.options));
     m_preview.on = on;
     m_preview.options = options;
-    if (changed)
+    // While a run pumps, the plan held is shown (MaskPreview plans nothing then); the options
+    // asked for meanwhile are planned once it ends, instead of being lost.
+    if (changed && !m_running)
         Invalidate();
 }
 

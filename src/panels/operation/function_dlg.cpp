@@ -188,9 +188,10 @@ void FunctionDlg::OnHScroll(int /*id*/)
     m_highG = Position(m_sliderHighG);
     m_lowB = Position(m_sliderLowB);
     m_highB = Position(m_sliderHighB);
-    SetControlText(res::IDC_FUNC_RANGE_R, QString::asprintf(res::kOpRangeFormat, m_lowR, m_highR));
-    SetControlText(res::IDC_FUNC_RANGE_G, QString::asprintf(res::kOpRangeFormat, m_lowG, m_highG));
-    SetControlText(res::IDC_FUNC_RANGE_B, QString::asprintf(res::kOpRangeFormat, m_lowB, m_highB));
+    const QByteArray format = res::Tr(res::kOpRangeFormat).toUtf8();
+    SetControlText(res::IDC_FUNC_RANGE_R, QString::asprintf(format.constData(), m_lowR, m_highR));
+    SetControlText(res::IDC_FUNC_RANGE_G, QString::asprintf(format.constData(), m_lowG, m_highG));
+    SetControlText(res::IDC_FUNC_RANGE_B, QString::asprintf(format.constData(), m_lowB, m_highB));
     UpdateData(false);
 }
 

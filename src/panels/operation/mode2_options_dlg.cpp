@@ -20,6 +20,7 @@
 Mode2OptionsDlg::Mode2OptionsDlg(std::function<void()> changed)
     : platform::Dialog(res::Mode2OptionsDialog()), m_changed(std::move(changed))
 {
+    SetEscapeCloses(true);
 }
 
 bool Mode2OptionsDlg::OnInitDialog()

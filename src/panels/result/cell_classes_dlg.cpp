@@ -19,7 +19,7 @@ namespace {
 constexpr COLORREF kNewClassColor = MakeColorRef(0, 170, 0);
 } // namespace
 
-CellClassesDlg::CellClassesDlg() : platform::Dialog(res::CellClassesDialog()) {}
+CellClassesDlg::CellClassesDlg() : platform::Dialog(res::CellClassesDialog()) { SetEscapeCloses(true); }
 
 bool CellClassesDlg::OnInitDialog()
 {

@@ -40,13 +40,13 @@ bool ResultDlg::OnInitDialog()
     SetWindowText(res::Tr(res::kResultCaption));
 
     if (m_listPage.Create(this) && m_histogramPage.Create(this) && m_infoPage.Create(this)) {
-        const QRect area(QPoint(kPageLeft, kPageTop), m_listPage.ClientSize());
+        // Each page keeps its own template's size: the information page is the tallest.
         for (platform::Dialog* page : {static_cast<platform::Dialog*>(&m_listPage),
                                        static_cast<platform::Dialog*>(&m_histogramPage),
                                        static_cast<platform::Dialog*>(&m_infoPage)})
         {
-            page->setFixedSize(area.size());
-            page->move(area.topLeft());
+            page->setFixedSize(page->ClientSize());
+            page->move(kPageLeft, kPageTop);
         }
         if (QTabBar* tab = Tab()) {
             tab->addTab(res::Tr(res::kTabList));

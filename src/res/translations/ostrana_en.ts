@@ -266,6 +266,14 @@ About</translation>
         <translation>Min</translation>
     </message>
     <message>
+        <source>-100～100</source>
+        <translation>-100 to 100</translation>
+    </message>
+    <message>
+        <source>%d ～ %d</source>
+        <translation>%d to %d</translation>
+    </message>
+    <message>
         <source>開始</source>
         <translation>Start</translation>
     </message>
@@ -438,6 +446,10 @@ About</translation>
         <translation>Some results have not been saved. Save them before quitting?</translation>
     </message>
     <message>
+        <source>新規</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>設定を書き出す...</source>
         <translation>Export Settings...</translation>
     </message>
@@ -460,6 +472,122 @@ About</translation>
     <message>
         <source>設定ファイルを書き出せませんでした。</source>
         <translation>The settings file could not be written.</translation>
+    </message>
+    <message>
+        <source>%d 行目: </source>
+        <translation>Line %d: </translation>
+    </message>
+    <message>
+        <source>ファイルを開けないか、読み込めません。</source>
+        <translation>The file cannot be opened or read.</translation>
+    </message>
+    <message>
+        <source>ファイルに書き込めません。</source>
+        <translation>The file cannot be written.</translation>
+    </message>
+    <message>
+        <source>UTF-8 のテキストではありません。</source>
+        <translation>The file is not UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>[セクション]、キー = 値、コメントのどれでもありません: %s</source>
+        <translation>Neither a [section], a key = value nor a comment: %s</translation>
+    </message>
+    <message>
+        <source>不明なセクションです: [%s]</source>
+        <translation>Unknown section: [%s]</translation>
+    </message>
+    <message>
+        <source>セクションの前にキーがあります: %s</source>
+        <translation>A key before any [section]: %s</translation>
+    </message>
+    <message>
+        <source>[%s] に %s というキーはありません。</source>
+        <translation>[%s] has no key %s.</translation>
+    </message>
+    <message>
+        <source>[%s] %s が2回あります。</source>
+        <translation>[%s] %s is given twice.</translation>
+    </message>
+    <message>
+        <source>1 MiB を超えるファイルは設定ファイルではありません。</source>
+        <translation>A file larger than 1 MiB is not a settings file.</translation>
+    </message>
+    <message>
+        <source>[%s] %s の値が正しくありません (%s): "%s"</source>
+        <translation>[%s] %s has a wrong value (%s): "%s"</translation>
+    </message>
+    <message>
+        <source>R,G,B、各 -200〜0</source>
+        <translation>R,G,B, each -200 to 0</translation>
+    </message>
+    <message>
+        <source>R,G,B、各 0〜200</source>
+        <translation>R,G,B, each 0 to 200</translation>
+    </message>
+    <message>
+        <source>0 以上の整数</source>
+        <translation>a whole number 0 or more</translation>
+    </message>
+    <message>
+        <source>R,G,B、各 0〜255</source>
+        <translation>R,G,B, each 0 to 255</translation>
+    </message>
+    <message>
+        <source>0 または 1</source>
+        <translation>0 or 1</translation>
+    </message>
+    <message>
+        <source>X,Y X,Y ...、X と Y は 1 以上、3〜499 点</source>
+        <translation>X,Y X,Y ..., X and Y 1 or more, 3 to 499 points</translation>
+    </message>
+    <message>
+        <source>auto、full、または 下限,上限 (0 ≦ 下限 &lt; 上限 ≦ 65535)</source>
+        <translation>auto, full or LOW,HIGH (0 ≤ LOW &lt; HIGH ≤ 65535)</translation>
+    </message>
+    <message>
+        <source>1 画素の大きさ (µm)、0.000001 から 1000000 までの数 (空: 画像ファイルの値)</source>
+        <translation>the size of a pixel (µm), a number from 0.000001 to 1000000 (empty: the image file's value)</translation>
+    </message>
+    <message>
+        <source>window または threshold</source>
+        <translation>window or threshold</translation>
+    </message>
+    <message>
+        <source>grey、red、green、blue、hematoxylin、dab、eosin のいずれか</source>
+        <translation>one of grey, red, green, blue, hematoxylin, dab, eosin</translation>
+    </message>
+    <message>
+        <source>otsu、triangle、li、isodata、yen、mean、minimum のいずれか、または 0〜255 の整数</source>
+        <translation>one of otsu, triangle, li, isodata, yen, mean, minimum, or a whole number 0 to 255</translation>
+    </message>
+    <message>
+        <source>dark または bright</source>
+        <translation>dark or bright</translation>
+    </message>
+    <message>
+        <source>none、shape、intensity のいずれか</source>
+        <translation>one of none, shape, intensity</translation>
+    </message>
+    <message>
+        <source>0〜10000 の整数 (0: 画像から推定)</source>
+        <translation>a whole number 0 to 10000 (0: estimated from the image)</translation>
+    </message>
+    <message>
+        <source>最小,最大 (0 ≦ 最小 ≦ 最大 ≦ 1、空: 円形度で選ばない)</source>
+        <translation>MIN,MAX (0 ≤ MIN ≤ MAX ≤ 1, empty: no choice by circularity)</translation>
+    </message>
+    <message>
+        <source>名前:fill または 名前:R,G,B を ';' で区切って 1〜9 個、名前は重複せず ':' と ';' を含まない</source>
+        <translation>1 to 9 of NAME:fill or NAME:R,G,B separated by ';', the names distinct and without ':' or ';'</translation>
+    </message>
+    <message>
+        <source>1〜クラスの数 の整数</source>
+        <translation>a whole number 1 to the number of classes</translation>
+    </message>
+    <message>
+        <source>探索領域の点 %d (%d,%d) が画像の外にあるため、探索領域は設定されませんでした</source>
+        <translation>The search area was not set: its point %d (%d,%d) lies outside the image</translation>
     </message>
     <message>
         <source>最近使ったファイル</source>
@@ -563,7 +691,7 @@ About</translation>
     </message>
     <message>
         <source>中心間の最小距離 (0: 自動)</source>
-        <translation>Least centre distance (0: auto)</translation>
+        <translation>Least center distance (0: auto)</translation>
     </message>
     <message>
         <source>穴を埋める</source>
@@ -655,11 +783,11 @@ About</translation>
     </message>
     <message>
         <source>最小グレースケール値</source>
-        <translation>Min greyscale value</translation>
+        <translation>Min gray value</translation>
     </message>
     <message>
         <source>最大グレースケール値</source>
-        <translation>Max greyscale value</translation>
+        <translation>Max gray value</translation>
     </message>
     <message>
         <source>積算濃度</source>
@@ -700,6 +828,8 @@ About</translation>
     <message>
         <source>画素の大きさは不明です</source>
         <translation>The pixel size is unknown</translation>
+    </message>
+    <message>
         <source>領域を読み込む</source>
         <translation>Import Regions</translation>
     </message>
@@ -722,6 +852,8 @@ About</translation>
     <message>
         <source>探索領域の制御点は 3 個以上 499 個以下です (この ROI は %d 個%s)。</source>
         <translation>A search area has 3 to 499 control points (this ROI has %d%s).</translation>
+    </message>
+    <message>
         <source>画像ファイルを開きます。
 開く (Ctrl+O)</source>
         <translation>Opens an image file.
@@ -847,7 +979,7 @@ Fit to Window</translation>
     </message>
     <message>
         <source>色の範囲</source>
-        <translation>Colour window</translation>
+        <translation>Color window</translation>
     </message>
     <message>
         <source>しきい値</source>
@@ -996,12 +1128,14 @@ Fit to Window</translation>
     <message>
         <source>領域数が上限に達しました</source>
         <translation>The number of regions has reached its limit</translation>
+    </message>
+    <message>
         <source>クラスの設定...</source>
         <translation>Cell Classes...</translation>
     </message>
     <message>
         <source>細胞のクラスの名前と色を設定し、新しい領域のクラスを選びます (キー 1〜9)。</source>
-        <translation>Sets the names and colours of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
+        <translation>Sets the names and colors of the classes of cells and chooses the class of new regions (keys 1 to 9).</translation>
     </message>
     <message>
         <source>クラスの設定</source>
@@ -1017,11 +1151,11 @@ Fit to Window</translation>
     </message>
     <message>
         <source>色...</source>
-        <translation>Colour...</translation>
+        <translation>Color...</translation>
     </message>
     <message>
         <source>塗りつぶし色で描く</source>
-        <translation>Draw in the fill colour</translation>
+        <translation>Draw in the fill color</translation>
     </message>
     <message>
         <source>クラスを追加</source>
