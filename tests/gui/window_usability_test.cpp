@@ -33,11 +33,15 @@
 #include "gui/recognition_test_support.h"
 #include "panels/operation/mode2_options_dlg.h"
 #include "panels/result/cell_classes_dlg.h"
+#include "panels/result/file_info_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "panels/result/tab_list.h"
 #include "res/dialog_classes.h"
 #include "res/dialog_mode2_options.h"
 #include "res/resource_ids.h"
+#include "res/strings_classes.h"
+#include "res/strings_measures.h"
+#include "res/strings_mode2.h"
 #include "res/tr.h"
 
 using namespace recogtest;
@@ -175,6 +179,21 @@ QStringList Clipped(QWidget* window)
     return clipped;
 }
 
+// The visible controls of `window` that lie over one another (a group box holds its controls).
+QStringList Overlapping(QWidget* window)
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(window) && !qobject_cast<QGroupBox*>(w))
+            shown.push_back(w);
+    QStringList overlapping;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                overlapping << shown[i]->objectName() + QStringLiteral(" and ") + shown[j]->objectName();
+    return overlapping;
+}
+
 TEST_F(WindowUsabilityTest, EveryPageOfTheResultPanelShowsWholeInsideItsTabInBothLanguages)
 {
     for (const char* language : {"ja", "en"}) {
@@ -219,9 +238,11 @@ TEST_F(WindowUsabilityTest, TheOptionWindowsShowEveryControlWholeInBothLanguages
             ProcessEvents();
             EXPECT_EQ(Clipped(options), QStringList()) << source->itemText(i).toStdString();
         }
+        EXPECT_EQ(Overlapping(options), QStringList());
         CellClassesDlg* classes = OpenClasses();
         ASSERT_NE(classes, nullptr);
         EXPECT_EQ(Clipped(classes), QStringList());
+        EXPECT_EQ(Overlapping(classes), QStringList());
         EXPECT_EQ(Clipped(&OperationPanel()), QStringList());
         CAboutDlg about;
         ASSERT_TRUE(about.Create(&Frame()));
@@ -444,6 +465,58 @@ TEST_F(WindowUsabilityTest, ASettingsFileRefusedInEnglishSaysWhyInEnglish)
     import(write("[operation]\narea = 5,5 500,5 60,40\n"));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Frame().MessagePane()->text(), "The search area was not set: its point 2 (500,5) lies outside the image");
+}
+
+} // namespace
+
+namespace {
+
+// How far a label's text runs out of its room, 0 when it shows whole (wrapped where the label
+// wraps).
+int Overflow(const QLabel* label)
+{
+    const QFontMetrics fm(label->font());
+    const QRect room = label->contentsRect();
+    if (!label->wordWrap())
+        return std::max(0, fm.horizontalAdvance(label->text()) - room.width());
+    const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label->text());
+    return std::max({0, need.width() - room.width(), need.height() - room.height()});
+}
+
+// The lines that say why (no threshold, a name refused, where the pixel size comes from) hold
+// every message they can show, in both languages.
+TEST_F(WindowUsabilityTest, EveryMessageOfTheStateLinesFitsItsLine)
+{
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        StartIn(language);
+        RunAndOpenOptions();
+        CellClassesDlg* classes = OpenClasses();
+        ASSERT_NE(classes, nullptr);
+        FileInfoDlg& info = Results().InfoPage();
+        struct Line {
+            platform::Dialog* dialog;
+            int id;
+            QString text;
+        };
+        const std::vector<Line> lines = {
+            {Page2().MaskOptions(), res::IDC_MODE2_STATE, res::Tr(res::kMode2NoPixels)},
+            {Page2().MaskOptions(), res::IDC_MODE2_STATE, res::Tr(res::kMode2NoThreshold)},
+            {Page2().MaskOptions(), res::IDC_MODE2_STATE, res::Tr(res::kMode2NoImage)},
+            {Page2().MaskOptions(), res::IDC_MODE2_T, res::Tr(res::kMode2ThresholdIs).replace("%d", "255")},
+            {classes, res::IDC_CLASSES_STATE, res::Tr(res::kClassesBadName)},
+            {classes, res::IDC_CLASSES_STATE, res::Tr(res::kClassesFull)},
+            {&info, res::IDC_INFO_PIXEL_SIZE_SOURCE, res::Tr(res::kPixelSizeFromFile).arg("0.123457", "0.123457")},
+            {&info, res::IDC_INFO_PIXEL_SIZE_SOURCE, res::Tr(res::kPixelSizeFromSetting).arg("1000000")},
+            {&info, res::IDC_INFO_PIXEL_SIZE_SOURCE, res::Tr(res::kPixelSizeUnknown)},
+        };
+        for (const Line& line : lines) {
+            auto* label = line.dialog->controlAs<QLabel>(line.id);
+            ASSERT_NE(label, nullptr) << line.id;
+            label->setText(line.text);
+            EXPECT_EQ(Overflow(label), 0) << line.text.toStdString();
+        }
+    }
 }
 
 } // namespace
