@@ -520,3 +520,38 @@ TEST_F(WindowUsabilityTest, EveryMessageOfTheStateLinesFitsItsLine)
 }
 
 } // namespace
+
+namespace {
+
+// The Mode 2 page says the mask chosen in short beside マスクの設定...: whole for every channel,
+// method and side, in both languages.
+TEST_F(WindowUsabilityTest, TheMaskInShortFitsBesideItsButtonForEveryChoice)
+{
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        StartIn(language);
+        RunAndOpenOptions();
+        Mode2OptionsDlg* options = Page2().MaskOptions();
+        const auto choose = [&](int id, int index) {
+            auto* combo = options->controlAs<QComboBox>(id);
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        };
+        choose(res::IDC_MODE2_SOURCE, 1);
+        auto* shown = Page2().controlAs<QLabel>(res::IDC_PAGE2_MASK_TEXT);
+        ASSERT_NE(shown, nullptr);
+        QStringList misfits;
+        for (int channel = 0; channel < options->controlAs<QComboBox>(res::IDC_MODE2_CHANNEL)->count(); ++channel)
+            for (int method = 0; method < options->controlAs<QComboBox>(res::IDC_MODE2_METHOD)->count(); ++method)
+                for (int objects = 0; objects < 2; ++objects) {
+                    choose(res::IDC_MODE2_CHANNEL, channel);
+                    choose(res::IDC_MODE2_METHOD, method);
+                    choose(res::IDC_MODE2_OBJECTS, objects);
+                    if (Overflow(shown) > 0)
+                        misfits << shown->text();
+                }
+        EXPECT_EQ(misfits, QStringList());
+    }
+}
+
+} // namespace
