@@ -415,9 +415,11 @@ TEST_F(WindowUsabilityTest, TheNewDocumentChoiceSpeaksTheLanguage)
         Command(platform::ID_FILE_NEW);
         ProcessEvents();
         EXPECT_EQ(shown, caption);
-        if (std::string_view(language) == "en")
-            for (const QString& b : buttons)
+        if (std::string_view(language) == "en") {
+            for (const QString& b : buttons) {
                 EXPECT_FALSE(HasJapanese(b)) << b.toStdString();
+            }
+        }
     }
 }
 
