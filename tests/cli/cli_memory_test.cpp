@@ -287,3 +287,38 @@ TEST_F(CliMemory, AllocationsFailingOnThePoolsThreadsGiveTheMemoryMessage)
         EXPECT_GT(refused, 0);
     }
 }
+
+// Measures that need more memory than the run (a checkerboard: one region of one-pixel runs):
+// under every limit the table is the unlimited run's or the memory message, never a table
+// without its lines.
+TEST_F(CliMemory, MeasuresGiveTheirLinesOrTheMemoryMessage)
+{
+    const long start = StartUpNeed();
+    ASSERT_GT(start, 0);
+    constexpr int kSide = 1200;
+    Image img(kSide, kSide, {230, 225, 220});
+    for (int y = 0; y < kSide; ++y)
+        for (int x = (y & 1); x < kSide; x += 2)
+            img.Set(x, y, {60, 50, 90});
+    const std::string path = Write(img, "checkers.bmp");
+    const std::string memoryMessage = path + ": " + res::kMsgMemoryAllocFailed + "\n";
+    const std::vector<std::string> args = {"auto", "--target", "60,50,90", "--table", "measures", path};
+    const CliRun free = RunCli(args);
+    ASSERT_EQ(free.exit, 0) << free.err;
+    const long imageNeed = 24L * kSide * kSide;
+    int counted = 0, refused = 0;
+    for (long extra = 0; extra <= 2 * imageNeed; extra += imageNeed / 25) {
+        SCOPED_TRACE("at " + std::to_string(start + extra) + " bytes");
+        const CliRun run = RunLimited(start + extra, args);
+        if (run.exit == 0) {
+            EXPECT_EQ(run.out, free.out);
+            ++counted;
+        } else {
+            ASSERT_EQ(run.exit, 1) << run.err;
+            EXPECT_EQ(run.err, memoryMessage);
+            ++refused;
+        }
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_GT(refused, 0);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <new>
 
 #include "core/state/analysis_state.h"
 
@@ -149,6 +150,9 @@ std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state)
     measures::LabelImage image{set.labelMap.get(), state.m_red.get(), state.m_green.get(), state.m_blue.get(),
                                state.m_width, state.m_height, set.count};
     std::vector<measures::RegionMeasures> all = runs ? held.regions : measures::MeasureRegions(image);
+    // The measuring pass gives nothing when its memory cannot be had: no table of no lines.
+    if (all.size() != static_cast<std::size_t>(set.count))
+        throw std::bad_alloc();
     // One entry per region held: emptied slots are left out.
     std::vector<measures::RegionMeasures> out;
     out.reserve(all.size());

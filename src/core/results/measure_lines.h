@@ -34,7 +34,7 @@ std::string MeasureLines(std::string_view file, const std::vector<measures::Regi
                          TableFormat format);
 
 // The measures of the active mode's result set, each with the set's mean grey value and class; empty
-// without an image or when memory runs short.
+// without an image or regions. Throws std::bad_alloc when memory runs short.
 std::vector<measures::RegionMeasures> MeasuresOf(const AnalysisState& state);
 
 } // namespace records

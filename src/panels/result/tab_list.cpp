@@ -208,10 +208,10 @@ void Tab_List::RefreshMeasures()
     const COstranaApp* app = COstranaApp::Get();
     std::vector<std::vector<QString>> texts;
     if (!m_further.empty() && m_pRows->rowCount() > 0) {
-        const std::vector<measures::RegionMeasures> all = records::MeasuresOf(*app);
         const measures::PixelScale scale = measures::PixelScaleOf(*app);
         const double area = scale.Known() ? scale.Area() : 0;
         try {
+            const std::vector<measures::RegionMeasures> all = records::MeasuresOf(*app);
             texts.resize(std::min<std::size_t>(all.size(), static_cast<std::size_t>(m_pRows->rowCount())));
             for (std::size_t r = 0; r < texts.size(); ++r)
                 for (const MeasureColumn c : m_further) {
