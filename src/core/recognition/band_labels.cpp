@@ -152,7 +152,8 @@ bool BandLabels::LabelSlab(int slab)
             return;
         bool done = false;
         try {
-            done = LabelBand(m_bands[first + static_cast<std::size_t>(index)], scratch);
+            Band& band = m_bands[first + static_cast<std::size_t>(index)];
+            done = m_in.countLinks ? LabelBand<true>(band, scratch) : LabelBand<false>(band, scratch);
         } catch (const std::bad_alloc&) {
             // a band's touches could not grow
         }
@@ -165,6 +166,8 @@ bool BandLabels::LabelSlab(int slab)
 // Row by row: the grey whole part of each pixel in the window (-1 outside), then its runs,
 // column 0 apart from the rest of the row (no step leads from column 1 into it). A run joins
 // the pieces above it (not across the step into row 0) or starts a piece of its own.
+// kLinks: the runs' links counted too (Input::countLinks).
+template <bool kLinks>
 bool BandLabels::LabelBand(Band& band, int* scratch)
 {
     const int width = m_in.width;
@@ -174,7 +177,6 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
     std::uint32_t* parent = m_parent.get();
     Piece* pieces = m_pieces.get();
     const std::size_t offset = band.offset;
-    const bool links = m_in.countLinks;
     band.touches.clear();
     for (int y = band.firstRow; y < band.endRow; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * w;
@@ -200,7 +202,8 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
 
         int* out = m_in.map + row;
         const int* up = (y >= 2 && y - 1 >= band.firstRow) ? out - width : nullptr;
-        const int* above = (links && y - 1 >= band.firstRow) ? out - width : nullptr;
+        // row 1 (whose runs do not join row 0's)
+        const int* above = (kLinks && !up && y - 1 >= band.firstRow) ? out - width : nullptr;
         std::size_t x = 0;
         while (x < w) {
             const std::size_t start = FindFrom(scratch, x, w, [](int v) { return v >= 0; });
@@ -212,10 +215,16 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                 while (end < w && scratch[end] >= 0)
                     ++end;
             std::size_t id = SIZE_MAX;
+            int shared = 0; // the label runs above that share a column with this one
             if (up) {
                 int last = -1;
+                bool gap = true;
                 for (std::size_t k = start; k < end; ++k) {
                     const int a = up[k];
+                    if (kLinks) {
+                        shared += (a >= 0) & gap;
+                        gap = a < 0;
+                    }
                     if (a >= 0 && a != last) {
                         last = a;
                         if (id == SIZE_MAX)
@@ -232,20 +241,24 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                 parent[id] = static_cast<std::uint32_t>(id);
                 pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y, static_cast<int>(start), static_cast<int>(end) - 1, y, 0, 0};
             }
-            if (above) {
-                // Runs sharing a column with this one below row 1 joined its piece above: links
+            if (kLinks) {
+                // Runs above sharing a column with this one below row 1 joined its piece: links
                 // of its region. The others (at a corner, into row 0, column 0 beside column 1)
                 // are its region's only when the two pieces' regions are the same.
-                int certain = 0;
                 const auto corner = [&](int v) {
                     band.touches.push_back({static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(offset + static_cast<std::size_t>(v))});
                 };
-                TouchesAbove(above, start, end, w, [&](int v) { up ? static_cast<void>(++certain) : corner(v); }, corner);
+                if (up) {
+                    pieces[id].links += shared;
+                    if (start > 0 && up[start - 1] >= 0 && (start == 1 || up[start] < 0))
+                        corner(up[start - 1]);
+                    if (end < w && up[end] >= 0 && (end == 1 || up[end - 1] < 0))
+                        corner(up[end]);
+                } else if (above) {
+                    TouchesAbove(above, start, end, w, corner, corner);
+                }
                 if (start == 1 && out[0] >= 0)
                     corner(out[0]);
-                pieces[id].links += certain;
-            } else if (links && start == 1 && out[0] >= 0) {
-                band.touches.push_back({static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(offset + static_cast<std::size_t>(out[0]))});
             }
             std::int64_t gray = 0;
             int exact = 0;

@@ -131,6 +131,7 @@ private:
         std::vector<Touch> touches; // with Input::countLinks
     };
 
+    template <bool kLinks>
     bool LabelBand(Band& band, int* scratch);
     bool LinkSeam(std::size_t b, const int* above, const int* here);
     std::size_t NumberOf(int y, int local) const
