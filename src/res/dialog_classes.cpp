@@ -13,7 +13,7 @@ using platform::kTabStop;
 const platform::DialogTemplate& CellClassesDialog()
 {
     static const platform::DialogTemplate t{
-        IDD_CELL_CLASSES, kClassesCaption, "MS Shell Dlg", 8, 0, 0, 190, 118, false,
+        IDD_CELL_CLASSES, kClassesCaption, "MS Shell Dlg", 8, 0, 0, 190, 136, false,
         {
             {-1, ControlKind::Static, kClassesClass, 7, 9, 40, 8},
             {IDC_CLASSES_LIST, ControlKind::ComboBox, "", 50, 7, 132, 12, kTabStop},
@@ -24,8 +24,8 @@ const platform::DialogTemplate& CellClassesDialog()
             {IDC_CLASSES_FILL, ControlKind::CheckBox, kClassesFollowFill, 50, 60, 132, 10, kTabStop},
             {IDC_CLASSES_ADD, ControlKind::Button, kClassesAdd, 50, 75, 64, 14, kTabStop},
             {IDC_CLASSES_REMOVE, ControlKind::Button, kClassesRemove, 118, 75, 64, 14, kTabStop},
-            {IDC_CLASSES_STATE, ControlKind::Static, "", 7, 93, 176, 8},
-            {platform::IDOK, ControlKind::DefButton, kClassesClose, 132, 100, 50, 14, kTabStop},
+            {IDC_CLASSES_STATE, ControlKind::Static, "", 7, 93, 176, 20},
+            {platform::IDOK, ControlKind::DefButton, kClassesClose, 132, 116, 50, 14, kTabStop},
         }};
     return t;
 }

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "panels/result/result_dlg.h"
 #include "platform/help_window.h"
 #include "platform/ui_text.h"
+#include "res/dialog_mode2_options.h"
 #include "res/dialog_mode_pages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
@@ -466,12 +468,19 @@ TEST_F(LanguageTest, EveryVisibleTextFitsItsControlInBothLanguages)
         ASSERT_TRUE(page2->MaskOptions());
         EXPECT_EQ(page2->MaskOptions()->windowTitle(),
                   QString::fromUtf8(std::string_view(language) == "ja" ? "モード2のマスク" : "Mode 2 mask"));
+        // With a threshold chosen, its rows show their texts too.
+        auto* source = page2->MaskOptions()->controlAs<QComboBox>(res::IDC_MODE2_SOURCE);
+        ASSERT_NE(source, nullptr);
+        source->setCurrentIndex(source->count() - 1);
+        emit source->activated(source->count() - 1);
+        // The classes of cells, from 表示 → クラスの設定....
+        Command(res::ID_VIEW_CELL_CLASSES);
         ProcessEvents();
         std::vector<platform::Dialog*> dialogs;
         for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<platform::Dialog*>(w))
                 dialogs.push_back(d);
-        ASSERT_GE(dialogs.size(), 10u); // operation panel and its 2 pages, result panel and its 3, About, progress, splitting
+        ASSERT_GE(dialogs.size(), 11u); // operation panel and its 2 pages, result panel and its 3, About, progress, mask options, classes
         int checkedTexts = 0;
         for (platform::Dialog* d : dialogs) {
             for (QWidget* w : d->findChildren<QWidget*>()) {

@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QSlider>
 #include <QTableView>
+#include <QToolBar>
 #include <QTest>
 #include <QTimer>
 #include <QPushButton>
@@ -32,11 +33,15 @@
 #include "gui/recognition_test_support.h"
 #include "panels/operation/mode2_options_dlg.h"
 #include "panels/result/cell_classes_dlg.h"
+#include "panels/result/file_info_dlg.h"
 #include "panels/result/result_dlg.h"
 #include "panels/result/tab_list.h"
 #include "res/dialog_classes.h"
 #include "res/dialog_mode2_options.h"
 #include "res/resource_ids.h"
+#include "res/strings_classes.h"
+#include "res/strings_measures.h"
+#include "res/strings_mode2.h"
 #include "res/tr.h"
 
 using namespace recogtest;
@@ -174,6 +179,21 @@ QStringList Clipped(QWidget* window)
     return clipped;
 }
 
+// The visible controls of `window` that lie over one another (a group box holds its controls).
+QStringList Overlapping(QWidget* window)
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(window) && !qobject_cast<QGroupBox*>(w))
+            shown.push_back(w);
+    QStringList overlapping;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                overlapping << shown[i]->objectName() + QStringLiteral(" and ") + shown[j]->objectName();
+    return overlapping;
+}
+
 TEST_F(WindowUsabilityTest, EveryPageOfTheResultPanelShowsWholeInsideItsTabInBothLanguages)
 {
     for (const char* language : {"ja", "en"}) {
@@ -218,9 +238,11 @@ TEST_F(WindowUsabilityTest, TheOptionWindowsShowEveryControlWholeInBothLanguages
             ProcessEvents();
             EXPECT_EQ(Clipped(options), QStringList()) << source->itemText(i).toStdString();
         }
+        EXPECT_EQ(Overlapping(options), QStringList());
         CellClassesDlg* classes = OpenClasses();
         ASSERT_NE(classes, nullptr);
         EXPECT_EQ(Clipped(classes), QStringList());
+        EXPECT_EQ(Overlapping(classes), QStringList());
         EXPECT_EQ(Clipped(&OperationPanel()), QStringList());
         CAboutDlg about;
         ASSERT_TRUE(about.Create(&Frame()));
@@ -290,6 +312,9 @@ TEST_F(WindowUsabilityTest, EveryTextShownInEnglishIsEnglish)
     for (QAction* top : Frame().menuBar()->actions())
         if (top->menu())
             MenuTexts(top->menu(), menus);
+    for (QToolBar* bar : Frame().findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            menus << a->toolTip() << a->statusTip();
     menus.removeAll(QStringLiteral("言語 / Language"));
     menus.removeAll(QStringLiteral("日本語"));
     look(QStringLiteral("menus"), menus);
@@ -390,9 +415,11 @@ TEST_F(WindowUsabilityTest, TheNewDocumentChoiceSpeaksTheLanguage)
         Command(platform::ID_FILE_NEW);
         ProcessEvents();
         EXPECT_EQ(shown, caption);
-        if (std::string_view(language) == "en")
-            for (const QString& b : buttons)
+        if (std::string_view(language) == "en") {
+            for (const QString& b : buttons) {
                 EXPECT_FALSE(HasJapanese(b)) << b.toStdString();
+            }
+        }
     }
 }
 
@@ -440,6 +467,93 @@ TEST_F(WindowUsabilityTest, ASettingsFileRefusedInEnglishSaysWhyInEnglish)
     import(write("[operation]\narea = 5,5 500,5 60,40\n"));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Frame().MessagePane()->text(), "The search area was not set: its point 2 (500,5) lies outside the image");
+}
+
+} // namespace
+
+namespace {
+
+// How far a label's text runs out of its room, 0 when it shows whole (wrapped where the label
+// wraps).
+int Overflow(const QLabel* label)
+{
+    const QFontMetrics fm(label->font());
+    const QRect room = label->contentsRect();
+    if (!label->wordWrap())
+        return std::max(0, fm.horizontalAdvance(label->text()) - room.width());
+    const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label->text());
+    return std::max({0, need.width() - room.width(), need.height() - room.height()});
+}
+
+// The lines that say why (no threshold, a name refused, where the pixel size comes from) hold
+// every message they can show, in both languages.
+TEST_F(WindowUsabilityTest, EveryMessageOfTheStateLinesFitsItsLine)
+{
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        StartIn(language);
+        RunAndOpenOptions();
+        CellClassesDlg* classes = OpenClasses();
+        ASSERT_NE(classes, nullptr);
+        FileInfoDlg& info = Results().InfoPage();
+        struct Line {
+            platform::Dialog* dialog;
+            int id;
+            QString text;
+        };
+        const std::vector<Line> lines = {
+            {Page2().MaskOptions(), res::IDC_MODE2_STATE, res::Tr(res::kMode2NoPixels)},
+            {Page2().MaskOptions(), res::IDC_MODE2_STATE, res::Tr(res::kMode2NoThreshold)},
+            {Page2().MaskOptions(), res::IDC_MODE2_STATE, res::Tr(res::kMode2NoImage)},
+            {Page2().MaskOptions(), res::IDC_MODE2_T, res::Tr(res::kMode2ThresholdIs).replace("%d", "255")},
+            {classes, res::IDC_CLASSES_STATE, res::Tr(res::kClassesBadName)},
+            {classes, res::IDC_CLASSES_STATE, res::Tr(res::kClassesFull)},
+            {&info, res::IDC_INFO_PIXEL_SIZE_SOURCE, res::Tr(res::kPixelSizeFromFile).arg("0.123457", "0.123457")},
+            {&info, res::IDC_INFO_PIXEL_SIZE_SOURCE, res::Tr(res::kPixelSizeFromSetting).arg("1000000")},
+            {&info, res::IDC_INFO_PIXEL_SIZE_SOURCE, res::Tr(res::kPixelSizeUnknown)},
+        };
+        for (const Line& line : lines) {
+            auto* label = line.dialog->controlAs<QLabel>(line.id);
+            ASSERT_NE(label, nullptr) << line.id;
+            label->setText(line.text);
+            EXPECT_EQ(Overflow(label), 0) << line.text.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The Mode 2 page says the mask chosen in short beside マスクの設定...: whole for every channel,
+// method and side, in both languages.
+TEST_F(WindowUsabilityTest, TheMaskInShortFitsBesideItsButtonForEveryChoice)
+{
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        StartIn(language);
+        RunAndOpenOptions();
+        Mode2OptionsDlg* options = Page2().MaskOptions();
+        const auto choose = [&](int id, int index) {
+            auto* combo = options->controlAs<QComboBox>(id);
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        };
+        choose(res::IDC_MODE2_SOURCE, 1);
+        auto* shown = Page2().controlAs<QLabel>(res::IDC_PAGE2_MASK_TEXT);
+        ASSERT_NE(shown, nullptr);
+        QStringList misfits;
+        for (int channel = 0; channel < options->controlAs<QComboBox>(res::IDC_MODE2_CHANNEL)->count(); ++channel)
+            for (int method = 0; method < options->controlAs<QComboBox>(res::IDC_MODE2_METHOD)->count(); ++method)
+                for (int objects = 0; objects < 2; ++objects) {
+                    choose(res::IDC_MODE2_CHANNEL, channel);
+                    choose(res::IDC_MODE2_METHOD, method);
+                    choose(res::IDC_MODE2_OBJECTS, objects);
+                    if (Overflow(shown) > 0)
+                        misfits << shown->text();
+                }
+        EXPECT_EQ(misfits, QStringList());
+    }
 }
 
 } // namespace

@@ -415,6 +415,38 @@ TEST(RegionExchange, ALabelImageOfMoreValuesThanTheResultsHold)
     EXPECT_EQ(got.note, std::to_string(distinct - kImportCapacity) + " regions past the first 9999 were left out");
 }
 
+// Files told by their first bytes, a GeoJSON also after a byte-order mark and blank lines of
+// any length (a tool that pads its output), as long as a megabyte of them.
+TEST(RegionExchange, KindsAreToldByTheFirstBytes)
+{
+    TempDir dir;
+    const std::string polygon = "{\"type\":\"Polygon\",\"coordinates\":[[[1,1],[4,1],[4,4]]]}";
+    const struct {
+        std::string bytes;
+        RegionFileKind kind;
+    } cases[] = {
+        {polygon, RegionFileKind::GeoJson},
+        {"\xEF\xBB\xBF" + polygon, RegionFileKind::GeoJson},
+        {std::string(100, '\n') + polygon, RegionFileKind::GeoJson},
+        {std::string(70000, ' ') + "\r\n\t" + polygon, RegionFileKind::GeoJson},
+        {std::string((1 << 20) + 8192, ' ') + polygon, RegionFileKind::Unknown},
+        {std::string(10, ' '), RegionFileKind::Unknown},
+        {"[" + polygon + "]", RegionFileKind::Unknown},
+        {"PK\x03\x04", RegionFileKind::Roi},
+        {"Iout", RegionFileKind::Roi},
+        {std::string("II\x2A\x00", 4), RegionFileKind::LabelImage},
+        {std::string("MM\x00\x2A", 4), RegionFileKind::LabelImage},
+        {"\x89PNG\r\n\x1a\n", RegionFileKind::LabelImage},
+        {"", RegionFileKind::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 12) + " (" + std::to_string(c.bytes.size()) + " bytes)");
+        WriteBytes(dir.File("f"), c.bytes);
+        EXPECT_EQ(KindOfRegionFile(dir.File("f")), c.kind);
+    }
+    EXPECT_EQ(KindOfRegionFile(dir.File("none")), RegionFileKind::Unknown);
+}
+
 // A GeoJSON file whose parse the free memory cannot hold is refused before it is read, saying
 // what it takes; with the memory there it reads.
 TEST(RegionExchange, AGeoJsonTheMemoryCannotHoldIsRefusedBeforeItIsRead)

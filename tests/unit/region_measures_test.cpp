@@ -492,6 +492,89 @@ TEST(RegionMeasures, GatheredInAPassEqualToTheLiteralTwin)
     check(strip, 2, 1, "one row");
 }
 
+// Regions wider than a machine word: long runs with notches and holes at random columns,
+// combs (rows of many runs of one region), steep and shallow staircases, wide ellipses, all
+// overlapping at random, on maps up to a few hundred columns wide.
+Map WideMap(std::mt19937& rng, int w, int h, int shapes)
+{
+    Map m = Blank(w, h);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 4), coin(0, 5);
+    std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1);
+    for (std::size_t i = 0; i < m.labels.size(); ++i) {
+        m.red[i] = static_cast<std::uint8_t>(byte(rng));
+        m.green[i] = static_cast<std::uint8_t>(byte(rng));
+        m.blue[i] = static_cast<std::uint8_t>(byte(rng));
+    }
+    const auto set = [&](int x, int y, int label) {
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            m.labels[static_cast<std::size_t>(y) * w + x] = label;
+    };
+    for (int s = 0; s < shapes; ++s) {
+        const int label = m.count++;
+        const int x0 = px(rng), y0 = py(rng), x1 = px(rng), y1 = py(rng);
+        const int left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
+        switch (kind(rng)) {
+        case 0: // a block with notches and holes
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    if (coin(rng) != 0 || (x - left) % 7 != 3)
+                        set(x, y, label);
+            break;
+        case 1: { // a comb
+            const int step = 2 + coin(rng);
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    if (y == top || (x - left) % step == 0)
+                        set(x, y, label);
+            break;
+        }
+        case 2: // a staircase from corner to corner, one to a few pixels thick
+            for (int t = 0, thick = 1 + coin(rng) % 3; t <= 400; ++t) {
+                const int x = left + (right - left) * t / 400, y = top + (bottom - top) * t / 400;
+                for (int d = 0; d < thick; ++d)
+                    set(x + d, y, label);
+            }
+            break;
+        case 3: { // a wide ellipse
+            const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+            const double rx = std::max(0.6, (right - left) / 2.0), ry = std::max(0.6, (bottom - top) / 2.0);
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    if ((x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1)
+                        set(x, y, label);
+            break;
+        }
+        default: // a full-width band of one to three rows
+            for (int y = top; y <= std::min(bottom, top + coin(rng) % 3); ++y)
+                for (int x = 0; x < w; ++x)
+                    set(x, y, label);
+            break;
+        }
+    }
+    return m;
+}
+
+TEST(RegionMeasures, WideRegionsEqualToTheLiteralTwin)
+{
+    std::mt19937 rng(6064);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::uniform_int_distribution<int> side(60, 330), tall(1, 70), cnt(1, 12);
+        const Map m = WideMap(rng, side(rng), tall(rng), cnt(rng));
+        const auto plain = ref::MeasureRegions(m.View());
+        const int chunks = 1 + static_cast<int>(rng() % static_cast<unsigned>(m.height));
+        const std::vector<measures::RegionMeasures> ways[] = {measures::MeasureRegions(m.View(), 1 + trial % 4),
+                                                              MeasureInPass(m, 1 + trial % 3, chunks, rng)};
+        for (const auto& got : ways) {
+            ASSERT_EQ(got.size(), plain.size()) << "trial " << trial;
+            for (std::size_t k = 0; k < plain.size(); ++k)
+                ExpectSame(got[k], plain[k], "trial " + std::to_string(trial) + " (" + std::to_string(m.width) + " x " +
+                                                 std::to_string(m.height) + "), region " + std::to_string(k + 1));
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
 // Random tiles side by side in one image (each tile's labels after the previous tile's), and
 // a tile of ellipses and lines at many angles, as cells and debris look.
 Map TiledMap(std::mt19937& rng)

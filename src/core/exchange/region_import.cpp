@@ -318,12 +318,11 @@ bool FillableShapes(const ShapeFile& file, int height, std::string& error)
 
 RegionFileKind KindOfRegionFile(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f)
         return RegionFileKind::Unknown;
-    unsigned char head[64] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    unsigned char head[4096] = {};
+    std::size_t got = std::fread(head, 1, sizeof head, f.get());
     if (got >= 4 && head[0] == 'P' && head[1] == 'K' && (head[2] == 3 || head[2] == 5))
         return RegionFileKind::Roi;
     if (got >= 4 && std::memcmp(head, "Iout", 4) == 0)
@@ -333,15 +332,21 @@ RegionFileKind KindOfRegionFile(const std::string& path)
         return RegionFileKind::LabelImage;
     if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0)
         return RegionFileKind::LabelImage;
-    for (std::size_t i = 0; i < got; ++i) {
-        const unsigned char c = head[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        if (c == 0xEF && i + 2 < got && head[i + 1] == 0xBB && head[i + 2] == 0xBF) {
-            i += 2;
-            continue;
+    // JSON: the first character after a byte-order mark and blanks, however many blank lines
+    // come first (up to a megabyte of them).
+    for (std::size_t read = got; got > 0; got = std::fread(head, 1, sizeof head, f.get()), read += got) {
+        for (std::size_t i = 0; i < got; ++i) {
+            const unsigned char c = head[i];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                continue;
+            if (c == 0xEF && i + 2 < got && head[i + 1] == 0xBB && head[i + 2] == 0xBF) {
+                i += 2;
+                continue;
+            }
+            return c == '{' ? RegionFileKind::GeoJson : RegionFileKind::Unknown;
         }
-        return c == '{' ? RegionFileKind::GeoJson : RegionFileKind::Unknown;
+        if (read >= (std::size_t(1) << 20))
+            break;
     }
     return RegionFileKind::Unknown;
 }

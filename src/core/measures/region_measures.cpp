@@ -140,21 +140,17 @@ double PerimeterOfHistogram(const std::int64_t* histogram)
 struct Sums {
     std::uint64_t n, sx, sxx, sy, syy, sxy;
     std::uint64_t red, green, blue, gray;
-    std::uint64_t codes[11]; // the border pixels by their neighbourhood code (kCodeBin)
     int x0, x1, y0, y1;
-    int rows;                // rows that hold pixels of it
     int lastRow;             // the worker's latest row of the region
-    int firstBlock;          // the worker's first block of the region's rows (RowBlock)
+    int firstBlock;          // the worker's first block of the region's runs (RowBlock)
     int lastBlock;           // and its latest
     int minGray, maxGray;
 
     void Clear()
     {
         n = sx = sxx = sy = syy = sxy = red = green = blue = gray = 0;
-        std::fill(std::begin(codes), std::end(codes), 0);
         x0 = y0 = std::numeric_limits<int>::max();
         x1 = y1 = -1;
-        rows = 0;
         lastRow = firstBlock = lastBlock = -1;
         minGray = 256;
         maxGray = -1;
@@ -171,13 +167,10 @@ struct Sums {
         green += o.green;
         blue += o.blue;
         gray += o.gray;
-        for (int i = 0; i < 11; ++i)
-            codes[i] += o.codes[i];
         x0 = std::min(x0, o.x0);
         x1 = std::max(x1, o.x1);
         y0 = std::min(y0, o.y0);
         y1 = std::max(y1, o.y1);
-        rows += o.rows;
         minGray = std::min(minGray, o.minGray);
         maxGray = std::max(maxGray, o.maxGray);
     }
@@ -204,9 +197,10 @@ double PerimeterOfCodes(const std::uint64_t* codes)
     return PerimeterOfHistogram(histogram);
 }
 
-// A few rows of one region as a worker took them, each with its first and last pixel (image
-// columns), and the worker's next block of the region's rows (-1: none): the blocks of a
-// region are read one after the other, a few rows to a read.
+// A few runs of one region as a worker took them, each with its row, first and last pixel
+// (image columns), and the worker's next block of the region's runs (-1: none): the blocks of
+// a region are read one after the other, a few runs to a read. A row's runs are in the order
+// of their columns, and no two of them meet.
 struct RowBlock {
     static constexpr int kRows = 8;
     int count;
@@ -222,24 +216,30 @@ struct Run {
     int end;
 };
 
-// A worker's buffers, grown as regions need them.
+// A run of a region's row in the box's columns, [start, end).
+struct Span {
+    int start;
+    int end;
+};
+
+// A worker's buffers, grown as regions need them: a region's runs row by row (those of box
+// row y at runs[rowFirst[y]] .. runs[rowFirst[y + 1] - 1]) and the shape's.
 struct Scratch {
-    std::vector<std::int64_t> rowLo, rowHi, extLo, extHi;
-    std::vector<P> hull, lows, highs;
+    std::vector<int> rowFirst, rowAt;
+    std::vector<Span> runs;
+    std::vector<std::int64_t> rowLo, rowHi;
+    std::vector<P> hull, ends, lows, highs;
 };
 
 // What a worker gathers over the rows it takes: the sums of the regions it meets (region k's
 // at slot[k], -1 until the worker meets it, so that a worker's sums stay as few as its
-// regions), its row blocks of each region, and the rows it looks at around the current one:
-// their runs of one label and which of their pixels are border pixels (a 4-neighbour outside
-// the region or the image).
+// regions), its row blocks of each region's runs, and a row's runs of one label.
 struct Worker {
     bool ready = false;
     std::vector<int> slot;
     std::vector<Sums> sums;
     std::vector<RowBlock> blocks;
-    std::vector<std::uint8_t> borderRows[4]; // rows y - 1, y, y + 1 and a row of 0; one more column each side
-    std::vector<Run> runRows[3];
+    std::vector<Run> runs;
     Scratch scratch;
 };
 
@@ -254,18 +254,13 @@ Sums& SumsOf(Worker& wk, int k)
     return wk.sums[static_cast<std::size_t>(i)];
 }
 
-// The runs of one region along row y and whether each of their pixels is a border pixel
-// (border + 1 is the row's first column). Only the runs' pixels are written: a neighbour's
-// byte is read only where the neighbour is of the same region.
-void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs, std::uint8_t* border)
+// The runs of one region along row y.
+void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs)
 {
     const std::size_t w = static_cast<std::size_t>(im.width);
     const int* row = im.labels + static_cast<std::size_t>(y) * w;
-    const int* up = y > 0 ? row - w : nullptr;
-    const int* down = y + 1 < im.height ? row + w : nullptr;
     const int count = im.count;
     runs.clear();
-    std::uint8_t* b = border + 1;
     std::size_t x = 0;
     for (;;) {
         x = FindFrom(row, x, w, [](int v) { return v >= 0; });
@@ -275,41 +270,81 @@ void ScanRow(const LabelImage& im, int y, std::vector<Run>& runs, std::uint8_t* 
         const std::size_t start = x;
         while (x < w && row[x] == k)
             ++x;
-        if (k >= count)
-            continue; // not a region
-        runs.push_back({k, static_cast<int>(start), static_cast<int>(x)});
-        if (!up || !down) {
-            std::memset(b + start, 1, x - start);
-            continue;
-        }
-        b[start] = 1;
-        for (std::size_t i = start + 1; i + 1 < x; ++i)
-            b[i] = static_cast<std::uint8_t>((up[i] != k) | (down[i] != k));
-        b[x - 1] = 1;
+        if (k < count)
+            runs.push_back({k, static_cast<int>(start), static_cast<int>(x)});
     }
 }
 
-// Which pixels of row y's runs (one region each, as ScanRow gives them) are border pixels, as
-// ScanRow marks them.
-void MarkBorders(const LabelImage& im, int y, const std::vector<Run>& runs, std::uint8_t* border)
+// Columns [a, b) of a window of 64 as bits, 0 <= a < b <= 64.
+std::uint64_t RangeBits(int a, int b)
 {
-    const std::size_t w = static_cast<std::size_t>(im.width);
-    const int* row = im.labels + static_cast<std::size_t>(y) * w;
-    const int* up = y > 0 ? row - w : nullptr;
-    const int* down = y + 1 < im.height ? row + w : nullptr;
-    std::uint8_t* b = border + 1;
-    for (const Run& run : runs) {
-        const auto start = static_cast<std::size_t>(run.start);
-        const auto end = static_cast<std::size_t>(run.end);
-        if (!up || !down) {
-            std::memset(b + start, 1, end - start);
-            continue;
+    const std::uint64_t below = b == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << b) - 1;
+    return below & ~((std::uint64_t(1) << a) - 1);
+}
+
+// The columns of a row's runs [*at, end) in the window of 64 from column `origin` as bits (bit
+// i for column origin + i). The runs that end before the window are passed for good: the
+// windows of a row move right.
+std::uint64_t WindowBits(const Span*& at, const Span* end, int origin)
+{
+    while (at != end && at->end <= origin)
+        ++at;
+    std::uint64_t bits = 0;
+    for (const Span* r = at; r != end && r->start < origin + 64; ++r)
+        bits |= RangeBits(std::max(r->start, origin) - origin, std::min(r->end, origin + 64) - origin);
+    return bits;
+}
+
+// The code bin (kCodeBin) of a border pixel by its neighbourhood: bits 0-2 whether the pixels
+// at columns x - 1, x, x + 1 of the row above are border pixels of the region, bits 3-5 those of
+// its own row, bits 6-8 those of the row below.
+const std::array<std::uint8_t, 512> kNeighbourhoodBin = [] {
+    std::array<std::uint8_t, 512> bins{};
+    for (int i = 0; i < 512; ++i) {
+        const auto bit = [i](int b) { return (i >> b) & 1; };
+        const int side = bit(1) + bit(3) + bit(5) + bit(7);
+        const int corner = bit(0) + bit(2) + bit(6) + bit(8);
+        bins[static_cast<std::size_t>(i)] = kCodeBin[static_cast<std::size_t>(1 + 2 * side + 10 * corner)];
+    }
+    return bins;
+}();
+
+// The border pixels (a 4-neighbour outside the region) of a region's rows 0 .. bh - 1 by their
+// codes into codes[]: 1 + 2 (border 4-neighbours) + 10 (border diagonal neighbours). Taken
+// along each run in pieces of up to 60 columns, each with the columns two either side in one
+// word per row from two rows above to two below: which pixels of a row are border pixels needs
+// the rows beside it, and a pixel's code the border pixels of the rows beside it.
+void BorderCodes(int bh, const Scratch& w, std::uint64_t* codes)
+{
+    constexpr int kPiece = 60;
+    const Span* runs = w.runs.data();
+    const auto first = [&](int y) { return runs + (y < 0 || y > bh ? w.rowFirst[0] : w.rowFirst[static_cast<std::size_t>(y)]); };
+    for (int y = 0; y < bh; ++y) {
+        const Span* at[5];
+        const Span* end[5];
+        for (int d = 0; d < 5; ++d) {
+            const int r = y - 2 + d;
+            at[d] = r < 0 || r >= bh ? runs : first(r);
+            end[d] = r < 0 || r >= bh ? runs : first(r + 1);
         }
-        const int k = run.label;
-        b[start] = 1;
-        for (std::size_t i = start + 1; i + 1 < end; ++i)
-            b[i] = static_cast<std::uint8_t>((up[i] != k) | (down[i] != k));
-        b[end - 1] = 1;
+        for (const Span* run = first(y); run != end[2]; ++run)
+            for (int p = run->start; p < run->end; p += kPiece) {
+                const int q = std::min(run->end, p + kPiece);
+                const int origin = p - 2;
+                std::uint64_t r[5];
+                for (int d = 0; d < 5; ++d)
+                    r[d] = WindowBits(at[d], end[d], origin);
+                // A pixel of rows y - 1 .. y + 1 is a border pixel unless its four neighbours
+                // are the region's (right in bits 1 .. 62, which are the ones read).
+                std::uint64_t b[3];
+                for (int d = 0; d < 3; ++d)
+                    b[d] = r[d + 1] & ~((r[d + 1] << 1) & (r[d + 1] >> 1) & r[d] & r[d + 2]);
+                for (std::uint64_t here = b[1] & RangeBits(2, q - origin); here != 0; here &= here - 1) {
+                    const int i = __builtin_ctzll(here) - 1;
+                    const std::size_t n = ((b[0] >> i) & 7) | (((b[1] >> i) & 7) << 3) | (((b[2] >> i) & 7) << 6);
+                    ++codes[kNeighbourhoodBin[n]];
+                }
+            }
     }
 }
 
@@ -422,13 +457,17 @@ void AddColours(const std::uint8_t* __restrict red, const std::uint8_t* __restri
     s.maxGray = maxGray;
 }
 
-// A run of region k along row y into the worker's sums and row blocks.
+// A run of region k along row y into the worker's sums and row blocks (a run that meets the
+// region's previous one on the row lengthens it).
 void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& wk)
 {
     const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width);
     const std::uint64_t yy = static_cast<std::uint64_t>(y);
     Sums& s = SumsOf(wk, k);
-    if (s.lastRow != y) {
+    if (s.lastRow == y && wk.blocks[static_cast<std::size_t>(s.lastBlock)].hi[wk.blocks[static_cast<std::size_t>(s.lastBlock)].count - 1] == start - 1) {
+        RowBlock& b = wk.blocks[static_cast<std::size_t>(s.lastBlock)];
+        b.hi[b.count - 1] = end - 1;
+    } else {
         s.lastRow = y;
         if (s.lastBlock < 0 || wk.blocks[static_cast<std::size_t>(s.lastBlock)].count == RowBlock::kRows) {
             const int block = static_cast<int>(wk.blocks.size());
@@ -445,10 +484,6 @@ void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& w
         b.lo[b.count] = start;
         b.hi[b.count] = end - 1;
         ++b.count;
-        ++s.rows;
-    } else {
-        RowBlock& b = wk.blocks[static_cast<std::size_t>(s.lastBlock)];
-        b.hi[b.count - 1] = end - 1;
     }
     s.x0 = std::min(s.x0, start);
     s.x1 = std::max(s.x1, end - 1);
@@ -479,67 +514,6 @@ void GatherRun(const LabelImage& im, int y, int k, int start, int end, Worker& w
     AddColours(im.red + at + start, im.green + at + start, im.blue + at + start, end - start, room, s);
 }
 
-// The border pixels' codes of row y's runs into the worker's sums; `above`, `here`, `below`
-// are the border rows y - 1, y, y + 1 (a row of 0 outside the image). A region the worker
-// has not met yet is made ready for them.
-void GatherCodes(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
-                 const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
-{
-    const std::size_t w = static_cast<std::size_t>(im.width);
-    const std::size_t at = static_cast<std::size_t>(y) * w;
-    const int* up = im.labels + at - (y > 0 ? w : 0);
-    const int* down = im.labels + at + (y + 1 < im.height ? w : 0);
-    ++above;
-    ++here;
-    ++below;
-    for (const Run& run : runs) {
-        const int k = run.label;
-        Sums& s = SumsOf(wk, k);
-        // The border pixels' codes: a neighbour counts when it is a border pixel of this
-        // region. The bytes are 0 or 1; a byte of another region's pixel or of no pixel,
-        // whatever it holds, fails the label's test, and the rows outside the image hold 0.
-        // In the image's first and last column the byte is tested first, so that no label
-        // outside the image is read; elsewhere both are, without a branch.
-        const int inner0 = std::max(run.start, 1);
-        const int inner1 = std::min(run.end, im.width - 1);
-        const auto code = [&](int x) {
-            int side, corner;
-            if (x < inner0 || x >= inner1) {
-                side = (x > run.start && here[x - 1]) + (x + 1 < run.end && here[x + 1]) + (above[x] && up[x] == k) +
-                       (below[x] && down[x] == k);
-                corner = (above[x - 1] && up[x - 1] == k) + (above[x + 1] && up[x + 1] == k) +
-                         (below[x - 1] && down[x - 1] == k) + (below[x + 1] && down[x + 1] == k);
-            } else {
-                side = (here[x - 1] & (x > run.start)) + (here[x + 1] & (x + 1 < run.end)) + (above[x] & (up[x] == k)) +
-                       (below[x] & (down[x] == k));
-                corner = (above[x - 1] & (up[x - 1] == k)) + (above[x + 1] & (up[x + 1] == k)) +
-                         (below[x - 1] & (down[x - 1] == k)) + (below[x + 1] & (down[x + 1] == k));
-            }
-            ++s.codes[kCodeBin[static_cast<std::size_t>(1 + 2 * side + 10 * corner)]];
-        };
-        // The border pixels eight bytes at a time: a byte of 1 is one bit.
-        int x = run.start;
-        for (; x + 8 <= run.end; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, here + x, 8);
-            for (; word != 0; word &= word - 1)
-                code(x + (__builtin_ctzll(word) >> 3));
-        }
-        for (; x < run.end; ++x)
-            if (here[x])
-                code(x);
-    }
-}
-
-// Row y's runs into the worker's sums and row blocks, and their border pixels' codes.
-void GatherRow(const LabelImage& im, int y, const std::vector<Run>& runs, const std::uint8_t* above,
-               const std::uint8_t* here, const std::uint8_t* below, Worker& wk)
-{
-    for (const Run& run : runs)
-        GatherRun(im, y, run.label, run.start, run.end, wk);
-    GatherCodes(im, y, runs, above, here, below, wk);
-}
-
 constexpr int kAhead = 4; // rows between the row gathered and the row asked for ahead
 
 // Asks for bytes [data, data + bytes) to be brought into the cache.
@@ -550,31 +524,9 @@ void Prefetch(const void* data, std::size_t bytes)
         __builtin_prefetch(p + i);
 }
 
-// Rows first .. end - 1 into the worker's sums (with `sums` false only their border pixels'
-// codes): each row is scanned once ahead of its turn (its runs and border pixels), the row
-// before `first` for its border pixels only.
-void GatherRows(const LabelImage& im, int first, int end, Worker& wk, bool sums = true)
+// Rows first .. end - 1 into the worker's sums and row blocks.
+void GatherRows(const LabelImage& im, int first, int end, Worker& wk)
 {
-    if (first >= end)
-        return; // an image of fewer rows than chunks
-    const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
-    for (auto& b : wk.borderRows) {
-        b.resize(stride);
-        b.front() = b.back() = 0;
-    }
-    const std::uint8_t* zero = wk.borderRows[3].data();
-    std::memset(wk.borderRows[3].data(), 0, stride);
-    std::uint8_t* prev = wk.borderRows[0].data();
-    std::uint8_t* here = wk.borderRows[1].data();
-    std::uint8_t* next = wk.borderRows[2].data();
-    std::vector<Run>* runsHere = &wk.runRows[0];
-    std::vector<Run>* runsNext = &wk.runRows[1];
-    const std::uint8_t* above = zero;
-    if (first > 0) {
-        ScanRow(im, first - 1, wk.runRows[2], prev);
-        above = prev;
-    }
-    ScanRow(im, first, *runsHere, here);
     for (int y = first; y < end; ++y) {
         // The rows the next steps read only where regions are: asked for ahead as a whole,
         // so that those reads find them in the cache.
@@ -585,25 +537,14 @@ void GatherRows(const LabelImage& im, int first, int end, Worker& wk, bool sums 
             Prefetch(im.green + at, static_cast<std::size_t>(im.width));
             Prefetch(im.blue + at, static_cast<std::size_t>(im.width));
         }
-        const std::uint8_t* below = zero;
-        if (y + 1 < im.height) {
-            ScanRow(im, y + 1, *runsNext, next);
-            below = next;
-        }
-        if (sums)
-            GatherRow(im, y, *runsHere, above, here, below, wk);
-        else
-            GatherCodes(im, y, *runsHere, above, here, below, wk);
-        std::swap(runsHere, runsNext);
-        std::uint8_t* free = prev;
-        prev = here;
-        here = next;
-        next = free;
-        above = prev;
+        ScanRow(im, y, wk.runs);
+        for (const Run& run : wk.runs)
+            GatherRun(im, y, run.label, run.start, run.end, wk);
     }
 }
 
-void FromSums(const LabelImage& im, const Sums& s, RegionMeasures& m)
+// The measures from a region's sums; the perimeter from its border pixels' codes.
+void FromSums(const LabelImage& im, const Sums& s, const std::uint64_t* codes, RegionMeasures& m)
 {
     m.bboxX = s.x0;
     m.bboxY = s.y0;
@@ -637,8 +578,76 @@ void FromSums(const LabelImage& im, const Sums& s, RegionMeasures& m)
     m.majorAxis = axes.major;
     m.minorAxis = axes.minor;
     m.orientation = axes.orientation;
-    m.perimeter = PerimeterOfCodes(s.codes);
+    m.perimeter = PerimeterOfCodes(codes);
     m.circularity = std::min(1.0, 4.0 * kPi * dn / (m.perimeter * m.perimeter));
+}
+
+// Which comes first of two directions turning counter-clockwise from straight down in x,
+// (0, -1) left out: -1 u, 1 v, 0 both.
+int TurnOrder(const P& u, const P& v)
+{
+    const bool uLate = u.x < 0 || (u.x == 0 && u.y < 0);
+    const bool vLate = v.x < 0 || (v.x == 0 && v.y < 0);
+    if (uLate != vLate)
+        return uLate ? 1 : -1;
+    const std::int64_t c = u.x * v.y - u.y * v.x;
+    return c > 0 ? -1 : c < 0 ? 1 : 0;
+}
+
+// The convex hull of the points a + d for a in the convex polygon `a` (as HullOfColumns gives
+// it: counter-clockwise without collinear points from its least point) and d each of (+-1, 0),
+// (0, +-1), the diamond of a pixel's edge midpoints in doubled coordinates: the same polygon as
+// HullOfColumns of those points gives, from the least point; returns the index of the greatest,
+// where the lower chain ends. The two polygons' edges taken in the order of their directions,
+// those of one direction as one.
+std::size_t WithDiamond(const std::vector<P>& a, std::vector<P>& out)
+{
+    static constexpr P kEdges[4] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}}; // from (-1, 0)
+    const std::size_t n = a.size();
+    const std::size_t edges = n == 1 ? 0 : n;
+    const auto edge = [&](std::size_t i) {
+        const P& p = a[i];
+        const P& q = a[i + 1 == n ? 0 : i + 1];
+        return P{q.x - p.x, q.y - p.y};
+    };
+    out.clear();
+    P at{a[0].x - 1, a[0].y};
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::size_t greatest = 0;
+    while (i < edges || j < 4) {
+        if (out.empty() || at.x > out[greatest].x || (at.x == out[greatest].x && at.y > out[greatest].y))
+            greatest = out.size();
+        out.push_back(at);
+        const int order = i == edges ? 1 : j == 4 ? -1 : TurnOrder(edge(i), kEdges[j]);
+        if (order <= 0) {
+            const P e = edge(i++);
+            at.x += e.x;
+            at.y += e.y;
+        }
+        if (order >= 0) {
+            at.x += kEdges[j].x;
+            at.y += kEdges[j].y;
+            ++j;
+        }
+    }
+    return greatest;
+}
+
+// The convex hull of pixel centres in doubled coordinates (2 row, 2 column), the first and last
+// pixel of each row given (lo, hi; rows without pixels have lo > hi) with their edge midpoints:
+// the hull of the rows' ends with the diamond. Returns where the lower chain ends.
+template <class Lo, class Hi> std::size_t HullOfRows(int rows, const Lo& lo, const Hi& hi, Scratch& w)
+{
+    w.lows.clear();
+    w.highs.clear();
+    for (int y = 0; y < rows; ++y)
+        if (lo(y) <= hi(y)) {
+            w.lows.push_back({2 * y, 2 * lo(y)});
+            w.highs.push_back({2 * y, 2 * hi(y)});
+        }
+    HullOfColumns(w.lows, w.highs, w.ends);
+    return WithDiamond(w.ends, w.hull);
 }
 
 // The convex image, the Feret diameters and the solidity from the first and last column of
@@ -646,32 +655,10 @@ void FromSums(const LabelImage& im, const Sums& s, RegionMeasures& m)
 void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
 {
     const double n = static_cast<double>(m.area);
-    // The convex hull of the pixels' edge midpoints, in doubled local coordinates (2 row,
-    // 2 column): those of the first and last pixel of each row span it. At an even x = 2y the
-    // row's ends reach out half a pixel; at an odd x = 2y + 1 the ends of rows y and y + 1 meet.
-    w.lows.clear();
-    w.highs.clear();
-    const auto rowLo = [&](int y) { return y >= 0 && y < bh ? w.rowLo[static_cast<std::size_t>(y)] : -1; };
-    const auto rowHi = [&](int y) { return y >= 0 && y < bh ? w.rowHi[static_cast<std::size_t>(y)] : -1; };
-    for (int y = -1; y < bh; ++y) {
-        if (y >= 0 && rowLo(y) >= 0) {
-            w.lows.push_back({2 * y, 2 * rowLo(y) - 1});
-            w.highs.push_back({2 * y, 2 * rowHi(y) + 1});
-        }
-        const std::int64_t lo0 = rowLo(y), hi0 = rowHi(y), lo1 = rowLo(y + 1), hi1 = rowHi(y + 1);
-        if (lo0 >= 0 && lo1 >= 0) {
-            // Between two rows with pixels the meeting ends lie on or inside the segment
-            // between the rows' own ends unless the ends step by 2 or more.
-            if (lo0 - lo1 > 1 || lo1 - lo0 > 1)
-                w.lows.push_back({2 * y + 1, 2 * std::min(lo0, lo1)});
-            if (hi0 - hi1 > 1 || hi1 - hi0 > 1)
-                w.highs.push_back({2 * y + 1, 2 * std::max(hi0, hi1)});
-        } else if (lo0 >= 0 || lo1 >= 0) {
-            w.lows.push_back({2 * y + 1, 2 * (lo0 >= 0 ? lo0 : lo1)});
-            w.highs.push_back({2 * y + 1, 2 * (lo0 >= 0 ? hi0 : hi1)});
-        }
-    }
-    const std::size_t lowerEnd = HullOfColumns(w.lows, w.highs, w.hull);
+    // The convex hull of the pixels' edge midpoints.
+    const std::size_t lowerEnd = HullOfRows(
+        bh, [&](int y) { return w.rowLo[static_cast<std::size_t>(y)]; },
+        [&](int y) { return w.rowLo[static_cast<std::size_t>(y)] < 0 ? -2 : w.rowHi[static_cast<std::size_t>(y)]; }, w);
 
     // The convex image: the pixel centres in the closed hull, row by row.
     EvenSpans(w.hull, lowerEnd, 0, bh, w.rowLo.data(), w.rowHi.data());
@@ -687,67 +674,12 @@ void MeasureShape(int bw, int bh, Scratch& w, RegionMeasures& m)
     m.convexArea = convex;
     m.solidity = n / static_cast<double>(convex);
     // The 0.5-level contour of the convex image crosses every edge between a pixel in it and a
-    // pixel out of it at its midpoint; as the image is convex, those are the ends of its rows,
-    // (2y, 2 lo - 1) and (2y, 2 hi + 1), and of its columns, which lie between two rows: a
-    // column that starts at row k or ends at row k - 1 is in just one of the two rows, so
-    // between them (x = 2k - 1) the columns' ends are 2c for c in the symmetric difference of
-    // the rows' spans, of which only the least and the greatest can be on the hull.
-    const auto span = [&](int y, std::int64_t& lo, std::int64_t& hi) {
-        if (y < 0 || y >= bh) {
-            lo = 0;
-            hi = -1;
-        } else {
-            lo = w.rowLo[static_cast<std::size_t>(y)];
-            hi = w.rowHi[static_cast<std::size_t>(y)];
-        }
-    };
-    w.extLo.resize(static_cast<std::size_t>(bh) + 1);
-    w.extHi.resize(static_cast<std::size_t>(bh) + 1);
-    for (int k = 0; k <= bh; ++k) {
-        std::int64_t a1, a2, b1, b2;
-        span(k - 1, a1, a2);
-        span(k, b1, b2);
-        std::int64_t least = std::numeric_limits<std::int64_t>::max();
-        std::int64_t greatest = std::numeric_limits<std::int64_t>::min();
-        // [p1, p2] less [q1, q2]: its least and greatest value, when it has any.
-        const auto less = [&](std::int64_t p1, std::int64_t p2, std::int64_t q1, std::int64_t q2) {
-            if (p1 > p2)
-                return;
-            if (q1 > q2 || p2 < q1 || p1 > q2) {
-                least = std::min(least, p1);
-                greatest = std::max(greatest, p2);
-                return;
-            }
-            if (p1 < q1) {
-                least = std::min(least, p1);
-                greatest = std::max(greatest, p2 > q2 ? p2 : q1 - 1);
-            }
-            if (p2 > q2) {
-                least = std::min(least, p1 < q1 ? p1 : q2 + 1);
-                greatest = std::max(greatest, p2);
-            }
-        };
-        less(a1, a2, b1, b2);
-        less(b1, b2, a1, a2);
-        const bool any = least <= greatest;
-        w.extLo[static_cast<std::size_t>(k)] = any ? 2 * least : 0;
-        w.extHi[static_cast<std::size_t>(k)] = any ? 2 * greatest : -1;
-    }
-    w.lows.clear();
-    w.highs.clear();
-    for (int k = 0; k <= bh; ++k) {
-        const std::int64_t lo = w.extLo[static_cast<std::size_t>(k)];
-        const std::int64_t hi = w.extHi[static_cast<std::size_t>(k)];
-        if (lo <= hi) {
-            w.lows.push_back({2 * k - 1, lo});
-            w.highs.push_back({2 * k - 1, hi});
-        }
-        if (k < bh && w.rowLo[static_cast<std::size_t>(k)] <= w.rowHi[static_cast<std::size_t>(k)]) {
-            w.lows.push_back({2 * k, 2 * w.rowLo[static_cast<std::size_t>(k)] - 1});
-            w.highs.push_back({2 * k, 2 * w.rowHi[static_cast<std::size_t>(k)] + 1});
-        }
-    }
-    HullOfColumns(w.lows, w.highs, w.hull);
+    // pixel out of it at its midpoint, so that its hull is that of the convex image's pixels'
+    // edge midpoints: each such midpoint is on the contour or between two of the image's
+    // pixels, and each pixel between the ends of its row, which are on it.
+    HullOfRows(
+        bh, [&](int y) { return w.rowLo[static_cast<std::size_t>(y)]; },
+        [&](int y) { return w.rowHi[static_cast<std::size_t>(y)]; }, w);
 
     // Rotating calipers over the contour's hull: for each edge the farthest vertex gives the
     // width across that edge; the diameter is the largest distance of the antipodal pairs.
@@ -943,19 +875,39 @@ private:
             if (s.n == 0)
                 continue;
             try {
-                FromSums(m_im, s, m);
-                const std::size_t bh = static_cast<std::size_t>(m.bboxH);
-                scratch.rowLo.assign(bh, -1);
-                scratch.rowHi.assign(bh, -1);
-                for (int mi = 0; mi < metCount; ++mi) {
+                // The region's runs row by row: counted, then placed.
+                const std::size_t bh = static_cast<std::size_t>(s.y1 - s.y0 + 1);
+                scratch.rowFirst.assign(bh + 1, 0);
+                for (int mi = 0; mi < metCount; ++mi)
                     for (int i = met[mi]->firstBlock; i >= 0;) {
                         const RowBlock& b = metBy[mi]->blocks[static_cast<std::size_t>(i)];
-                        for (int j = 0; j < b.count; ++j) {
-                            scratch.rowLo[static_cast<std::size_t>(b.y[j] - s.y0)] = b.lo[j] - s.x0;
-                            scratch.rowHi[static_cast<std::size_t>(b.y[j] - s.y0)] = b.hi[j] - s.x0;
-                        }
+                        for (int j = 0; j < b.count; ++j)
+                            ++scratch.rowFirst[static_cast<std::size_t>(b.y[j] - s.y0) + 1];
                         i = b.next;
                     }
+                for (std::size_t y = 0; y < bh; ++y)
+                    scratch.rowFirst[y + 1] += scratch.rowFirst[y];
+                scratch.rowAt.assign(scratch.rowFirst.begin(), scratch.rowFirst.end() - 1);
+                scratch.runs.resize(static_cast<std::size_t>(scratch.rowFirst[bh]));
+                for (int mi = 0; mi < metCount; ++mi)
+                    for (int i = met[mi]->firstBlock; i >= 0;) {
+                        const RowBlock& b = metBy[mi]->blocks[static_cast<std::size_t>(i)];
+                        for (int j = 0; j < b.count; ++j)
+                            scratch.runs[static_cast<std::size_t>(scratch.rowAt[static_cast<std::size_t>(b.y[j] - s.y0)]++)] = {
+                                b.lo[j] - s.x0, b.hi[j] + 1 - s.x0};
+                        i = b.next;
+                    }
+                std::uint64_t codes[11] = {};
+                BorderCodes(static_cast<int>(bh), scratch, codes);
+                FromSums(m_im, s, codes, m);
+                // Each row's first and last pixel (-1 for a row without its pixels).
+                scratch.rowLo.resize(bh);
+                scratch.rowHi.resize(bh);
+                for (std::size_t y = 0; y < bh; ++y) {
+                    const int a = scratch.rowFirst[y];
+                    const int e = scratch.rowFirst[y + 1];
+                    scratch.rowLo[y] = a < e ? scratch.runs[static_cast<std::size_t>(a)].start : -1;
+                    scratch.rowHi[y] = a < e ? scratch.runs[static_cast<std::size_t>(e - 1)].end - 1 : -1;
                 }
                 MeasureShape(m.bboxW, m.bboxH, scratch, m);
             } catch (const std::bad_alloc&) {
@@ -1005,25 +957,10 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& image)
     return MeasureRegions(image, parallel::Cores());
 }
 
-// A worker's place in the chunk of rows it takes: the rows whose border pixels it scans and
-// whose codes it gathers as the rows become final (a ring of the last four scanned), and the
-// rows it leaves to the step after the pass (those next to another chunk's rows).
-struct PassMeasures::Lane {
-    int scanNext = 0;
-    int scanEnd = 0;
-    int codeNext = 0;
-    int codeEnd = 0;
-    std::vector<std::uint8_t> border[4];
-    std::vector<std::uint8_t> zero;
-    std::vector<Run> runs[4];
-    std::vector<std::pair<int, int>> left;
-};
-
 struct PassMeasures::Impl {
     Impl(const LabelImage& image, int workers) : im(image), measurer(image, workers) {}
     LabelImage im;
     Measurer measurer;
-    std::vector<Lane> lanes;
 };
 
 PassMeasures::PassMeasures() = default;
@@ -1038,7 +975,6 @@ bool PassMeasures::Start(const LabelImage& image, int workers)
         auto impl = std::make_unique<Impl>(image, std::clamp(workers, 1, parallel::kMaxParts));
         if (!impl->measurer.Prepare())
             return false;
-        impl->lanes.resize(static_cast<std::size_t>(impl->measurer.Workers()));
         m = std::move(impl);
     } catch (const std::bad_alloc&) {
         return false;
@@ -1048,37 +984,12 @@ bool PassMeasures::Start(const LabelImage& image, int workers)
 
 bool PassMeasures::Started() const { return m != nullptr; }
 
-void PassMeasures::BeginChunk(int worker, int first, int end)
+void PassMeasures::BeginChunk(int worker, int, int)
 {
     if (m->measurer.Failed())
         return;
-    const LabelImage& im = m->im;
-    Lane& l = m->lanes[static_cast<std::size_t>(worker)];
     try {
         m->measurer.Ready(worker);
-        const std::size_t stride = static_cast<std::size_t>(im.width) + 2;
-        for (auto& b : l.border)
-            b.resize(stride);
-        l.zero.assign(stride, 0);
-        for (auto& r : l.runs)
-            r.clear();
-        // The codes of row y need the labels of rows y - 2 .. y + 2: those of the rows next
-        // to another chunk wait until the pass is over.
-        const int codeFirst = first == 0 ? 0 : first + 2;
-        const int codeEnd = end == im.height ? end : end - 2;
-        if (codeFirst >= codeEnd) {
-            l.left.emplace_back(first, end);
-            l.scanNext = l.scanEnd = l.codeNext = l.codeEnd = 0;
-            return;
-        }
-        if (first < codeFirst)
-            l.left.emplace_back(first, codeFirst);
-        if (codeEnd < end)
-            l.left.emplace_back(codeEnd, end);
-        l.codeNext = codeFirst;
-        l.codeEnd = codeEnd;
-        l.scanNext = codeFirst == 0 ? 0 : codeFirst - 1;
-        l.scanEnd = std::min(codeEnd + 1, im.height);
     } catch (const std::bad_alloc&) {
         m->measurer.Fail();
     }
@@ -1090,50 +1001,20 @@ void PassMeasures::AddRun(int worker, int y, int label, int start, int end)
         return;
     try {
         GatherRun(m->im, y, label, start, end, m->measurer.At(worker));
-        // The row's runs of one label each, for its border pixels: runs of one label that
-        // meet are one.
-        std::vector<Run>& runs = m->lanes[static_cast<std::size_t>(worker)].runs[y & 3];
-        if (!runs.empty() && runs.back().end == start && runs.back().label == label)
-            runs.back().end = end;
-        else
-            runs.push_back({label, start, end});
     } catch (const std::bad_alloc&) {
         m->measurer.Fail();
     }
 }
 
-void PassMeasures::EndRow(int worker, int y)
+void PassMeasures::EndRow(int, int y)
 {
-    if (m->measurer.Failed())
-        return;
     const LabelImage& im = m->im;
-    Lane& l = m->lanes[static_cast<std::size_t>(worker)];
-    Worker& wk = m->measurer.At(worker);
-    try {
-        // Row r's border pixels once rows r - 1 .. r + 1 are final; row c's codes once those
-        // of rows c - 1 .. c + 1 are known (rows outside the image: none, a row of 0).
-        while (l.scanNext < l.scanEnd && (l.scanNext + 1 <= y || l.scanNext + 1 == im.height)) {
-            const int r = l.scanNext++;
-            MarkBorders(im, r, l.runs[r & 3], l.border[r & 3].data());
-            while (l.codeNext < l.codeEnd && l.codeNext < l.scanNext &&
-                   (l.codeNext + 1 < l.scanNext || l.codeNext + 1 == im.height)) {
-                const int c = l.codeNext++;
-                const std::uint8_t* above = c > 0 ? l.border[(c - 1) & 3].data() : l.zero.data();
-                const std::uint8_t* below = c + 1 < im.height ? l.border[(c + 1) & 3].data() : l.zero.data();
-                GatherCodes(im, c, l.runs[c & 3], above, l.border[c & 3].data(), below, wk);
-            }
-        }
-        // Row y - 3 is done with: its place takes row y + 1's runs.
-        l.runs[(y + 1) & 3].clear();
-        if (y + 4 < im.height) {
-            // The planes' row the runs will read a few rows on, asked for ahead.
-            const std::size_t at = static_cast<std::size_t>(y + 4) * static_cast<std::size_t>(im.width);
-            Prefetch(im.red + at, static_cast<std::size_t>(im.width));
-            Prefetch(im.green + at, static_cast<std::size_t>(im.width));
-            Prefetch(im.blue + at, static_cast<std::size_t>(im.width));
-        }
-    } catch (const std::bad_alloc&) {
-        m->measurer.Fail();
+    if (y + kAhead < im.height) {
+        // The planes' row the runs will read a few rows on, asked for ahead.
+        const std::size_t at = static_cast<std::size_t>(y + kAhead) * static_cast<std::size_t>(im.width);
+        Prefetch(im.red + at, static_cast<std::size_t>(im.width));
+        Prefetch(im.green + at, static_cast<std::size_t>(im.width));
+        Prefetch(im.blue + at, static_cast<std::size_t>(im.width));
     }
 }
 
@@ -1143,20 +1024,7 @@ std::vector<RegionMeasures> PassMeasures::Finish()
         m.reset();
         return {};
     }
-    std::vector<std::pair<int, int>> left;
-    try {
-        for (const Lane& l : m->lanes)
-            left.insert(left.end(), l.left.begin(), l.left.end());
-    } catch (const std::bad_alloc&) {
-        m.reset();
-        return {};
-    }
-    Measurer& measurer = m->measurer;
-    const LabelImage im = m->im;
-    std::vector<RegionMeasures> out = measurer.Run(static_cast<int>(left.size()), [&](int worker, int item) {
-        const auto [first, end] = left[static_cast<std::size_t>(item)];
-        GatherRows(im, first, end, measurer.Ready(worker), false);
-    });
+    std::vector<RegionMeasures> out = m->measurer.Run(0, [](int, int) {});
     m.reset();
     return out;
 }

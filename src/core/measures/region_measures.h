@@ -55,9 +55,9 @@ struct LabelImage {
 int PixelGray(int r, int g, int b);
 
 // Every region's measures, region i at index i (label i + 1). One pass over the map and the
-// planes in chunks of rows on up to `threads` threads gathers every region's sums, the first
-// and last column of each of its rows and its border pixels' neighbourhoods; then each region's
-// shape is measured from its rows' ends, the regions shared among the threads.
+// planes in chunks of rows on up to `threads` threads gathers every region's sums and its runs
+// along the rows; then each region's border pixels and shape are measured from its runs, the
+// regions shared among the threads.
 // Empty when the vectors cannot be allocated.
 std::vector<RegionMeasures> MeasureRegions(const LabelImage& image, int threads);
 // The same on the cores this job may use.
@@ -65,13 +65,12 @@ std::vector<RegionMeasures> MeasureRegions(const LabelImage& image);
 
 // The same measures gathered in a pass that another routine makes over the map, in chunks of
 // rows on several threads, as each row's labels become final (an automatic run's final pass):
-// the sums of every run of a region as the pass meets it, the border pixels' codes a few rows
-// behind, and once the pass is over the codes of the rows next to another chunk's, then the
-// shapes as MeasureRegions measures them. Equal to MeasureRegions on the finished map bit for
-// bit. Start, then per chunk on its worker: BeginChunk, then for each row in order of the
-// chunk AddRun for each of its runs of one label and EndRow; a worker takes its chunks in
-// increasing order. The map's rows may be written by the pass until they are final, and not
-// after that.
+// the sums and the runs of every region as the pass meets them, then once the pass is over
+// the border pixels and the shapes from each region's runs as MeasureRegions measures them.
+// Equal to MeasureRegions on the finished map bit for bit. Start, then per chunk on its
+// worker: BeginChunk, then for each row in order of the chunk AddRun for each of its runs of
+// one label (in the order of their columns) and EndRow; a worker takes its chunks in
+// increasing order. The map's rows may be written by the pass until they are final.
 class PassMeasures {
 public:
     PassMeasures();
@@ -93,7 +92,6 @@ public:
     std::vector<RegionMeasures> Finish();
 
 private:
-    struct Lane;
     struct Impl;
     std::unique_ptr<Impl> m;
 };

@@ -1,5 +1,7 @@
 #include "panels/operation/tab_dlg2.h"
 
+#include <QLabel>
+
 #include "app/ostrana_app.h"
 #include "panels/operation/swatch.h"
 #include "platform/device_context.h"
@@ -36,6 +38,9 @@ bool TAB_DLG2::OnInitDialog()
     m_fillColor = res::defaults::kFillColor;
     UpdateData(false);
     OnCtlColor();
+    // The mask in short takes the label's second line where one is not enough.
+    if (auto* maskText = controlAs<QLabel>(res::IDC_PAGE2_MASK_TEXT))
+        maskText->setWordWrap(true);
     ShowMaskSource();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -27,6 +28,8 @@ bool CellClassesDlg::OnInitDialog()
     // A name is taken when the user is done with it (Enter, or the focus leaves the box).
     connect(controlAs<QLineEdit>(res::IDC_CLASSES_NAME), &QLineEdit::editingFinished, this,
             [this]() { OnNameFinished(); });
+    // Why a name was refused takes two lines where it needs them.
+    controlAs<QLabel>(res::IDC_CLASSES_STATE)->setWordWrap(true);
     ShowClasses();
     return true;
 }
