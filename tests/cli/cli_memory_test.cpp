@@ -241,3 +241,49 @@ TEST_F(CliMemory, AnImportGivesItsRegionsOrSaysTheMemoryFails)
     EXPECT_GT(read, 0);
     EXPECT_GT(refused, 0);
 }
+
+// A large image cut into cells (--split), whose work is shared among the pool's threads: under
+// limits from start-up to well above what it needs, the output of the unlimited run or the
+// memory message with exit status 1, whatever thread ran out; never an abort.
+TEST_F(CliMemory, AllocationsFailingOnThePoolsThreadsGiveTheMemoryMessage)
+{
+    const long start = StartUpNeed();
+    ASSERT_GT(start, 0);
+    constexpr int kBigWidth = 1600;
+    constexpr int kBigHeight = 1200;
+    Image img(kBigWidth, kBigHeight, {230, 225, 220});
+    // Rows of pairs of touching discs.
+    for (int cy = 20; cy < kBigHeight - 20; cy += 40)
+        for (int cx = 20; cx < kBigWidth - 50; cx += 70)
+            for (const int dx : {0, 26})
+                for (int y = cy - 14; y <= cy + 14; ++y)
+                    for (int x = cx + dx - 14; x <= cx + dx + 14; ++x)
+                        if ((x - cx - dx) * (x - cx - dx) + (y - cy) * (y - cy) <= 14 * 14)
+                            img.Set(x, y, {60, 50, 90});
+    const std::string path = Write(img, "pairs.bmp");
+    const std::string memoryMessage = path + ": " + res::kMsgMemoryAllocFailed + "\n";
+    const long imageNeed = 24L * kBigWidth * kBigHeight;
+    for (const std::string split : {"shape", "intensity"}) {
+        const std::vector<std::string> args = {"auto", "--target-at", "20,20", "--split", split, "--table", "measures",
+                                               path};
+        const CliRun free = RunCli(args);
+        ASSERT_EQ(free.exit, 0) << free.err;
+        int counted = 0, refused = 0;
+        for (long extra = 0; extra <= 2 * imageNeed; extra += imageNeed / 25) {
+            SCOPED_TRACE("--split " + split + " at " + std::to_string(start + extra) + " bytes");
+            const CliRun run = RunLimited(start + extra, args);
+            if (run.exit == 0) {
+                EXPECT_EQ(run.out, free.out);
+                EXPECT_EQ(run.err, free.err);
+                ++counted;
+            } else {
+                ASSERT_EQ(run.exit, 1) << run.err;
+                EXPECT_EQ(run.err, memoryMessage);
+                EXPECT_EQ(run.out, free.out.substr(0, free.out.find('\n') + 1));
+                ++refused;
+            }
+        }
+        EXPECT_GT(counted, 0);
+        EXPECT_GT(refused, 0);
+    }
+}

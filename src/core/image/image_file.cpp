@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "core/image/decode_support.h"
 #include "core/image/decoders.h"
@@ -205,21 +206,27 @@ LoadResult ReadImageFile(const std::string& path, DecodedImage& out, const Decod
     DecodedImage decoded;
     LoadResult result;
     const BufferPlanScope plan({options.offscreenImage, options.manualLabels, options.autoLabels});
-    switch (format) {
-    case Format::Bmp:
-        result = DecodeBmp(file.Fd(), decoded, options);
-        break;
-    case Format::Tiff:
-        result = DecodeTiff(file.Fd(), decoded, options);
-        break;
-    case Format::Png:
-        result = DecodePng(file.Fd(), decoded, options);
-        break;
-    case Format::Jpeg:
-        result = DecodeJpeg(file.Fd(), decoded, options);
-        break;
-    case Format::Unknown:
-        break;
+    // A decoder's work shared among the cores passes on an allocation that failed on any of
+    // them: the file is refused for memory, as one that failed on the caller's thread is.
+    try {
+        switch (format) {
+        case Format::Bmp:
+            result = DecodeBmp(file.Fd(), decoded, options);
+            break;
+        case Format::Tiff:
+            result = DecodeTiff(file.Fd(), decoded, options);
+            break;
+        case Format::Png:
+            result = DecodePng(file.Fd(), decoded, options);
+            break;
+        case Format::Jpeg:
+            result = DecodeJpeg(file.Fd(), decoded, options);
+            break;
+        case Format::Unknown:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        return detail::Refused(FailReason::NoMemory);
     }
     if (result.outcome == LoadOutcome::Loaded)
         out = std::move(decoded);

@@ -295,7 +295,13 @@ AutoOutcome AutoEngine::Run(AnalysisState& state, AutoRunHost& host, const Pixel
         return AutoOutcome::Abandoned;
     m_running = true;
     m_lastBanded = false;
-    const AutoOutcome outcome = RunOnce(state, host, surface, bytes);
+    AutoOutcome outcome;
+    try {
+        outcome = RunOnce(state, host, surface, bytes);
+    } catch (...) {
+        EndAfterFailure();
+        throw;
+    }
     m_running = false;
     return outcome;
 }
@@ -821,7 +827,13 @@ std::optional<AutoOutcome> AutoEngine::RunFormed(AnalysisState& state, AutoRunHo
         return AutoOutcome::Abandoned;
     m_running = true;
     m_lastBanded = false;
-    const std::optional<AutoOutcome> outcome = RunFormedOnce(state, host, surface, bytes, stage);
+    std::optional<AutoOutcome> outcome;
+    try {
+        outcome = RunFormedOnce(state, host, surface, bytes, stage);
+    } catch (...) {
+        EndAfterFailure();
+        throw;
+    }
     m_running = false;
     return outcome;
 }

@@ -167,6 +167,14 @@ private:
                         const ByteMask& bytes);
     std::optional<AutoOutcome> RunFormedOnce(AnalysisState& state, AutoRunHost& host, const PixelSurface& surface,
                                              const ByteMask& bytes, formed::Stage& stage);
+    // After a run ended by an exception (memory that ran out, here or on the cores): the
+    // engine is ready for the next run.
+    void EndAfterFailure()
+    {
+        m_running = false;
+        m_finalRows = nullptr;
+        m_measuring = false;
+    }
 
     std::chrono::steady_clock::duration m_pumpInterval = std::chrono::milliseconds(20);
     bool m_running = false;

@@ -1,14 +1,43 @@
 #include "core/recognition/region_split.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "core/recognition/distance_transform.h"
 
 namespace declump {
 namespace {
+
+// The smoothing's lines, one pair per thread, kept for its later patches. Not a thread_local
+// vector: the C library registers the destructor of such an object the first time a thread
+// touches it, and ends the process when memory for that runs out. A thread's buffers are freed
+// through a key of the threads' own data instead; without memory for them, bad_alloc.
+struct SmoothLines {
+    std::vector<std::int32_t> rows;
+    std::vector<std::int32_t> line;
+};
+
+SmoothLines& ThreadSmoothLines()
+{
+    thread_local SmoothLines* t_lines = nullptr; // trivially destructible: nothing to register
+    if (t_lines)
+        return *t_lines;
+    static pthread_key_t key;
+    static const bool keyMade =
+        pthread_key_create(&key, [](void* lines) { delete static_cast<SmoothLines*>(lines); }) == 0;
+    auto* lines = new SmoothLines;
+    if (!keyMade || pthread_setspecific(key, lines) != 0) {
+        delete lines;
+        throw std::bad_alloc();
+    }
+    t_lines = lines;
+    return *lines;
+}
 
 constexpr std::uint64_t kIntensityShift = 32;
 constexpr std::int64_t kDistanceUnit = 256 * 16; // a pixel of the smoothed distance
@@ -99,8 +128,9 @@ void SmoothPatch(const std::uint8_t* channel, int imageWidth, int imageHeight, i
     const std::size_t pw = static_cast<std::size_t>(w);
     // Rows first (the patch's rows widened by two above and below), each read once into a line
     // with the image's edge pixels repeated, then columns.
-    thread_local std::vector<std::int32_t> rows;
-    thread_local std::vector<std::int32_t> line;
+    SmoothLines& lines = ThreadSmoothLines();
+    std::vector<std::int32_t>& rows = lines.rows;
+    std::vector<std::int32_t>& line = lines.line;
     rows.resize(pw * static_cast<std::size_t>(h + 4));
     line.resize(pw + 4);
     const int inFirst = std::max(0, -(x0 - 2));                      // the line's first pixel in the image

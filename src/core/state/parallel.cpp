@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <mutex>
+#include <new>
 
 namespace parallel::detail {
 
@@ -54,19 +55,28 @@ void Park(Slot* slot)
     }
 }
 
-Pool& ThePool()
+// The process's pool; null when there is no memory for one (calls then run on their caller).
+Pool* ThePool()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        g_pool.store(new Pool, std::memory_order_release);
-        // A forked child has only the thread that forked: it starts a pool of its own.
+        g_pool.store(new (std::nothrow) Pool, std::memory_order_release);
+        // A forked child has only the thread that forked: it starts a pool of its own. The
+        // parent's slots have no threads in it, so without a fresh pool it has none.
         pthread_atfork(nullptr, nullptr, [] {
-            Pool* fresh = new Pool;
-            fresh->older = g_pool.load(std::memory_order_relaxed);
-            g_pool.store(fresh, std::memory_order_relaxed);
+            Pool* older = g_pool.load(std::memory_order_relaxed);
+            Pool* fresh = new (std::nothrow) Pool;
+            if (fresh) {
+                fresh->older = older;
+                g_pool.store(fresh, std::memory_order_relaxed);
+            } else {
+                static Pool* s_kept = nullptr; // the parent's, still reachable
+                s_kept = older;
+                g_pool.store(nullptr, std::memory_order_relaxed);
+            }
         });
     });
-    return *g_pool.load(std::memory_order_acquire);
+    return g_pool.load(std::memory_order_acquire);
 }
 
 // A slot with a new thread, claimed for the caller; null when none can be started.
@@ -102,7 +112,10 @@ Slot* StartThread(Pool& pool)
 
 Crew::Crew(const Job& job, int helpers)
 {
-    Pool& pool = ThePool();
+    Pool* const found = ThePool();
+    if (!found)
+        return;
+    Pool& pool = *found;
     helpers = std::min(helpers, kMaxParts - 1);
     auto lend = [&](Slot* slot) {
         slot->job = &job;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <thread>
 
 // Work cut into parts that run on threads of their own for one call, and the cores for it.
@@ -17,9 +19,40 @@ namespace detail {
 
 // The work of one call, as the pool's threads see it: run(work, worker).
 struct Job {
-    void (*run)(const void* work, int worker);
+    void (*run)(const void* work, int worker) noexcept;
     const void* work;
 };
+
+// The first exception thrown by an item of one call, kept for the calling thread. Read it only
+// once every worker has finished (Crew::Wait orders their writes before the read).
+class FirstFailure {
+public:
+    // Inside a handler: keeps the exception being handled unless another came first.
+    void Catch() noexcept
+    {
+        if (!m_caught.exchange(true, std::memory_order_acq_rel))
+            m_error = std::current_exception();
+    }
+    void Rethrow() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::atomic<bool> m_caught{false};
+    std::exception_ptr m_error;
+};
+
+// Items still to fail on pool threads before one throws std::bad_alloc; 0 when none is to.
+inline std::atomic<long> g_failCountdown{0};
+
+inline void FailIfDue()
+{
+    if (g_failCountdown.load(std::memory_order_relaxed) > 0 &&
+        g_failCountdown.fetch_sub(1, std::memory_order_relaxed) == 1)
+        throw std::bad_alloc();
+}
 
 // Threads of the process's pool lent to one call: each runs the job once under its worker
 // number, 1 .. Count(). Wait() returns once all have finished it (the destructor waits too).
@@ -47,26 +80,43 @@ private:
 // threads for one call (the caller's and threads of the process's pool), each taking the next
 // index not yet taken, so that a thread the system holds back leaves its share to the others.
 // Items on one worker run in increasing order; a worker whose thread cannot be had is left out.
-// The call returns when every item has run.
+// The call returns when every item has run. An item that throws ends the call: the workers
+// take no new items, and once all are done the first exception thrown is thrown again here,
+// on the calling thread.
 template <class Item> void RunShared(int count, int workers, const Item& item)
 {
     std::atomic<int> next{0};
-    auto work = [&](int worker) {
-        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next.fetch_add(1, std::memory_order_relaxed))
-            item(worker, i);
+    detail::FirstFailure failure;
+    auto work = [&](int worker) noexcept {
+        try {
+            for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+                 i = next.fetch_add(1, std::memory_order_relaxed)) {
+                if (worker != 0)
+                    detail::FailIfDue();
+                item(worker, i);
+            }
+        } catch (...) {
+            failure.Catch();
+            next.store(count, std::memory_order_relaxed);
+        }
     };
     const int helpers = std::min(std::min(workers, kMaxParts), count) - 1;
     if (helpers <= 0) {
         work(0);
+        failure.Rethrow();
         return;
     }
     using Work = decltype(work);
-    const detail::Job job{[](const void* w, int worker) { (*static_cast<const Work*>(w))(worker); }, &work};
+    const detail::Job job{[](const void* w, int worker) noexcept { (*static_cast<const Work*>(w))(worker); }, &work};
     detail::Crew crew(job, helpers);
     work(0);
     crew.Wait();
+    failure.Rethrow();
 }
+
+// For tests: the n-th item from now (n >= 1) that a pool thread takes, in any call, throws
+// std::bad_alloc before it runs, as an allocation of its own would; 0 takes that back.
+inline void FailPoolItemForTesting(long n) { detail::g_failCountdown.store(std::max(0L, n), std::memory_order_relaxed); }
 
 // Runs part(index, first, end) over [0, count) cut into `parts` (1 .. kMaxParts) equal parts,
 // on up to as many threads, returning when all parts are done, so that to the rest of the

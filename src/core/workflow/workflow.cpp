@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "core/recognition/search_area.h"
 #include "core/state/buffers.h"
@@ -425,7 +426,13 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     // The mask is planned first: a threshold that cannot be had refuses the run and keeps the
     // results held.
     mode2::MaskPlan plan;
-    switch (m_pipeline.PlanMask(m_state, m_state.m_mode2, plan)) {
+    mode2::MaskRefusal refusal = mode2::MaskRefusal::NoMemory;
+    try {
+        refusal = m_pipeline.PlanMask(m_state, m_state.m_mode2, plan);
+    } catch (const std::bad_alloc&) {
+        plan = {};
+    }
+    switch (refusal) {
     case mode2::MaskRefusal::None:
         break;
     case mode2::MaskRefusal::NoMemory:
@@ -457,7 +464,17 @@ AutoOutcome Workflow::RunAutomatic(RunProgress& progress)
     }
     int* const runMap = m_state.m_auto.labelMap.get();
     PanelRunHost host(*this, progress);
-    const AutoOutcome outcome = m_pipeline.RunRegions(m_state, m_autoEngine, host, Surface(), plan, stages);
+    AutoOutcome outcome = AutoOutcome::NoMemory;
+    try {
+        outcome = m_pipeline.RunRegions(m_state, m_autoEngine, host, Surface(), plan, stages);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out part way, on this thread or on one the work was shared with: nothing
+        // the run made is kept (nor what it painted), the image is.
+        m_autoEngine.GatherMeasures(false);
+        m_state.ResetResults();
+        RestoreImagePixels();
+        ReportMessage(res::kMsgMemoryAllocFailed, "");
+    }
     if (unwritten && outcome != AutoOutcome::Completed && m_state.m_auto.labelMap.get() == runMap)
         parallel::Fill(runMap, m_state.PixelCount(), -1);
     m_running = false;
@@ -525,7 +542,11 @@ const mode2::MaskPlan* Workflow::MaskPreview(mode2::MaskRefusal* refusal)
     key.generation = m_pipeline.Generation();
     // While a run pumps, its channel bytes stay as they are: the plan held is shown.
     if (!m_running && (!m_preview.planned || !(key == m_preview.key))) {
-        m_preview.refusal = m_pipeline.PlanMask(m_state, m_preview.options, m_preview.plan);
+        try {
+            m_preview.refusal = m_pipeline.PlanMask(m_state, m_preview.options, m_preview.plan);
+        } catch (const std::bad_alloc&) {
+            m_preview.refusal = mode2::MaskRefusal::NoMemory;
+        }
         if (m_preview.refusal != mode2::MaskRefusal::None)
             m_preview.plan = {};
         key.generation = m_pipeline.Generation();
