@@ -636,15 +636,20 @@ std::size_t WithDiamond(const std::vector<P>& a, std::vector<P>& out)
 
 // The convex hull of pixel centres in doubled coordinates (2 row, 2 column), the first and last
 // pixel of each row given (lo, hi; rows without pixels have lo > hi) with their edge midpoints:
-// the hull of the rows' ends with the diamond. Returns where the lower chain ends.
+// the hull of the rows' ends with the diamond. Returns where the lower chain ends. A first pixel
+// on or right of the line through those of the rows either side (a last pixel on or left of
+// theirs) is on no chain of the hull as a vertex and is left out.
 template <class Lo, class Hi> std::size_t HullOfRows(int rows, const Lo& lo, const Hi& hi, Scratch& w)
 {
     w.lows.clear();
     w.highs.clear();
     for (int y = 0; y < rows; ++y)
         if (lo(y) <= hi(y)) {
-            w.lows.push_back({2 * y, 2 * lo(y)});
-            w.highs.push_back({2 * y, 2 * hi(y)});
+            const bool between = y > 0 && y + 1 < rows && lo(y - 1) <= hi(y - 1) && lo(y + 1) <= hi(y + 1);
+            if (!between || 2 * lo(y) < lo(y - 1) + lo(y + 1))
+                w.lows.push_back({2 * y, 2 * lo(y)});
+            if (!between || 2 * hi(y) > hi(y - 1) + hi(y + 1))
+                w.highs.push_back({2 * y, 2 * hi(y)});
         }
     HullOfColumns(w.lows, w.highs, w.ends);
     return WithDiamond(w.ends, w.hull);
