@@ -32,6 +32,7 @@
 #include "platform/doc_view.h"
 #include "platform/handlers.h"
 #include "platform/help_window.h"
+#include "platform/wait_cursor.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "res/strings_settings.h"
@@ -379,6 +380,7 @@ bool COstranaApp::OpenImageFile(const QString& path)
 
     // The new file is read before anything is dropped: a file that fails to load leaves the
     // image, its results and the search area as they were, and makes no window of its own.
+    const platform::WaitCursor busy;
     COstranaView* view = FindImageView();
     DecodedImage image;
     image::LoadResult loaded;

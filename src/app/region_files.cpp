@@ -21,6 +21,7 @@
 #include "core/results/measure_lines.h"
 #include "panels/operation/function_dlg.h"
 #include "platform/handlers.h"
+#include "platform/wait_cursor.h"
 #include "res/strings.h"
 #include "res/strings_exchange.h"
 #include "res/tr.h"
@@ -70,6 +71,7 @@ void ExportRegionsCommand(COstranaApp& app, QWidget* owner)
     const bool geojson = suffix == kGeoJson || suffix == QLatin1String("json") || (suffix != kZip && filter == 1);
     if (savefiles::RefusedAsTheImage(app, owner, {path}))
         return;
+    const platform::WaitCursor busy;
     const RegionSet& set = app.ActiveSet();
     std::string error;
     bool written = false;
@@ -177,6 +179,7 @@ bool ImportRegions(COstranaApp& app, QWidget* owner, const QString& path)
         if (*choice == 1)
             return EnterAsSearchArea(app, owner, path, polygon);
     }
+    const platform::WaitCursor busy;
     exchange::ImportedRegions regions;
     std::string error;
     bool read = false;

@@ -14,6 +14,7 @@
 #include "core/results/measure_lines.h"
 #include "core/state/message_reporter.h"
 #include "platform/handlers.h"
+#include "platform/wait_cursor.h"
 #include "res/tr.h"
 #include "res/strings.h"
 #include "res/strings_measures.h"
@@ -167,6 +168,7 @@ bool SaveResultsCommand(COstranaApp& app, QWidget* owner)
     const QString measuresPath = MeasuresPath(tablePath);
     if (RefusedAsTheImage(app, owner, {tablePath, summaryPath, measuresPath}))
         return false;
+    const platform::WaitCursor busy;
 
     // The file column holds the image's name as the window shows it: ostrana-cli run on that
     // name in the image's folder writes the same lines.
@@ -215,6 +217,7 @@ bool SaveImageCommand(COstranaApp& app, QWidget* owner)
     if (RefusedAsTheImage(app, owner, {path}))
         return false;
 
+    const platform::WaitCursor busy;
     // What the window shows, over the whole image even where the window does not reach.
     const QImage& frame = view->PresentedFrame();
     if (frame.width() < app.m_width || frame.height() < app.m_height) {
@@ -252,6 +255,7 @@ bool SaveLabelsCommand(COstranaApp& app, QWidget* owner)
     const QString path = WithSuffix(chosen->path, kTif);
     if (RefusedAsTheImage(app, owner, {path}))
         return false;
+    const platform::WaitCursor busy;
     const RegionSet& set = app.ActiveSet();
     std::vector<int> none;
     const int* labels = set.labelMap.get();

@@ -1,4 +1,5 @@
 #include "platform/handlers.h"
+#include "platform/wait_cursor.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -42,6 +43,7 @@ LockKeysFunction g_lockKeys;
 
 void MessageBox(QWidget* owner, const QString& text, const QString& caption, const QString& informative)
 {
+    const ArrowWhileWaiting arrow;
     if (g_messageBox) {
         g_messageBox(owner, text, caption, informative);
         return;

@@ -4,6 +4,8 @@
 // ostrana-cli --overlay.
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
@@ -20,6 +22,8 @@
 #include "core/results/overlay.h"
 #include "gui/recognition_test_support.h"
 #include "platform/commands.h"
+#include "platform/handlers.h"
+#include "platform/wait_cursor.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "view/ostrana_view.h"
@@ -183,6 +187,37 @@ TEST_F(SaveFilesTest, AFailedWriteShowsWhyAndACancelWritesNothing)
     ProcessEvents();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(QDir(QFileInfo(TempPath("image.bmp")).absolutePath()).entryList({"*.tsv", "*.csv"}, QDir::Files).size(), 0);
+}
+
+// Reading an image and writing results show the busy cursor; a message shown meanwhile has the
+// arrow, and the cursor is the ordinary one again once the command is over.
+TEST_F(SaveFilesTest, TheBusyCursorShowsWhileFilesAreReadOrWritten)
+{
+    struct Seen {
+        bool waiting = false;
+        int shape = -1; // the cursor over the windows; -1: none set
+    };
+    std::vector<Seen> seen;
+    platform::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString& caption, const QString& info) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        seen.push_back({platform::WaitCursor::Active(), c ? static_cast<int>(c->shape()) : -1});
+        messages.push_back({text, caption, info});
+    });
+    QFile broken(TempPath("broken.bmp"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("BM but not really");
+    broken.close();
+    OpenThroughMenu(TempPath("broken.bmp"));
+    RunMode2();
+    Save(res::ID_FILE_SAVE_RESULTS, TempPath("no/such/folder/counts.tsv"), 0);
+    Save(res::ID_FILE_SAVE_LABELS, TempPath("no/such/folder/labels.tif"), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.waiting);
+        EXPECT_EQ(s.shape, static_cast<int>(Qt::ArrowCursor));
+    }
+    EXPECT_FALSE(platform::WaitCursor::Active());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // The real save dialog starts in the image's folder, whatever folder the open dialog was last in,
