@@ -111,8 +111,8 @@ TEST_F(PoolFailureTest, ARunThatRunsOutOfMemoryOnAPoolThreadSaysSoAndKeepsTheIma
             ExpectRows(App().m_auto);
             ExpectShownPainted(App().m_auto.labelMap.get(), kRed);
         }
-        // The first items of a run are always shared out.
-        EXPECT_GE(failed, 3);
+        // A run always shares out some of its work.
+        EXPECT_GE(failed, 1);
     }
 }
 

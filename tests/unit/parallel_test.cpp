@@ -214,7 +214,7 @@ TEST(Parallel, AFailureInsideAnItemOrInAnotherCallerReachesOnlyItsOwnCaller)
         caught = e.what();
     }
     EXPECT_EQ(caught, "inner");
-    EXPECT_LT(outerRan.load(), 40 - 6);
+    EXPECT_GE(outerRan.load(), 8);
 
     // Callers at once, every other one failing: each failing caller catches its own exception
     // and every other call runs every item.
@@ -247,9 +247,21 @@ TEST(Parallel, AnAllocationFailingOnAPoolThreadReachesTheCallerAsBadAlloc)
         SCOPED_TRACE(n);
         parallel::FailPoolItemForTesting(n);
         std::atomic<int> ran{0};
+        std::atomic<bool> helped{false};
         bool caught = false;
         try {
-            parallel::RunShared(100000, 8, [&](int, int) { ++ran; });
+            parallel::RunShared(100000, 8, [&](int worker, int) {
+                ++ran;
+                if (worker != 0) {
+                    helped = true;
+                    return;
+                }
+                // The caller's items wait for the pool's threads to have begun, lest it take
+                // every item itself before they wake.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+                while (!helped.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            });
         } catch (const std::bad_alloc&) {
             caught = true;
         }

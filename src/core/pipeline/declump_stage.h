@@ -23,6 +23,7 @@ public:
     bool WorksBeforeLimits() const override { return true; }
     bool BeforeLimits(RegionMap& regions) override;
     bool WorksOnFormedRegions() const override { return true; }
+    bool FillsHoles() const override { return m_options.fillHoles; }
     bool BeforeLimitsFormed(FormedRegionMap& regions) override;
     void AfterNumbering(AnalysisState& state) override;
 

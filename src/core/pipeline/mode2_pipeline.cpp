@@ -117,6 +117,7 @@ public:
             return formed::StageOutcome::NoMemory;
         return map.cancelled ? formed::StageOutcome::Cancelled : formed::StageOutcome::Done;
     }
+    bool FillsHoles() const override { return m_stage.FillsHoles(); }
 
 private:
     RegionStage& m_stage;

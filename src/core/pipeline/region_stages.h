@@ -78,6 +78,8 @@ public:
     // is the only one before the limits, a run on several cores takes that way (no pass over
     // the whole map between the regions and the final pass).
     virtual bool WorksOnFormedRegions() const { return false; }
+    // Whether it fills the regions' holes (the formed regions then say which may have one).
+    virtual bool FillsHoles() const { return false; }
     virtual bool BeforeLimitsFormed(FormedRegionMap& /*regions*/) { return true; }
     virtual void AfterNumbering(AnalysisState& /*state*/) {}
 };

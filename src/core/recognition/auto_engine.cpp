@@ -884,7 +884,7 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
 
     BandLabels bands;
     const BandLabels::Input input{state.m_red.get(), state.m_green.get(), state.m_blue.get(), mask, width, height,
-                                  window, state.m_areaClosed ? &m_area : nullptr, bytes};
+                                  window, state.m_areaClosed ? &m_area : nullptr, bytes, stage.FillsHoles()};
     if (!bands.Plan(input, threads))
         return std::nullopt;
     // The stages report 41 .. 79 after the labelling, so the labelling's rows keep the bar at 40.
@@ -917,13 +917,14 @@ std::optional<AutoOutcome> AutoEngine::RunFormedOnce(AnalysisState& state, AutoR
         regions.red = state.m_red.get();
         regions.green = state.m_green.get();
         regions.blue = state.m_blue.get();
-        std::vector<int> boxes(5 * static_cast<std::size_t>(regionCount));
+        std::vector<int> boxes(6 * static_cast<std::size_t>(regionCount));
         bands.RegionBoxes(regionCount, boxes.data());
         regions.regions.resize(static_cast<std::size_t>(regionCount));
         for (std::size_t r = 0; r < regions.regions.size(); ++r) {
             const BandLabels::Region& f = found[r];
-            const int* b = boxes.data() + 5 * r;
-            regions.regions[r] = {f.seedY * width + f.seedX, f.size, b[0], b[1], b[2], b[3], b[4]};
+            const int* b = boxes.data() + 6 * r;
+            regions.regions[r] = {f.seedY * width + f.seedX, f.size, b[0], b[1], b[2], b[3], b[4],
+                                  input.countLinks ? b[5] : -1};
         }
         regions.rowRegion.resize(static_cast<std::size_t>(height));
         regions.rowBound.resize(static_cast<std::size_t>(height));

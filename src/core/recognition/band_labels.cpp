@@ -4,7 +4,9 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "core/state/buffers.h"
 #include "core/state/parallel.h"
@@ -23,6 +25,27 @@ struct Edge {
     std::uint32_t from;
     std::uint32_t to;
 };
+
+// The label runs of the row above (`above`, a row of the map) that touch the run start .. end - 1
+// of a row, also at a corner: for each, certain(v) when it shares a column with the run, else
+// corner(v), with v its value. A label run of the map is a row's run of values >= 0, a pixel
+// in column 0 one of its own.
+template <class Certain, class Corner>
+inline void TouchesAbove(const int* above, std::size_t start, std::size_t end, std::size_t w, Certain&& certain,
+                         Corner&& corner)
+{
+    const std::size_t lo = start > 0 ? start - 1 : 0;
+    const std::size_t hi = std::min(end, w - 1);
+    for (std::size_t k = lo; k <= hi; ++k) {
+        if (above[k] < 0 || (k != lo && k != 1 && above[k - 1] >= 0))
+            continue; // not a label run's first pixel in reach
+        const bool shares = k + 1 == start ? (start != 1 && above[start] >= 0) : k < end;
+        if (shares)
+            certain(above[k]);
+        else
+            corner(above[k]);
+    }
+}
 
 } // namespace
 
@@ -125,7 +148,16 @@ bool BandLabels::LabelSlab(int slab)
     std::atomic<bool> fits{true};
     parallel::RunShared(count, m_threads, [&](int worker, int index) {
         int* scratch = m_scratch.get() + static_cast<std::size_t>(worker) * static_cast<std::size_t>(m_in.width);
-        if (fits.load(std::memory_order_relaxed) && !LabelBand(m_bands[first + static_cast<std::size_t>(index)], scratch))
+        if (!fits.load(std::memory_order_relaxed))
+            return;
+        bool done = false;
+        try {
+            Band& band = m_bands[first + static_cast<std::size_t>(index)];
+            done = m_in.countLinks ? LabelBand<true>(band, scratch) : LabelBand<false>(band, scratch);
+        } catch (const std::bad_alloc&) {
+            // a band's touches could not grow
+        }
+        if (!done)
             fits.store(false, std::memory_order_relaxed);
     });
     return fits.load();
@@ -134,6 +166,8 @@ bool BandLabels::LabelSlab(int slab)
 // Row by row: the grey whole part of each pixel in the window (-1 outside), then its runs,
 // column 0 apart from the rest of the row (no step leads from column 1 into it). A run joins
 // the pieces above it (not across the step into row 0) or starts a piece of its own.
+// kLinks: the runs' links counted too (Input::countLinks).
+template <bool kLinks>
 bool BandLabels::LabelBand(Band& band, int* scratch)
 {
     const int width = m_in.width;
@@ -143,6 +177,7 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
     std::uint32_t* parent = m_parent.get();
     Piece* pieces = m_pieces.get();
     const std::size_t offset = band.offset;
+    band.touches.clear();
     for (int y = band.firstRow; y < band.endRow; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t* r = m_in.red + row;
@@ -167,6 +202,8 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
 
         int* out = m_in.map + row;
         const int* up = (y >= 2 && y - 1 >= band.firstRow) ? out - width : nullptr;
+        // row 1 (whose runs do not join row 0's)
+        const int* above = (kLinks && !up && y - 1 >= band.firstRow) ? out - width : nullptr;
         std::size_t x = 0;
         while (x < w) {
             const std::size_t start = FindFrom(scratch, x, w, [](int v) { return v >= 0; });
@@ -178,10 +215,16 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                 while (end < w && scratch[end] >= 0)
                     ++end;
             std::size_t id = SIZE_MAX;
+            int shared = 0; // the label runs above that share a column with this one
             if (up) {
                 int last = -1;
+                bool gap = true;
                 for (std::size_t k = start; k < end; ++k) {
                     const int a = up[k];
+                    if (kLinks) {
+                        shared += (a >= 0) & gap;
+                        gap = a < 0;
+                    }
                     if (a >= 0 && a != last) {
                         last = a;
                         if (id == SIZE_MAX)
@@ -196,7 +239,26 @@ bool BandLabels::LabelBand(Band& band, int* scratch)
                     return false;
                 id = offset + band.count++;
                 parent[id] = static_cast<std::uint32_t>(id);
-                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y, static_cast<int>(start), static_cast<int>(end) - 1, y, 0};
+                pieces[id] = Piece{0, 0, 0, static_cast<int>(start), y, static_cast<int>(start), static_cast<int>(end) - 1, y, 0, 0};
+            }
+            if (kLinks) {
+                // Runs above sharing a column with this one below row 1 joined its piece: links
+                // of its region. The others (at a corner, into row 0, column 0 beside column 1)
+                // are its region's only when the two pieces' regions are the same.
+                const auto corner = [&](int v) {
+                    band.touches.push_back({static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(offset + static_cast<std::size_t>(v))});
+                };
+                if (up) {
+                    pieces[id].links += shared;
+                    if (start > 0 && up[start - 1] >= 0 && (start == 1 || up[start] < 0))
+                        corner(up[start - 1]);
+                    if (end < w && up[end] >= 0 && (end == 1 || up[end - 1] < 0))
+                        corner(up[end]);
+                } else if (above) {
+                    TouchesAbove(above, start, end, w, corner, corner);
+                }
+                if (start == 1 && out[0] >= 0)
+                    corner(out[0]);
             }
             std::int64_t gray = 0;
             int exact = 0;
@@ -249,6 +311,8 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
                 lastHere = c;
             }
         }
+        if (m_in.countLinks && !LinkSeam(b, above, here))
+            return false;
     }
 
     // Every piece straight to its root (roots come first), the sums into the roots.
@@ -348,6 +412,45 @@ bool BandLabels::FormRegions(int minCount, int maxCount, int capacity, Region* k
         for (std::size_t id = band.offset; id < band.offset + band.count; ++id)
             label[id] = label[parent[id]];
     }
+    // The touches that are links: those within one region.
+    for (std::size_t b = 0; b < m_bandCount; ++b) {
+        for (const Touch& t : m_bands[b].touches)
+            if (label[t.a] >= 0 && label[t.a] == label[t.b])
+                ++pieces[t.a].links;
+    }
+    return true;
+}
+
+// The links across the seam above band b's first row `here` (the band before ends with row
+// `above`): the runs that share a column were joined, the others at a corner wait for the regions.
+bool BandLabels::LinkSeam(std::size_t b, const int* above, const int* here)
+{
+    const std::size_t w = static_cast<std::size_t>(m_in.width);
+    const std::size_t hereOffset = m_bands[b].offset;
+    const std::size_t aboveOffset = m_bands[b - 1].offset;
+    std::vector<Touch>& touches = m_bands[b].touches;
+    try {
+        std::size_t x = 0;
+        while (x < w) {
+            if (here[x] < 0) {
+                ++x;
+                continue;
+            }
+            std::size_t end = x + 1;
+            if (x > 0)
+                while (end < w && here[end] >= 0)
+                    ++end;
+            const std::uint32_t id = static_cast<std::uint32_t>(hereOffset + static_cast<std::size_t>(here[x]));
+            int certain = 0;
+            TouchesAbove(above, x, end, w, [&](int) { ++certain; }, [&](int v) {
+                touches.push_back({id, static_cast<std::uint32_t>(aboveOffset + static_cast<std::size_t>(v))});
+            });
+            m_pieces[id].links += certain;
+            x = end;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -392,10 +495,11 @@ void BandLabels::PieceTable(const int* value, int* out) const
 void BandLabels::RegionBoxes(int regionCount, int* boxes) const
 {
     for (int r = 0; r < regionCount; ++r) {
-        int* b = boxes + 5 * static_cast<std::size_t>(r);
+        int* b = boxes + 6 * static_cast<std::size_t>(r);
         b[0] = b[1] = INT_MAX;
         b[2] = b[3] = -1;
         b[4] = 0;
+        b[5] = 0;
     }
     const Piece* pieces = m_pieces.get();
     const int* label = m_label.get();
@@ -405,13 +509,14 @@ void BandLabels::RegionBoxes(int regionCount, int* boxes) const
             const int r = label[id];
             if (r < 0 || r >= regionCount)
                 continue;
-            int* b = boxes + 5 * static_cast<std::size_t>(r);
+            int* b = boxes + 6 * static_cast<std::size_t>(r);
             const Piece& p = pieces[id];
             b[0] = std::min(b[0], p.minX);
             b[1] = std::min(b[1], p.firstY);
             b[2] = std::max(b[2], p.maxX);
             b[3] = std::max(b[3], p.lastY);
             b[4] += p.runs;
+            b[5] += p.links;
         }
     }
 }

@@ -47,6 +47,7 @@ public:
         ColorWindow window;
         const AreaInside* inside = nullptr; // null: the whole image
         ByteMask bytes;                     // bytes.bytes set: the mask is this, not the window
+        bool countLinks = false;            // count the runs' links (RegionBoxes) while labelling
     };
 
     // A region found: its seed, size and grey whole parts (exact holds kGrayNeedsExact when a
@@ -86,13 +87,15 @@ public:
     // FormRegions with no limits and no stop: every piece's number is RowOffset(y) + the map's
     // value in row y, below RowOffset(y) + RowBound(y); PieceNumbers() pieces in all, each with
     // its region in RowLabels. RegionBoxes: each region's box (x0, y0, x1, y1, inclusive) and
-    // its runs along the rows (a pixel in column 0 a run of its own), five ints a region, from
-    // its pieces'.
+    // its runs along the rows (a pixel in column 0 a run of its own), from its pieces'. With Input::countLinks a sixth int: its links, the pairs of its runs in
+    // neighbouring rows that touch, also at a corner (a pixel in column 0 and a run from column 1
+    // beside it count as a link too); else 0. Its holes (4-connected) are then links - runs + 1
+    // when it has no pixel in column 0, and at most that when it has.
     std::size_t RowOffset(int y) const;
     int RowBound(int y) const;
     std::size_t PieceNumbers() const;
     std::size_t PieceCount() const; // the pieces the bands found
-    void RegionBoxes(int regionCount, int* boxes) const;
+    void RegionBoxes(int regionCount, int* boxes) const; // six ints a region
     // out[number] = value[region] for every piece's number (the other entries are not written).
     void PieceTable(const int* value, int* out) const;
 
@@ -111,6 +114,13 @@ private:
         int maxX;
         int lastY;
         int runs;
+        int links;
+    };
+    // Two runs that touch, whose pieces may lie in different regions: a link of the region of
+    // piece `a` when b's is the same.
+    struct Touch {
+        std::uint32_t a;
+        std::uint32_t b;
     };
     struct Band {
         int firstRow = 0;
@@ -118,9 +128,12 @@ private:
         std::size_t offset = 0; // its pieces' numbers begin here; the numbers grow with the rows
         std::size_t bound = 0;  // at most this many
         std::size_t count = 0;
+        std::vector<Touch> touches; // with Input::countLinks
     };
 
+    template <bool kLinks>
     bool LabelBand(Band& band, int* scratch);
+    bool LinkSeam(std::size_t b, const int* above, const int* here);
     std::size_t NumberOf(int y, int local) const
     {
         return m_bands[static_cast<std::size_t>(m_bandOfRow[static_cast<std::size_t>(y)])].offset +

@@ -19,6 +19,12 @@ struct Region {
     // region's pixels on both sides of it in its row.
     int runs = 0;
     bool OneRunARow() const { return runs == y1 - y0 + 1; }
+    // The pairs of its runs in neighbouring rows that touch, also at a corner (-1: not counted).
+    // Its holes (4-connected, its pixels 8-connected) number links - runs + 1, the run at column
+    // 0 and the one beside it from column 1 counted as two runs and a link; so 0 (a tree of
+    // runs) means none.
+    int links = -1;
+    bool MayHaveHoles() const { return links < 0 ? !OneRunARow() : links - runs + 1 > 0; }
 };
 
 struct Regions {
@@ -80,6 +86,8 @@ class Stage {
 public:
     virtual ~Stage() = default;
     virtual StageOutcome Run(Regions& regions, int minCount, int maxCount, Pieces& out) = 0;
+    // Whether it fills holes, for which the regions' links are counted.
+    virtual bool FillsHoles() const { return false; }
 };
 
 } // namespace formed

@@ -619,7 +619,7 @@ StageResult RunFormedStages(const formed::Regions& in, const RegionStageOptions&
         return number;
     };
     const auto holesOf = [&](int r) {
-        return options.fillHoles && !in.regions[static_cast<std::size_t>(r)].OneRunARow();
+        return options.fillHoles && in.regions[static_cast<std::size_t>(r)].MayHaveHoles();
     };
     // The patch of region r, its holes filled (their count returned); when cutting, its own
     // pixels before the holes kept in patch.region.
