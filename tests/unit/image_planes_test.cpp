@@ -42,8 +42,9 @@ std::vector<Layout> LayoutsOf(int width, int height)
 void ExpectSameBuffer(const void* got, const void* want, std::size_t bytes, const std::string& what)
 {
     ASSERT_EQ(got == nullptr, want == nullptr) << what;
-    if (want)
+    if (want) {
         EXPECT_EQ(std::memcmp(got, want, bytes), 0) << what;
+    }
 }
 
 // The whole image stored at once on the cores equals, buffer for buffer and byte for byte, the

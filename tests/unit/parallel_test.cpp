@@ -170,8 +170,9 @@ TEST(Parallel, AnItemThatThrowsEndsTheCallAndTheCallerCatchesIt)
             EXPECT_FALSE(call.ranAfterReturn);
             EXPECT_GT(call.ran, c.failAt / std::min(c.workers, parallel::kMaxParts));
             // The others take no new items once one has thrown.
-            if (c.count == 20000 && c.failAt == 40)
+            if (c.count == 20000 && c.failAt == 40) {
                 EXPECT_LT(call.ran, c.count / 2);
+            }
             // And the pool serves the next call in full.
             ASSERT_TRUE(RunRecorded(3000, c.workers));
         }

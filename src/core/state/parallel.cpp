@@ -70,7 +70,7 @@ Pool* ThePool()
                 fresh->older = older;
                 g_pool.store(fresh, std::memory_order_relaxed);
             } else {
-                static Pool* s_kept = nullptr; // the parent's, still reachable
+                [[maybe_unused]] static Pool* s_kept = nullptr; // the parent's, still reachable
                 s_kept = older;
                 g_pool.store(nullptr, std::memory_order_relaxed);
             }
