@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/results/chunked_fnv.h"
+#include "core/results/label_runs.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -91,22 +92,6 @@ const Tables& TablesOnce()
 {
     static const Tables tables;
     return tables;
-}
-
-// The end of the run of `v` that starts at `i`.
-std::size_t RunEnd(const int* labels, std::size_t i, std::size_t n, int v)
-{
-    const __m128i value = _mm_set1_epi32(v);
-    while (i + 8 <= n) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(labels + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(labels + i + 4));
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(a, value), _mm_cmpeq_epi32(b, value))) != 0xFFFF)
-            break;
-        i += 8;
-    }
-    while (i < n && labels[i] == v)
-        ++i;
-    return i;
 }
 
 // A run of -1 or -2 is taken in spans of 2^e words: the longest as often as they fit, then one
